@@ -1,0 +1,69 @@
+#include "Model/ClockTime.h"
+
+#include <cmath>
+#include <ctime>
+
+namespace horvex {
+
+QTimeZone ClockTime::calendar(bool useUTC)
+{
+    if (useUTC) {
+        static const QTimeZone utc = [] {
+            QTimeZone z(QByteArrayLiteral("UTC"));
+            return z.isValid() ? z : QTimeZone::systemTimeZone();
+        }();
+        return utc;
+    }
+    // Qt caches the system zone; tzset() makes a changed TZ (or /etc/localtime) count.
+    tzset();
+    return QTimeZone::systemTimeZone();
+}
+
+ClockTime::ClockTime(Date d, bool utc) : date(d), useUTC(utc)
+{
+    // A non-finite instant has no calendar reading: every component stays 0.
+    if (!d.isFinite())
+        return;
+    const double unix = d.unixSeconds();
+    const double wholeSeconds = std::floor(unix);
+    if (std::abs(wholeSeconds) > 9.0e12)
+        return;
+    const QTimeZone zone = calendar(utc);
+    const qint64 secs = qint64(wholeSeconds);
+    const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()));
+    // Work in whole seconds of wall time so fractional instants floor correctly.
+    const qint64 wall = secs + offset;
+    qint64 secOfDay = wall % 86400;
+    if (secOfDay < 0)
+        secOfDay += 86400;
+    hour = int(secOfDay / 3600);
+    minute = int((secOfDay / 60) % 60);
+    second = int(secOfDay % 60);
+}
+
+int ClockTime::displayHour(bool twelveHour) const
+{
+    if (!twelveHour)
+        return hour;
+    const int h = hour % 12;
+    return h == 0 ? 12 : h;
+}
+
+QString ClockTime::timeString(bool twelveHour) const
+{
+    if (twelveHour)
+        return QString::asprintf("%d:%02d", displayHour(true), minute);
+    return QString::asprintf("%02d:%02d", hour, minute);
+}
+
+QString ClockTime::hhmmss() const
+{
+    return QString::asprintf("%02d:%02d:%02d", hour, minute, second);
+}
+
+std::array<int, 6> ClockTime::digits() const
+{
+    return {hour / 10, hour % 10, minute / 10, minute % 10, second / 10, second % 10};
+}
+
+} // namespace horvex
