@@ -446,6 +446,37 @@ private slots:
         }
     }
 
+    // Close to the midnight sun a solar day's window can reach past local midnight
+    // on either side; just after (before) midnight the light then belongs to the
+    // day before (after), whose window is the one found.
+    void daylightWindowFromNeighbouringDay_data()
+    {
+        QTest::addColumn<Date>("instant");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<Date>("sunrise");
+        QTest::addColumn<Date>("sunset");
+        QTest::newRow("evening light past midnight") << utc("2024-01-16T00:00:30Z") << -68.0
+                                                     << utc("2024-01-15T00:13:38Z") << utc("2024-01-16T00:04:49Z");
+        QTest::newRow("morning light before midnight") << utc("2024-11-29T23:59:30Z") << -67.4
+                                                       << utc("2024-11-29T23:52:36Z") << utc("2024-11-30T23:45:03Z");
+    }
+    void daylightWindowFromNeighbouringDay()
+    {
+        QFETCH(Date, instant);
+        QFETCH(double, lat);
+        QFETCH(Date, sunrise);
+        QFETCH(Date, sunset);
+        const std::optional<Astro::DaylightWindow> window = Astro::daylightWindow(instant, lat, 0.0);
+        QVERIFY(window);
+        QVERIFY(window->contains(instant));
+        COMPARE_INSTANT(window->sunrise, sunrise, 60.0);
+        COMPARE_INSTANT(window->sunset, sunset, 60.0);
+        // The instant's own solar day has a window that does not hold it.
+        const Astro::SolarDayState state = Astro::daylightState(instant, lat, 0.0);
+        QCOMPARE(state.kind(), Astro::SolarDayState::Kind::normal);
+        QVERIFY(!state.window()->contains(instant));
+    }
+
     void nightInNewYork()
     {
         // Local midnight: after the sunset of June 20's solar day, before the next sunrise.
