@@ -139,7 +139,7 @@ HorvexSettings HorvexSettings::load(const DefaultsStore& store)
     return normalized(*stored);
 }
 
-void HorvexSettings::save(DefaultsStore& store) const
+void HorvexSettings::save(const DefaultsStore& store) const
 {
     const auto data = encode();
     if (!data)
