@@ -4,6 +4,7 @@
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +34,8 @@ void WordClockFace::render(GraphicsContext& context, SizeF size, Date date, cons
 
     const double width = size.width();
     const double height = size.height();
+    if (!std::isfinite(width) || !std::isfinite(height))
+        return;
     const double inset = 0.1 * std::min(width, height);  // a margin of 5 % of the shorter side all round
     const double cell = std::min((width - inset) / double(cols), (height - inset) / double(rows));
     if (!(cell > 0))
