@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +51,9 @@ void DialFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
         litKeys.insert(slotKey(slot.word, slot.type));
 
     const double side = std::min(size.width(), size.height()) * 0.92;
+    // A canvas without area (a host still laying out) has no dial to draw.
+    if (!(side > 0) || !std::isfinite(side) || !std::isfinite(size.width()) || !std::isfinite(size.height()))
+        return;
     const double u = side / 100;
     const double ox = (size.width() - side) / 2;
     const double oy = (size.height() - side) / 2;

@@ -3,6 +3,7 @@
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -254,6 +255,28 @@ private slots:
         other.temperatureFahrenheit = true;
         QCOMPARE(render(size, utc("2024-03-01T03:45:00Z"), other), plain);
         QVERIFY(render(size, utc("2024-03-01T03:50:00Z"), other) != plain);
+    }
+
+    // A host may hand over an empty or broken size while it lays out: nothing is drawn.
+    void degenerateCanvases_data()
+    {
+        QTest::addColumn<QSizeF>("canvas");
+        QTest::newRow("empty") << QSizeF(0, 0);
+        QTest::newRow("zero width") << QSizeF(0, 300);
+        QTest::newRow("negative") << QSizeF(-40, -40);
+        QTest::newRow("not a number") << QSizeF(std::nan(""), 300);
+    }
+    void degenerateCanvases()
+    {
+        QFETCH(QSizeF, canvas);
+        QTest::failOnWarning(QRegularExpression(u".*"_s));
+        const QImage image = test::renderDrawing(
+            QSize(64, 64),
+            [&](GraphicsContext& context) {
+                DialFace().render(context, canvas, utc("2024-03-01T03:47:00Z"), environment(u"ar"_s));
+            },
+            host);
+        QVERIFY(test::inkBounds(image, host.toQColor(), 0).isEmpty());
     }
 
     void followsTheLocalZone()
