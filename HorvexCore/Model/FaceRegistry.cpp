@@ -1,6 +1,8 @@
 #include "Model/FaceRegistry.h"
 
 #include "Faces/BinaryFace.h"
+#include "Faces/DialFace.h"
+#include "Faces/WordClockFace.h"
 
 #include <array>
 
@@ -24,8 +26,8 @@ struct Row {
 };
 
 constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
-    {"wordclock", nullptr},         // WordClockFace
-    {"dial", nullptr},              // DialFace
+    {"wordclock", &makeFace<WordClockFace>},
+    {"dial", &makeFace<DialFace>},
     {"reflow", nullptr},            // ReflowFace
     {"tide", nullptr},              // TideFace
     {"polyrhythm", nullptr},        // PolyrhythmFace
