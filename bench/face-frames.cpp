@@ -4,7 +4,7 @@
 //
 // usage: face-frames [--frames N] [face-id ...]
 
-#include "Faces/BinaryFace.h"
+#include "Model/FaceRegistry.h"
 #include "Platform/GraphicsContext.h"
 
 #include <QCommandLineParser>
@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 using namespace horvex;
@@ -52,14 +51,16 @@ Figures measure(QSize size, int frames, const std::function<void(GraphicsContext
     return {at(0.5), at(0.1), at(0.9)};
 }
 
-struct Entry {
-    QString id;
-    std::function<std::unique_ptr<ClockFace>()> make;
-};
-
-std::vector<Entry> faces()
+// Every face the registry lists, then the further implemented ones.
+QStringList faceIDs()
 {
-    return {{QStringLiteral("binary"), [] { return std::make_unique<BinaryFace>(); }}};
+    QStringList ids;
+    for (const FaceDescriptor& d : FaceRegistry::descriptors())
+        ids << d.id;
+    for (const FaceDescriptor& d : FaceRegistry::implementedCandidateDescriptors())
+        if (!ids.contains(d.id))
+            ids << d.id;
+    return ids;
 }
 
 } // namespace
@@ -91,16 +92,18 @@ int main(int argc, char** argv)
         const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         std::printf("%-22s %-10s %10.3f %10.3f %10.3f %8.2f\n", "(baseline)", qPrintable(sizeText), base.median,
                     base.p10, base.p90, 1.0);
-        for (const Entry& entry : faces()) {
-            if (!wanted.isEmpty() && !wanted.contains(entry.id))
+        for (const QString& id : faceIDs()) {
+            if (!wanted.isEmpty() && !wanted.contains(id))
                 continue;
-            const std::unique_ptr<ClockFace> face = entry.make();
+            const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(id);
+            if (!face)
+                continue;
             FaceEnvironment env;
             env.palette = FacePalette::by(std::nullopt, face->faceDescriptor().customPalettes);
             const Figures f = measure(size, frames, [&](GraphicsContext& c, Date date) {
                 face->render(c, SizeF(size), date, env);
             });
-            std::printf("%-22s %-10s %10.3f %10.3f %10.3f %8.2f\n", qPrintable(entry.id), qPrintable(sizeText),
+            std::printf("%-22s %-10s %10.3f %10.3f %10.3f %8.2f\n", qPrintable(id), qPrintable(sizeText),
                         f.median, f.p10, f.p90, base.median > 0 ? f.median / base.median : 0.0);
         }
     }
