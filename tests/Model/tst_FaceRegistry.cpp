@@ -479,6 +479,11 @@ private slots:
     {
         if (FaceRegistry::braunWebPalettes().isEmpty())
             QSKIP("the Classic face's palettes are not registered yet");
+        // The widget selection decides the Classic variant by these ids.
+        QStringList ids;
+        for (const FacePalette& p : FaceRegistry::braunWebPalettes())
+            ids << p.id;
+        QCOMPARE(ids, QStringList({"braun-white", "corvane", "mono", "paper", "glass"}));
         const auto result = FaceRegistry::rehydratedPalettes("braun", {"corvane", "sky", "glass"});
         QCOMPARE(result.size(), 2);
         QCOMPARE(result[0].palette.id, QStringLiteral("corvane"));
