@@ -68,11 +68,19 @@ std::optional<Data> sampleData()
 
 int main(int argc, char* argv[])
 {
-    // Fonts need a GUI application, but rendering needs no display.
+    // Fonts need a GUI application, but rendering needs no display. The
+    // application is made only once the arguments are known to be good, so that a
+    // bad argument is reported on one line without the platform's start-up chatter.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("render-face"));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    std::optional<QGuiApplication> app;
+    const auto startApplication = [&] {
+        app.emplace(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("render-face"));
+    };
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Draws one clock face into a PNG file."));
@@ -104,10 +112,12 @@ int main(int argc, char* argv[])
                        twelveHourOption, utcOption, reducedMotionOption, widgetCompactOption, widgetRenderingOption,
                        vibrantOption, fahrenheitOption, sampleDataOption});
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(arguments))
         return fail(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
+    if (parser.isSet(QStringLiteral("help"))) {
+        startApplication();
         parser.showHelp(0);
+    }
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
@@ -195,6 +205,7 @@ int main(int argc, char* argv[])
     if (output.isEmpty())
         output = faceID + QStringLiteral(".png");
 
+    startApplication();
     QImage image(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return fail(QStringLiteral("cannot allocate an image of %1x%2 pixels").arg(pixelWidth).arg(pixelHeight));

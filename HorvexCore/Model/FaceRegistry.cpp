@@ -39,7 +39,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"hex-color", nullptr},         // HexColorFace
     {"digit-cascade", nullptr},     // DigitCascadeFace
     {"neon", nullptr},              // NeonFace
-    {"braun", nullptr},             // BraunFace (also set braunPalettes below)
+    {"braun", nullptr},             // BraunFace (and braunPalettes() below)
     {"vernier", nullptr},           // VernierFace
     {"concentric", nullptr},        // ConcentricFace
     {"anti-grid", nullptr},         // AntiGridFace
@@ -82,8 +82,13 @@ constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRo
     {"space-rage-convoy", nullptr}, // SpaceRageConvoyFace
 }};
 
-// The Classic face's own palette table; `&BraunFace::webPalettes` once that face exists.
-constexpr const QList<FacePalette>& (*braunPalettes)() = nullptr;
+// The Classic face's own palette table, which the registry reads for that face's
+// widget selections; becomes `return BraunFace::webPalettes();` once the face exists.
+const QList<FacePalette>& braunPalettes()
+{
+    static const QList<FacePalette> none;
+    return none;
+}
 
 // -----------------------------------------------------------------------------
 
@@ -380,10 +385,7 @@ FaceRegistry::ThemeStep FaceRegistry::themeStep(const QString& faceID,
 
 const QList<FacePalette>& FaceRegistry::braunWebPalettes()
 {
-    static const QList<FacePalette> none;
-    if constexpr (braunPalettes != nullptr)
-        return braunPalettes();
-    return none;
+    return braunPalettes();
 }
 
 QList<FacePalette> FaceRegistry::selectablePalettes(const std::optional<QString>& faceID)

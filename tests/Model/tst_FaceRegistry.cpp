@@ -274,6 +274,45 @@ private slots:
         QCOMPARE(FaceRegistry::steppedVariant("braun", current, delta)->id, expected);
     }
 
+    void steppingAnyFaceWithVariants_data()
+    {
+        // Rows name the current variant by position (-1: absent, -2: an id no
+        // variant has) and the expected variant by position from the end when negative.
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("first +1") << 0 << 1 << 1;
+        QTest::newRow("first -1 wraps to the last") << 0 << -1 << -1;
+        QTest::newRow("last +1 wraps to the first") << -1 << 1 << 0;
+        QTest::newRow("absent +1 gives the second") << -100 << 1 << 1;
+        QTest::newRow("unknown +1 gives the second") << -200 << 1 << 1;
+        QTest::newRow("absent -1 gives the last") << -100 << -1 << -1;
+    }
+    void steppingAnyFaceWithVariants()
+    {
+        const auto face = firstRegistered([](const FaceDescriptor& d) { return d.variants.size() >= 2; });
+        if (!face)
+            QSKIP("no registered face has two variants yet");
+        QFETCH(int, current);
+        QFETCH(int, delta);
+        QFETCH(int, expected);
+        const auto& variants = face->variants;
+        const auto at = [&](int i) { return variants[i < 0 ? variants.size() + i : i]; };
+        std::optional<QString> currentID;
+        if (current == -200)
+            currentID = QStringLiteral("no-such-variant");
+        else if (current != -100)
+            currentID = at(current).id;
+        QCOMPARE(FaceRegistry::steppedVariant(face->id, currentID, delta), std::optional(at(expected)));
+        // A whole lap, forwards or backwards, comes back to the start.
+        const FaceVariant start = *FaceRegistry::resolveVariant(face->id, currentID);
+        QCOMPARE(FaceRegistry::steppedVariant(face->id, currentID, int(variants.size()) * 3), std::optional(start));
+        QCOMPARE(FaceRegistry::steppedVariant(face->id, currentID, -int(variants.size()) * 7), std::optional(start));
+        // A theme step moves the variant only when the face has at most one custom palette.
+        const auto themed = FaceRegistry::variantForThemeStep(face->id, currentID, delta);
+        QCOMPARE(themed, face->customPalettes.size() > 1 ? std::optional(start) : std::optional(at(expected)));
+    }
+
     void resolvingVariants()
     {
         const auto face = firstRegistered([](const FaceDescriptor& d) { return d.variants.size() >= 2; });
@@ -440,6 +479,11 @@ private slots:
     {
         if (FaceRegistry::braunWebPalettes().isEmpty())
             QSKIP("the Classic face's palettes are not registered yet");
+        // The widget selection decides the Classic variant by these ids.
+        QStringList ids;
+        for (const FacePalette& p : FaceRegistry::braunWebPalettes())
+            ids << p.id;
+        QCOMPARE(ids, QStringList({"braun-white", "corvane", "mono", "paper", "glass"}));
         const auto result = FaceRegistry::rehydratedPalettes("braun", {"corvane", "sky", "glass"});
         QCOMPARE(result.size(), 2);
         QCOMPARE(result[0].palette.id, QStringLiteral("corvane"));
