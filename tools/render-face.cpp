@@ -108,9 +108,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption fahrenheitOption(QStringLiteral("fahrenheit"), QStringLiteral("Temperatures in °F."));
     const QCommandLineOption sampleDataOption(QStringLiteral("sample-data"),
                                               QStringLiteral("Hand the face the sample weather, tide and place."));
+    const QCommandLineOption transparentOption(
+        QStringLiteral("transparent"),
+        QStringLiteral("Leave the background transparent instead of laying down the palette's background."));
     parser.addOptions({sizeOption, dateOption, outputOption, scaleOption, variantOption, paletteOption, languageOption,
                        twelveHourOption, utcOption, reducedMotionOption, widgetCompactOption, widgetRenderingOption,
-                       vibrantOption, fahrenheitOption, sampleDataOption});
+                       vibrantOption, fahrenheitOption, sampleDataOption, transparentOption});
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -209,7 +212,9 @@ int main(int argc, char* argv[])
     QImage image(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return fail(QStringLiteral("cannot allocate an image of %1x%2 pixels").arg(pixelWidth).arg(pixelHeight));
-    image.fill(Qt::transparent);
+    // Hosts lay down the palette's background before a face draws; do the same
+    // so the picture looks as it would on screen.
+    image.fill(parser.isSet(transparentOption) ? QColor(Qt::transparent) : env.palette.background.toQColor());
     {
         GraphicsContext context(image, scale);
         face->render(context, *size, date, env);
