@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace horvex {
+
+// A persistent key-value store shared by the application and the widget host:
+// one JSON file per domain ("suite") under $XDG_CONFIG_HOME/rarirad-erud/.
+//
+//   suite "group.com.tarnwick.horvex"  ->  rarirad-erud/group.com.tarnwick.horvex.json
+//   the standard defaults              ->  rarirad-erud/standard.json
+//
+// File format: one JSON object whose member names are the keys, exactly as the
+// callers name them. Each member holds one value:
+//   - a string, a number or a boolean is stored as that JSON value;
+//   - a data value (raw bytes, e.g. an encoded JSON record) is stored as an
+//     object with the single member "data" holding the bytes in base64:
+//       { "horvex.settings.v1": { "data": "eyJ0d2VsdmVIb3VyIjp0cnVlfQ==" } }
+//     Base64 keeps the bytes exact whatever they are, even when they are not
+//     valid JSON or UTF-8, so a record that cannot be decoded is never altered.
+// Members of any other shape are kept untouched when the file is rewritten.
+//
+// Concurrency: several processes may use the same suite at once. Every read
+// re-reads the file (nothing is cached), so a reader always sees the latest
+// complete write. Every change is a read-modify-write done under a lock file
+// ("<file>.lock", QLockFile) and written atomically (QSaveFile: a temporary
+// file renamed over the old one), so no reader ever sees a torn file and no
+// two writers lose each other's keys.
+//
+// Damaged files: a file that is not a JSON object reads as empty. Before the
+// next change rewrites it, the damaged file is renamed aside to
+// "<file>.corrupt" (or "<file>.corrupt.N" when that exists), so whatever it
+// held can still be recovered by hand.
+class DefaultsStore {
+public:
+    // The domain name that stands for the standard defaults.
+    static QString standardDomainName();
+    // The folder holding every domain's file ($XDG_CONFIG_HOME/rarirad-erud).
+    static QString directoryPath();
+
+    // The named suite, or nothing when it cannot be opened: an empty name, a
+    // name that is not a plain file name (path separators, "." or ".."), the
+    // standard domain's own name, or a folder that cannot be created.
+    static std::optional<DefaultsStore> suite(const QString& name);
+    // The process's standard defaults; always available (when its folder
+    // cannot be written, changes are refused and reads find nothing).
+    static DefaultsStore standard();
+
+    QString domainName() const { return m_domain; }
+    QString filePath() const;
+
+    // Reads. Each one re-reads the file; a missing, empty or damaged file holds nothing.
+    bool contains(const QString& key) const;
+    std::optional<QByteArray> data(const QString& key) const;
+    std::optional<QString> string(const QString& key) const;
+    // A number, or nothing when the key is absent or holds no number.
+    std::optional<double> number(const QString& key) const;
+    // 0 when the key is absent or holds no number.
+    double doubleValue(const QString& key) const { return number(key).value_or(0.0); }
+    // The boolean stored, a number other than 0 as true; false when absent.
+    bool boolValue(const QString& key) const;
+    QStringList keys() const;
+    // The whole domain as stored (data values in their {"data": base64} form).
+    QJsonObject dictionaryRepresentation() const;
+
+    // Changes. Each returns false when nothing was written: the lock could not
+    // be taken, the file could not be written, or (for numbers) the value is
+    // not finite, which JSON cannot hold.
+    bool set(const QByteArray& data, const QString& key);
+    bool set(const QString& value, const QString& key);
+    bool set(double value, const QString& key);
+    bool set(bool value, const QString& key);
+    // A C string would silently pick the bool overload.
+    bool set(const char* value, const QString& key) = delete;
+    bool removeObject(const QString& key);
+
+    // Empties the named domain: removes its file. Works on any domain name that
+    // `suite` would accept and on `standardDomainName()`.
+    bool removePersistentDomain(const QString& name);
+
+private:
+    explicit DefaultsStore(QString domain, QString fileName) : m_domain(std::move(domain)), m_fileName(std::move(fileName)) {}
+
+    // The stored object, or empty. `damaged` tells whether a non-empty file failed to parse.
+    static QJsonObject readObject(const QString& path, bool* damaged);
+    bool change(const QString& key, const std::optional<QJsonValue>& value);
+
+    QString m_domain;
+    QString m_fileName;
+};
+
+} // namespace horvex

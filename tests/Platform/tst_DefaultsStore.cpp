@@ -1,0 +1,279 @@
+#include "Platform/DefaultsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <limits>
+
+using namespace horvex;
+
+namespace {
+
+const char* writerSwitch = "HORVEX_TEST_DEFAULTS_WRITER";
+const QString suiteName = QStringLiteral("group.com.tarnwick.horvex");
+constexpr int keysPerWriter = 150;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Child mode: sets its own keys one by one, each a separate read-modify-write.
+int runWriter(const QString& prefix)
+{
+    auto store = DefaultsStore::suite(suiteName);
+    if (!store)
+        return 2;
+    for (int i = 0; i < keysPerWriter; ++i)
+        if (!store->set(QString::number(i), prefix + QString::number(i)))
+            return 3;
+    return 0;
+}
+
+} // namespace
+
+class TestDefaultsStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+
+    DefaultsStore suite() { return *DefaultsStore::suite(suiteName); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+    }
+
+    void init()
+    {
+        QDir dir(DefaultsStore::directoryPath());
+        dir.removeRecursively();
+    }
+
+    void filesLiveUnderTheConfigFolder()
+    {
+        QCOMPARE(DefaultsStore::directoryPath(), m_home.path() + "/rarirad-erud");
+        QCOMPARE(suite().filePath(), m_home.path() + "/rarirad-erud/group.com.tarnwick.horvex.json");
+        QCOMPARE(DefaultsStore::standard().filePath(), m_home.path() + "/rarirad-erud/standard.json");
+    }
+
+    void suiteNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("app group") << suiteName << true;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("path separator") << "../escape" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("standard's own name") << DefaultsStore::standardDomainName() << false;
+    }
+    void suiteNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        QCOMPARE(DefaultsStore::suite(name).has_value(), opens);
+    }
+
+    void suiteCannotOpenWhenFolderCannotBeMade()
+    {
+        // A plain file where the folder should be.
+        writeFile(DefaultsStore::directoryPath(), "not a folder");
+        QVERIFY(!DefaultsStore::suite(suiteName));
+        QVERIFY(!DefaultsStore::standard().set(QStringLiteral("x"), "k"));
+        QVERIFY(QFile::remove(DefaultsStore::directoryPath()));
+    }
+
+    void valuesRoundTripThroughTheFile()
+    {
+        QByteArray bytes("\x00\xff{not json", 12);
+        QVERIFY(suite().set(bytes, "blob"));
+        QVERIFY(suite().set(QStringLiteral("hello é"), "text"));
+        QVERIFY(suite().set(1.5e9, "number"));
+        QVERIFY(suite().set(true, "flag"));
+
+        // A fresh handle reads the file again.
+        const DefaultsStore other = *DefaultsStore::suite(suiteName);
+        QCOMPARE(other.data("blob"), std::optional<QByteArray>(bytes));
+        QCOMPARE(other.string("text"), std::optional<QString>("hello é"));
+        QCOMPARE(other.number("number"), std::optional<double>(1.5e9));
+        QCOMPARE(other.doubleValue("number"), 1.5e9);
+        QVERIFY(other.boolValue("flag"));
+        QVERIFY(other.contains("blob"));
+        QStringList keys = other.keys();
+        keys.sort();
+        QCOMPARE(keys, (QStringList{"blob", "flag", "number", "text"}));
+
+        // Typed reads of another type give nothing.
+        QCOMPARE(other.data("text"), std::nullopt);
+        QCOMPARE(other.string("blob"), std::nullopt);
+        QCOMPARE(other.number("text"), std::nullopt);
+        QCOMPARE(other.doubleValue("missing"), 0.0);
+        QVERIFY(!other.boolValue("missing"));
+    }
+
+    void dataIsStoredAsBase64Member()
+    {
+        QVERIFY(suite().set(QByteArray("{\"a\":1}"), "horvex.settings.v1"));
+        const QJsonObject stored = QJsonDocument::fromJson(readFile(suite().filePath())).object();
+        QCOMPARE(stored.value("horvex.settings.v1").toObject().value("data").toString(),
+                 QString::fromLatin1(QByteArray("{\"a\":1}").toBase64()));
+    }
+
+    void suitesAreSeparate()
+    {
+        QVERIFY(suite().set(QStringLiteral("group"), "k"));
+        QVERIFY(DefaultsStore::standard().set(QStringLiteral("standard"), "k"));
+        QCOMPARE(suite().string("k"), std::optional<QString>("group"));
+        QCOMPARE(DefaultsStore::standard().string("k"), std::optional<QString>("standard"));
+    }
+
+    void nonFiniteNumbersAreRefused()
+    {
+        QVERIFY(suite().set(2.0, "n"));
+        QVERIFY(!suite().set(std::numeric_limits<double>::quiet_NaN(), "n"));
+        QVERIFY(!suite().set(std::numeric_limits<double>::infinity(), "n"));
+        QCOMPARE(suite().number("n"), std::optional<double>(2.0));
+    }
+
+    void removeObjectKeepsOtherKeys()
+    {
+        QVERIFY(suite().set(QStringLiteral("a"), "a"));
+        QVERIFY(suite().set(QStringLiteral("b"), "b"));
+        QVERIFY(suite().removeObject("a"));
+        QVERIFY(!suite().contains("a"));
+        QCOMPARE(suite().string("b"), std::optional<QString>("b"));
+        QVERIFY(suite().removeObject("never there"));
+    }
+
+    void removePersistentDomainEmptiesOnlyThatDomain()
+    {
+        QVERIFY(suite().set(QStringLiteral("a"), "a"));
+        QVERIFY(DefaultsStore::standard().set(QStringLiteral("s"), "s"));
+        QVERIFY(DefaultsStore::standard().removePersistentDomain(suiteName));
+        QVERIFY(suite().keys().isEmpty());
+        QCOMPARE(DefaultsStore::standard().string("s"), std::optional<QString>("s"));
+        QVERIFY(suite().removePersistentDomain(DefaultsStore::standardDomainName()));
+        QVERIFY(!DefaultsStore::standard().contains("s"));
+        QVERIFY(!suite().removePersistentDomain("../x"));
+    }
+
+    void unreadableFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("keptAside");
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("truncated JSON") << QByteArray("{\"k\": {\"data\": \"ab") << true;
+        QTest::newRow("array at top") << QByteArray("[1,2]") << true;
+        QTest::newRow("binary junk") << QByteArray("\x01\x02\x03", 3) << true;
+    }
+    void unreadableFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, keptAside);
+        QDir().mkpath(DefaultsStore::directoryPath());
+        const QString path = suite().filePath();
+        writeFile(path, content);
+
+        // Reads find nothing rather than failing.
+        QVERIFY(suite().keys().isEmpty());
+        QCOMPARE(suite().data("k"), std::nullopt);
+
+        // The next write starts a fresh file and keeps the damaged one aside.
+        QVERIFY(suite().set(QStringLiteral("v"), "k"));
+        QCOMPARE(suite().string("k"), std::optional<QString>("v"));
+        QCOMPARE(QFile::exists(path + ".corrupt"), keptAside);
+        if (keptAside)
+            QCOMPARE(readFile(path + ".corrupt"), content);
+    }
+
+    void secondDamagedFileDoesNotOverwriteTheFirst()
+    {
+        QDir().mkpath(DefaultsStore::directoryPath());
+        const QString path = suite().filePath();
+        writeFile(path, "first{");
+        QVERIFY(suite().set(QStringLiteral("v"), "k"));
+        writeFile(path, "second{");
+        QVERIFY(suite().set(QStringLiteral("v"), "k"));
+        QCOMPARE(readFile(path + ".corrupt"), QByteArray("first{"));
+        QCOMPARE(readFile(path + ".corrupt.1"), QByteArray("second{"));
+    }
+
+    void membersOfOtherShapesSurviveRewrites()
+    {
+        QDir().mkpath(DefaultsStore::directoryPath());
+        writeFile(suite().filePath(), R"({"legacy": [1, {"x": null}], "bad data": {"data": "%%%"}})");
+        QCOMPARE(suite().data("bad data"), std::nullopt);
+        QVERIFY(suite().set(QStringLiteral("v"), "k"));
+        const QJsonObject stored = suite().dictionaryRepresentation();
+        QCOMPARE(stored.value("legacy").toArray().size(), 2);
+        QCOMPARE(stored.value("bad data").toObject().value("data").toString(), QString("%%%"));
+    }
+
+    void writesLeaveNoTemporaryFiles()
+    {
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(suite().set(double(i), "n"));
+        const QStringList files = QDir(DefaultsStore::directoryPath()).entryList(QDir::Files);
+        QCOMPARE(files, QStringList{"group.com.tarnwick.horvex.json"});
+    }
+
+    // Two processes changing different keys of one suite at once: every
+    // read-modify-write is serialised by the lock, so no key is lost and the
+    // file is always whole.
+    void concurrentWritersLoseNothing()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(writerSwitch), "child.");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+
+        int reads = 0;
+        for (int i = 0; i < keysPerWriter; ++i) {
+            QVERIFY(suite().set(QString::number(i), "parent." + QString::number(i)));
+            // The file is parseable at every moment.
+            const QByteArray bytes = readFile(suite().filePath());
+            if (!bytes.isEmpty()) {
+                QVERIFY2(QJsonDocument::fromJson(bytes).isObject(), "torn file seen");
+                ++reads;
+            }
+        }
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(reads > 0);
+
+        const QJsonObject stored = suite().dictionaryRepresentation();
+        QCOMPARE(stored.size(), 2 * keysPerWriter);
+        for (int i = 0; i < keysPerWriter; ++i) {
+            QVERIFY(stored.contains("parent." + QString::number(i)));
+            QVERIFY(stored.contains("child." + QString::number(i)));
+        }
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(writerSwitch))
+        return runWriter(qEnvironmentVariable(writerSwitch));
+    TestDefaultsStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_DefaultsStore.moc"
