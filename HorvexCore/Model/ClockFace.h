@@ -5,6 +5,7 @@
 #include "Model/FacePalette.h"
 #include "Platform/Date.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -22,6 +23,8 @@ struct FaceVariant {
     QString name;
     friend bool operator==(const FaceVariant&, const FaceVariant&) = default;
 };
+
+inline size_t qHash(const FaceVariant& v, size_t seed = 0) { return qHashMulti(seed, v.id, v.name); }
 
 enum class FaceCadence { perSecond, continuous };
 enum class FaceThemeBehavior { global, custom, fixed };

@@ -8,6 +8,7 @@
 
 #include "Platform/Color.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
@@ -195,6 +196,11 @@ public:
         double tracking = 0;        // extra points between characters
         double kerning = 0;
         bool italic = false;
+        // Whether the run chose these itself; a modifier applied to a concatenation
+        // only fills in what a run has not chosen.
+        bool hasFont = false;
+        bool hasTracking = false;
+        bool hasKerning = false;
     };
 
     Text() = default;
@@ -267,8 +273,14 @@ struct TextMask {
     // Bounds of the ink within the bitmap, in pixels.
     QRectF imageBounds;
 
+    // `fontFamily` is a family ("Inter") or a family with a style ("Inter-Bold");
+    // `baselineOrigin` is where the line's baseline starts, in pixels from the
+    // bitmap's top-left corner (y down, like everything else here).
     static TextMask render(const QString& line, const QString& fontFamily, double pointSize, int width, int height,
                            PointF baselineOrigin);
+    // The ink bounds of the line set at the origin on its baseline (y down), in
+    // pixels, before rendering it: to place a line by its ink.
+    static QRectF lineImageBounds(const QString& line, const QString& fontFamily, double pointSize);
     int at(int x, int y) const
     {
         return (x < 0 || y < 0 || x >= width || y >= height) ? 0 : quint8(pixels[y * bytesPerRow + x]);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace horvex {
+
+// The five clock-widget kinds. The raw value is the widget kind string.
+enum class ClockWidgetKind { compact, standard, showcase, lockScreen, extraLarge };
+
+inline constexpr std::array<ClockWidgetKind, 5> allClockWidgetKinds{
+    ClockWidgetKind::compact, ClockWidgetKind::standard, ClockWidgetKind::showcase, ClockWidgetKind::lockScreen,
+    ClockWidgetKind::extraLarge};
+
+// "CompactWidget", "StandardWidget", "ShowcaseWidget", "ClockLockWidget", "ExtraLargeWidget".
+QString rawValue(ClockWidgetKind kind);
+// Exactly one of the five raw values, else nothing.
+std::optional<ClockWidgetKind> clockWidgetKindFromRawValue(const QString& raw);
+
+// The faces a widget of this kind may show, in catalogue order: the face ids of
+// its widget collection that the face registry knows (none for the lock screen).
+QStringList allowedFaceIDs(ClockWidgetKind kind);
+// The face a widget of this kind falls back to: the word clock where the kind
+// prefers and allows it, else its first allowed face, else the word clock.
+QString fallbackFaceID(ClockWidgetKind kind);
+
+} // namespace horvex

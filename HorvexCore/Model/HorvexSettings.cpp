@@ -1,0 +1,313 @@
+#include "Model/HorvexSettings.h"
+
+#include "Catalogs/UtilityWidgetCatalog.h"
+#include "Catalogs/SurfaceGalleryCatalog.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QtGlobal>
+#include <algorithm>
+#include <cmath>
+
+namespace horvex {
+
+namespace {
+
+using Error = SettingsDecodingError;
+
+[[noreturn]] void fail(Error error) { throw Failure<Error>(error); }
+
+// A member read "if present": missing and null both give nothing.
+std::optional<QJsonValue> present(const QJsonObject& object, const QString& key)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    return value;
+}
+
+// ---- Strict readers: a wrong value fails the whole record ----
+
+std::optional<bool> strictBool(const QJsonObject& object, const QString& key)
+{
+    const auto value = present(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isBool())
+        fail(Error::typeMismatch);
+    return value->toBool();
+}
+
+std::optional<QString> strictString(const QJsonObject& object, const QString& key)
+{
+    const auto value = present(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isString())
+        fail(Error::typeMismatch);
+    return value->toString();
+}
+
+// A JSON object whose every value is a string, or nothing.
+std::optional<QMap<QString, QString>> stringMap(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    QMap<QString, QString> map;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return std::nullopt;
+        map.insert(it.key(), it.value().toString());
+    }
+    return map;
+}
+
+std::optional<QMap<QString, QString>> strictStringMap(const QJsonObject& object, const QString& key)
+{
+    const auto value = present(object, key);
+    if (!value)
+        return std::nullopt;
+    auto map = stringMap(*value);
+    if (!map)
+        fail(Error::typeMismatch);
+    return map;
+}
+
+std::optional<QSet<QString>> strictStringSet(const QJsonObject& object, const QString& key)
+{
+    const auto value = present(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isArray())
+        fail(Error::typeMismatch);
+    QSet<QString> set;
+    for (const QJsonValue& element : value->toArray()) {
+        if (!element.isString())
+            fail(Error::typeMismatch);
+        set.insert(element.toString());
+    }
+    return set;
+}
+
+// ---- Lenient readers: a wrong value is dropped ----
+
+std::optional<QString> lenientString(const QJsonObject& object, const QString& key)
+{
+    const auto value = present(object, key);
+    if (!value || !value->isString())
+        return std::nullopt;
+    return value->toString();
+}
+
+std::optional<QMap<QString, QString>> lenientStringMap(const QJsonObject& object, const QString& key)
+{
+    const auto value = present(object, key);
+    if (!value)
+        return std::nullopt;
+    return stringMap(*value);
+}
+
+// A place: "lat" and "lon" finite numbers, "label" a string, "timeZoneIdentifier"
+// missing, null or a string. Anything else is no place.
+std::optional<GeoLocation> geoLocation(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const QJsonValue lat = object.value(QLatin1String("lat"));
+    const QJsonValue lon = object.value(QLatin1String("lon"));
+    const QJsonValue label = object.value(QLatin1String("label"));
+    if (!lat.isDouble() || !lon.isDouble() || !label.isString())
+        return std::nullopt;
+    if (!std::isfinite(lat.toDouble()) || !std::isfinite(lon.toDouble()))
+        return std::nullopt;
+    GeoLocation location;
+    location.lat = lat.toDouble();
+    location.lon = lon.toDouble();
+    location.label = label.toString();
+    const QJsonValue zone = object.value(QLatin1String("timeZoneIdentifier"));
+    if (zone.isString())
+        location.timeZoneIdentifier = zone.toString();
+    else if (!zone.isUndefined() && !zone.isNull())
+        return std::nullopt;
+    return location;
+}
+
+QJsonObject geoLocationJSON(const GeoLocation& location)
+{
+    QJsonObject object;
+    object.insert(QLatin1String("lat"), location.lat);
+    object.insert(QLatin1String("lon"), location.lon);
+    object.insert(QLatin1String("label"), location.label);
+    if (location.timeZoneIdentifier)
+        object.insert(QLatin1String("timeZoneIdentifier"), *location.timeZoneIdentifier);
+    return object;
+}
+
+QString locationModeText(LocationMode mode) { return mode == LocationMode::manual ? QStringLiteral("manual") : QStringLiteral("auto"); }
+
+std::optional<LocationMode> parseLocationMode(const QString& text)
+{
+    if (text == QLatin1String("auto"))
+        return LocationMode::automatic;
+    if (text == QLatin1String("manual"))
+        return LocationMode::manual;
+    return std::nullopt;
+}
+
+QJsonObject mapJSON(const QMap<QString, QString>& map)
+{
+    QJsonObject object;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+} // namespace
+
+HorvexSettings HorvexSettings::fromJSON(const QJsonValue& json)
+{
+    if (!json.isObject())
+        fail(Error::dataCorrupted);
+    const QJsonObject o = json.toObject();
+    HorvexSettings s;
+
+    if (auto v = strictBool(o, QStringLiteral("twelveHour")))
+        s.twelveHour = *v;
+    if (auto v = strictBool(o, QStringLiteral("useUTC")))
+        s.useUTC = *v;
+    if (auto v = strictBool(o, QStringLiteral("keepAwake")))
+        s.keepAwake = *v;
+    if (auto v = strictBool(o, QStringLiteral("burnInShift")))
+        s.burnInShift = *v;
+    if (auto v = strictString(o, QStringLiteral("selectedFaceID")))
+        s.selectedFaceID = *v;
+    if (auto v = lenientString(o, QStringLiteral("watchSelectedFaceID"))) {
+        s.watchSelectedFaceID = *v;
+    } else {
+        // No usable watch face: follow the app's face when the watch can show it.
+        s.watchSelectedFaceID = WatchFaceCatalog::availableFaceIDs().contains(s.selectedFaceID)
+                                    ? s.selectedFaceID
+                                    : QStringLiteral("wordclock");
+    }
+    if (auto v = strictString(o, QStringLiteral("paletteID")))
+        s.paletteID = *v;
+    if (auto v = strictStringMap(o, QStringLiteral("faceVariants")))
+        s.faceVariants = *v;
+    if (auto v = strictStringMap(o, QStringLiteral("faceLanguages")))
+        s.faceLanguages = *v;
+    if (auto v = strictStringMap(o, QStringLiteral("facePalettes")))
+        s.facePalettes = *v;
+    if (auto v = present(o, QStringLiteral("location")))
+        s.location = geoLocation(*v);
+    if (auto v = lenientString(o, QStringLiteral("locationMode")))
+        s.locationMode = parseLocationMode(*v).value_or(LocationMode::automatic);
+    if (auto v = strictStringSet(o, QStringLiteral("introducedFaceIDs")))
+        s.introducedFaceIDs = *v;
+    if (auto v = strictBool(o, QStringLiteral("showFaceIntro")))
+        s.showFaceIntro = *v;
+    if (auto v = lenientString(o, QStringLiteral("temperatureUnit")))
+        s.temperatureUnit = temperatureUnitFromRawValue(*v).value_or(TemperatureUnit::automatic);
+    if (auto v = strictBool(o, QStringLiteral("hasCompletedAppTour")))
+        s.hasCompletedAppTour = *v;
+    if (auto v = lenientStringMap(o, QStringLiteral("widgetDefaultFaceIDs")))
+        s.widgetDefaultFaceIDs = *v;
+    if (auto v = lenientStringMap(o, QStringLiteral("utilityDefaultIDs")))
+        s.utilityDefaultIDs = *v;
+    return s;
+}
+
+HorvexSettings HorvexSettings::decode(const QByteArray& data)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        fail(Error::dataCorrupted);
+    return fromJSON(document.object());
+}
+
+QJsonObject HorvexSettings::toJSON() const
+{
+    QStringList introduced(introducedFaceIDs.begin(), introducedFaceIDs.end());
+    introduced.sort(); // any order is valid; a stable one keeps the file diffable
+
+    QJsonObject o;
+    o.insert(QLatin1String("twelveHour"), twelveHour);
+    o.insert(QLatin1String("useUTC"), useUTC);
+    o.insert(QLatin1String("keepAwake"), keepAwake);
+    o.insert(QLatin1String("burnInShift"), burnInShift);
+    o.insert(QLatin1String("selectedFaceID"), selectedFaceID);
+    o.insert(QLatin1String("watchSelectedFaceID"), watchSelectedFaceID);
+    o.insert(QLatin1String("paletteID"), paletteID);
+    o.insert(QLatin1String("faceVariants"), mapJSON(faceVariants));
+    o.insert(QLatin1String("faceLanguages"), mapJSON(faceLanguages));
+    o.insert(QLatin1String("facePalettes"), mapJSON(facePalettes));
+    if (location)
+        o.insert(QLatin1String("location"), geoLocationJSON(*location));
+    o.insert(QLatin1String("locationMode"), locationModeText(locationMode));
+    o.insert(QLatin1String("introducedFaceIDs"), QJsonArray::fromStringList(introduced));
+    o.insert(QLatin1String("showFaceIntro"), showFaceIntro);
+    o.insert(QLatin1String("temperatureUnit"), rawValue(temperatureUnit));
+    o.insert(QLatin1String("hasCompletedAppTour"), hasCompletedAppTour);
+    o.insert(QLatin1String("widgetDefaultFaceIDs"), mapJSON(widgetDefaultFaceIDs));
+    o.insert(QLatin1String("utilityDefaultIDs"), mapJSON(utilityDefaultIDs));
+    return o;
+}
+
+std::optional<QByteArray> HorvexSettings::encode() const
+{
+    // JSON has no form for NaN or the infinities.
+    if (location && (!std::isfinite(location->lat) || !std::isfinite(location->lon)))
+        return std::nullopt;
+    return QJsonDocument(toJSON()).toJson(QJsonDocument::Compact);
+}
+
+QString HorvexSettings::widgetDefaultFaceID(ClockWidgetKind kind) const
+{
+    const auto it = widgetDefaultFaceIDs.constFind(rawValue(kind));
+    if (it != widgetDefaultFaceIDs.constEnd() && allowedFaceIDs(kind).contains(*it))
+        return *it;
+    return fallbackFaceID(kind);
+}
+
+bool HorvexSettings::setWidgetDefaultFaceID(const std::optional<QString>& faceID, ClockWidgetKind kind)
+{
+    if (!faceID) {
+        widgetDefaultFaceIDs.remove(rawValue(kind));
+        return true;
+    }
+    if (!allowedFaceIDs(kind).contains(*faceID))
+        return false;
+    widgetDefaultFaceIDs.insert(rawValue(kind), *faceID);
+    return true;
+}
+
+QString HorvexSettings::utilityDefaultID(WidgetTier tier) const
+{
+    const auto collection = UtilityWidgetCatalog::collection(tier);
+    if (!collection)
+        qFatal("No utility widget collection for widget tier %d", int(tier));
+    const auto it = utilityDefaultIDs.constFind(collection->id);
+    if (it != utilityDefaultIDs.constEnd() && collection->utilityIDs.contains(*it))
+        return *it;
+    return collection->defaultUtilityID;
+}
+
+bool HorvexSettings::setUtilityDefaultID(const std::optional<QString>& utilityID, WidgetTier tier)
+{
+    const auto collection = UtilityWidgetCatalog::collection(tier);
+    if (!collection)
+        return false;
+    if (!utilityID) {
+        utilityDefaultIDs.remove(collection->id);
+        return true;
+    }
+    if (!collection->utilityIDs.contains(*utilityID))
+        return false;
+    utilityDefaultIDs.insert(collection->id, *utilityID);
+    return true;
+}
+
+} // namespace horvex

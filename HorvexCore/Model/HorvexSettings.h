@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Catalogs/WidgetTier.h"
+#include "Data/ScreenData.h"
+#include "Model/ClockFace.h"
+#include "Model/ClockWidgetKind.h"
+#include "Model/FacePalette.h"
+#include "Model/TemperatureUnit.h"
+#include "Platform/Failure.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+namespace horvex {
+
+class DefaultsStore;
+
+// Why a stored settings record could not be read.
+enum class SettingsDecodingError {
+    dataCorrupted, // not JSON, or JSON whose root is not an object
+    typeMismatch,  // a strictly read member holds a value of another JSON type
+};
+
+// The user's settings: one record, stored as a JSON object under
+// "horvex.settings.v1" in the defaults suite shared with the widget host.
+struct HorvexSettings {
+    bool twelveHour = false;
+    bool useUTC = false;
+    bool keepAwake = true;
+    bool burnInShift = true;
+    QString selectedFaceID = QStringLiteral("wordclock");
+    QString watchSelectedFaceID = QStringLiteral("wordclock");
+    QString paletteID = FacePalette::bio().id;
+    QMap<QString, QString> faceVariants;  // face id -> variant id
+    QMap<QString, QString> faceLanguages; // face id -> language code
+    QMap<QString, QString> facePalettes;  // face id -> palette id
+    std::optional<GeoLocation> location;
+    LocationMode locationMode = LocationMode::automatic;
+    QSet<QString> introducedFaceIDs;
+    bool showFaceIntro = true;
+    TemperatureUnit temperatureUnit = TemperatureUnit::automatic;
+    bool hasCompletedAppTour = false;
+    QMap<QString, QString> widgetDefaultFaceIDs; // ClockWidgetKind raw value -> face id
+    QMap<QString, QString> utilityDefaultIDs;    // utility collection id -> utility id
+
+    friend bool operator==(const HorvexSettings&, const HorvexSettings&) = default;
+
+    // ---- JSON form ----------------------------------------------------------
+
+    // Reads a record. Missing or null members take their defaults. A wrong
+    // boolean, string, dictionary or set member throws
+    // Failure<SettingsDecodingError>; the watch face, location, location mode,
+    // temperature unit and the two widget-default maps are read leniently
+    // (a wrong value falls back to the default). Unknown members are ignored.
+    static HorvexSettings fromJSON(const QJsonValue& json);
+    // Parses JSON text, then `fromJSON`; throws Failure<SettingsDecodingError>.
+    static HorvexSettings decode(const QByteArray& data);
+    // The JSON object of the record; `location` is left out when absent.
+    QJsonObject toJSON() const;
+    // Compact JSON text, or nothing when the record cannot be written (a
+    // location with a coordinate that is not finite has no JSON form).
+    std::optional<QByteArray> encode() const;
+
+    // ---- Widget defaults ----------------------------------------------------
+
+    // The face a widget of this kind shows when its configuration names none.
+    QString widgetDefaultFaceID(ClockWidgetKind kind) const;
+    // Clears (nullopt) or sets the default; false, changing nothing, when the
+    // kind does not allow the face.
+    bool setWidgetDefaultFaceID(const std::optional<QString>& faceID, ClockWidgetKind kind);
+    // The utility a utility widget of this tier shows when its configuration names none.
+    QString utilityDefaultID(WidgetTier tier) const;
+    // Clears (nullopt) or sets the default; false, changing nothing, when the
+    // tier has no utility collection or the collection does not list the utility.
+    bool setUtilityDefaultID(const std::optional<QString>& utilityID, WidgetTier tier);
+
+    // ---- Storage ------------------------------------------------------------
+
+    static QString storageKey();   // "horvex.settings.v1"
+    static QString appGroupID();   // "group.com.tarnwick.horvex"
+    // Where a stored record that could not be read is kept when a newer record
+    // replaces it, so that saving never destroys the user's old settings.
+    static QString undecodableKey(); // "horvex.settings.v1.undecodable"
+
+    // The shared suite, opened anew on every call; the standard defaults when
+    // the suite cannot be opened.
+    static DefaultsStore sharedDefaults();
+    // The stored record, repaired against the face registry and the widget
+    // catalogues; the default settings when nothing readable is stored. Never
+    // writes.
+    static HorvexSettings load(const DefaultsStore& store);
+    // Writes this record. When the record cannot be encoded nothing is written.
+    // When the record stored so far could not be read, its bytes are first
+    // copied under `undecodableKey()`.
+    void save(DefaultsStore& store) const;
+
+    // The repairs `load` applies to a readable record, in order.
+    static HorvexSettings normalized(HorvexSettings settings);
+
+    // ---- Render environments ------------------------------------------------
+
+    FaceEnvironment renderEnvironment(const QString& faceID, bool reducedMotion, bool widgetCompact,
+                                      bool widgetRendering, const std::optional<ScreenData>& data) const;
+    // The same with reduced motion always on.
+    FaceEnvironment environment(const QString& faceID, bool widgetCompact, bool widgetRendering,
+                                const std::optional<ScreenData>& data) const;
+};
+
+} // namespace horvex

@@ -1,0 +1,500 @@
+#include "Platform/GraphicsContext.h"
+
+#include "Platform/Blur.h"
+#include "Platform/GraphicsContextPrivate.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace horvex {
+
+namespace {
+
+bool finiteRect(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+bool finiteTransform(const QTransform& t)
+{
+    return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m13()) && std::isfinite(t.m21())
+        && std::isfinite(t.m22()) && std::isfinite(t.m23()) && std::isfinite(t.m31()) && std::isfinite(t.m32())
+        && std::isfinite(t.m33());
+}
+
+// Qt's raster engine stops being exact far outside the canvas; anything that
+// far away is dropped rather than risking a stall in the rasterizer.
+constexpr double coordinateLimit = 1e7;
+
+bool usableBounds(const QRectF& r)
+{
+    return finiteRect(r) && std::abs(r.left()) < coordinateLimit && std::abs(r.right()) < coordinateLimit
+        && std::abs(r.top()) < coordinateLimit && std::abs(r.bottom()) < coordinateLimit;
+}
+
+QGradientStops qtStops(const Gradient& g)
+{
+    QGradientStops stops;
+    for (const auto& s : g.stops) {
+        const double at = std::isfinite(s.location) ? std::clamp(s.location, 0.0, 1.0) : 0.0;
+        stops.append({at, s.color.toQColor()});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return stops;
+}
+
+QPainter::CompositionMode compositionFor(BlendMode mode)
+{
+    return mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
+}
+
+// Draws a blurred copy of the image's ink in the shadow colour, offset, behind it.
+void applyShadow(QImage& image, const Filter& f, double scale)
+{
+    QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
+    if (shadow.isNull())
+        return;
+    const QColor c = f.color.toQColor();
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        auto* dst = reinterpret_cast<quint32*>(shadow.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = qAlpha(src[x]) * c.alpha();
+            // Premultiplied shadow colour scaled by the ink's coverage.
+            const int alpha = (a + 127) / 255;
+            dst[x] = qRgba((c.red() * alpha + 127) / 255, (c.green() * alpha + 127) / 255,
+                           (c.blue() * alpha + 127) / 255, alpha);
+        }
+    }
+    gaussianBlur(shadow, std::max(0.0, f.radius) * scale);
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return;
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    prepareSurfacePainter(p);
+    const double dx = std::isfinite(f.x) ? f.x * scale : 0, dy = std::isfinite(f.y) ? f.y * scale : 0;
+    p.drawImage(QPointF(dx, dy), shadow);
+    p.drawImage(QPointF(0, 0), image);
+    p.end();
+    image = std::move(out);
+}
+
+// How far a filter moves ink beyond what it is given, in device pixels.
+double filterReach(const Filter& f, double scale, double cap)
+{
+    const double r = std::isfinite(f.radius) ? std::clamp(f.radius * scale, 0.0, cap) : 0.0;
+    double reach = blurReach(r);
+    if (f.kind == Filter::Kind::shadow) {
+        const double dx = std::isfinite(f.x) ? std::abs(f.x * scale) : 0, dy = std::isfinite(f.y) ? std::abs(f.y * scale) : 0;
+        reach += std::min(std::max(dx, dy), cap);
+    }
+    return reach;
+}
+
+void applyClips(QPainter& p, const QList<QPainterPath>& clips)
+{
+    for (const auto& c : clips)
+        p.setClipPath(c, Qt::IntersectClip);
+}
+
+} // namespace
+
+void prepareSurfacePainter(QPainter& painter)
+{
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+}
+
+std::optional<QBrush> brushFor(const Shading& shading)
+{
+    switch (shading.kind()) {
+    case Shading::Kind::color:
+        return QBrush(shading.solidColor().toQColor());
+    case Shading::Kind::linearGradient:
+    case Shading::Kind::radialGradient: {
+        QGradientStops stops = qtStops(shading.gradient());
+        if (stops.isEmpty())
+            return std::nullopt;
+        if (stops.size() == 1)
+            return QBrush(stops.first().second);
+        if (shading.kind() == Shading::Kind::linearGradient) {
+            const QPointF a = shading.startPoint(), b = shading.endPoint();
+            if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
+                return std::nullopt;
+            QLinearGradient g(a, b);
+            g.setStops(stops);
+            g.setSpread(QGradient::PadSpread);
+            return QBrush(g);
+        }
+        double r0 = shading.startRadius(), r1 = shading.endRadius();
+        const QPointF c = shading.startPoint();
+        if (!std::isfinite(r0) || !std::isfinite(r1) || !std::isfinite(c.x()) || !std::isfinite(c.y()))
+            return std::nullopt;
+        r0 = std::max(0.0, r0);
+        r1 = std::max(0.0, r1);
+        if (r0 > r1) {
+            // Qt wants the outer radius last: swap the radii and mirror the stops.
+            std::swap(r0, r1);
+            QGradientStops mirrored;
+            for (auto it = stops.crbegin(); it != stops.crend(); ++it)
+                mirrored.append({1.0 - it->first, it->second});
+            stops = mirrored;
+        }
+        if (r1 == r0) {
+            // No band between the radii: inside takes the first colour, outside the last.
+            r1 = r0 + 1e-6;
+        }
+        QRadialGradient g(c, r1, c, r0);
+        g.setStops(stops);
+        g.setSpread(QGradient::PadSpread);
+        return QBrush(g);
+    }
+    }
+    return std::nullopt;
+}
+
+// ---- Impl ------------------------------------------------------------------
+
+void GraphicsContext::Impl::sink(DrawOp op)
+{
+    if (recording) {
+        recording->push_back(std::move(op));
+        return;
+    }
+    if (!painter || !painter->isActive())
+        return;
+    painter->save();
+    op.paint(*painter);
+    painter->restore();
+}
+
+void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content)
+{
+    if (!usableBounds(bounds))
+        return;
+    const QRectF visible = state.clipBounds;
+    const QList<QPainterPath> clips = state.clips;
+    const double opacity = state.opacity;
+    const QPainter::CompositionMode mode = compositionFor(state.blendMode);
+    if (opacity <= 0)
+        return;
+
+    if (state.filters.isEmpty()) {
+        const QRectF b = bounds.intersected(visible);
+        if (b.isEmpty())
+            return;
+        sink({b, [clips, opacity, mode, content = std::move(content)](QPainter& p) {
+                  applyClips(p, clips);
+                  p.setOpacity(opacity);
+                  p.setCompositionMode(mode);
+                  content(p);
+              }});
+        return;
+    }
+
+    // Filtered content is drawn on its own into an offscreen image just large
+    // enough for the ink the filters can reach inside the visible area.
+    const double cap = std::max(canvas.width(), canvas.height());
+    double reach = 0;
+    for (const auto& f : state.filters)
+        reach += filterReach(f, pointScale, cap);
+    const QRectF source = bounds.intersected(visible.adjusted(-reach, -reach, reach, reach));
+    if (source.isEmpty())
+        return;
+    const QRect area = source.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+    const QRectF out = QRectF(area).intersected(visible);
+    if (out.isEmpty())
+        return;
+    const QList<Filter> filters = state.filters;
+    const double scale = pointScale;
+    sink({out, [area, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
+              QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+              if (image.isNull())
+                  return;
+              image.fill(Qt::transparent);
+              {
+                  QPainter ip(&image);
+                  prepareSurfacePainter(ip);
+                  ip.translate(-area.topLeft());
+                  ip.save();
+                  content(ip);
+                  ip.restore();
+              }
+              for (const auto& f : filters) {
+                  const double r = std::isfinite(f.radius) ? std::clamp(f.radius, 0.0, cap / scale) : 0.0;
+                  if (f.kind == Filter::Kind::blur)
+                      gaussianBlur(image, r * scale);
+                  else {
+                      Filter bounded = f;
+                      bounded.radius = r;
+                      applyShadow(image, bounded, scale);
+                  }
+              }
+              applyClips(p, clips);
+              p.setOpacity(opacity);
+              p.setCompositionMode(mode);
+              p.drawImage(area.topLeft(), image);
+          }});
+}
+
+// ---- GraphicsContext ---------------------------------------------------------
+
+GraphicsContext::GraphicsContext(QImage& target, double pointScale) : d(std::make_unique<Impl>())
+{
+    d->target = &target;
+    d->pointScale = (std::isfinite(pointScale) && pointScale > 0) ? pointScale : 1.0;
+    if (!target.isNull() && target.format() != QImage::Format_ARGB32_Premultiplied)
+        target = target.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    d->canvas = QRectF(0, 0, target.width(), target.height());
+    d->state.transform = QTransform::fromScale(d->pointScale, d->pointScale);
+    d->state.clipBounds = d->canvas;
+    if (!target.isNull()) {
+        d->painter = std::make_unique<QPainter>(&target);
+        prepareSurfacePainter(*d->painter);
+    }
+}
+
+GraphicsContext::GraphicsContext(Impl* parent) : d(std::make_unique<Impl>())
+{
+    // A layer starts with the parent's geometry (transform and clip); its opacity,
+    // blend mode and filters start fresh because the parent applies its own once
+    // when it composes the finished layer.
+    d->pointScale = parent->pointScale;
+    d->canvas = parent->canvas;
+    d->state.transform = parent->state.transform;
+    d->state.clips = parent->state.clips;
+    d->state.clipBounds = parent->state.clipBounds;
+}
+
+GraphicsContext::~GraphicsContext()
+{
+    if (d->painter && d->painter->isActive())
+        d->painter->end();
+}
+
+QSizeF GraphicsContext::size() const
+{
+    return QSizeF(d->canvas.width() / d->pointScale, d->canvas.height() / d->pointScale);
+}
+
+void GraphicsContext::translateBy(double x, double y)
+{
+    if (std::isfinite(x) && std::isfinite(y))
+        d->state.transform = QTransform::fromTranslate(x, y) * d->state.transform;
+}
+
+void GraphicsContext::rotate(double radians)
+{
+    if (!std::isfinite(radians))
+        return;
+    // A positive angle turns the x axis toward the y axis: clockwise on screen.
+    const double c = std::cos(radians), s = std::sin(radians);
+    d->state.transform = QTransform(c, s, -s, c, 0, 0) * d->state.transform;
+}
+
+void GraphicsContext::scaleBy(double x, double y)
+{
+    if (std::isfinite(x) && std::isfinite(y))
+        d->state.transform = QTransform::fromScale(x, y) * d->state.transform;
+}
+
+void GraphicsContext::clip(const Path& path)
+{
+    const QTransform& t = d->state.transform;
+    QPainterPath mapped = t.map(path.qtPath());
+    mapped.setFillRule(Qt::WindingFill);
+    const QRectF b = mapped.boundingRect();
+    if (!finiteTransform(t) || !finiteRect(b) || !t.isInvertible() || mapped.isEmpty()) {
+        // Nothing can show through an empty or unusable clip.
+        d->state.clipBounds = QRectF();
+        d->state.clips.append(QPainterPath());
+        return;
+    }
+    d->state.clips.append(mapped);
+    d->state.clipBounds = d->state.clipBounds.intersected(b.adjusted(-1, -1, 1, 1));
+}
+
+double GraphicsContext::opacity() const
+{
+    return d->state.opacity;
+}
+
+void GraphicsContext::setOpacity(double opacity)
+{
+    if (std::isfinite(opacity))
+        d->state.opacity = std::clamp(opacity, 0.0, 1.0);
+}
+
+BlendMode GraphicsContext::blendMode() const
+{
+    return d->state.blendMode;
+}
+
+void GraphicsContext::setBlendMode(BlendMode mode)
+{
+    d->state.blendMode = mode;
+}
+
+void GraphicsContext::addFilter(const Filter& filter)
+{
+    d->state.filters.append(filter);
+}
+
+void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& content)
+{
+    if (!content)
+        return;
+    auto ops = std::make_shared<std::vector<DrawOp>>();
+    {
+        GraphicsContext layer(d.get());
+        layer.d->recording = ops.get();
+        content(layer);
+    }
+    QRectF bounds;
+    for (const auto& op : *ops)
+        bounds = bounds.united(op.bounds);
+    if (ops->empty() || bounds.isEmpty())
+        return;
+    // The layer is rasterized on its own, just large enough for its ink, and then
+    // composed as one image.
+    const QRect area = bounds.toAlignedRect();
+    d->submit(QRectF(area), [ops, area](QPainter& p) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return;
+        image.fill(Qt::transparent);
+        {
+            QPainter lp(&image);
+            prepareSurfacePainter(lp);
+            lp.translate(-area.topLeft());
+            for (const auto& op : *ops) {
+                lp.save();
+                op.paint(lp);
+                lp.restore();
+            }
+        }
+        p.drawImage(area.topLeft(), image);
+    });
+}
+
+void GraphicsContext::fill(const Path& path, const Shading& shading)
+{
+    const QTransform t = d->state.transform;
+    if (path.isEmpty() || !finiteTransform(t))
+        return;
+    const auto brush = brushFor(shading);
+    if (!brush)
+        return;
+    QPainterPath qp = path.qtPath();
+    qp.setFillRule(Qt::WindingFill);
+    const QRectF userBounds = qp.boundingRect();
+    if (!finiteRect(userBounds))
+        return;
+    const QRectF bounds = t.mapRect(userBounds).adjusted(-1, -1, 1, 1);
+    d->submit(bounds, [t, qp, brush = *brush](QPainter& p) {
+        p.setTransform(t, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawPath(qp);
+    });
+}
+
+void GraphicsContext::stroke(const Path& path, const Shading& shading, double lineWidth)
+{
+    StrokeStyle style;
+    style.lineWidth = lineWidth;
+    stroke(path, shading, style);
+}
+
+void GraphicsContext::stroke(const Path& path, const Shading& shading, const StrokeStyle& style)
+{
+    const QTransform t = d->state.transform;
+    if (path.isEmpty() || !finiteTransform(t) || !std::isfinite(style.lineWidth) || style.lineWidth < 0)
+        return;
+    const auto brush = brushFor(shading);
+    if (!brush)
+        return;
+    const double width = style.lineWidth;
+    QPen pen(*brush, width);
+    pen.setCapStyle(style.lineCap == LineCap::round ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(style.lineJoin == LineJoin::round ? Qt::RoundJoin : Qt::MiterJoin);
+    const double miterLimit = std::isfinite(style.miterLimit) ? std::max(1.0, style.miterLimit) : 10.0;
+    pen.setMiterLimit(miterLimit);
+    if (!style.dash.empty()) {
+        // Qt measures dashes in line widths; ours are in points.
+        const double unit = width > 0 ? width : 1.0;
+        QList<qreal> pattern;
+        double total = 0;
+        bool valid = true;
+        for (double v : style.dash) {
+            if (!std::isfinite(v) || v < 0)
+                valid = false;
+            pattern.append(std::max(0.0, v) / unit);
+            total += std::max(0.0, v);
+        }
+        if (pattern.size() % 2 == 1)
+            pattern += pattern;  // an odd pattern repeats to alternate dash and gap
+        if (valid && total > 0) {
+            pen.setDashPattern(pattern);
+            if (std::isfinite(style.dashPhase))
+                pen.setDashOffset(style.dashPhase / unit);
+        }
+    }
+    const QPainterPath qp = path.qtPath();
+    const QRectF userBounds = qp.boundingRect();
+    if (!finiteRect(userBounds))
+        return;
+    const double pad = width / 2 * (style.lineJoin == LineJoin::miter ? std::max(miterLimit, 1.0) : 1.0) + 1;
+    const QRectF bounds = t.mapRect(userBounds.adjusted(-pad, -pad, pad, pad)).adjusted(-1, -1, 1, 1);
+    d->submit(bounds, [t, qp, pen](QPainter& p) {
+        p.setTransform(t, true);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(pen);
+        p.drawPath(qp);
+    });
+}
+
+void GraphicsContext::draw(const Image& image, const RectF& rect)
+{
+    const QTransform t = d->state.transform;
+    if (image.isNull() || !finiteRect(rect) || !finiteTransform(t) || rect.isEmpty())
+        return;
+    const QRectF target = rect.normalized();
+    const QImage img = image.qtImage();
+    d->submit(t.mapRect(target).adjusted(-1, -1, 1, 1), [t, target, img](QPainter& p) {
+        p.setTransform(t, true);
+        p.drawImage(target, img);
+    });
+}
+
+// ---- Images ----------------------------------------------------------------
+
+std::optional<Image> Image::named(const QString& name, const QString& extension)
+{
+    // Face images are compiled into each program under :/images/<name>.<extension>.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return std::nullopt;
+    const QString path = QStringLiteral(":/images/%1.%2").arg(name, extension);
+    if (!QFile::exists(path))
+        return std::nullopt;
+    QImageReader reader(path);
+    QImage img = reader.read();
+    if (img.isNull())
+        return std::nullopt;
+    return Image(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+Image Image::cropped(const QRect& pixelRect) const
+{
+    const QRect r = pixelRect.intersected(image_.rect());
+    if (r.isEmpty())
+        return Image();
+    return Image(image_.copy(r));
+}
+
+} // namespace horvex

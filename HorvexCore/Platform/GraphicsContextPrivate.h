@@ -1,0 +1,67 @@
+#pragma once
+
+// Internals of the drawing surface, shared by its source files (not for faces).
+
+#include "Platform/GraphicsContext.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <QTransform>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace horvex {
+
+// One drawing operation in device pixels. `paint` draws into a painter whose
+// world transform maps device pixels to the painter's image (identity on the
+// canvas, a translation on an offscreen layer), with the painter's state
+// saved and restored around it by the caller.
+struct DrawOp {
+    QRectF bounds;  // device pixels the operation may touch
+    std::function<void(QPainter&)> paint;
+};
+
+struct GraphicsContext::State {
+    QTransform transform;          // user points to device pixels
+    QList<QPainterPath> clips;     // device pixels, intersected in order
+    QRectF clipBounds;             // device pixels; the canvas when unclipped
+    double opacity = 1;
+    BlendMode blendMode = BlendMode::normal;
+    QList<Filter> filters;
+};
+
+struct GraphicsContext::Impl {
+    QImage* target = nullptr;                // the canvas (root context only)
+    std::unique_ptr<QPainter> painter;       // open on the canvas (root context only)
+    std::vector<DrawOp>* recording = nullptr;  // where a layer's operations go
+    double pointScale = 1;
+    QRectF canvas;                           // device pixels
+    State state;
+
+    // Sends content drawn in device pixels through this context's clip,
+    // opacity, blend mode and filters. `bounds` is where the content may put ink.
+    void submit(const QRectF& bounds, std::function<void(QPainter&)> content);
+    void sink(DrawOp op);
+};
+
+// Sets the render hints every painter of the surface uses.
+void prepareSurfacePainter(QPainter& painter);
+
+// A brush in user points for a shading.
+std::optional<QBrush> brushFor(const Shading& shading);
+
+struct ResolvedText::Layout {
+    std::shared_ptr<QTextLayout> textLayout;
+    QSizeF size;         // the line box: advance width x lines of (ascent + descent)
+    double leadingInset = 0;  // room before the first digit of an equal-width digit run
+    double fontSizeMax = 0;
+    bool empty = true;
+
+    void draw(QPainter& painter, const QPointF& topLeft) const;
+};
+
+ResolvedText resolveText(const Text& text);
+
+} // namespace horvex

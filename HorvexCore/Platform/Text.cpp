@@ -1,0 +1,505 @@
+#include "Platform/GraphicsContext.h"
+
+#include "Platform/GraphicsContextPrivate.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
+#include <QTextCharFormat>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+
+namespace horvex {
+
+namespace {
+
+// Text is laid out in points: fonts are resolved for a device of 72 dots per
+// inch, where a point is one unit, so the layout is the same on every screen
+// and only the context's transform decides the pixels.
+const QPaintDevice* pointDevice()
+{
+    static const QImage device = [] {
+        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+        img.setDotsPerMeterX(2835);  // 72 dpi
+        img.setDotsPerMeterY(2835);
+        return img;
+    }();
+    return &device;
+}
+
+int cssWeight(FontWeight w)
+{
+    switch (w) {
+    case FontWeight::ultraLight: return 100;
+    case FontWeight::thin: return 200;
+    case FontWeight::light: return 300;
+    case FontWeight::regular: return 400;
+    case FontWeight::medium: return 500;
+    case FontWeight::semibold: return 600;
+    case FontWeight::bold: return 700;
+    case FontWeight::heavy: return 800;
+    case FontWeight::black: return 900;
+    }
+    return 400;
+}
+
+// The upright weights a family really has, read once per family.
+QList<int> familyWeights(const QString& family)
+{
+    static QMutex mutex;
+    static QHash<QString, QList<int>> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(family);
+    if (it != cache.constEnd())
+        return *it;
+    QList<int> weights;
+    const QStringList styles = QFontDatabase::styles(family);
+    for (const QString& style : styles) {
+        if (QFontDatabase::italic(family, style))
+            continue;
+        const int w = QFontDatabase::weight(family, style);
+        if (w > 0 && !weights.contains(w))
+            weights.append(w);
+    }
+    std::sort(weights.begin(), weights.end());
+    cache.insert(family, weights);
+    return weights;
+}
+
+// The weight the family has that is nearest to the one asked for (the lighter on a tie).
+int nearestWeight(const QString& family, int wanted)
+{
+    const QList<int> weights = familyWeights(family);
+    if (weights.isEmpty())
+        return wanted;
+    int best = weights.first();
+    for (int w : weights)
+        if (std::abs(w - wanted) < std::abs(best - wanted))
+            best = w;
+    return best;
+}
+
+QFont makeFont(const Font& font, bool italic)
+{
+    const QString family = Font::familyFor(font.monospacedVariant ? FontDesign::monospaced : font.design);
+    QFont f(family);
+    const double size = std::isfinite(font.size) && font.size > 0 ? std::min(font.size, 10000.0) : 17.0;
+    f.setPointSizeF(size);
+    f.setWeight(QFont::Weight(nearestWeight(family, cssWeight(font.weight))));
+    f.setItalic(italic || font.italicVariant);
+    // Unhinted outlines keep a drawing identical at every scale.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return QFont(f, pointDevice());
+}
+
+double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+} // namespace
+
+// ---- Font ------------------------------------------------------------------
+
+QString Font::familyFor(FontDesign design)
+{
+    switch (design) {
+    case FontDesign::standard: return QStringLiteral("Inter");
+    case FontDesign::monospaced: return QStringLiteral("JetBrains Mono");
+    case FontDesign::rounded: return QStringLiteral("Comfortaa");
+    case FontDesign::serif: return QStringLiteral("Noto Serif");
+    }
+    return QStringLiteral("Inter");
+}
+
+QFont Font::toQFont() const
+{
+    return makeFont(*this, false);
+}
+
+// ---- Text ------------------------------------------------------------------
+
+Text::Text(const QString& string)
+{
+    Run run;
+    run.string = string;
+    runs_.append(run);
+}
+
+Text Text::format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const QString s = QString::vasprintf(format, args);
+    va_end(args);
+    return Text(s);
+}
+
+Text Text::font(const Font& font) const
+{
+    Text t = *this;
+    for (Run& r : t.runs_)
+        if (!r.hasFont) {
+            r.font = font;
+            r.hasFont = true;
+        }
+    return t;
+}
+
+Text Text::foregroundColor(Color color) const
+{
+    Text t = *this;
+    for (Run& r : t.runs_)
+        if (!r.hasPaint) {
+            r.paint = Shading::color(color);
+            r.hasPaint = true;
+            r.paintIsUnitGradient = false;
+        }
+    return t;
+}
+
+Text Text::foregroundStyle(const Gradient& gradient, UnitPoint startPoint, UnitPoint endPoint) const
+{
+    Text t = *this;
+    for (Run& r : t.runs_)
+        if (!r.hasPaint) {
+            r.hasPaint = true;
+            r.paintIsUnitGradient = true;
+            r.unitGradient = gradient;
+            r.gradientStart = startPoint;
+            r.gradientEnd = endPoint;
+        }
+    return t;
+}
+
+Text Text::tracking(double points) const
+{
+    Text t = *this;
+    for (Run& r : t.runs_)
+        if (!r.hasTracking) {
+            r.tracking = finiteOr(points, 0);
+            r.hasTracking = true;
+        }
+    return t;
+}
+
+Text Text::kerning(double points) const
+{
+    Text t = *this;
+    for (Run& r : t.runs_)
+        if (!r.hasKerning) {
+            r.kerning = finiteOr(points, 0);
+            r.hasKerning = true;
+        }
+    return t;
+}
+
+Text Text::italic() const
+{
+    Text t = *this;
+    for (Run& r : t.runs_)
+        r.italic = true;
+    return t;
+}
+
+Text Text::operator+(const Text& other) const
+{
+    Text t = *this;
+    t.runs_ += other.runs_;
+    return t;
+}
+
+Text& Text::operator+=(const Text& other)
+{
+    runs_ += other.runs_;
+    return *this;
+}
+
+QString Text::plainText() const
+{
+    QString s;
+    for (const Run& r : runs_)
+        s += r.string;
+    return s;
+}
+
+// ---- Resolved text -----------------------------------------------------------
+
+ResolvedText::ResolvedText() = default;
+ResolvedText::~ResolvedText() = default;
+ResolvedText::ResolvedText(const ResolvedText&) = default;
+ResolvedText& ResolvedText::operator=(const ResolvedText&) = default;
+
+QSizeF ResolvedText::measure(QSizeF) const
+{
+    // Text is set on its own lines (explicit line breaks only) and reports its
+    // whole box; a caller that proposed less learns that it does not fit.
+    return layout ? layout->size : QSizeF(0, 0);
+}
+
+namespace {
+
+struct CharStyle {
+    int run = 0;
+    double spacing = 0;
+    friend bool operator==(const CharStyle&, const CharStyle&) = default;
+};
+
+QBrush runBrush(const Text::Run& run, const QSizeF& box)
+{
+    if (!run.hasPaint)
+        return QBrush(Qt::black);
+    if (run.paintIsUnitGradient) {
+        const QPointF a(run.gradientStart.x * box.width(), run.gradientStart.y * box.height());
+        const QPointF b(run.gradientEnd.x * box.width(), run.gradientEnd.y * box.height());
+        return brushFor(Shading::linearGradient(run.unitGradient, a, b)).value_or(QBrush(Qt::transparent));
+    }
+    return brushFor(run.paint).value_or(QBrush(Qt::transparent));
+}
+
+} // namespace
+
+ResolvedText resolveText(const Text& text)
+{
+    auto layout = std::make_shared<ResolvedText::Layout>();
+    ResolvedText resolved;
+    const auto& runs = text.runs();
+
+    QString string;
+    QList<CharStyle> styles;
+    QList<QFont> fonts;
+    double ascent = 0, descent = 0;
+    double leadingInset = 0;
+    for (int i = 0; i < runs.size(); ++i) {
+        const Text::Run& run = runs[i];
+        const QFont font = makeFont(run.font, run.italic);
+        fonts.append(font);
+        const QFontMetricsF fm(font, pointDevice());
+        ascent = std::max(ascent, fm.ascent());
+        descent = std::max(descent, fm.descent());
+        layout->fontSizeMax = std::max(layout->fontSizeMax, font.pointSizeF());
+        const double spacing = finiteOr(run.tracking, 0) + finiteOr(run.kerning, 0);
+        const qsizetype start = string.size();
+        for (QChar c : run.string)
+            string += (c == QLatin1Char('\n')) ? QChar(QChar::LineSeparator) : c;
+        for (qsizetype k = start; k < string.size(); ++k)
+            styles.append({i, spacing});
+        if (run.font.monospacedDigitVariant) {
+            // Digits take the widest digit's advance, centred in it: half the
+            // difference goes after the character before, half after the digit.
+            double widest = 0;
+            for (char d = '0'; d <= '9'; ++d)
+                widest = std::max(widest, fm.horizontalAdvance(QChar(d)));
+            for (qsizetype k = start; k < string.size(); ++k) {
+                const QChar c = string[k];
+                if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                    continue;
+                const double half = (widest - fm.horizontalAdvance(c)) / 2;
+                styles[k].spacing += half;
+                if (k == 0)
+                    leadingInset += half;
+                else {
+                    styles[k - 1].spacing += half;
+                    if (string[k - 1].isLowSurrogate() && k >= 2)
+                        styles[k - 2].spacing += half;
+                }
+            }
+        }
+    }
+    if (string.isEmpty()) {
+        resolved.layout = layout;
+        return resolved;
+    }
+
+    auto build = [&](const QSizeF& box) {
+        auto tl = std::make_shared<QTextLayout>(string, fonts.isEmpty() ? QFont() : fonts.first(),
+                                                const_cast<QPaintDevice*>(pointDevice()));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setUseDesignMetrics(true);
+        tl->setTextOption(option);
+        QList<QTextLayout::FormatRange> formats;
+        for (qsizetype k = 0; k < string.size();) {
+            qsizetype end = k + 1;
+            while (end < string.size() && styles[end] == styles[k])
+                ++end;
+            const CharStyle& st = styles[k];
+            QTextCharFormat fmt;
+            fmt.setFont(fonts[st.run], QTextCharFormat::FontPropertiesAll);
+            fmt.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            fmt.setFontLetterSpacing(st.spacing);
+            fmt.setForeground(runBrush(runs[st.run], box));
+            formats.append({int(k), int(end - k), fmt});
+            k = end;
+        }
+        tl->setFormats(formats);
+        tl->beginLayout();
+        double width = 0;
+        int lineIndex = 0;
+        const double lineHeight = ascent + descent;
+        for (;;) {
+            QTextLine line = tl->createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(1e7);
+            line.setPosition(QPointF(0, lineIndex * lineHeight + ascent - line.ascent()));
+            width = std::max(width, line.naturalTextWidth());
+            ++lineIndex;
+        }
+        tl->endLayout();
+        layout->textLayout = tl;
+        layout->size = QSizeF(width + leadingInset, lineIndex * lineHeight);
+    };
+    build(QSizeF());
+    bool unitGradient = false;
+    for (const auto& r : runs)
+        unitGradient = unitGradient || (r.hasPaint && r.paintIsUnitGradient);
+    if (unitGradient)
+        build(layout->size);  // the gradient spans the finished box
+    layout->leadingInset = leadingInset;
+    layout->empty = false;
+    resolved.layout = layout;
+    return resolved;
+}
+
+void ResolvedText::Layout::draw(QPainter& painter, const QPointF& topLeft) const
+{
+    if (empty || !textLayout)
+        return;
+    painter.translate(topLeft);
+    textLayout->draw(&painter, QPointF(leadingInset, 0));
+}
+
+ResolvedText GraphicsContext::resolve(const Text& text) const
+{
+    return resolveText(text);
+}
+
+void GraphicsContext::draw(const Text& text, PointF at, UnitPoint anchor)
+{
+    draw(resolveText(text), at, anchor);
+}
+
+void GraphicsContext::draw(const ResolvedText& text, PointF at, UnitPoint anchor)
+{
+    const auto layout = text.layout;
+    const QTransform t = d->state.transform;
+    if (!layout || layout->empty || !std::isfinite(at.x()) || !std::isfinite(at.y()) || !std::isfinite(anchor.x)
+        || !std::isfinite(anchor.y))
+        return;
+    const QPointF topLeft = at - QPointF(anchor.x * layout->size.width(), anchor.y * layout->size.height());
+    // Ink may overhang the line box (italics, accents, fallback glyphs).
+    const double pad = layout->fontSizeMax;
+    const QRectF box(topLeft, layout->size);
+    const QRectF bounds = t.mapRect(box.adjusted(-pad, -pad, pad, pad));
+    d->submit(bounds, [t, layout, topLeft](QPainter& p) {
+        p.setTransform(t, true);
+        layout->draw(p, topLeft);
+    });
+}
+
+// ---- Text mask ---------------------------------------------------------------
+
+namespace {
+
+// A font by family name, or by a "Family-Style" name such as "Inter-Bold".
+QFont maskFont(const QString& name, double pointSize)
+{
+    QString family = name;
+    QString style;
+    if (!QFontDatabase::hasFamily(name)) {
+        const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+        if (dash > 0 && QFontDatabase::hasFamily(name.left(dash))) {
+            family = name.left(dash);
+            style = name.mid(dash + 1);
+        }
+    }
+    QFont f(family);
+    f.setPointSizeF(std::isfinite(pointSize) && pointSize > 0 ? std::min(pointSize, 10000.0) : 12.0);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    if (!style.isEmpty()) {
+        const QString lower = style.toLower();
+        if (lower.contains(QLatin1String("black")) || lower.contains(QLatin1String("heavy")))
+            f.setWeight(QFont::Black);
+        else if (lower.contains(QLatin1String("extrabold")))
+            f.setWeight(QFont::ExtraBold);
+        else if (lower.contains(QLatin1String("semibold")) || lower.contains(QLatin1String("demibold")))
+            f.setWeight(QFont::DemiBold);
+        else if (lower.contains(QLatin1String("bold")))
+            f.setWeight(QFont::Bold);
+        else if (lower.contains(QLatin1String("medium")))
+            f.setWeight(QFont::Medium);
+        else if (lower.contains(QLatin1String("light")))
+            f.setWeight(QFont::Light);
+        else if (lower.contains(QLatin1String("thin")))
+            f.setWeight(QFont::Thin);
+        f.setItalic(lower.contains(QLatin1String("italic")) || lower.contains(QLatin1String("oblique")));
+    }
+    return QFont(f, pointDevice());
+}
+
+} // namespace
+
+TextMask TextMask::render(const QString& line, const QString& fontFamily, double pointSize, int width, int height,
+                          PointF baselineOrigin)
+{
+    TextMask mask;
+    // A bitmap that cannot be made stays empty.
+    constexpr int maxSide = 16384;
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide)
+        return mask;
+    QImage canvas(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return mask;
+    canvas.fill(Qt::black);
+    if (std::isfinite(baselineOrigin.x()) && std::isfinite(baselineOrigin.y()) && !line.isEmpty()) {
+        QPainter p(&canvas);
+        prepareSurfacePainter(p);
+        QTextLayout tl(line, maskFont(fontFamily, pointSize), const_cast<QPaintDevice*>(pointDevice()));
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+        tl.setTextOption(option);
+        QTextLayout::FormatRange white{0, int(line.size()), {}};
+        white.format.setForeground(Qt::white);
+        tl.setFormats({white});
+        tl.beginLayout();
+        QTextLine l = tl.createLine();
+        if (l.isValid()) {
+            l.setLineWidth(1e7);
+            l.setPosition(QPointF(0, -l.ascent()));
+        }
+        tl.endLayout();
+        tl.draw(&p, baselineOrigin);
+    }
+    QImage grey = canvas.convertToFormat(QImage::Format_Grayscale8);
+    mask.width = width;
+    mask.height = height;
+    mask.bytesPerRow = int(grey.bytesPerLine());
+    mask.pixels = QByteArray(reinterpret_cast<const char*>(grey.constBits()), grey.sizeInBytes());
+    int minX = width, minY = height, maxX = -1, maxY = -1;
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            if (row[x] != 0) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    }
+    if (maxX >= 0)
+        mask.imageBounds = QRectF(minX, minY, maxX - minX + 1, maxY - minY + 1);
+    return mask;
+}
+
+QRectF TextMask::lineImageBounds(const QString& line, const QString& fontFamily, double pointSize)
+{
+    QPainterPath path;
+    path.addText(QPointF(0, 0), maskFont(fontFamily, pointSize), line);
+    return path.boundingRect();
+}
+
+} // namespace horvex

@@ -1,0 +1,79 @@
+#include "support/FaceRender.h"
+
+#include "Platform/GraphicsContext.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace horvex::test {
+
+QImage renderDrawing(QSize size, const std::function<void(GraphicsContext&)>& draw, std::optional<Color> background,
+                     double scale)
+{
+    const QSize pixels(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background ? background->toQColor() : QColor(Qt::transparent));
+    {
+        GraphicsContext context(image, scale);
+        draw(context);
+    }
+    return image;
+}
+
+QImage renderFace(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                  std::optional<Color> background, double scale)
+{
+    return renderDrawing(
+        size,
+        [&](GraphicsContext& context) { face.render(context, SizeF(size.width(), size.height()), date, env); },
+        background, scale);
+}
+
+QColor qColorAt(const QImage& image, QPointF point)
+{
+    const int x = int(std::floor(point.x())), y = int(std::floor(point.y()));
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return QColor(0, 0, 0, 0);
+    return image.pixelColor(x, y);  // unpremultiplied
+}
+
+Color pixelAt(const QImage& image, QPointF point)
+{
+    return Color::fromQColor(qColorAt(image, point));
+}
+
+bool colorNear(QColor a, QColor b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+QRect inkBounds(const QImage& image, QColor background, int tolerance)
+{
+    int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!colorNear(image.pixelColor(x, y), background, tolerance)) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    if (maxX < 0)
+        return QRect();
+    return QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+}
+
+bool savePng(const QImage& image, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
+    return image.save(path, "PNG");
+}
+
+} // namespace horvex::test

@@ -1,0 +1,50 @@
+#pragma once
+
+// Rendering faces and drawings to images for tests, and probing their pixels.
+
+#include "Model/ClockFace.h"
+#include "Platform/Color.h"
+#include "Platform/Date.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace horvex {
+class GraphicsContext;
+}
+
+namespace horvex::test {
+
+// Renders one frame of a face on a canvas of `size` points at `scale` pixels per
+// point (the image is size × scale pixels), on a background when one is given
+// (transparent otherwise).
+QImage renderFace(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                  std::optional<Color> background = std::nullopt, double scale = 1.0);
+
+// Runs a drawing on a fresh canvas the same way.
+QImage renderDrawing(QSize size, const std::function<void(GraphicsContext&)>& draw,
+                     std::optional<Color> background = std::nullopt, double scale = 1.0);
+
+// The colour (not premultiplied) of the pixel that holds a point in pixels.
+Color pixelAt(const QImage& image, QPointF point);
+// The QColor of the pixel that holds a point, not premultiplied.
+QColor qColorAt(const QImage& image, QPointF point);
+
+// Whether every channel, alpha included, differs by at most `tolerance` (0...255).
+bool colorNear(QColor a, QColor b, int tolerance);
+
+// The smallest rectangle holding every pixel that is not near the background.
+// Empty when there is none.
+QRect inkBounds(const QImage& image, QColor background, int tolerance);
+
+// Writes a PNG, creating the folder; false when it cannot.
+bool savePng(const QImage& image, const QString& path);
+
+} // namespace horvex::test
