@@ -252,6 +252,27 @@ private slots:
         QVERIFY(composed != decomposed);
     }
 
+    void samePlace_data()
+    {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("identical") << 0.0 << 0.0 << true;
+        QTest::newRow("just under a millionth") << 0.99e-6 << -0.99e-6 << true;
+        QTest::newRow("a millionth north") << 1e-6 << 0.0 << false;
+        QTest::newRow("a millionth west") << 0.0 << -1e-6 << false;
+        QTest::newRow("NaN") << std::nan("") << 0.0 << false;
+    }
+    void samePlace()
+    {
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        const GeoLocation origin{0, 0, QStringLiteral("A"), QStringLiteral("UTC")};
+        const GeoLocation other{lat, lon, QStringLiteral("B"), std::nullopt}; // labels and zones do not count
+        QTEST(isSamePlace(origin, other), "same");
+        QTEST(isSamePlace(other, origin), "same");
+    }
+
     void locationOnly()
     {
         const GeoLocation paris{48.8566, 2.3522, QStringLiteral("Paris"), std::nullopt};
