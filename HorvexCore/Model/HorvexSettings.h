@@ -96,7 +96,7 @@ struct HorvexSettings {
     // Writes this record. When the record cannot be encoded nothing is written.
     // When the record stored so far could not be read, its bytes are first
     // copied under `undecodableKey()`.
-    void save(DefaultsStore& store) const;
+    void save(const DefaultsStore& store) const;
 
     // The repairs `load` applies to a readable record, in order.
     static HorvexSettings normalized(HorvexSettings settings);

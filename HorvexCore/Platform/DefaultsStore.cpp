@@ -131,27 +131,27 @@ QStringList DefaultsStore::keys() const { return readObject(filePath(), nullptr)
 
 QJsonObject DefaultsStore::dictionaryRepresentation() const { return readObject(filePath(), nullptr); }
 
-bool DefaultsStore::set(const QByteArray& data, const QString& key)
+bool DefaultsStore::set(const QByteArray& data, const QString& key) const
 {
     QJsonObject wrapper;
     wrapper.insert(dataMember, QString::fromLatin1(data.toBase64()));
     return change(key, QJsonValue(wrapper));
 }
 
-bool DefaultsStore::set(const QString& value, const QString& key) { return change(key, QJsonValue(value)); }
+bool DefaultsStore::set(const QString& value, const QString& key) const { return change(key, QJsonValue(value)); }
 
-bool DefaultsStore::set(double value, const QString& key)
+bool DefaultsStore::set(double value, const QString& key) const
 {
     if (!std::isfinite(value))
         return false;
     return change(key, QJsonValue(value));
 }
 
-bool DefaultsStore::set(bool value, const QString& key) { return change(key, QJsonValue(value)); }
+bool DefaultsStore::set(bool value, const QString& key) const { return change(key, QJsonValue(value)); }
 
-bool DefaultsStore::removeObject(const QString& key) { return change(key, std::nullopt); }
+bool DefaultsStore::removeObject(const QString& key) const { return change(key, std::nullopt); }
 
-bool DefaultsStore::change(const QString& key, const std::optional<QJsonValue>& value)
+bool DefaultsStore::change(const QString& key, const std::optional<QJsonValue>& value) const
 {
     const QString path = filePath();
     if (!QDir().mkpath(directoryPath()))
@@ -183,7 +183,7 @@ bool DefaultsStore::change(const QString& key, const std::optional<QJsonValue>& 
     return file.commit();
 }
 
-bool DefaultsStore::removePersistentDomain(const QString& name)
+bool DefaultsStore::removePersistentDomain(const QString& name) const
 {
     if (!isPlainName(name))
         return false;

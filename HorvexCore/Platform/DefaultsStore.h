@@ -68,27 +68,28 @@ public:
     // The whole domain as stored (data values in their {"data": base64} form).
     QJsonObject dictionaryRepresentation() const;
 
-    // Changes. Each returns false when nothing was written: the lock could not
+    // Changes (a store is only a handle on its file, so changing is const).
+    // Each returns false when nothing was written: the lock could not
     // be taken, the file could not be written, or (for numbers) the value is
     // not finite, which JSON cannot hold.
-    bool set(const QByteArray& data, const QString& key);
-    bool set(const QString& value, const QString& key);
-    bool set(double value, const QString& key);
-    bool set(bool value, const QString& key);
+    bool set(const QByteArray& data, const QString& key) const;
+    bool set(const QString& value, const QString& key) const;
+    bool set(double value, const QString& key) const;
+    bool set(bool value, const QString& key) const;
     // A C string would silently pick the bool overload.
-    bool set(const char* value, const QString& key) = delete;
-    bool removeObject(const QString& key);
+    bool set(const char* value, const QString& key) const = delete;
+    bool removeObject(const QString& key) const;
 
     // Empties the named domain: removes its file. Works on any domain name that
     // `suite` would accept and on `standardDomainName()`.
-    bool removePersistentDomain(const QString& name);
+    bool removePersistentDomain(const QString& name) const;
 
 private:
     explicit DefaultsStore(QString domain, QString fileName) : m_domain(std::move(domain)), m_fileName(std::move(fileName)) {}
 
     // The stored object, or empty. `damaged` tells whether a non-empty file failed to parse.
     static QJsonObject readObject(const QString& path, bool* damaged);
-    bool change(const QString& key, const std::optional<QJsonValue>& value);
+    bool change(const QString& key, const std::optional<QJsonValue>& value) const;
 
     QString m_domain;
     QString m_fileName;

@@ -258,6 +258,34 @@ private slots:
         QVERIFY(base == HorvexSettings());
     }
 
+    void hugeMapsDecode()
+    {
+        QJsonObject variants;
+        QJsonArray introduced;
+        for (int i = 0; i < 50000; ++i) {
+            variants.insert(QString("face-%1").arg(i), QString("variant-%1").arg(i));
+            introduced.append(QString("face-%1").arg(i));
+        }
+        QJsonObject record{{"faceVariants", variants}, {"introducedFaceIDs", introduced}};
+        const HorvexSettings s = HorvexSettings::decode(QJsonDocument(record).toJson());
+        QCOMPARE(s.faceVariants.size(), 50000);
+        QCOMPARE(s.faceVariants.value("face-49999"), QString("variant-49999"));
+        QCOMPARE(s.introducedFaceIDs.size(), 50000);
+        QCOMPARE(HorvexSettings::decode(*s.encode()), s);
+    }
+
+    // The registry's theme step works on the record's own maps.
+    void themeStepOnTheRecord()
+    {
+        HorvexSettings s;
+        s.paletteID = "sky";
+        const HorvexSettings stepped = FaceRegistry::settingsBySteppingTheme(QString("binary"), s, 1);
+        const QList<FacePalette> custom = FaceRegistry::descriptor("binary")->customPalettes;
+        QCOMPARE(stepped.facePalettes.value("binary"), custom.at(1).id);
+        QCOMPARE(stepped.paletteID, QString("sky"));
+        QCOMPARE(FaceRegistry::settingsBySteppingTheme(QString("nope"), s, 1), s);
+    }
+
     // ---- Widget kinds ----
 
     void widgetKindRawValues()

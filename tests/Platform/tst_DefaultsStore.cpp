@@ -126,6 +126,17 @@ private slots:
         QVERIFY(!other.boolValue("missing"));
     }
 
+    void readsSeeChangesMadeByOthers()
+    {
+        const DefaultsStore handle = suite();
+        QVERIFY(handle.set(QStringLiteral("mine"), "k"));
+        // Another program replaces the file: the same handle reads the new content.
+        writeFile(handle.filePath(), R"({"k": "theirs"})");
+        QCOMPARE(handle.string("k"), std::optional<QString>("theirs"));
+        QVERIFY(QFile::remove(handle.filePath()));
+        QVERIFY(!handle.contains("k"));
+    }
+
     void dataIsStoredAsBase64Member()
     {
         QVERIFY(suite().set(QByteArray("{\"a\":1}"), "horvex.settings.v1"));

@@ -1,0 +1,469 @@
+#include "Model/FaceRegistry.h"
+#include "Model/HorvexSettings.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <limits>
+
+using namespace horvex;
+
+namespace horvex {
+char* toString(const HorvexSettings& s)
+{
+    return qstrdup(QJsonDocument(s.toJSON()).toJson(QJsonDocument::Compact).constData());
+}
+} // namespace horvex
+
+Q_DECLARE_METATYPE(horvex::HorvexSettings)
+
+namespace {
+
+const char* writerSwitch = "HORVEX_TEST_SETTINGS_WRITER";
+constexpr int writerMilliseconds = 2000;
+
+using StringMap = QMap<QString, QString>;
+
+HorvexSettings with(const std::function<void(HorvexSettings&)>& change)
+{
+    HorvexSettings s;
+    change(s);
+    return s;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two different records that both survive loading unchanged.
+HorvexSettings recordA()
+{
+    return with([](HorvexSettings& s) {
+        s.twelveHour = true;
+        s.paletteID = "sky";
+        s.faceLanguages = {{"spoken", "fr"}};
+        s.location = GeoLocation{40.7128, -74.006, "New York", QString("America/New_York")};
+        s.introducedFaceIDs = {"binary", "tide"};
+    });
+}
+
+HorvexSettings recordB()
+{
+    return with([](HorvexSettings& s) {
+        s.useUTC = true;
+        s.selectedFaceID = "binary";
+        s.watchSelectedFaceID = "binary";
+        s.paletteID = "paper";
+        s.locationMode = LocationMode::manual;
+        s.temperatureUnit = TemperatureUnit::fahrenheit;
+        s.utilityDefaultIDs = {{"compact-utility", "tide"}};
+        // A large map, so that a torn write would be likely to show.
+        for (int i = 0; i < 400; ++i)
+            s.faceLanguages.insert(QString("face-%1").arg(i), QString("lang-%1").arg(i));
+    });
+}
+
+// Child mode: saves A and B in turn until the time is up.
+int runWriter()
+{
+    QDeadlineTimer deadline(writerMilliseconds);
+    const HorvexSettings a = recordA();
+    const HorvexSettings b = recordB();
+    int saves = 0;
+    while (!deadline.hasExpired()) {
+        DefaultsStore store = HorvexSettings::sharedDefaults();
+        (saves % 2 ? b : a).save(store);
+        ++saves;
+    }
+    return saves > 0 ? 0 : 1;
+}
+
+} // namespace
+
+class TestSettingsStorage : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+
+    static DefaultsStore store() { return HorvexSettings::sharedDefaults(); }
+    static void storeBytes(const QByteArray& bytes)
+    {
+        DefaultsStore s = store();
+        QVERIFY(s.set(bytes, HorvexSettings::storageKey()));
+    }
+    static void storeJSON(const QByteArray& json) { storeBytes(json); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        // No region: automatic temperature means Celsius.
+        QLocale::setDefault(QLocale::c());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+    }
+
+    void init() { QDir(DefaultsStore::directoryPath()).removeRecursively(); }
+
+    void keysAndSuite()
+    {
+        QCOMPARE(HorvexSettings::storageKey(), QString("horvex.settings.v1"));
+        QCOMPARE(HorvexSettings::appGroupID(), QString("group.com.tarnwick.horvex"));
+        QCOMPARE(store().domainName(), QString("group.com.tarnwick.horvex"));
+        QCOMPARE(store().filePath(), m_home.path() + "/rarirad-erud/group.com.tarnwick.horvex.json");
+    }
+
+    void nothingStoredLoadsDefaults()
+    {
+        QCOMPARE(HorvexSettings::load(store()), HorvexSettings());
+        QVERIFY(!QFile::exists(store().filePath())); // loading never writes
+    }
+
+    void unreadableRecordLoadsDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n", 6);
+        QTest::newRow("truncated") << QByteArray("{\"twelveHour\":true,\"paletteID\":\"sk");
+        QTest::newRow("strict member wrong") << QByteArray(R"({"twelveHour":1,"paletteID":"sky"})");
+        QTest::newRow("array") << QByteArray("[]");
+    }
+    void unreadableRecordLoadsDefaults()
+    {
+        QFETCH(QByteArray, bytes);
+        storeBytes(bytes);
+        const HorvexSettings loaded = HorvexSettings::load(store());
+        QCOMPARE(loaded, HorvexSettings());
+        QCOMPARE(loaded.paletteID, FacePalette::bio().id);
+        QCOMPARE(loaded.selectedFaceID, QString("wordclock"));
+    }
+
+    void valueOfAnotherKindUnderTheKeyLoadsDefaults()
+    {
+        DefaultsStore s = store();
+        QVERIFY(s.set(QString(R"({"twelveHour":true})"), HorvexSettings::storageKey()));
+        QCOMPARE(HorvexSettings::load(store()), HorvexSettings());
+    }
+
+    // The repairs loading applies, each row one stored record and the fields it loads with.
+    void repairs_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<HorvexSettings>("expected");
+        const bool braunKnown = FaceRegistry::descriptor("braun").has_value();
+        const QString braunOrDefault = braunKnown ? "braun" : "wordclock";
+
+        QTest::newRow("minimalist becomes the Classic face")
+            << QByteArray(R"({"selectedFaceID":"minimalist"})") << with([&](HorvexSettings& s) {
+                   s.selectedFaceID = braunOrDefault;
+                   s.faceVariants = {{"braun", "minimalist"}};
+               });
+        QTest::newRow("minimalist keeps a valid Classic variant")
+            << QByteArray(R"({"selectedFaceID":"minimalist","faceVariants":{"braun":"glass"}})")
+            << with([&](HorvexSettings& s) {
+                   s.selectedFaceID = braunOrDefault;
+                   s.faceVariants = {{"braun", "glass"}};
+               });
+        QTest::newRow("minimalist replaces an invalid Classic variant")
+            << QByteArray(R"({"selectedFaceID":"minimalist","faceVariants":{"braun":"chrome"}})")
+            << with([&](HorvexSettings& s) {
+                   s.selectedFaceID = braunOrDefault;
+                   s.faceVariants = {{"braun", "minimalist"}};
+               });
+        QTest::newRow("Classic palette glass becomes the variant")
+            << QByteArray(R"({"facePalettes":{"braun":"glass","binary":"mono"}})")
+            << with([](HorvexSettings& s) {
+                   s.faceVariants = {{"braun", "glass"}};
+                   s.facePalettes = {{"binary", "mono"}};
+               });
+        QTest::newRow("Classic palette corvane becomes variant braun")
+            << QByteArray(R"({"facePalettes":{"braun":"corvane"}})")
+            << with([](HorvexSettings& s) { s.faceVariants = {{"braun", "braun"}}; });
+        QTest::newRow("Classic palette dropped when a variant is set")
+            << QByteArray(R"({"faceVariants":{"braun":"minimalist"},"facePalettes":{"braun":"glass"}})")
+            << with([](HorvexSettings& s) { s.faceVariants = {{"braun", "minimalist"}}; });
+        QTest::newRow("Classic palette replaces an invalid variant")
+            << QByteArray(R"({"faceVariants":{"braun":"chrome"},"facePalettes":{"braun":"glass"}})")
+            << with([](HorvexSettings& s) { s.faceVariants = {{"braun", "glass"}}; });
+        QTest::newRow("syntax tree palettes")
+            << QByteArray(R"({"facePalettes":{"syntax-tree":"phosphor"}})")
+            << with([](HorvexSettings& s) { s.facePalettes = {{"syntax-tree", "blackboard"}}; });
+        QTest::newRow("syntax tree paper") << QByteArray(R"({"facePalettes":{"syntax-tree":"paper"}})")
+                                           << with([](HorvexSettings& s) {
+                                                  s.facePalettes = {{"syntax-tree", "whiteboard"}};
+                                              });
+        QTest::newRow("syntax tree amber") << QByteArray(R"({"facePalettes":{"syntax-tree":"amber"}})")
+                                           << with([](HorvexSettings& s) {
+                                                  s.facePalettes = {{"syntax-tree", "blackboard"}};
+                                              });
+        QTest::newRow("syntax tree own palette stays")
+            << QByteArray(R"({"facePalettes":{"syntax-tree":"blackboard","reflow":"amber"}})")
+            << with([](HorvexSettings& s) { s.facePalettes = {{"syntax-tree", "blackboard"}, {"reflow", "amber"}}; });
+        QTest::newRow("implemented-only face reset") << QByteArray(R"({"selectedFaceID":"skagen"})") << HorvexSettings();
+        QTest::newRow("unknown face reset") << QByteArray(R"({"selectedFaceID":"Binary"})") << HorvexSettings();
+        QTest::newRow("catalogue face kept") << QByteArray(R"({"selectedFaceID":"binary","watchSelectedFaceID":"year"})")
+                                             << with([](HorvexSettings& s) {
+                                                    s.selectedFaceID = "binary";
+                                                    s.watchSelectedFaceID = "year";
+                                                });
+        QTest::newRow("watch minimalist") << QByteArray(R"({"watchSelectedFaceID":"minimalist"})")
+                                          << with([](HorvexSettings& s) { s.watchSelectedFaceID = "braun"; });
+        QTest::newRow("watch face not on the watch") << QByteArray(R"({"watchSelectedFaceID":"tide"})")
+                                                     << HorvexSettings();
+        QTest::newRow("palette outside the shared list") << QByteArray(R"({"paletteID":"ember"})") << HorvexSettings();
+        QTest::newRow("shared palette kept") << QByteArray(R"({"paletteID":"sodium"})")
+                                             << with([](HorvexSettings& s) { s.paletteID = "sodium"; });
+        QTest::newRow("widget defaults")
+            << QByteArray(R"({"widgetDefaultFaceIDs":{"CompactWidget":"binary","StandardWidget":"neon",
+                           "ClockLockWidget":"wordclock","Elsewhere":"anything","ExtraLargeWidget":"mandaza"}})")
+            << with([](HorvexSettings& s) {
+                   s.widgetDefaultFaceIDs = {{"CompactWidget", "binary"}, {"Elsewhere", "anything"}};
+               });
+        QTest::newRow("widget default minimalist")
+            << QByteArray(R"({"widgetDefaultFaceIDs":{"CompactWidget":"minimalist","ShowcaseWidget":"minimalist"}})")
+            << with([&](HorvexSettings& s) {
+                   // Compact offers the Classic face, showcase does not.
+                   if (allowedFaceIDs(ClockWidgetKind::compact).contains("braun"))
+                       s.widgetDefaultFaceIDs = {{"CompactWidget", "braun"}};
+               });
+        QTest::newRow("utility defaults")
+            << QByteArray(R"({"utilityDefaultIDs":{"compact-utility":"tide","standard-utility":"seven-day-forecast",
+                           "showcase-utility":"world-moments","nowhere":"tide"}})")
+            << with([](HorvexSettings& s) {
+                   s.utilityDefaultIDs = {{"compact-utility", "tide"}, {"showcase-utility", "world-moments"}};
+               });
+    }
+    void repairs()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(HorvexSettings, expected);
+        storeJSON(stored);
+        const QByteArray before = readFile(store().filePath());
+        QCOMPARE(HorvexSettings::load(store()), expected);
+        // Loading again gives the same; neither load wrote anything.
+        QCOMPARE(HorvexSettings::load(store()), expected);
+        QCOMPARE(readFile(store().filePath()), before);
+    }
+
+    void repairsAreIdempotent()
+    {
+        storeJSON(R"({"selectedFaceID":"minimalist","facePalettes":{"braun":"glass","syntax-tree":"paper"},
+                      "paletteID":"neon","widgetDefaultFaceIDs":{"ClockLockWidget":"x"}})");
+        const HorvexSettings once = HorvexSettings::load(store());
+        QCOMPARE(HorvexSettings::normalized(once), once);
+    }
+
+    void saveThenLoad()
+    {
+        for (const HorvexSettings& record : {recordA(), recordB(), HorvexSettings()}) {
+            DefaultsStore s = store();
+            record.save(s);
+            QCOMPARE(HorvexSettings::load(store()), record);
+        }
+        // The stored value is the record's JSON, as data.
+        DefaultsStore s = store();
+        recordA().save(s);
+        const QJsonObject stored = QJsonDocument::fromJson(*store().data(HorvexSettings::storageKey())).object();
+        QCOMPARE(stored.value("twelveHour"), QJsonValue(true));
+        QCOMPARE(stored.value("location").toObject().value("label"), QJsonValue("New York"));
+        QVERIFY(!store().contains(HorvexSettings::undecodableKey()));
+    }
+
+    void saveKeepsOtherKeys()
+    {
+        DefaultsStore s = store();
+        QVERIFY(s.set(1234.5, "horvex.screendata.v1.at"));
+        recordA().save(s);
+        QCOMPARE(store().number("horvex.screendata.v1.at"), std::optional<double>(1234.5));
+    }
+
+    void unwritableRecordLeavesTheStoredOne()
+    {
+        DefaultsStore s = store();
+        recordA().save(s);
+        HorvexSettings broken = recordB();
+        broken.location = GeoLocation{std::numeric_limits<double>::quiet_NaN(), 0, "Nowhere", std::nullopt};
+        broken.save(s);
+        QCOMPARE(HorvexSettings::load(store()), recordA());
+    }
+
+    // A record that cannot be read is not thrown away by the next save.
+    void undecodableRecordIsKeptOnSave_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("truncated") << QByteArray("{\"twelveHour\":true,\"selectedFaceID\":\"ti");
+        QTest::newRow("strict member wrong") << QByteArray(R"({"twelveHour":"yes","paletteID":"sky"})");
+        QTest::newRow("binary") << QByteArray("\x00\x01\xfe\xff", 4);
+    }
+    void undecodableRecordIsKeptOnSave()
+    {
+        QFETCH(QByteArray, bytes);
+        storeBytes(bytes);
+        HorvexSettings loaded = HorvexSettings::load(store());
+        QCOMPARE(loaded, HorvexSettings());
+        loaded.twelveHour = true;
+        DefaultsStore s = store();
+        loaded.save(s);
+
+        QCOMPARE(store().data(HorvexSettings::undecodableKey()), std::optional<QByteArray>(bytes));
+        QCOMPARE(HorvexSettings::load(store()), loaded);
+
+        // Later saves of a readable record leave the kept bytes alone.
+        recordA().save(s);
+        QCOMPARE(store().data(HorvexSettings::undecodableKey()), std::optional<QByteArray>(bytes));
+    }
+
+    void valueOfAnotherKindIsKeptOnSave()
+    {
+        DefaultsStore s = store();
+        QVERIFY(s.set(QString("legacy text"), HorvexSettings::storageKey()));
+        recordA().save(s);
+        QCOMPARE(store().data(HorvexSettings::undecodableKey()), std::optional<QByteArray>("\"legacy text\""));
+        QCOMPARE(HorvexSettings::load(store()), recordA());
+    }
+
+    void damagedSuiteFileIsKeptAside()
+    {
+        QDir().mkpath(DefaultsStore::directoryPath());
+        {
+            QFile f(store().filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"horvex.settings.v1\": {\"data\": \"eyJ0d2VsdmVIb3Vy");
+        }
+        QCOMPARE(HorvexSettings::load(store()), HorvexSettings());
+        DefaultsStore s = store();
+        recordA().save(s);
+        QCOMPARE(HorvexSettings::load(store()), recordA());
+        QCOMPARE(readFile(store().filePath() + ".corrupt"),
+                 QByteArray("{\"horvex.settings.v1\": {\"data\": \"eyJ0d2VsdmVIb3Vy"));
+    }
+
+    void sharedDefaultsFallsBackToStandard()
+    {
+        // Nothing can be made where the folder should be: the suite cannot be opened.
+        QDir().mkpath(m_home.path());
+        QFile blocker(DefaultsStore::directoryPath());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QCOMPARE(HorvexSettings::sharedDefaults().domainName(), DefaultsStore::standardDomainName());
+        QCOMPARE(HorvexSettings::load(HorvexSettings::sharedDefaults()), HorvexSettings());
+        QVERIFY(blocker.remove());
+    }
+
+    // ---- Render environments ----
+
+    void environmentForAFaceWithoutCustomPalettes()
+    {
+        HorvexSettings s;
+        s.twelveHour = true;
+        s.useUTC = true;
+        s.paletteID = "sky";
+        s.faceVariants = {{"nope", "v2"}};
+        s.faceLanguages = {{"nope", "fr"}};
+        s.facePalettes = {{"nope", "mono"}};
+        s.temperatureUnit = TemperatureUnit::fahrenheit;
+        ScreenData data;
+        data.status = DataStatus::fresh;
+        const FaceEnvironment env = s.renderEnvironment("nope", false, true, false, data);
+        QCOMPARE(env.twelveHour, true);
+        QCOMPARE(env.useUTC, true);
+        QCOMPARE(env.variantID, std::optional<QString>("v2"));
+        QCOMPARE(env.language, std::optional<QString>("fr"));
+        QCOMPARE(env.reducedMotion, false);
+        QCOMPARE(env.palette, FacePalette::sky()); // the global palette, not the face entry
+        QCOMPARE(env.widgetCompact, true);
+        QCOMPARE(env.widgetRendering, false);
+        QCOMPARE(env.vibrant, false);
+        QCOMPARE(env.temperatureFahrenheit, true);
+        QVERIFY(env.data == std::optional<ScreenData>(data));
+
+        const FaceEnvironment bare = HorvexSettings().renderEnvironment("nope", true, false, true, std::nullopt);
+        QVERIFY(!bare.variantID && !bare.language && !bare.data);
+        QCOMPARE(bare.palette, FacePalette::bio());
+        QCOMPARE(bare.reducedMotion, true);
+        QCOMPARE(bare.widgetRendering, true);
+        QCOMPARE(bare.temperatureFahrenheit, false);
+    }
+
+    void environmentForAFaceWithCustomPalettes()
+    {
+        // The binary face draws in its own palettes; the global one does not apply.
+        QVERIFY(FaceRegistry::descriptor("binary"));
+        HorvexSettings s;
+        s.paletteID = "sky";
+        QCOMPARE(s.renderEnvironment("binary", false, false, false, std::nullopt).palette,
+                 FaceRegistry::descriptor("binary")->customPalettes.first());
+        s.facePalettes = {{"binary", "sodium"}};
+        QCOMPARE(s.renderEnvironment("binary", false, false, false, std::nullopt).palette, FacePalette::sodium());
+        s.facePalettes = {{"binary", "not-one-of-them"}};
+        QCOMPARE(s.renderEnvironment("binary", false, false, false, std::nullopt).palette,
+                 FaceRegistry::descriptor("binary")->customPalettes.first());
+    }
+
+    void environmentAlwaysReducesMotion()
+    {
+        HorvexSettings s;
+        s.faceVariants = {{"binary", "x"}};
+        const FaceEnvironment env = s.environment("binary", true, true, std::nullopt);
+        QCOMPARE(env.reducedMotion, true);
+        QCOMPARE(env.vibrant, false);
+        QCOMPARE(env.variantID, std::optional<QString>("x"));
+        QCOMPARE(env.widgetCompact, true);
+    }
+
+    // ---- Two processes ----
+
+    // A second process saves two records in turn while this one loads: every
+    // load finds one of the two, never a torn or missing record.
+    void loadsWhileAnotherProcessSaves()
+    {
+        DefaultsStore s = store();
+        recordA().save(s);
+
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(writerSwitch), "1");
+        writer.setProcessEnvironment(env);
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(writer.waitForStarted());
+
+        const HorvexSettings a = recordA();
+        const HorvexSettings b = recordB();
+        int loads = 0, sawA = 0, sawB = 0;
+        while (writer.state() != QProcess::NotRunning) {
+            const HorvexSettings loaded = HorvexSettings::load(HorvexSettings::sharedDefaults());
+            ++loads;
+            if (loaded == a)
+                ++sawA;
+            else if (loaded == b)
+                ++sawB;
+            else
+                QFAIL(qPrintable("load " + QString::number(loads) + " found neither record"));
+            writer.waitForFinished(0);
+        }
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        qInfo("%d loads: %d of A, %d of B", loads, sawA, sawB);
+        QVERIFY(sawA > 0 && sawB > 0); // the two really overlapped
+        QVERIFY(!store().contains(HorvexSettings::undecodableKey()));
+        QVERIFY(!QFile::exists(store().filePath() + ".corrupt"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(writerSwitch))
+        return runWriter();
+    TestSettingsStorage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SettingsStorage.moc"
