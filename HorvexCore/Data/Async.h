@@ -28,6 +28,14 @@ template <class T> QFuture<T> readyFuture(T value)
     return promise.future();
 }
 
+inline QFuture<void> finishedFuture()
+{
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
+}
+
 template <class T, class E> QFuture<T> failedFuture(E error)
 {
     QPromise<T> promise;
