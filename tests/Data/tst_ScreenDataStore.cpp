@@ -179,6 +179,26 @@ private slots:
         QCOMPARE(ScreenDataCache::loadWeather()->value, *data.weather);
     }
 
+    // Prints how long passes take against the local server (a figure, not a check).
+    void refreshPassTiming()
+    {
+        serveAllGood();
+        SettingsBox box;
+        auto store = makeStore(box);
+        QList<qint64> micros;
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY(waitForIdle(*store, store->refresh()));
+            micros.append(timer.nsecsElapsed() / 1000);
+        }
+        QCOMPARE(m_server->hits(forecastPath), 20);
+        std::sort(micros.begin(), micros.end());
+        qDebug().nospace() << "refresh pass (forecast + air quality + tides + cache writes), 20 runs: min "
+                           << micros.first() / 1000.0 << " ms, median " << micros.at(10) / 1000.0 << " ms, max "
+                           << micros.last() / 1000.0 << " ms";
+    }
+
     void failedForecastKeepsThePreviousWeather_data()
     {
         QTest::addColumn<int>("status");
