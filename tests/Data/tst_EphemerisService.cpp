@@ -1,6 +1,7 @@
 #include "Data/Async.h"
 #include "Data/EphemerisService.h"
 #include "Data/ScreenDataJSON.h"
+#include "Platform/DefaultsStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -160,6 +161,28 @@ private slots:
         for (int i = 0; i < 10; ++i)
             QCOMPARE(items.at(i), expected.at(i));
         QVERIFY(url.toString(QUrl::FullyEncoded).contains("begin_date=20251231%2020:10"));
+    }
+
+    void hostsComeFromTheEnvironmentThenTheDefaults()
+    {
+        qunsetenv("RARIRAD_ERUD_TIDE_HOST");
+        QCOMPARE(EphemerisService::tideHost(), QStringLiteral("https://api.tidesandcurrents.noaa.gov"));
+        const QUrl publicURL = *EphemerisService::tideURL(TideStation::all().first(), Date(0), Date(3600));
+        QCOMPARE(publicURL.scheme(), QStringLiteral("https"));
+        QCOMPARE(publicURL.host(), QStringLiteral("api.tidesandcurrents.noaa.gov"));
+        QVERIFY(DefaultsStore::standard().set(QStringLiteral("http://127.0.0.1:9/base/"), "horvex.service.tideHost"));
+        const QUrl stored = *EphemerisService::tideURL(TideStation::all().first(), Date(0), Date(3600));
+        QCOMPARE(stored.toString(QUrl::RemoveQuery), QStringLiteral("http://127.0.0.1:9/base/api/prod/datagetter"));
+        qputenv("RARIRAD_ERUD_TIDE_HOST", m_server->baseUrl().toLatin1());
+        QCOMPARE(EphemerisService::tideHost(), m_server->baseUrl());
+        DefaultsStore::standard().removeObject("horvex.service.tideHost");
+        QCOMPARE(EphemerisService::forecastHost(), m_server->baseUrl());
+        qunsetenv("RARIRAD_ERUD_AIR_QUALITY_HOST");
+        QCOMPARE(EphemerisService::airQualityHost(), QStringLiteral("https://air-quality-api.open-meteo.com"));
+        qunsetenv("RARIRAD_ERUD_FORECAST_HOST");
+        QCOMPARE(EphemerisService::forecastHost(), QStringLiteral("https://api.open-meteo.com"));
+        qputenv("RARIRAD_ERUD_AIR_QUALITY_HOST", m_server->baseUrl().toLatin1());
+        qputenv("RARIRAD_ERUD_FORECAST_HOST", m_server->baseUrl().toLatin1());
     }
 
     void badHostGivesBadURLWithoutRequest()
