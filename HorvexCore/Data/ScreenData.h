@@ -2,7 +2,9 @@
 
 #include "Platform/Date.h"
 
+#include <QHashFunctions>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -14,11 +16,27 @@ struct GeoLocation {
     QString label;
     std::optional<QString> timeZoneIdentifier;
 
-    friend bool operator==(const GeoLocation&, const GeoLocation&) = default;
+    friend bool operator==(const GeoLocation&, const GeoLocation&);
 };
 
+// Texts compare by canonical equivalence: a precomposed and a decomposed accent are the same text.
+bool canonicallyEqual(const QString& a, const QString& b);
+
+// Two places are one place when both coordinates differ by less than a millionth of a degree.
+// Labels and time zones do not count; a NaN coordinate never matches.
+bool isSamePlace(const GeoLocation& a, const GeoLocation& b);
+
+// Where the device location comes from: the machine ("auto") or the user's chosen city ("manual").
 enum class LocationMode { automatic, manual };
 enum class DataStatus { fresh, stale, unavailable, noLocation };
+
+QString rawValue(LocationMode mode);
+QString rawValue(DataStatus status);
+std::optional<LocationMode> locationModeFromRawValue(const QString& text);
+std::optional<DataStatus> dataStatusFromRawValue(const QString& text);
+
+inline size_t qHash(LocationMode mode, size_t seed = 0) { return ::qHash(rawValue(mode), seed); }
+inline size_t qHash(DataStatus status, size_t seed = 0) { return ::qHash(rawValue(status), seed); }
 
 struct WeatherData {
     struct HourPoint {
@@ -27,10 +45,21 @@ struct WeatherData {
         double precipProbability = 0;
         friend bool operator==(const HourPoint&, const HourPoint&) = default;
     };
+    // A calendar day with no time and no zone; it meets instants only through UTC.
     struct LocalDate {
+        enum class WeekdayWidth { narrow, abbreviated, wide };
+
         qint64 year = 1970;
         qint64 month = 1;
         qint64 day = 1;
+
+        // The UTC calendar day of an instant (1970-01-01 when the instant has no calendar day).
+        static LocalDate fromDate(Date date);
+        // 12:00 UTC of the day; out-of-range months and days carry into the neighbouring ones.
+        // The Unix epoch when the day cannot be placed on the calendar.
+        Date dateAtNoonUTC() const;
+        QString weekdaySymbol(WeekdayWidth width, const QLocale& locale) const;
+
         friend bool operator==(const LocalDate&, const LocalDate&) = default;
     };
     struct DayPoint {
@@ -39,6 +68,10 @@ struct WeatherData {
         double highC = 0;
         double lowC = 0;
         double precipProbabilityMax = 0;
+
+        // The day point of the UTC calendar day of an instant.
+        static DayPoint fromInstant(Date date, qint64 weatherCode, double highC, double lowC, double precipProbabilityMax);
+
         friend bool operator==(const DayPoint&, const DayPoint&) = default;
     };
 
@@ -66,6 +99,15 @@ struct WeatherData {
     friend bool operator==(const WeatherData&, const WeatherData&) = default;
 };
 
+inline size_t qHash(const WeatherData::LocalDate& date, size_t seed = 0)
+{
+    return qHashMulti(seed, date.year, date.month, date.day);
+}
+inline size_t qHash(WeatherData::LocalDate::WeekdayWidth width, size_t seed = 0)
+{
+    return ::qHash(int(width), seed);
+}
+
 struct TideData {
     struct Point {
         Date time;
@@ -74,7 +116,7 @@ struct TideData {
     };
     QString stationLabel;
     QList<Point> points;
-    friend bool operator==(const TideData&, const TideData&) = default;
+    friend bool operator==(const TideData&, const TideData&);
 };
 
 // The environmental snapshot handed to faces, widgets and dashboards.
@@ -85,7 +127,26 @@ struct ScreenData {
     std::optional<Date> fetchedAt;
     DataStatus status = DataStatus::noLocation;
 
+    // Just a place: fresh when there is one, noLocation when there is none.
+    static ScreenData locationOnly(const std::optional<GeoLocation>& location);
+    // A complete, plausible sample built around the moment of the call.
+    static ScreenData mock();
+
     friend bool operator==(const ScreenData&, const ScreenData&) = default;
 };
+
+struct FormattedTemperature {
+    qint64 value = 0;
+    QString symbol;
+    friend bool operator==(const FormattedTemperature&, const FormattedTemperature&) = default;
+};
+
+// A Celsius value as shown: converted to Fahrenheit on request, rounded half away from zero.
+// Values with no whole-number form are pinned: NaN shows 0, values beyond the 64-bit range
+// show the nearest end of it.
+FormattedTemperature formattedTemperature(double celsius, bool fahrenheit);
+
+// Converts a double to a whole number only when it is integral and within the 64-bit range.
+std::optional<qint64> exactInt64(double value);
 
 } // namespace horvex

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Data/ScreenData.h"
+#include "Model/TideStation.h"
+#include "Platform/Failure.h"
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QNetworkReply>
+#include <QUrl>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace horvex {
+
+// The one network client: the forecast, air-quality and tide services over one shared HTTP client.
+//
+// Every fetch returns a QFuture that completes on the GUI thread (where the fetch must be started).
+// A failed fetch carries its error as an exception, rethrown by QFuture::result():
+//   Failure<ServiceError>                  the service's answer is unusable (see Kind);
+//   Failure<QNetworkReply::NetworkError>   transport trouble: no connection, time-out, abort;
+//   Failure<DecodingError>                 the body is not JSON (from Data/ScreenDataJSON.h).
+// The service hosts are settings: the environment variables RARIRAD_ERUD_FORECAST_HOST,
+// RARIRAD_ERUD_AIR_QUALITY_HOST and RARIRAD_ERUD_TIDE_HOST, else the same-named keys
+// "horvex.service.forecastHost", "horvex.service.airQualityHost", "horvex.service.tideHost" of the
+// standard defaults, else the public endpoints. Each holds a base URL with scheme
+// ("https://api.open-meteo.com").
+class EphemerisService {
+public:
+    struct ServiceError {
+        enum class Kind { httpStatus, badURL, emptyPayload, malformedPayload };
+        Kind kind = Kind::badURL;
+        int statusCode = 0; // httpStatus only
+
+        static ServiceError httpStatus(int code) { return {Kind::httpStatus, code}; }
+        static ServiceError badURL() { return {Kind::badURL, 0}; }
+        static ServiceError emptyPayload() { return {Kind::emptyPayload, 0}; }
+        static ServiceError malformedPayload() { return {Kind::malformedPayload, 0}; }
+    };
+
+    struct AirQuality {
+        std::optional<double> uvIndex;
+        std::optional<double> uvIndexMax;
+        std::optional<double> aqi;
+        friend bool operator==(const AirQuality&, const AirQuality&) = default;
+    };
+
+    // Requests time out after this long without completing.
+    static constexpr int timeoutMilliseconds = 10000;
+
+    // The shared client: no disk cache, no cookies; created on first use, lives with the application.
+    static QNetworkAccessManager& session();
+
+    static QFuture<WeatherData> fetchWeather(double lat, double lon);
+    static QFuture<WeatherData> fetchForecast(double lat, double lon);
+    static QFuture<AirQuality> fetchAirQuality(double lat, double lon);
+    // No tide (and no request) when no station lies within 250 km.
+    static QFuture<std::optional<TideData>> fetchTide(double lat, double lon);
+    static QFuture<QJsonObject> fetchJSON(const QUrl& url);
+
+    static std::optional<QUrl> forecastURL(double lat, double lon);
+    static std::optional<QUrl> airQualityURL(double lat, double lon);
+    static std::optional<QUrl> tideURL(const TideStation& station, Date begin, Date end);
+
+    // Throws Failure<ServiceError>.
+    static WeatherData parseForecast(const QJsonObject& root);
+    static AirQuality parseAirQuality(const QJsonObject& root);
+    static TideData parseTide(const QJsonObject& root, const QString& stationLabel);
+
+    static std::optional<Date> parseLocalTime(const QString& text, qint64 utcOffsetSeconds);
+    static std::optional<WeatherData::LocalDate> parseLocalDate(const QString& text);
+    static std::optional<Date> parseTideTime(const QString& text);
+
+    // Tolerant readers. An undefined value stands for a missing key. Numbers and strings spelling a
+    // plain decimal number are read; non-finite values and other spellings ("nan", "inf", hex) are not.
+    static std::optional<double> doubleValue(const QJsonValue& value);
+    static std::optional<qint64> intValue(const QJsonValue& value);
+
+    static QString forecastHost();
+    static QString airQualityHost();
+    static QString tideHost();
+};
+
+} // namespace horvex

@@ -1,0 +1,230 @@
+#include "Data/ScreenDataCache.h"
+
+#include "Data/LocationManager.h"
+#include "Data/ScreenDataJSON.h"
+#include "Platform/DefaultsStore.h"
+
+namespace horvex {
+
+namespace {
+
+template <class T> using Snapshot = ScreenDataCache::FieldSnapshot<T>;
+
+std::optional<ScreenData> readSnapshot(const DefaultsStore& store)
+{
+    const auto bytes = store.data(ScreenDataCache::key());
+    if (!bytes)
+        return std::nullopt;
+    try {
+        return decodeJSON<ScreenData>(*bytes);
+    } catch (const Failure<DecodingError>&) {
+        return std::nullopt;
+    }
+}
+
+template <class T> std::optional<Snapshot<T>> readEnvelope(const DefaultsStore& store, const QString& key)
+{
+    const auto bytes = store.data(key);
+    if (!bytes)
+        return std::nullopt;
+    try {
+        const QJsonValue root = parseJSONData(*bytes);
+        if (!root.isObject())
+            return std::nullopt;
+        const QJsonObject envelope = root.toObject();
+        for (const char* member : {"value", "location", "fetchedAt"})
+            if (!envelope.contains(QLatin1String(member)))
+                return std::nullopt;
+        const QJsonValue fetchedAt = envelope.value(QLatin1String("fetchedAt"));
+        if (!fetchedAt.isDouble())
+            return std::nullopt;
+        return Snapshot<T>{fromJSON<T>(envelope.value(QLatin1String("value"))),
+                           fromJSON<GeoLocation>(envelope.value(QLatin1String("location"))),
+                           Date(fetchedAt.toDouble())};
+    } catch (const Failure<DecodingError>&) {
+        return std::nullopt;
+    }
+}
+
+template <class T>
+void writeEnvelope(DefaultsStore& store, const QString& key, const T& value, const GeoLocation& location, Date fetchedAt)
+{
+    if (!fetchedAt.isFinite())
+        return; // JSON cannot hold the time, so the envelope is not kept
+    try {
+        QJsonObject envelope;
+        envelope.insert(QLatin1String("value"), toJSON(value));
+        envelope.insert(QLatin1String("location"), toJSON(location));
+        envelope.insert(QLatin1String("fetchedAt"), fetchedAt.secondsSinceReferenceDate);
+        store.set(encodeJSONData(envelope), key);
+    } catch (const Failure<EncodingError>&) {
+        // A record JSON cannot hold is simply not kept.
+    }
+}
+
+// A snapshot written before the per-field envelopes existed seeds them, once.
+void migrate(DefaultsStore& store)
+{
+    const auto snapshot = readSnapshot(store);
+    if (!snapshot)
+        return;
+    double at = store.doubleValue(ScreenDataCache::savedAtKey());
+    if (!(at > 0))
+        at = 0;
+    const Date time = snapshot->fetchedAt.value_or(Date::fromUnix(at));
+    const GeoLocation place = snapshot->location.value_or(LocationResolver::defaultLocation());
+    if (!store.data(ScreenDataCache::weatherKey()) && snapshot->weather)
+        writeEnvelope(store, ScreenDataCache::weatherKey(), *snapshot->weather, place, time);
+    if (!store.data(ScreenDataCache::tideKey()) && snapshot->tide)
+        writeEnvelope(store, ScreenDataCache::tideKey(), *snapshot->tide, place, time);
+}
+
+} // namespace
+
+QString ScreenDataCache::key() { return QStringLiteral("horvex.screendata.v1"); }
+QString ScreenDataCache::savedAtKey() { return QStringLiteral("horvex.screendata.v1.at"); }
+QString ScreenDataCache::weatherKey() { return QStringLiteral("horvex.screendata.weather.v2"); }
+QString ScreenDataCache::tideKey() { return QStringLiteral("horvex.screendata.tide.v2"); }
+
+DefaultsStore ScreenDataCache::suite()
+{
+    // The suite both programs open; the process's own defaults when it cannot be opened.
+    return DefaultsStore::suite(QStringLiteral("group.com.tarnwick.horvex")).value_or(DefaultsStore::standard());
+}
+
+std::optional<ScreenDataCache::FieldSnapshot<WeatherData>> ScreenDataCache::loadWeather()
+{
+    DefaultsStore store = suite();
+    migrate(store);
+    return readEnvelope<WeatherData>(store, weatherKey());
+}
+
+std::optional<ScreenDataCache::FieldSnapshot<TideData>> ScreenDataCache::loadTide()
+{
+    DefaultsStore store = suite();
+    migrate(store);
+    return readEnvelope<TideData>(store, tideKey());
+}
+
+void ScreenDataCache::saveWeather(const WeatherData& weather, const GeoLocation& location, Date fetchedAt)
+{
+    DefaultsStore store = suite();
+    writeEnvelope(store, weatherKey(), weather, location, fetchedAt);
+}
+
+void ScreenDataCache::saveTide(const TideData& tide, const GeoLocation& location, Date fetchedAt)
+{
+    DefaultsStore store = suite();
+    writeEnvelope(store, tideKey(), tide, location, fetchedAt);
+}
+
+void ScreenDataCache::clearTide()
+{
+    DefaultsStore store = suite();
+    store.removeObject(tideKey());
+    auto snapshot = readSnapshot(store);
+    if (!snapshot)
+        return;
+    snapshot->tide.reset();
+    try {
+        store.set(encodeJSON(*snapshot), key());
+    } catch (const Failure<EncodingError>&) {
+    }
+}
+
+std::optional<ScreenData> ScreenDataCache::load()
+{
+    const auto blob = readSnapshot(suite());
+    const auto weather = loadWeather();
+    const auto tide = loadTide();
+    if (!blob && !weather && !tide)
+        return std::nullopt;
+
+    std::optional<GeoLocation> place;
+    if (weather && tide)
+        place = tide->fetchedAt > weather->fetchedAt ? tide->location : weather->location;
+    else if (weather)
+        place = weather->location;
+    else if (tide)
+        place = tide->location;
+    else
+        place = blob->location;
+
+    if (!place) {
+        ScreenData bare;
+        bare.status = blob->status;
+        return bare;
+    }
+
+    const bool blobMatches = blob && blob->location && isSamePlace(*blob->location, *place);
+    ScreenData merged;
+    merged.location = place;
+    std::optional<Date> latest;
+    auto consider = [&latest](Date time) {
+        if (!latest || time > *latest)
+            latest = time;
+    };
+    if (weather && isSamePlace(weather->location, *place)) {
+        merged.weather = weather->value;
+        consider(weather->fetchedAt);
+    } else if (blobMatches) {
+        merged.weather = blob->weather;
+    }
+    if (tide && isSamePlace(tide->location, *place)) {
+        merged.tide = tide->value;
+        consider(tide->fetchedAt);
+    } else if (blobMatches) {
+        merged.tide = blob->tide;
+    }
+    if (blobMatches && blob->fetchedAt)
+        consider(*blob->fetchedAt);
+    merged.fetchedAt = latest;
+    merged.status = blob ? blob->status : DataStatus::stale;
+    return merged;
+}
+
+void ScreenDataCache::save(const ScreenData& data)
+{
+    const Date time = data.fetchedAt.value_or(Date::now());
+    const GeoLocation place = data.location.value_or(LocationResolver::defaultLocation());
+    const auto storedWeather = loadWeather();
+    const auto storedTide = loadTide();
+    if (data.weather && !(storedWeather && storedWeather->value == *data.weather && storedWeather->location == place))
+        saveWeather(*data.weather, place, time);
+    if (data.tide && !(storedTide && storedTide->value == *data.tide && storedTide->location == place))
+        saveTide(*data.tide, place, time);
+
+    ScreenData merged = load().value_or(data);
+    if (!merged.weather && !merged.tide && data.location)
+        merged.location = data.location;
+    merged.status = data.status;
+    if (data.fetchedAt)
+        merged.fetchedAt = data.fetchedAt;
+
+    DefaultsStore store = suite();
+    try {
+        const QByteArray bytes = encodeJSON(merged);
+        store.set(bytes, key());
+        store.set(time.unixSeconds(), savedAtKey());
+    } catch (const Failure<EncodingError>&) {
+    }
+}
+
+std::optional<double> ScreenDataCache::cacheAge()
+{
+    const auto weather = loadWeather();
+    const auto tide = loadTide();
+    const Date now = Date::now();
+    if (weather || tide) {
+        Date earliest = weather ? weather->fetchedAt : tide->fetchedAt;
+        if (tide && tide->fetchedAt < earliest)
+            earliest = tide->fetchedAt;
+        return now.timeIntervalSince(earliest);
+    }
+    const double at = suite().doubleValue(savedAtKey());
+    if (at > 0)
+        return now.unixSeconds() - at;
+    return std::nullopt;
+}
+
+} // namespace horvex

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Data/ScreenData.h"
+
+#include <optional>
+
+namespace horvex {
+
+class DefaultsStore;
+
+// The environmental data kept between runs and handed from the application to the widget host,
+// in the shared defaults suite: one whole snapshot with its save time, and one envelope each for
+// the last weather and the last tide, with the place and time they were fetched for. Every call
+// opens the suite anew and keeps nothing in memory; unreadable entries count as absent and are
+// left as they are; nothing is ever reported.
+class ScreenDataCache {
+public:
+    template <class T> struct FieldSnapshot {
+        T value;
+        GeoLocation location;
+        Date fetchedAt;
+        // Seconds from the fetch to `at`; negative when the fetch lies after it.
+        double age(Date at) const { return at.timeIntervalSince(fetchedAt); }
+        friend bool operator==(const FieldSnapshot&, const FieldSnapshot&) = default;
+    };
+
+    static QString key();        // the snapshot: "horvex.screendata.v1"
+    static QString savedAtKey(); // its save time, seconds since 1970: "horvex.screendata.v1.at"
+    static QString weatherKey(); // "horvex.screendata.weather.v2"
+    static QString tideKey();    // "horvex.screendata.tide.v2"
+
+    // Each first copies a stored snapshot's fields into envelopes that do not exist yet.
+    static std::optional<FieldSnapshot<WeatherData>> loadWeather();
+    static std::optional<FieldSnapshot<TideData>> loadTide();
+    static void saveWeather(const WeatherData& weather, const GeoLocation& location, Date fetchedAt);
+    static void saveTide(const TideData& tide, const GeoLocation& location, Date fetchedAt);
+    // Drops the tide envelope and the stored snapshot's tide.
+    static void clearTide();
+    // The snapshot merged with the envelopes of its place.
+    static std::optional<ScreenData> load();
+    // Writes changed envelopes, then the merged snapshot and its save time.
+    static void save(const ScreenData& data);
+    // Seconds since the oldest envelope was fetched, or since the snapshot was last saved.
+    static std::optional<double> cacheAge();
+
+private:
+    static DefaultsStore suite();
+};
+
+} // namespace horvex

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+namespace horvex::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 for network tests. It answers GET requests by path with
+// whatever was set for that path, records every request, and closes the connection after each answer.
+class FakeHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        int delayMs = 0;          // wait this long before answering
+        bool neverFinish = false; // send the headers and part of the body, then nothing more
+    };
+
+    explicit FakeHttpServer(QObject* parent = nullptr);
+    ~FakeHttpServer() override;
+
+    // "http://127.0.0.1:<port>"
+    QString baseUrl() const;
+
+    void route(const QString& path, const Response& response);
+    void route(const QString& path, int status, const QByteArray& body) { route(path, Response{status, body}); }
+    // Unrouted paths answer 404 with the forecast service's own not-found body.
+
+    // Every request so far (full URL with query), and those for one path.
+    QList<QUrl> requests() const { return m_requests; }
+    QList<QUrl> requests(const QString& path) const;
+    int hits(const QString& path) const { return int(requests(path).size()); }
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const QUrl& url);
+
+private:
+    void onConnection();
+    void onReadable(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Response& response);
+
+    QTcpServer m_server;
+    QHash<QString, Response> m_routes;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QList<QUrl> m_requests;
+};
+
+// Spins the event loop until the future has finished (or the time runs out); true when it finished.
+template <class T> bool waitFor(const QFuture<T>& future, int timeoutMs = 15000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!future.isFinished() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return future.isFinished();
+}
+
+// The contents of a file in the recorded service answers.
+QByteArray serviceFixture(const QString& fileName);
+
+} // namespace horvex::test
