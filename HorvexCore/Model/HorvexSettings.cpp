@@ -1,5 +1,7 @@
 #include "Model/HorvexSettings.h"
 
+#include "Data/ScreenDataJSON.h"
+
 #include "Catalogs/UtilityWidgetCatalog.h"
 #include "Catalogs/SurfaceGalleryCatalog.h"
 
@@ -109,52 +111,14 @@ std::optional<QMap<QString, QString>> lenientStringMap(const QJsonObject& object
     return stringMap(*value);
 }
 
-// A place: "lat" and "lon" finite numbers, "label" a string, "timeZoneIdentifier"
-// missing, null or a string. Anything else is no place.
+// A place in the screen data's own JSON form; anything that form rejects is no place.
 std::optional<GeoLocation> geoLocation(const QJsonValue& value)
 {
-    if (!value.isObject())
+    try {
+        return fromJSON<GeoLocation>(value);
+    } catch (const std::exception&) {
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonValue lat = object.value(QLatin1String("lat"));
-    const QJsonValue lon = object.value(QLatin1String("lon"));
-    const QJsonValue label = object.value(QLatin1String("label"));
-    if (!lat.isDouble() || !lon.isDouble() || !label.isString())
-        return std::nullopt;
-    if (!std::isfinite(lat.toDouble()) || !std::isfinite(lon.toDouble()))
-        return std::nullopt;
-    GeoLocation location;
-    location.lat = lat.toDouble();
-    location.lon = lon.toDouble();
-    location.label = label.toString();
-    const QJsonValue zone = object.value(QLatin1String("timeZoneIdentifier"));
-    if (zone.isString())
-        location.timeZoneIdentifier = zone.toString();
-    else if (!zone.isUndefined() && !zone.isNull())
-        return std::nullopt;
-    return location;
-}
-
-QJsonObject geoLocationJSON(const GeoLocation& location)
-{
-    QJsonObject object;
-    object.insert(QLatin1String("lat"), location.lat);
-    object.insert(QLatin1String("lon"), location.lon);
-    object.insert(QLatin1String("label"), location.label);
-    if (location.timeZoneIdentifier)
-        object.insert(QLatin1String("timeZoneIdentifier"), *location.timeZoneIdentifier);
-    return object;
-}
-
-QString locationModeText(LocationMode mode) { return mode == LocationMode::manual ? QStringLiteral("manual") : QStringLiteral("auto"); }
-
-std::optional<LocationMode> parseLocationMode(const QString& text)
-{
-    if (text == QLatin1String("auto"))
-        return LocationMode::automatic;
-    if (text == QLatin1String("manual"))
-        return LocationMode::manual;
-    return std::nullopt;
+    }
 }
 
 QJsonObject mapJSON(const QMap<QString, QString>& map)
@@ -203,7 +167,7 @@ HorvexSettings HorvexSettings::fromJSON(const QJsonValue& json)
     if (auto v = present(o, QStringLiteral("location")))
         s.location = geoLocation(*v);
     if (auto v = lenientString(o, QStringLiteral("locationMode")))
-        s.locationMode = parseLocationMode(*v).value_or(LocationMode::automatic);
+        s.locationMode = locationModeFromRawValue(*v).value_or(LocationMode::automatic);
     if (auto v = strictStringSet(o, QStringLiteral("introducedFaceIDs")))
         s.introducedFaceIDs = *v;
     if (auto v = strictBool(o, QStringLiteral("showFaceIntro")))
@@ -245,8 +209,8 @@ QJsonObject HorvexSettings::toJSON() const
     o.insert(QLatin1String("faceLanguages"), mapJSON(faceLanguages));
     o.insert(QLatin1String("facePalettes"), mapJSON(facePalettes));
     if (location)
-        o.insert(QLatin1String("location"), geoLocationJSON(*location));
-    o.insert(QLatin1String("locationMode"), locationModeText(locationMode));
+        o.insert(QLatin1String("location"), horvex::toJSON(*location));
+    o.insert(QLatin1String("locationMode"), rawValue(locationMode));
     o.insert(QLatin1String("introducedFaceIDs"), QJsonArray::fromStringList(introduced));
     o.insert(QLatin1String("showFaceIntro"), showFaceIntro);
     o.insert(QLatin1String("temperatureUnit"), rawValue(temperatureUnit));
