@@ -4,6 +4,7 @@
 #include "Faces/WordClockFace.h"
 
 #include <QHash>
+#include <QtGlobal>
 
 using namespace Qt::StringLiterals;
 
@@ -276,12 +277,17 @@ QHash<QString, Grid> makeLetterGrids()
         for (qsizetype r = 0; r < rows.size(); ++r) {
             const QStringList letters = userCharacters(rows[r].letters);
             const QStringList types = userCharacters(rows[r].types);
+            // Letters and types out of step would light the wrong cells: a fault in the
+            // built-in data, not something to carry on with.
+            if (letters.size() != types.size()) {
+                qFatal("word clock grid %s row %lld: %lld letters but %lld types", qPrintable(language),
+                       qlonglong(r), qlonglong(letters.size()), qlonglong(types.size()));
+            }
             QList<Cell> row;
             for (qsizetype c = 0; c < letters.size(); ++c) {
-                // A type missing or unknown for a letter leaves it a filler; the data tests hold
-                // every row's two strings to the same length.
+                // An unknown type character leaves the letter a filler.
                 const std::optional<CellType> type =
-                    c < types.size() && types[c].size() == 1 ? fromRawValueCellType(types[c].at(0)) : std::nullopt;
+                    types[c].size() == 1 ? fromRawValueCellType(types[c].at(0)) : std::nullopt;
                 const int index = int(r * letters.size() + c);
                 std::optional<QString> special;
                 if (languageSpecials.contains(index))

@@ -181,6 +181,90 @@ private slots:
         QCOMPARE(inkIn(unlit, above).green, 0);
     }
 
+    // An unlit word is drawn exactly as its label set alone at its role's size, shrunk
+    // to 7 characters' worth when the longest line is longer, in the language's design.
+    void wordSizes_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<double>("units");  // the type size in dial units
+        QTest::addColumn<bool>("monospaced");
+        QTest::newRow("uk hour, 10 characters") << "uk" << u"одинадцята"_s << QStringList{u"ОДИНАДЦЯТА"_s}
+                                                << 4.1 * 7 / 10 << true;
+        QTest::newRow("ar hour, 12 characters") << "ar" << u"الحادية عشرة"_s << QStringList{u"الحادية عشرة"_s}
+                                                << 4.1 * 7 / 12 << false;
+        QTest::newRow("en hour, 6 characters") << "en" << u"eleven"_s << QStringList{u"ELEVEN"_s} << 4.1 << true;
+        QTest::newRow("en minute, 7 characters") << "en" << u"quarter"_s << QStringList{u"QUARTER"_s} << 3.1
+                                                 << true;
+        QTest::newRow("en minute, two lines") << "en" << u"twentyfive"_s << QStringList{u"TWENTY"_s, u"FIVE"_s}
+                                                 << 3.1 << true;
+        QTest::newRow("en article") << "en" << u"a"_s << QStringList{u"A"_s} << 2.6 << true;
+        QTest::newRow("ja minute") << "ja" << u"nijuugo"_s << QStringList{u"二十"_s, u"五"_s} << 3.1 << false;
+    }
+    void wordSizes()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, word);
+        QFETCH(QStringList, lines);
+        QFETCH(double, units);
+        QFETCH(bool, monospaced);
+        const QSize size(600, 600);
+        const Dial dial = dialFor(size);
+        const DialFace::Layout layout = DialFace::layout(language, false);
+        const auto slot = std::find_if(layout.slotList.begin(), layout.slotList.end(),
+                                       [&](const auto& s) { return s.word == word; });
+        QVERIFY(slot != layout.slotList.end());
+        const QPointF at = dial.map(slot->x, slot->y);
+        const double fontSize = units * dial.u;
+        const double lineHeight = fontSize * 1.15;
+
+        // 3:00 lights the hour three and the step-0 words only; none of the words probed.
+        const QImage face = render(size, utc("2024-03-01T03:00:00Z"), environment(language));
+        const QImage reference = test::renderDrawing(
+            size,
+            [&](GraphicsContext& context) {
+                const Font font = Font::system(fontSize, FontWeight::bold,
+                                               monospaced ? FontDesign::monospaced : FontDesign::standard);
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    const double y = at.y() - double(lines.size() - 1) * lineHeight / 2 + double(i) * lineHeight;
+                    context.draw(Text(lines[i]).font(font).foregroundColor(probePalette.faint),
+                                 PointF(at.x(), y), UnitPoint::center());
+                }
+            },
+            host);
+        const QRect box = test::inkBounds(reference, host.toQColor(), 0).adjusted(-2, -2, 2, 2);
+        QVERIFY(!box.isEmpty());
+        QCOMPARE(face.copy(box), reference.copy(box));
+    }
+
+    // The opening words in the centre disc shrink to 6 characters' worth: KLOCKAN ÄR.
+    void subjectSize()
+    {
+        const QSize size(600, 600);
+        const Dial dial = dialFor(size);
+        const QPointF centre = dial.map(50, 50);
+        const double fontSize = 2.7 * 6 / 7 * dial.u;
+        const double lineHeight = fontSize * 1.15;
+        const QImage face = render(size, utc("2024-03-01T03:00:00Z"), environment(u"sv"_s));
+        const QImage reference = test::renderDrawing(
+            size,
+            [&](GraphicsContext& context) {
+                const Font font = Font::system(fontSize, FontWeight::bold, FontDesign::monospaced);
+                const QStringList lines{u"KLOCKAN"_s, u"ÄR"_s};
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    context.draw(Text(lines[i]).font(font).foregroundColor(probePalette.text),
+                                 PointF(centre.x(), centre.y() - lineHeight / 2 + double(i) * lineHeight),
+                                 UnitPoint::center());
+                }
+            },
+            probePalette.background);  // inside the disc, the palette's background
+        const QRect box = test::inkBounds(reference, probePalette.background.toQColor(), 0).adjusted(-1, -1, 1, 1);
+        QVERIFY(!box.isEmpty());
+        QVERIFY(QRectF(box).right() < centre.x() + 7 * dial.u);  // still inside the disc
+        QCOMPARE(face.copy(box), reference.copy(box));
+    }
+
     // 300 × 200: side 184, unit 1.84, offsets 58 and 8; ring of radius 69.92 and centre
     // disc of radius 13.8, both about (150, 100).
     void ringAndCentreDisc()
