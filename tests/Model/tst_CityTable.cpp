@@ -3,6 +3,7 @@
 
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <limits>
 
 using namespace horvex;
@@ -127,6 +128,62 @@ private slots:
         QFETCH(QString, expectedID);
         const auto station = TideStation::nearest(lat, lon, maxKm);
         QCOMPARE(station ? station->id : QString(), expectedID);
+    }
+
+    // Two stations at exactly the same computed distance: the earlier one in the
+    // table wins. Such a point is found by bisecting along meridians between the
+    // two stations until the two distances compare equal.
+    void nearestTieGoesToTheEarlierStation_data()
+    {
+        QTest::addColumn<int>("earlier");
+        QTest::addColumn<int>("later");
+        QTest::newRow("The Battery and Atlantic City") << 0 << 2;
+        QTest::newRow("Boston and Portland, ME") << 1 << 12;
+    }
+    void nearestTieGoesToTheEarlierStation()
+    {
+        QFETCH(int, earlier);
+        QFETCH(int, later);
+        const QList<TideStation>& all = TideStation::all();
+        const TideStation& a = all.at(earlier);
+        const TideStation& b = all.at(later);
+        const double south = std::min(a.lat, b.lat);
+        const double north = std::max(a.lat, b.lat);
+        const double midLon = (a.lon + b.lon) / 2;
+
+        std::optional<std::pair<double, double>> tie;
+        for (int k = 0; k < 4000 && !tie; ++k) {
+            const double lon = midLon + (k % 2 ? 1 : -1) * 0.0001 * (k / 2);
+            const auto gap = [&](double lat) {
+                return TideStation::distanceKm(lat, lon, a.lat, a.lon) - TideStation::distanceKm(lat, lon, b.lat, b.lon);
+            };
+            double lo = south, hi = north;
+            if ((gap(lo) > 0) == (gap(hi) > 0))
+                continue;
+            while (true) {
+                const double mid = lo + (hi - lo) / 2;
+                if (mid == lo || mid == hi)
+                    break;
+                ((gap(mid) > 0) == (gap(lo) > 0) ? lo : hi) = mid;
+            }
+            for (const double lat : {lo, hi}) {
+                if (gap(lat) != 0)
+                    continue;
+                // The tied pair must also be the closest of all stations.
+                const double d = TideStation::distanceKm(lat, lon, a.lat, a.lon);
+                const bool closest = std::all_of(all.begin(), all.end(), [&](const TideStation& s) {
+                    return TideStation::distanceKm(lat, lon, s.lat, s.lon) >= d;
+                });
+                if (closest) {
+                    tie = std::pair(lat, lon);
+                    break;
+                }
+            }
+        }
+        QVERIFY2(tie, "no point of exactly equal distance found");
+        const auto station = TideStation::nearest(tie->first, tie->second, 1000);
+        QVERIFY(station);
+        QCOMPARE(station->id, a.id);
     }
 
     void distanceFollowsTheHaversineOnA12742KmSphere()
