@@ -221,11 +221,14 @@ QList<WatchForegroundPresentation> availablePresentations()
     return firstOccurrences(presentations(), [](const WatchForegroundPresentation& p) { return p.id; });
 }
 
+// Only faces the registry can show: the settings validate the watch face against
+// this list, so a presentation of a face that is not built must not pass.
 QStringList availableFaceIDs()
 {
     QStringList ids;
     for (const auto& p : availablePresentations())
-        ids.append(p.faceID);
+        if (FaceRegistry::displayDescriptor(p.faceID))
+            ids.append(p.faceID);
     return firstOccurrences(ids, [](const QString& id) { return id; });
 }
 

@@ -195,7 +195,6 @@ private slots:
     {
         QCOMPARE(WatchFaceCatalog::faceIDs(),
                  QStringList({"wordclock", "binary", "spoken", "year", "braun", "moon-track"}));
-        QCOMPARE(WatchFaceCatalog::availableFaceIDs(), WatchFaceCatalog::faceIDs());
         QCOMPARE(WatchFaceCatalog::availablePresentations(), WatchFaceCatalog::presentations());
         QStringList expected;
         for (const QString& id : WatchFaceCatalog::faceIDs())
@@ -207,6 +206,32 @@ private slots:
         QCOMPARE(actual, expected);
         QVERIFY(actual.contains("binary"));
         QCOMPARE(WatchFaceCatalog::availableDescriptors().size(), WatchFaceCatalog::descriptors().size());
+    }
+
+    void availableWatchFaces_data()
+    {
+        QTest::addColumn<QString>("faceID");
+        for (const QString& id : WatchFaceCatalog::faceIDs())
+            QTest::newRow(qPrintable(id)) << id;
+    }
+    void availableWatchFaces()
+    {
+        // A watch face is offered exactly when the registry can show it, so the
+        // settings never keep a watch face that cannot be drawn.
+        QFETCH(QString, faceID);
+        const bool listed = FaceRegistry::displayDescriptor(faceID).has_value();
+        QCOMPARE(WatchFaceCatalog::availableFaceIDs().contains(faceID), listed);
+        QCOMPARE(WatchFaceCatalog::availableFaceIDs().count(faceID), listed ? 1 : 0);
+    }
+
+    void availableWatchFacesKeepTheirOrder()
+    {
+        QStringList expected;
+        for (const QString& id : WatchFaceCatalog::faceIDs())
+            if (FaceRegistry::displayDescriptor(id))
+                expected << id;
+        QCOMPARE(WatchFaceCatalog::availableFaceIDs(), expected);
+        QVERIFY(expected.contains("binary"));
     }
 
     void renderPolicy_data()

@@ -44,17 +44,34 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("faceCount");
+        QTest::addColumn<QStringList>("faceIDs");
         QTest::addColumn<QString>("defaultFaceID");
-        QTest::newRow("1") << 0 << "circular-analog" << "Circular & Analog" << 8 << "dial";
-        QTest::newRow("2") << 1 << "digital-numeric" << "Digital & Numeric" << 6 << "neon";
-        QTest::newRow("3") << 2 << "words-type" << "Words & Type" << 6 << "wordclock";
-        QTest::newRow("4") << 3 << "glyphs-codes" << "Glyphs & Codes" << 4 << "ascii-globe";
-        QTest::newRow("5") << 4 << "calendar-jokes" << "Calendar & Jokes" << 3 << "hex-color";
-        QTest::newRow("6") << 5 << "sky-astronomy" << "Sky & Astronomy" << 7 << "quellor-sky";
-        QTest::newRow("7") << 6 << "weather-environment" << "Weather & Environment" << 3 << "tide";
-        QTest::newRow("8") << 7 << "abstract-generative" << "Abstract & Generative" << 9 << "lorenz";
-        QTest::newRow("9") << 8 << "artistic-scenes" << "Artistic Scenes" << 1 << "lumina";
+        QTest::newRow("1") << 0 << "circular-analog" << "Circular & Analog"
+                           << QStringList{"dial", "braun", "vernier", "concentric", "anti-grid", "rotor", "carousel",
+                                          "orbital"}
+                           << "dial";
+        QTest::newRow("2") << 1 << "digital-numeric" << "Digital & Numeric"
+                           << QStringList{"neon", "binary", "fibonacci", "digit-cascade", "flipboard", "reflow"}
+                           << "neon";
+        QTest::newRow("3") << 2 << "words-type" << "Words & Type"
+                           << QStringList{"wordclock", "spoken", "about-time", "inkwell-ledger", "syntax-tree",
+                                          "plainlanguage"}
+                           << "wordclock";
+        QTest::newRow("4") << 3 << "glyphs-codes" << "Glyphs & Codes"
+                           << QStringList{"ascii-globe", "cipher", "kaktovik", "maya"} << "ascii-globe";
+        QTest::newRow("5") << 4 << "calendar-jokes" << "Calendar & Jokes"
+                           << QStringList{"hex-color", "circular-calendar", "year"} << "hex-color";
+        QTest::newRow("6") << 5 << "sky-astronomy" << "Sky & Astronomy"
+                           << QStringList{"quellor-sky", "cosmic", "aurora", "warp", "moon-track", "planetary-hours",
+                                          "day-arc"}
+                           << "quellor-sky";
+        QTest::newRow("7") << 6 << "weather-environment" << "Weather & Environment"
+                           << QStringList{"tide", "wordWeather", "elements"} << "tide";
+        QTest::newRow("8") << 7 << "abstract-generative" << "Abstract & Generative"
+                           << QStringList{"lorenz", "mandaza", "polyrhythm", "ishihara", "manifold", "bloom",
+                                          "flow-field", "mycelium", "crystal"}
+                           << "lorenz";
+        QTest::newRow("9") << 8 << "artistic-scenes" << "Artistic Scenes" << QStringList{"lumina"} << "lumina";
     }
     void groupTable()
     {
@@ -63,8 +80,23 @@ private slots:
         const ClockGroup& group = ClockGrouping::groups()[row];
         QTEST(group.id, "id");
         QTEST(group.name, "name");
-        QTEST(int(group.faceIDs.size()), "faceCount");
+        QTEST(group.faceIDs, "faceIDs");
         QTEST(group.defaultFaceID, "defaultFaceID");
+    }
+
+    void theTableGivesTheFullNavigationOrder()
+    {
+        // Mapped over the full catalogue, whichever faces are built, the table
+        // yields the documented order (flipboard, mandaza and mycelium have no place).
+        QList<QList<int>> genres;
+        for (const ClockGroup& group : ClockGrouping::groups()) {
+            QList<int> positions;
+            for (const QString& id : group.faceIDs)
+                if (catalogueIDs.contains(id))
+                    positions << int(catalogueIDs.indexOf(id));
+            genres << positions;
+        }
+        QCOMPARE(genres, fullNavGenres);
     }
 
     void everyCatalogueFaceIsInExactlyOneGroup()

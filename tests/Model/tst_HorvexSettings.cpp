@@ -108,10 +108,10 @@ private slots:
                                                        });
         QTest::newRow("watch ignores a non-watch face") << QByteArray(R"({"selectedFaceID":"tide"})")
                                                         << with([](HorvexSettings& s) { s.selectedFaceID = "tide"; });
-        QTest::newRow("wrong watch face: watch rule") << QByteArray(R"({"selectedFaceID":"year","watchSelectedFaceID":4})")
+        QTest::newRow("wrong watch face: watch rule") << QByteArray(R"({"selectedFaceID":"binary","watchSelectedFaceID":4})")
                                                       << with([](HorvexSettings& s) {
-                                                             s.selectedFaceID = "year";
-                                                             s.watchSelectedFaceID = "year";
+                                                             s.selectedFaceID = "binary";
+                                                             s.watchSelectedFaceID = "binary";
                                                          });
         QTest::newRow("stored watch face kept unvalidated")
             << QByteArray(R"({"selectedFaceID":"year","watchSelectedFaceID":"tide"})") << with([](HorvexSettings& s) {

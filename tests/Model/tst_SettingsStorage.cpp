@@ -207,10 +207,10 @@ private slots:
             << with([](HorvexSettings& s) { s.facePalettes = {{"syntax-tree", "blackboard"}, {"reflow", "amber"}}; });
         QTest::newRow("implemented-only face reset") << QByteArray(R"({"selectedFaceID":"skagen"})") << HorvexSettings();
         QTest::newRow("unknown face reset") << QByteArray(R"({"selectedFaceID":"Binary"})") << HorvexSettings();
-        QTest::newRow("catalogue face kept") << QByteArray(R"({"selectedFaceID":"binary","watchSelectedFaceID":"year"})")
+        QTest::newRow("catalogue face kept") << QByteArray(R"({"selectedFaceID":"dial","watchSelectedFaceID":"binary"})")
                                              << with([](HorvexSettings& s) {
-                                                    s.selectedFaceID = "binary";
-                                                    s.watchSelectedFaceID = "year";
+                                                    s.selectedFaceID = "dial";
+                                                    s.watchSelectedFaceID = "binary";
                                                 });
         QTest::newRow("watch minimalist") << QByteArray(R"({"watchSelectedFaceID":"minimalist"})")
                                           << with([](HorvexSettings& s) { s.watchSelectedFaceID = "braun"; });
