@@ -55,7 +55,7 @@ QPainter::CompositionMode compositionFor(BlendMode mode)
 // Draws a blurred copy of the image's ink in the shadow colour, offset, behind it.
 void applyShadow(QImage& image, const Filter& f, double scale)
 {
-    QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage shadow = makeOffscreen(image.size());
     if (shadow.isNull())
         return;
     const QColor c = f.color.toQColor();
@@ -72,10 +72,9 @@ void applyShadow(QImage& image, const Filter& f, double scale)
         }
     }
     gaussianBlur(shadow, std::max(0.0, f.radius) * scale);
-    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out = makeOffscreen(image.size());
     if (out.isNull())
         return;
-    out.fill(Qt::transparent);
     QPainter p(&out);
     prepareSurfacePainter(p);
     const double dx = std::isfinite(f.x) ? f.x * scale : 0, dy = std::isfinite(f.y) ? f.y * scale : 0;
@@ -104,6 +103,28 @@ void applyClips(QPainter& p, const QList<QPainterPath>& clips)
 }
 
 } // namespace
+
+SurfaceStats& surfaceStats()
+{
+    thread_local SurfaceStats stats;
+    return stats;
+}
+
+QImage makeOffscreen(QSize size)
+{
+    if (size.isEmpty())
+        return QImage();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    auto& stats = surfaceStats();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    ++stats.offscreenImages;
+    stats.offscreenPixels += pixels;
+    stats.largestOffscreen = std::max(stats.largestOffscreen, pixels);
+    return image;
+}
 
 void prepareSurfacePainter(QPainter& painter)
 {
@@ -188,12 +209,14 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
         const QRectF b = bounds.intersected(visible);
         if (b.isEmpty())
             return;
-        sink({b, [clips, opacity, mode, content = std::move(content)](QPainter& p) {
+        sink({b,
+              [clips, opacity, mode, content = std::move(content)](QPainter& p) {
                   applyClips(p, clips);
                   p.setOpacity(opacity);
                   p.setCompositionMode(mode);
                   content(p);
-              }});
+              },
+              mode == QPainter::CompositionMode_SourceOver});
         return;
     }
 
@@ -213,10 +236,9 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
     const QList<Filter> filters = state.filters;
     const double scale = pointScale;
     sink({out, [area, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
-              QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+              QImage image = makeOffscreen(area.size());
               if (image.isNull())
                   return;
-              image.fill(Qt::transparent);
               {
                   QPainter ip(&image);
                   prepareSurfacePainter(ip);
@@ -239,7 +261,8 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
               p.setOpacity(opacity);
               p.setCompositionMode(mode);
               p.drawImage(area.topLeft(), image);
-          }});
+          },
+          mode == QPainter::CompositionMode_SourceOver});
 }
 
 // ---- GraphicsContext ---------------------------------------------------------
@@ -360,14 +383,23 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& con
         bounds = bounds.united(op.bounds);
     if (ops->empty() || bounds.isEmpty())
         return;
+    // Source-over is associative: a layer of source-over drawings composed
+    // plainly is the same picture as its drawings made straight onto this
+    // context, so no offscreen image is needed then.
+    const bool plain = d->state.opacity >= 1 && d->state.blendMode == BlendMode::normal && d->state.filters.isEmpty()
+        && std::all_of(ops->begin(), ops->end(), [](const DrawOp& op) { return op.sourceOver; });
+    if (plain) {
+        for (auto& op : *ops)
+            d->sink(std::move(op));
+        return;
+    }
     // The layer is rasterized on its own, just large enough for its ink, and then
     // composed as one image.
     const QRect area = bounds.toAlignedRect();
     d->submit(QRectF(area), [ops, area](QPainter& p) {
-        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image = makeOffscreen(area.size());
         if (image.isNull())
             return;
-        image.fill(Qt::transparent);
         {
             QPainter lp(&image);
             prepareSurfacePainter(lp);
@@ -422,7 +454,8 @@ void GraphicsContext::stroke(const Path& path, const Shading& shading, const Str
     const double width = style.lineWidth;
     QPen pen(*brush, width);
     pen.setCapStyle(style.lineCap == LineCap::round ? Qt::RoundCap : Qt::FlatCap);
-    pen.setJoinStyle(style.lineJoin == LineJoin::round ? Qt::RoundJoin : Qt::MiterJoin);
+    // Past the miter limit a join is beveled (Qt's plain miter join would cut the tip off instead).
+    pen.setJoinStyle(style.lineJoin == LineJoin::round ? Qt::RoundJoin : Qt::SvgMiterJoin);
     const double miterLimit = std::isfinite(style.miterLimit) ? std::max(1.0, style.miterLimit) : 10.0;
     pen.setMiterLimit(miterLimit);
     if (!style.dash.empty()) {

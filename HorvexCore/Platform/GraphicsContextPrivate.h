@@ -21,6 +21,7 @@ namespace horvex {
 struct DrawOp {
     QRectF bounds;  // device pixels the operation may touch
     std::function<void(QPainter&)> paint;
+    bool sourceOver = true;  // composes source-over (so it may be replayed straight onto a parent)
 };
 
 struct GraphicsContext::State {
@@ -63,5 +64,18 @@ struct ResolvedText::Layout {
 };
 
 ResolvedText resolveText(const Text& text);
+
+// What the surface spent on offscreen images in this thread, for tests and
+// benchmarks that check layers and filters stay small.
+struct SurfaceStats {
+    qint64 offscreenImages = 0;
+    qint64 offscreenPixels = 0;
+    qint64 largestOffscreen = 0;  // pixels of the largest single image
+};
+SurfaceStats& surfaceStats();
+
+// An empty, transparent offscreen image of a size, counted in the stats
+// (null when it cannot be made).
+QImage makeOffscreen(QSize size);
 
 } // namespace horvex
