@@ -55,7 +55,7 @@ std::optional<QBrush> brushFor(const Shading& shading);
 
 struct ResolvedText::Layout {
     std::shared_ptr<QTextLayout> textLayout;
-    QSizeF size;         // the line box: advance width x lines of (ascent + descent)
+    QSizeF size{0, 0};   // the line box: advance width x lines of (ascent + descent)
     double leadingInset = 0;  // room before the first digit of an equal-width digit run
     double fontSizeMax = 0;
     bool empty = true;
