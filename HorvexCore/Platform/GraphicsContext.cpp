@@ -8,6 +8,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace horvex {
@@ -52,36 +53,35 @@ QPainter::CompositionMode compositionFor(BlendMode mode)
     return mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
 }
 
-// Draws a blurred copy of the image's ink in the shadow colour, offset, behind it.
-void applyShadow(QImage& image, const Filter& f, double scale)
+// Draws a blurred copy of the image's ink in the shadow colour behind it,
+// offset by whole device pixels (the blur hides any finer offset).
+void applyShadow(QImage& image, const Filter& f, double scale, double cap)
 {
     QImage shadow = makeOffscreen(image.size());
     if (shadow.isNull())
         return;
     const QColor c = f.color.toQColor();
+    const int cr = c.red(), cg = c.green(), cb = c.blue(), ca = c.alpha();
+    auto offset = [&](double v) { return std::isfinite(v) ? int(std::lround(std::clamp(v * scale, -cap, cap))) : 0; };
+    const int dx = offset(f.x), dy = offset(f.y);
+    // The shadow colour, premultiplied and scaled by each possible ink coverage.
+    std::array<quint32, 256> shade{};
+    for (int a = 0; a < 256; ++a) {
+        const int alpha = (a * ca + 127) / 255;
+        shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
+    }
     const int w = image.width(), h = image.height();
-    for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y));
+    for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
+        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y - dy));
         auto* dst = reinterpret_cast<quint32*>(shadow.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = qAlpha(src[x]) * c.alpha();
-            // Premultiplied shadow colour scaled by the ink's coverage.
-            const int alpha = (a + 127) / 255;
-            dst[x] = qRgba((c.red() * alpha + 127) / 255, (c.green() * alpha + 127) / 255,
-                           (c.blue() * alpha + 127) / 255, alpha);
-        }
+        for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x)
+            dst[x] = shade[qAlpha(src[x - dx])];
     }
     gaussianBlur(shadow, std::max(0.0, f.radius) * scale);
-    QImage out = makeOffscreen(image.size());
-    if (out.isNull())
-        return;
-    QPainter p(&out);
-    prepareSurfacePainter(p);
-    const double dx = std::isfinite(f.x) ? f.x * scale : 0, dy = std::isfinite(f.y) ? f.y * scale : 0;
-    p.drawImage(QPointF(dx, dy), shadow);
+    QPainter p(&shadow);
     p.drawImage(QPointF(0, 0), image);
     p.end();
-    image = std::move(out);
+    image = std::move(shadow);
 }
 
 // How far a filter moves ink beyond what it is given, in device pixels.
@@ -194,7 +194,7 @@ void GraphicsContext::Impl::sink(DrawOp op)
     painter->restore();
 }
 
-void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content)
+void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated)
 {
     if (!usableBounds(bounds))
         return;
@@ -209,6 +209,29 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
         const QRectF b = bounds.intersected(visible);
         if (b.isEmpty())
             return;
+        if (isolated) {
+            // A group that must compose as one: drawn on its own first, on an
+            // image no larger than what of it can be seen.
+            const QRect area = b.toAlignedRect();
+            sink({b,
+                  [area, clips, opacity, mode, content = std::move(content)](QPainter& p) {
+                      QImage image = makeOffscreen(area.size());
+                      if (image.isNull())
+                          return;
+                      {
+                          QPainter ip(&image);
+                          prepareSurfacePainter(ip);
+                          ip.translate(-area.topLeft());
+                          content(ip);
+                      }
+                      applyClips(p, clips);
+                      p.setOpacity(opacity);
+                      p.setCompositionMode(mode);
+                      p.drawImage(area.topLeft(), image);
+                  },
+                  mode == QPainter::CompositionMode_SourceOver});
+            return;
+        }
         sink({b,
               [clips, opacity, mode, content = std::move(content)](QPainter& p) {
                   applyClips(p, clips);
@@ -254,7 +277,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                   else {
                       Filter bounded = f;
                       bounded.radius = r;
-                      applyShadow(image, bounded, scale);
+                      applyShadow(image, bounded, scale, cap);
                   }
               }
               applyClips(p, clips);
@@ -393,25 +416,18 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& con
             d->sink(std::move(op));
         return;
     }
-    // The layer is rasterized on its own, just large enough for its ink, and then
-    // composed as one image.
-    const QRect area = bounds.toAlignedRect();
-    d->submit(QRectF(area), [ops, area](QPainter& p) {
-        QImage image = makeOffscreen(area.size());
-        if (image.isNull())
-            return;
-        {
-            QPainter lp(&image);
-            prepareSurfacePainter(lp);
-            lp.translate(-area.topLeft());
+    // Otherwise the layer is drawn on its own (into the filters' image when
+    // there are filters) and composed as one image.
+    d->submit(
+        bounds,
+        [ops](QPainter& p) {
             for (const auto& op : *ops) {
-                lp.save();
-                op.paint(lp);
-                lp.restore();
+                p.save();
+                op.paint(p);
+                p.restore();
             }
-        }
-        p.drawImage(area.topLeft(), image);
-    });
+        },
+        true);
 }
 
 void GraphicsContext::fill(const Path& path, const Shading& shading)

@@ -43,7 +43,8 @@ struct GraphicsContext::Impl {
 
     // Sends content drawn in device pixels through this context's clip,
     // opacity, blend mode and filters. `bounds` is where the content may put ink.
-    void submit(const QRectF& bounds, std::function<void(QPainter&)> content);
+    // Isolated content (a layer) is composed as one finished image.
+    void submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated = false);
     void sink(DrawOp op);
 };
 
