@@ -45,6 +45,15 @@ QGradientStops qtStops(const Gradient& g)
         stops.append({at, s.color.toQColor()});
     }
     std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Qt keeps one colour per location; two stops at one location mean a sharp
+    // step, so the later one moves a hair further along.
+    constexpr double hair = 1e-6;
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        stops[i].first = std::max(stops[i].first, stops[i - 1].first + hair);
+    for (qsizetype i = stops.size() - 1; i >= 0; --i) {
+        const double limit = i == stops.size() - 1 ? 1.0 : stops[i + 1].first - hair;
+        stops[i].first = std::max(0.0, std::min(stops[i].first, limit));
+    }
     return stops;
 }
 

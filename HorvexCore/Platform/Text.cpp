@@ -290,6 +290,9 @@ ResolvedText resolveText(const Text& text)
         const Text::Run& run = runs[i];
         const QFont font = makeFont(run.font, run.italic);
         fonts.append(font);
+        // A run without a usable size has no glyphs to show.
+        if (!std::isfinite(run.font.size) || run.font.size <= 0)
+            continue;
         const QFontMetricsF fm(font);
         ascent = std::max(ascent, fm.ascent());
         descent = std::max(descent, fm.descent());

@@ -87,6 +87,7 @@ private slots:
     void linearGradientClampsBeyondEnds();
     void radialGradientClampsBeyondRadii();
     void evenlySpacedGradientColors();
+    void gradientStopsSortedAndSharp();
     void continuousRoundedRectEasesIntoEdges();
     void roundedRectRadiusIsClamped();
     void nonFiniteInputIsSkipped_data();
@@ -541,6 +542,27 @@ void tst_GraphicsContext::evenlySpacedGradientColors()
         c.fill(Path(QRectF(0, 0, 101, 10)), Shading::linearGradient(g, {0.5, 0}, {100.5, 0}));
     });
     QCOMPARE_COLOR(qColorAt(img, {50, 5}), rgb(0, 255, 0), 6);
+}
+
+void tst_GraphicsContext::gradientStopsSortedAndSharp()
+{
+    // Stops given out of order are placed by location; two at one location make a sharp step.
+    const Gradient g(QList<Gradient::Stop>{{Color(0, 0, 1), 1.0}, {Color(1, 0, 0), 0.0}, {Color(1, 0, 0), 0.5},
+                                           {Color(0, 0, 1), 0.5}});
+    const QImage img = renderDrawing(QSize(100, 10), [&](GraphicsContext& c) {
+        c.fill(Path(QRectF(0, 0, 100, 10)), Shading::linearGradient(g, {0, 0}, {100, 0}));
+    });
+    QCOMPARE_COLOR(qColorAt(img, {10, 5}), rgb(255, 0, 0), 2);
+    QCOMPARE_COLOR(qColorAt(img, {48, 5}), rgb(255, 0, 0), 8);
+    QCOMPARE_COLOR(qColorAt(img, {52, 5}), rgb(0, 0, 255), 8);
+    QCOMPARE_COLOR(qColorAt(img, {90, 5}), rgb(0, 0, 255), 2);
+    // A single colour paints flat; no colours paint nothing.
+    const QImage flat = renderDrawing(QSize(20, 10), [](GraphicsContext& c) {
+        c.fill(Path(QRectF(0, 0, 10, 10)), Shading::linearGradient(Gradient({Color(0, 1, 0)}), {0, 0}, {10, 0}));
+        c.fill(Path(QRectF(10, 0, 10, 10)), Shading::radialGradient(Gradient(), {15, 5}, 0, 5));
+    });
+    QCOMPARE_COLOR(qColorAt(flat, {5, 5}), rgb(0, 255, 0), 0);
+    QCOMPARE(qColorAt(flat, {15, 5}).alpha(), 0);
 }
 
 void tst_GraphicsContext::continuousRoundedRectEasesIntoEdges()

@@ -410,6 +410,10 @@ void tst_Text::emptyTextDrawsNothing()
     });
     QCOMPARE(inkOf(img), QRect());
     QCOMPARE(ResolvedText().measure(), QSizeF(0, 0));
+    // A run of no size shows nothing and takes no room.
+    QCOMPARE(measured(Text("12").font(Font::system(0))), QSizeF(0, 0));
+    QCOMPARE(measured(Text("12").font(Font::system(-3)) + Text("34").font(Font::system(20))),
+             measured(Text("34").font(Font::system(20))));
 }
 
 void tst_Text::multipleLines()
