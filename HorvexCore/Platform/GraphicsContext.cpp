@@ -311,6 +311,11 @@ GraphicsContext::GraphicsContext(QImage& target, double pointScale) : d(std::mak
     if (!target.isNull()) {
         d->painter = std::make_unique<QPainter>(&target);
         prepareSurfacePainter(*d->painter);
+        // Everything here is in the image's own pixels; an image marked for a
+        // high-density screen would otherwise be scaled once more by Qt.
+        const double dpr = target.devicePixelRatio();
+        if (dpr > 0 && dpr != 1)
+            d->painter->setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
     }
 }
 

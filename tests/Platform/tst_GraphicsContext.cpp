@@ -731,6 +731,16 @@ void tst_GraphicsContext::doubleScaleGivesSamePictureAtDoubleResolution()
     // A stray offset or a radius not scaled would show as a large difference somewhere.
     QVERIFY2(worst < 110, qPrintable(QStringLiteral("worst difference %1").arg(worst)));
     QCOMPARE(GraphicsContext(const_cast<QImage&>(two), 2.0).size(), QSizeF(100, 100));
+    // An image marked for a high-density screen is still drawn in its own pixels.
+    QImage marked(200, 200, QImage::Format_ARGB32_Premultiplied);
+    marked.fill(Color::white(0.3).toQColor());
+    marked.setDevicePixelRatio(2.0);
+    {
+        GraphicsContext c(marked, 2.0);
+        scene(c);
+    }
+    marked.setDevicePixelRatio(1.0);
+    QCOMPARE(marked, two);
 }
 
 void tst_GraphicsContext::imageScaledIntoRect()
