@@ -94,9 +94,16 @@ void applyShadow(QImage& image, const Filter& f, double scale, double cap)
 }
 
 // How far a filter moves ink beyond what it is given, in device pixels.
+// A blur wider than a sixth of the canvas already smears its ink over all of
+// it; wider ones are drawn as that wide, which keeps their images bounded.
+double blurSigma(const Filter& f, double scale, double cap)
+{
+    return std::isfinite(f.radius) ? std::clamp(f.radius * scale, 0.0, cap / 6) : 0.0;
+}
+
 double filterReach(const Filter& f, double scale, double cap)
 {
-    const double r = std::isfinite(f.radius) ? std::clamp(f.radius * scale, 0.0, cap) : 0.0;
+    const double r = blurSigma(f, scale, cap);
     double reach = blurReach(r);
     if (f.kind == Filter::Kind::shadow) {
         const double dx = std::isfinite(f.x) ? std::abs(f.x * scale) : 0, dy = std::isfinite(f.y) ? std::abs(f.y * scale) : 0;
@@ -261,7 +268,9 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
     const QRectF source = bounds.intersected(visible.adjusted(-reach, -reach, reach, reach));
     if (source.isEmpty())
         return;
-    const QRect area = source.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+    // Ink farther than the reach beyond the visible area cannot come back into it.
+    const QRectF margin = visible.adjusted(-reach, -reach, reach, reach);
+    const QRect area = source.adjusted(-reach, -reach, reach, reach).intersected(margin).toAlignedRect();
     const QRectF out = QRectF(area).intersected(visible);
     if (out.isEmpty())
         return;
@@ -280,12 +289,12 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                   ip.restore();
               }
               for (const auto& f : filters) {
-                  const double r = std::isfinite(f.radius) ? std::clamp(f.radius, 0.0, cap / scale) : 0.0;
+                  const double sigma = blurSigma(f, scale, cap);
                   if (f.kind == Filter::Kind::blur)
-                      gaussianBlur(image, r * scale);
+                      gaussianBlur(image, sigma);
                   else {
                       Filter bounded = f;
-                      bounded.radius = r;
+                      bounded.radius = sigma / scale;
                       applyShadow(image, bounded, scale, cap);
                   }
               }

@@ -293,6 +293,15 @@ void tst_Blur::filterOffscreenIsOnlyAsLargeAsTheContent()
     QCOMPARE(alphaAt(clipped, {105, 105}), 255);
     QCOMPARE(inkBounds(clipped, Qt::transparent, 0), QRect(100, 100, 10, 10));
 
+    // An enormous radius smears the ink over the canvas without an enormous image.
+    surfaceStats() = {};
+    const QImage smeared = renderDrawing(QSize(300, 200), [](GraphicsContext& c) {
+        c.addFilter(Filter::blur(1e9));
+        c.fill(Path(QRectF(0, 0, 300, 200)), Shading::color(Color::white()));
+    });
+    QVERIFY2(surfaceStats().largestOffscreen <= 600 * 500, qPrintable(QString::number(surfaceStats().largestOffscreen)));
+    QVERIFY(alphaAt(smeared, {150, 100}) > 60);
+
     // A faded layer without filters, clipped to the canvas.
     surfaceStats() = {};
     renderDrawing(QSize(300, 300), [](GraphicsContext& c) {
