@@ -27,14 +27,9 @@ bool finiteTransform(const QTransform& t)
         && std::isfinite(t.m33());
 }
 
-// Qt's raster engine stops being exact far outside the canvas; anything that
-// far away is dropped rather than risking a stall in the rasterizer.
-constexpr double coordinateLimit = 1e7;
-
 bool usableBounds(const QRectF& r)
 {
-    return finiteRect(r) && std::abs(r.left()) < coordinateLimit && std::abs(r.right()) < coordinateLimit
-        && std::abs(r.top()) < coordinateLimit && std::abs(r.bottom()) < coordinateLimit;
+    return finiteRect(r);
 }
 
 QGradientStops qtStops(const Gradient& g)

@@ -88,6 +88,7 @@ private slots:
     void radialGradientClampsBeyondRadii();
     void evenlySpacedGradientColors();
     void gradientStopsSortedAndSharp();
+    void hugeShapesStillDraw();
     void continuousRoundedRectEasesIntoEdges();
     void roundedRectRadiusIsClamped();
     void nonFiniteInputIsSkipped_data();
@@ -563,6 +564,19 @@ void tst_GraphicsContext::gradientStopsSortedAndSharp()
     });
     QCOMPARE_COLOR(qColorAt(flat, {5, 5}), rgb(0, 255, 0), 0);
     QCOMPARE(qColorAt(flat, {15, 5}).alpha(), 0);
+}
+
+void tst_GraphicsContext::hugeShapesStillDraw()
+{
+    // A circle far larger than the canvas whose edge crosses it, filled and
+    // stroked with a dash: the part on the canvas is drawn.
+    for (double r : {1e5, 1e8, 1e11}) {
+        const QImage img = renderDrawing(QSize(200, 200), [r](GraphicsContext& c) {
+            c.fill(Path::ellipse(QRectF(100 - r, 100, 2 * r, 2 * r)), Shading::color(Color::white()));
+        });
+        QVERIFY2(inked(img, {100, 110}), qPrintable(QString::number(r)));
+        QVERIFY(!inked(img, {100, 90}));
+    }
 }
 
 void tst_GraphicsContext::continuousRoundedRectEasesIntoEdges()
