@@ -8,6 +8,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace horvex {
@@ -26,14 +27,9 @@ bool finiteTransform(const QTransform& t)
         && std::isfinite(t.m33());
 }
 
-// Qt's raster engine stops being exact far outside the canvas; anything that
-// far away is dropped rather than risking a stall in the rasterizer.
-constexpr double coordinateLimit = 1e7;
-
 bool usableBounds(const QRectF& r)
 {
-    return finiteRect(r) && std::abs(r.left()) < coordinateLimit && std::abs(r.right()) < coordinateLimit
-        && std::abs(r.top()) < coordinateLimit && std::abs(r.bottom()) < coordinateLimit;
+    return finiteRect(r);
 }
 
 QGradientStops qtStops(const Gradient& g)
@@ -44,6 +40,15 @@ QGradientStops qtStops(const Gradient& g)
         stops.append({at, s.color.toQColor()});
     }
     std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Qt keeps one colour per location; two stops at one location mean a sharp
+    // step, so the later one moves a hair further along.
+    constexpr double hair = 1e-6;
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        stops[i].first = std::max(stops[i].first, stops[i - 1].first + hair);
+    for (qsizetype i = stops.size() - 1; i >= 0; --i) {
+        const double limit = i == stops.size() - 1 ? 1.0 : stops[i + 1].first - hair;
+        stops[i].first = std::max(0.0, std::min(stops[i].first, limit));
+    }
     return stops;
 }
 
@@ -52,43 +57,48 @@ QPainter::CompositionMode compositionFor(BlendMode mode)
     return mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
 }
 
-// Draws a blurred copy of the image's ink in the shadow colour, offset, behind it.
-void applyShadow(QImage& image, const Filter& f, double scale)
+// Draws a blurred copy of the image's ink in the shadow colour behind it,
+// offset by whole device pixels (the blur hides any finer offset).
+void applyShadow(QImage& image, const Filter& f, double scale, double cap)
 {
-    QImage shadow(image.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage shadow = makeOffscreen(image.size());
     if (shadow.isNull())
         return;
     const QColor c = f.color.toQColor();
+    const int cr = c.red(), cg = c.green(), cb = c.blue(), ca = c.alpha();
+    auto offset = [&](double v) { return std::isfinite(v) ? int(std::lround(std::clamp(v * scale, -cap, cap))) : 0; };
+    const int dx = offset(f.x), dy = offset(f.y);
+    // The shadow colour, premultiplied and scaled by each possible ink coverage.
+    std::array<quint32, 256> shade{};
+    for (int a = 0; a < 256; ++a) {
+        const int alpha = (a * ca + 127) / 255;
+        shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
+    }
     const int w = image.width(), h = image.height();
-    for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y));
+    for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
+        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y - dy));
         auto* dst = reinterpret_cast<quint32*>(shadow.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int a = qAlpha(src[x]) * c.alpha();
-            // Premultiplied shadow colour scaled by the ink's coverage.
-            const int alpha = (a + 127) / 255;
-            dst[x] = qRgba((c.red() * alpha + 127) / 255, (c.green() * alpha + 127) / 255,
-                           (c.blue() * alpha + 127) / 255, alpha);
-        }
+        for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x)
+            dst[x] = shade[qAlpha(src[x - dx])];
     }
     gaussianBlur(shadow, std::max(0.0, f.radius) * scale);
-    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return;
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    prepareSurfacePainter(p);
-    const double dx = std::isfinite(f.x) ? f.x * scale : 0, dy = std::isfinite(f.y) ? f.y * scale : 0;
-    p.drawImage(QPointF(dx, dy), shadow);
+    QPainter p(&shadow);
     p.drawImage(QPointF(0, 0), image);
     p.end();
-    image = std::move(out);
+    image = std::move(shadow);
 }
 
 // How far a filter moves ink beyond what it is given, in device pixels.
+// A blur wider than a sixth of the canvas already smears its ink over all of
+// it; wider ones are drawn as that wide, which keeps their images bounded.
+double blurSigma(const Filter& f, double scale, double cap)
+{
+    return std::isfinite(f.radius) ? std::clamp(f.radius * scale, 0.0, cap / 6) : 0.0;
+}
+
 double filterReach(const Filter& f, double scale, double cap)
 {
-    const double r = std::isfinite(f.radius) ? std::clamp(f.radius * scale, 0.0, cap) : 0.0;
+    const double r = blurSigma(f, scale, cap);
     double reach = blurReach(r);
     if (f.kind == Filter::Kind::shadow) {
         const double dx = std::isfinite(f.x) ? std::abs(f.x * scale) : 0, dy = std::isfinite(f.y) ? std::abs(f.y * scale) : 0;
@@ -104,6 +114,28 @@ void applyClips(QPainter& p, const QList<QPainterPath>& clips)
 }
 
 } // namespace
+
+SurfaceStats& surfaceStats()
+{
+    thread_local SurfaceStats stats;
+    return stats;
+}
+
+QImage makeOffscreen(QSize size)
+{
+    if (size.isEmpty())
+        return QImage();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    auto& stats = surfaceStats();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    ++stats.offscreenImages;
+    stats.offscreenPixels += pixels;
+    stats.largestOffscreen = std::max(stats.largestOffscreen, pixels);
+    return image;
+}
 
 void prepareSurfacePainter(QPainter& painter)
 {
@@ -173,7 +205,7 @@ void GraphicsContext::Impl::sink(DrawOp op)
     painter->restore();
 }
 
-void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content)
+void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated)
 {
     if (!usableBounds(bounds))
         return;
@@ -188,12 +220,37 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
         const QRectF b = bounds.intersected(visible);
         if (b.isEmpty())
             return;
-        sink({b, [clips, opacity, mode, content = std::move(content)](QPainter& p) {
+        if (isolated) {
+            // A group that must compose as one: drawn on its own first, on an
+            // image no larger than what of it can be seen.
+            const QRect area = b.toAlignedRect();
+            sink({b,
+                  [area, clips, opacity, mode, content = std::move(content)](QPainter& p) {
+                      QImage image = makeOffscreen(area.size());
+                      if (image.isNull())
+                          return;
+                      {
+                          QPainter ip(&image);
+                          prepareSurfacePainter(ip);
+                          ip.translate(-area.topLeft());
+                          content(ip);
+                      }
+                      applyClips(p, clips);
+                      p.setOpacity(opacity);
+                      p.setCompositionMode(mode);
+                      p.drawImage(area.topLeft(), image);
+                  },
+                  mode == QPainter::CompositionMode_SourceOver});
+            return;
+        }
+        sink({b,
+              [clips, opacity, mode, content = std::move(content)](QPainter& p) {
                   applyClips(p, clips);
                   p.setOpacity(opacity);
                   p.setCompositionMode(mode);
                   content(p);
-              }});
+              },
+              mode == QPainter::CompositionMode_SourceOver});
         return;
     }
 
@@ -206,17 +263,18 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
     const QRectF source = bounds.intersected(visible.adjusted(-reach, -reach, reach, reach));
     if (source.isEmpty())
         return;
-    const QRect area = source.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+    // Ink farther than the reach beyond the visible area cannot come back into it.
+    const QRectF margin = visible.adjusted(-reach, -reach, reach, reach);
+    const QRect area = source.adjusted(-reach, -reach, reach, reach).intersected(margin).toAlignedRect();
     const QRectF out = QRectF(area).intersected(visible);
     if (out.isEmpty())
         return;
     const QList<Filter> filters = state.filters;
     const double scale = pointScale;
     sink({out, [area, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
-              QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+              QImage image = makeOffscreen(area.size());
               if (image.isNull())
                   return;
-              image.fill(Qt::transparent);
               {
                   QPainter ip(&image);
                   prepareSurfacePainter(ip);
@@ -226,20 +284,21 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                   ip.restore();
               }
               for (const auto& f : filters) {
-                  const double r = std::isfinite(f.radius) ? std::clamp(f.radius, 0.0, cap / scale) : 0.0;
+                  const double sigma = blurSigma(f, scale, cap);
                   if (f.kind == Filter::Kind::blur)
-                      gaussianBlur(image, r * scale);
+                      gaussianBlur(image, sigma);
                   else {
                       Filter bounded = f;
-                      bounded.radius = r;
-                      applyShadow(image, bounded, scale);
+                      bounded.radius = sigma / scale;
+                      applyShadow(image, bounded, scale, cap);
                   }
               }
               applyClips(p, clips);
               p.setOpacity(opacity);
               p.setCompositionMode(mode);
               p.drawImage(area.topLeft(), image);
-          }});
+          },
+          mode == QPainter::CompositionMode_SourceOver});
 }
 
 // ---- GraphicsContext ---------------------------------------------------------
@@ -256,6 +315,11 @@ GraphicsContext::GraphicsContext(QImage& target, double pointScale) : d(std::mak
     if (!target.isNull()) {
         d->painter = std::make_unique<QPainter>(&target);
         prepareSurfacePainter(*d->painter);
+        // Everything here is in the image's own pixels; an image marked for a
+        // high-density screen would otherwise be scaled once more by Qt.
+        const double dpr = target.devicePixelRatio();
+        if (dpr > 0 && dpr != 1)
+            d->painter->setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
     }
 }
 
@@ -360,26 +424,28 @@ void GraphicsContext::drawLayer(const std::function<void(GraphicsContext&)>& con
         bounds = bounds.united(op.bounds);
     if (ops->empty() || bounds.isEmpty())
         return;
-    // The layer is rasterized on its own, just large enough for its ink, and then
-    // composed as one image.
-    const QRect area = bounds.toAlignedRect();
-    d->submit(QRectF(area), [ops, area](QPainter& p) {
-        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            return;
-        image.fill(Qt::transparent);
-        {
-            QPainter lp(&image);
-            prepareSurfacePainter(lp);
-            lp.translate(-area.topLeft());
+    // Source-over is associative: a layer of source-over drawings composed
+    // plainly is the same picture as its drawings made straight onto this
+    // context, so no offscreen image is needed then.
+    const bool plain = d->state.opacity >= 1 && d->state.blendMode == BlendMode::normal && d->state.filters.isEmpty()
+        && std::all_of(ops->begin(), ops->end(), [](const DrawOp& op) { return op.sourceOver; });
+    if (plain) {
+        for (auto& op : *ops)
+            d->sink(std::move(op));
+        return;
+    }
+    // Otherwise the layer is drawn on its own (into the filters' image when
+    // there are filters) and composed as one image.
+    d->submit(
+        bounds,
+        [ops](QPainter& p) {
             for (const auto& op : *ops) {
-                lp.save();
-                op.paint(lp);
-                lp.restore();
+                p.save();
+                op.paint(p);
+                p.restore();
             }
-        }
-        p.drawImage(area.topLeft(), image);
-    });
+        },
+        true);
 }
 
 void GraphicsContext::fill(const Path& path, const Shading& shading)
@@ -422,7 +488,8 @@ void GraphicsContext::stroke(const Path& path, const Shading& shading, const Str
     const double width = style.lineWidth;
     QPen pen(*brush, width);
     pen.setCapStyle(style.lineCap == LineCap::round ? Qt::RoundCap : Qt::FlatCap);
-    pen.setJoinStyle(style.lineJoin == LineJoin::round ? Qt::RoundJoin : Qt::MiterJoin);
+    // Past the miter limit a join is beveled (Qt's plain miter join would cut the tip off instead).
+    pen.setJoinStyle(style.lineJoin == LineJoin::round ? Qt::RoundJoin : Qt::SvgMiterJoin);
     const double miterLimit = std::isfinite(style.miterLimit) ? std::max(1.0, style.miterLimit) : 10.0;
     pen.setMiterLimit(miterLimit);
     if (!style.dash.empty()) {

@@ -135,6 +135,12 @@ struct StrokeStyle {
 
 enum class BlendMode { normal, plusLighter };
 
+// A filter acts on every drawing made after it is added, each on its own
+// (draw a layer to filter a group as one). A radius is the standard deviation
+// of the Gaussian blur, in points; the blur reaches three radii beyond the ink.
+// Shadow offsets are in points along the canvas's axes, whatever the current
+// transform, and are rounded to whole device pixels. Filters act in the order
+// they were added.
 struct Filter {
     enum class Kind { shadow, blur };
     Kind kind = Kind::blur;
@@ -155,6 +161,10 @@ struct Filter {
 enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
 enum class FontDesign { standard, monospaced, rounded, serif };
 
+// A font of the packaged families: standard "Inter", monospaced "JetBrains
+// Mono", rounded "Comfortaa", serif "Noto Serif"; a weight the family lacks
+// becomes its nearest weight. Characters the family lacks come from the Noto
+// fonts (Arabic, CJK) and then from whatever fontconfig finds.
 struct Font {
     double size = 17;
     FontWeight weight = FontWeight::regular;
@@ -236,7 +246,9 @@ public:
     ResolvedText(const ResolvedText&);
     ResolvedText& operator=(const ResolvedText&);
 
-    // The size of the text's bounding box within a proposed size.
+    // The size of the text's bounding box (see GraphicsContext::draw). Text is
+    // set on one line per explicit line break and never wrapped, so a box
+    // larger than the proposal tells the caller that the text does not fit.
     QSizeF measure(QSizeF proposed = QSizeF(1e9, 1e9)) const;
 
     struct Layout;
@@ -249,7 +261,9 @@ class Image {
 public:
     Image() = default;
     explicit Image(QImage image) : image_(std::move(image)) {}
-    // The first image of a file in the bundled resources, by name and extension.
+    // The first image of the file ":/images/<name>.<extension>" that the running
+    // program carries in its Qt resources; absent when there is none or it
+    // cannot be decoded.
     static std::optional<Image> named(const QString& name, const QString& extension);
 
     int width() const { return image_.width(); }
@@ -291,7 +305,9 @@ struct TextMask {
 
 class GraphicsContext {
 public:
-    // Draws into an ARGB32-premultiplied image; `pointScale` pixels per point.
+    // Draws into an ARGB32-premultiplied image (another format is converted in
+    // place); `pointScale` pixels per point. The image is being painted until
+    // the context is destroyed.
     explicit GraphicsContext(QImage& target, double pointScale = 1.0);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
@@ -312,7 +328,9 @@ public:
     void addFilter(const Filter& filter);
 
     // A nested drawing on a copy of the state; composed onto this context once,
-    // under this context's opacity, blend mode and filters.
+    // under this context's opacity, blend mode and filters. The layer starts with
+    // this context's transform and clip, at full opacity, normal blending and
+    // no filters (those are applied once, to the finished layer).
     void drawLayer(const std::function<void(GraphicsContext&)>& content);
 
     void fill(const Path& path, const Shading& shading);
@@ -321,6 +339,9 @@ public:
 
     ResolvedText resolve(const Text& text) const;
     // Places the anchor (a unit point of the text's bounding box) on the point.
+    // The bounding box is the typographic line box: the advance width (tracking
+    // included) by the fonts' ascent plus descent, the same for any string in
+    // the same fonts; glyphs may overhang it (accents, italics, fallback scripts).
     void draw(const Text& text, PointF at, UnitPoint anchor = UnitPoint::center());
     void draw(const ResolvedText& text, PointF at, UnitPoint anchor = UnitPoint::center());
     // The image scaled into a rectangle.

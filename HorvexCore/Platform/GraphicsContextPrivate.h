@@ -21,6 +21,7 @@ namespace horvex {
 struct DrawOp {
     QRectF bounds;  // device pixels the operation may touch
     std::function<void(QPainter&)> paint;
+    bool sourceOver = true;  // composes source-over (so it may be replayed straight onto a parent)
 };
 
 struct GraphicsContext::State {
@@ -42,7 +43,8 @@ struct GraphicsContext::Impl {
 
     // Sends content drawn in device pixels through this context's clip,
     // opacity, blend mode and filters. `bounds` is where the content may put ink.
-    void submit(const QRectF& bounds, std::function<void(QPainter&)> content);
+    // Isolated content (a layer) is composed as one finished image.
+    void submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated = false);
     void sink(DrawOp op);
 };
 
@@ -54,7 +56,7 @@ std::optional<QBrush> brushFor(const Shading& shading);
 
 struct ResolvedText::Layout {
     std::shared_ptr<QTextLayout> textLayout;
-    QSizeF size;         // the line box: advance width x lines of (ascent + descent)
+    QSizeF size{0, 0};   // the line box: advance width x lines of (ascent + descent)
     double leadingInset = 0;  // room before the first digit of an equal-width digit run
     double fontSizeMax = 0;
     bool empty = true;
@@ -63,5 +65,18 @@ struct ResolvedText::Layout {
 };
 
 ResolvedText resolveText(const Text& text);
+
+// What the surface spent on offscreen images in this thread, for tests and
+// benchmarks that check layers and filters stay small.
+struct SurfaceStats {
+    qint64 offscreenImages = 0;
+    qint64 offscreenPixels = 0;
+    qint64 largestOffscreen = 0;  // pixels of the largest single image
+};
+SurfaceStats& surfaceStats();
+
+// An empty, transparent offscreen image of a size, counted in the stats
+// (null when it cannot be made).
+QImage makeOffscreen(QSize size);
 
 } // namespace horvex

@@ -12,22 +12,20 @@
 #include <cmath>
 #include <cstdarg>
 
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace horvex {
 
 namespace {
 
-// Text is laid out in points: fonts are resolved for a device of 72 dots per
-// inch, where a point is one unit, so the layout is the same on every screen
-// and only the context's transform decides the pixels.
-const QPaintDevice* pointDevice()
+// Text is laid out in points: a font's size is set so that one point of ours
+// is one unit of the layout, and only the context's transform decides the
+// pixels. Qt sizes fonts by its default resolution; binding fonts to a device
+// of another resolution would make it drop absolute letter spacing.
+double qtPointSize(double points)
 {
-    static const QImage device = [] {
-        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
-        img.setDotsPerMeterX(2835);  // 72 dpi
-        img.setDotsPerMeterY(2835);
-        return img;
-    }();
-    return &device;
+    const int dpi = qt_defaultDpiY();
+    return points * 72.0 / (dpi > 0 ? dpi : 96);
 }
 
 int cssWeight(FontWeight w)
@@ -84,16 +82,32 @@ int nearestWeight(const QString& family, int wanted)
 
 QFont makeFont(const Font& font, bool italic)
 {
-    const QString family = Font::familyFor(font.monospacedVariant ? FontDesign::monospaced : font.design);
+    const FontDesign design = font.monospacedVariant ? FontDesign::monospaced : font.design;
+    const QString family = Font::familyFor(design);
     QFont f(family);
+    // Scripts the family lacks come from the packaged Noto fonts first, so the
+    // picture does not depend on whatever else fontconfig finds; anything
+    // beyond them still falls back through fontconfig.
+    switch (design) {
+    case FontDesign::serif:
+        f.setFamilies({family, QStringLiteral("Noto Naskh Arabic"), QStringLiteral("Noto Serif CJK JP")});
+        break;
+    case FontDesign::monospaced:
+        f.setFamilies({family, QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans Mono CJK JP")});
+        break;
+    case FontDesign::standard:
+    case FontDesign::rounded:
+        f.setFamilies({family, QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans CJK JP")});
+        break;
+    }
     const double size = std::isfinite(font.size) && font.size > 0 ? std::min(font.size, 10000.0) : 17.0;
-    f.setPointSizeF(size);
+    f.setPointSizeF(qtPointSize(size));
     f.setWeight(QFont::Weight(nearestWeight(family, cssWeight(font.weight))));
     f.setItalic(italic || font.italicVariant);
     // Unhinted outlines keep a drawing identical at every scale.
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferAntialias);
-    return QFont(f, pointDevice());
+    return f;
 }
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
@@ -243,6 +257,7 @@ namespace {
 struct CharStyle {
     int run = 0;
     double spacing = 0;
+    int cell = -1;  // an equal-width digit stands alone, so nothing kerns against it
     friend bool operator==(const CharStyle&, const CharStyle&) = default;
 };
 
@@ -275,10 +290,13 @@ ResolvedText resolveText(const Text& text)
         const Text::Run& run = runs[i];
         const QFont font = makeFont(run.font, run.italic);
         fonts.append(font);
-        const QFontMetricsF fm(font, pointDevice());
+        // A run without a usable size has no glyphs to show.
+        if (!std::isfinite(run.font.size) || run.font.size <= 0)
+            continue;
+        const QFontMetricsF fm(font);
         ascent = std::max(ascent, fm.ascent());
         descent = std::max(descent, fm.descent());
-        layout->fontSizeMax = std::max(layout->fontSizeMax, font.pointSizeF());
+        layout->fontSizeMax = std::max(layout->fontSizeMax, fm.height());
         const double spacing = finiteOr(run.tracking, 0) + finiteOr(run.kerning, 0);
         const qsizetype start = string.size();
         for (QChar c : run.string)
@@ -297,6 +315,7 @@ ResolvedText resolveText(const Text& text)
                     continue;
                 const double half = (widest - fm.horizontalAdvance(c)) / 2;
                 styles[k].spacing += half;
+                styles[k].cell = int(k);
                 if (k == 0)
                     leadingInset += half;
                 else {
@@ -313,8 +332,7 @@ ResolvedText resolveText(const Text& text)
     }
 
     auto build = [&](const QSizeF& box) {
-        auto tl = std::make_shared<QTextLayout>(string, fonts.isEmpty() ? QFont() : fonts.first(),
-                                                const_cast<QPaintDevice*>(pointDevice()));
+        auto tl = std::make_shared<QTextLayout>(string, fonts.isEmpty() ? QFont() : fonts.first());
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
@@ -331,6 +349,8 @@ ResolvedText resolveText(const Text& text)
             fmt.setFontLetterSpacingType(QFont::AbsoluteSpacing);
             fmt.setFontLetterSpacing(st.spacing);
             fmt.setForeground(runBrush(runs[st.run], box));
+            if (st.cell >= 0)
+                fmt.setProperty(QTextFormat::UserProperty, st.cell);  // keeps equal formats apart
             formats.append({int(k), int(end - k), fmt});
             k = end;
         }
@@ -417,7 +437,7 @@ QFont maskFont(const QString& name, double pointSize)
         }
     }
     QFont f(family);
-    f.setPointSizeF(std::isfinite(pointSize) && pointSize > 0 ? std::min(pointSize, 10000.0) : 12.0);
+    f.setPointSizeF(qtPointSize(std::isfinite(pointSize) && pointSize > 0 ? std::min(pointSize, 10000.0) : 12.0));
     f.setHintingPreference(QFont::PreferNoHinting);
     if (!style.isEmpty()) {
         const QString lower = style.toLower();
@@ -437,7 +457,7 @@ QFont maskFont(const QString& name, double pointSize)
             f.setWeight(QFont::Thin);
         f.setItalic(lower.contains(QLatin1String("italic")) || lower.contains(QLatin1String("oblique")));
     }
-    return QFont(f, pointDevice());
+    return f;
 }
 
 } // namespace
@@ -457,7 +477,7 @@ TextMask TextMask::render(const QString& line, const QString& fontFamily, double
     if (std::isfinite(baselineOrigin.x()) && std::isfinite(baselineOrigin.y()) && !line.isEmpty()) {
         QPainter p(&canvas);
         prepareSurfacePainter(p);
-        QTextLayout tl(line, maskFont(fontFamily, pointSize), const_cast<QPaintDevice*>(pointDevice()));
+        QTextLayout tl(line, maskFont(fontFamily, pointSize));
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);

@@ -2,16 +2,18 @@
 
 // Rendering faces and drawings to images for tests, and probing their pixels.
 
-#include "Model/ClockFace.h"
-#include "Platform/Color.h"
-#include "Platform/Date.h"
-
+// Qt headers first: moc cannot read the standard <compare> header when it
+// comes before any Qt header, and the face contract's headers begin with it.
 #include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include "Model/ClockFace.h"
+#include "Platform/Color.h"
+#include "Platform/Date.h"
 
 #include <functional>
 #include <optional>

@@ -1,0 +1,848 @@
+// Geometry, paint and compositing of the drawing surface, checked on real pixels.
+
+#include "Platform/GraphicsContext.h"
+#include "Platform/GraphicsContextPrivate.h"
+#include "support/FaceRender.h"
+
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QResource>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace horvex;
+using namespace horvex::test;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+QColor rgb(int r, int g, int b, int a = 255) { return QColor(r, g, b, a); }
+
+bool inked(const QImage& img, QPointF p) { return qColorAt(img, p).alpha() > 128; }
+
+QString describe(QColor c)
+{
+    return QStringLiteral("(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+#define QCOMPARE_COLOR(actual, expected, tol)                                                                          \
+    QVERIFY2(colorNear((actual), (expected), (tol)),                                                                   \
+             qPrintable(QStringLiteral("got %1, expected %2").arg(describe(actual), describe(expected))))
+
+// A five-pointed star drawn in one stroke: its centre is wound twice, so it
+// is filled under non-zero winding and empty under even-odd.
+Path pentagram(QPointF c, double r)
+{
+    Path p;
+    for (int i = 0; i < 5; ++i) {
+        const double a = -pi / 2 + i * 4 * pi / 5;
+        const QPointF pt = c + QPointF(std::cos(a), std::sin(a)) * r;
+        if (i == 0)
+            p.move(pt);
+        else
+            p.addLine(pt);
+    }
+    p.closeSubpath();
+    return p;
+}
+
+using Draw = std::function<void(GraphicsContext&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Draw)
+Q_DECLARE_METATYPE(horvex::Color)
+
+class tst_GraphicsContext : public QObject {
+    Q_OBJECT
+
+private slots:
+    void positiveRotationTurnsClockwise();
+    void transformsComposeInOrder();
+    void arcGeometry_data();
+    void arcGeometry();
+    void arcJoinsCurrentPointWithLine();
+    void arcSweepOnScreen_data();
+    void arcSweepOnScreen();
+    void fillUsesNonZeroWinding();
+    void clipsIntersect();
+    void clipIsAntialiasedAndNonZero();
+    void opacityMultipliesAlpha();
+    void plusLighterAddsPremultipliedChannels_data();
+    void plusLighterAddsPremultipliedChannels();
+    void layerComposesOnceUnderParentOpacity();
+    void layerComposesOnceUnderParentBlendMode();
+    void layerStateStaysInside();
+    void layerWithoutEffectsNeedsNoOffscreenImage();
+    void strokeDefaults();
+    void miterLimit_data();
+    void miterLimit();
+    void dashesAreInPoints_data();
+    void dashesAreInPoints();
+    void linearGradientClampsBeyondEnds();
+    void radialGradientClampsBeyondRadii();
+    void evenlySpacedGradientColors();
+    void gradientStopsSortedAndSharp();
+    void hugeShapesStillDraw();
+    void continuousRoundedRectEasesIntoEdges();
+    void roundedRectRadiusIsClamped();
+    void nonFiniteInputIsSkipped_data();
+    void nonFiniteInputIsSkipped();
+    void doubleScaleGivesSamePictureAtDoubleResolution();
+    void imageScaledIntoRect();
+    void imageCropped();
+    void namedImageFromResources();
+    void samplePicture();
+};
+
+void tst_GraphicsContext::positiveRotationTurnsClockwise()
+{
+    const QImage img = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.translateBy(50, 50);
+        c.rotate(pi / 2);
+        c.fill(Path(QRectF(0, -3, 40, 6)), Shading::color(Color::white()));  // a bar along +x
+    });
+    QVERIFY(inked(img, {50, 80}));   // the +x bar now points down
+    QVERIFY(!inked(img, {80, 50}));
+    QVERIFY(!inked(img, {50, 20}));
+}
+
+void tst_GraphicsContext::transformsComposeInOrder()
+{
+    // Translate then scale: the scale acts about the new origin.
+    const QImage img = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.translateBy(20, 10);
+        c.scaleBy(2, 3);
+        c.fill(Path(QRectF(0, 0, 10, 10)), Shading::color(Color::white()));
+    });
+    QCOMPARE(inkBounds(img, Qt::transparent, 100), QRect(20, 10, 20, 30));
+    // Mirroring with a negative scale.
+    const QImage mirrored = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.translateBy(50, 0);
+        c.scaleBy(-1, 1);
+        c.fill(Path(QRectF(0, 0, 10, 10)), Shading::color(Color::white()));
+    });
+    QCOMPARE(inkBounds(mirrored, Qt::transparent, 100), QRect(40, 0, 10, 10));
+}
+
+void tst_GraphicsContext::arcGeometry_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<bool>("clockwise");
+    QTest::addColumn<QPointF>("first");
+    QTest::addColumn<QPointF>("middle");
+    QTest::addColumn<QPointF>("last");
+    const double s = std::sqrt(0.5) * 10;
+    // Centre (0, 0), radius 10.
+    QTest::newRow("0 to pi/2, flag false: right, then below") << 0.0 << pi / 2 << false << QPointF(10, 0)
+                                                               << QPointF(s, s) << QPointF(0, 10);
+    QTest::newRow("0 to pi/2, flag true: the long way over the top")
+        << 0.0 << pi / 2 << true << QPointF(10, 0) << QPointF(-s, -s) << QPointF(0, 10);
+    QTest::newRow("pi to 0, flag false: over the top") << pi << 0.0 << false << QPointF(-10, 0) << QPointF(0, -10)
+                                                         << QPointF(10, 0);
+    QTest::newRow("pi/2 to 0, flag true: back up the lower right")
+        << pi / 2 << 0.0 << true << QPointF(0, 10) << QPointF(s, s) << QPointF(10, 0);
+    QTest::newRow("-pi/2 to pi/2, flag false: right half") << -pi / 2 << pi / 2 << false << QPointF(0, -10)
+                                                             << QPointF(10, 0) << QPointF(0, 10);
+}
+
+void tst_GraphicsContext::arcGeometry()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(bool, clockwise);
+    QFETCH(QPointF, first);
+    QFETCH(QPointF, middle);
+    QFETCH(QPointF, last);
+    Path p;
+    p.addArc(QPointF(0, 0), 10, start, end, clockwise);
+    const QPainterPath& q = p.qtPath();
+    auto near = [](QPointF a, QPointF b) { return QLineF(a, b).length() < 0.05; };
+    QVERIFY2(near(q.pointAtPercent(0), first), qPrintable(QString::number(q.pointAtPercent(0).x())));
+    QVERIFY2(near(q.pointAtPercent(0.5), middle),
+             qPrintable(QStringLiteral("%1,%2").arg(q.pointAtPercent(0.5).x()).arg(q.pointAtPercent(0.5).y())));
+    QVERIFY(near(q.pointAtPercent(1), last));
+    QVERIFY(near(*p.currentPoint(), last));
+}
+
+void tst_GraphicsContext::arcJoinsCurrentPointWithLine()
+{
+    Path p;
+    p.move(QPointF(0, 0));
+    p.addArc(QPointF(50, 50), 20, 0, pi / 2, false);
+    const QPainterPath& q = p.qtPath();
+    QVERIFY(q.elementCount() >= 3);
+    QCOMPARE(q.elementAt(1).type, QPainterPath::LineToElement);
+    QCOMPARE(QPointF(q.elementAt(1)), QPointF(70, 50));
+    // An empty path starts at the arc instead.
+    Path fresh;
+    fresh.addArc(QPointF(50, 50), 20, 0, pi / 2, false);
+    QCOMPARE(fresh.qtPath().elementAt(0).type, QPainterPath::MoveToElement);
+    QCOMPARE(QPointF(fresh.qtPath().elementAt(0)), QPointF(70, 50));
+}
+
+void tst_GraphicsContext::arcSweepOnScreen_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    QTest::addColumn<bool>("clockwise");
+    QTest::addColumn<QList<QPointF>>("ink");
+    QTest::addColumn<QList<QPointF>>("clear");
+    // Circle about (50, 50) of radius 40: right (90,50), below (50,90), left (10,50), above (50,10).
+    const QPointF lowerRight(50 + 28.3, 50 + 28.3), upperRight(50 + 28.3, 50 - 28.3);
+    QTest::newRow("quarter toward increasing angles")
+        << 0.0 << pi / 2 << false << QList<QPointF>{lowerRight} << QList<QPointF>{upperRight, {10, 50}, {50, 10}};
+    QTest::newRow("three quarters toward decreasing angles")
+        << 0.0 << pi / 2 << true << QList<QPointF>{upperRight, {10, 50}, {50, 10}} << QList<QPointF>{lowerRight};
+    QTest::newRow("whole turn") << 0.0 << 2 * pi << false << QList<QPointF>{lowerRight, upperRight, {10, 50}}
+                                << QList<QPointF>{};
+}
+
+void tst_GraphicsContext::arcSweepOnScreen()
+{
+    QFETCH(double, start);
+    QFETCH(double, end);
+    QFETCH(bool, clockwise);
+    QFETCH(QList<QPointF>, ink);
+    QFETCH(QList<QPointF>, clear);
+    const QImage img = renderDrawing(QSize(100, 100), [&](GraphicsContext& c) {
+        Path p;
+        p.addArc(QPointF(50, 50), 40, start, end, clockwise);
+        c.stroke(p, Shading::color(Color::white()), 6);
+    });
+    for (const QPointF& pt : ink)
+        QVERIFY2(inked(img, pt), qPrintable(QStringLiteral("no ink at %1,%2").arg(pt.x()).arg(pt.y())));
+    for (const QPointF& pt : clear)
+        QVERIFY2(!inked(img, pt), qPrintable(QStringLiteral("ink at %1,%2").arg(pt.x()).arg(pt.y())));
+}
+
+void tst_GraphicsContext::fillUsesNonZeroWinding()
+{
+    const QImage img = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.fill(pentagram(QPointF(50, 50), 45), Shading::color(Color::white()));
+    });
+    QVERIFY(inked(img, {50, 52}));  // the doubly wound centre
+    QVERIFY(inked(img, {50, 12}));  // a point of the star
+    QVERIFY(!inked(img, {5, 95}));
+}
+
+void tst_GraphicsContext::clipsIntersect()
+{
+    const QImage img = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.clip(Path(QRectF(0, 0, 50, 100)));   // left half
+        c.clip(Path(QRectF(0, 0, 100, 50)));   // top half: narrows, never replaces
+        c.fill(Path(QRectF(0, 0, 100, 100)), Shading::color(Color::white()));
+    });
+    QCOMPARE(inkBounds(img, Qt::transparent, 10), QRect(0, 0, 50, 50));
+    // A clip made under a transform is the transformed shape.
+    const QImage moved = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.translateBy(60, 60);
+        c.clip(Path(QRectF(0, 0, 20, 20)));
+        c.translateBy(-60, -60);
+        c.fill(Path(QRectF(0, 0, 100, 100)), Shading::color(Color::white()));
+    });
+    QCOMPARE(inkBounds(moved, Qt::transparent, 10), QRect(60, 60, 20, 20));
+}
+
+void tst_GraphicsContext::clipIsAntialiasedAndNonZero()
+{
+    const QImage img = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.clip(Path::ellipse(QRectF(19.5, 19.5, 61, 61)));
+        c.fill(Path(QRectF(0, 0, 100, 100)), Shading::color(Color::white()));
+    });
+    // The pixel column 19 is half covered by the circle's leftmost edge.
+    const int edge = qColorAt(img, {19.5, 50}).alpha();
+    QVERIFY2(edge > 60 && edge < 200, qPrintable(QString::number(edge)));
+    QCOMPARE(qColorAt(img, {50, 50}).alpha(), 255);
+    QCOMPARE(qColorAt(img, {10, 50}).alpha(), 0);
+
+    const QImage star = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.clip(pentagram(QPointF(50, 50), 45));
+        c.fill(Path(QRectF(0, 0, 100, 100)), Shading::color(Color::white()));
+    });
+    QVERIFY(inked(star, {50, 52}));
+}
+
+void tst_GraphicsContext::opacityMultipliesAlpha()
+{
+    const QImage img = renderDrawing(
+        QSize(100, 40),
+        [](GraphicsContext& c) {
+            c.setOpacity(0.5);
+            c.fill(Path(QRectF(0, 0, 60, 40)), Shading::color(Color::white()));
+            c.fill(Path(QRectF(40, 0, 60, 40)), Shading::color(Color::white(1, 0.5)));
+        },
+        Color::black());
+    QCOMPARE_COLOR(qColorAt(img, {20, 20}), rgb(128, 128, 128), 2);
+    QCOMPARE_COLOR(qColorAt(img, {80, 20}), rgb(64, 64, 64), 2);    // 0.5 × 0.5
+    QCOMPARE_COLOR(qColorAt(img, {50, 20}), rgb(160, 160, 160), 2);  // each drawing fades on its own
+    // Opacity is a value that is set, not accumulated; out-of-range values are clamped.
+    renderDrawing(QSize(1, 1), [](GraphicsContext& c) {
+        c.setOpacity(0.25);
+        c.setOpacity(0.5);
+        QCOMPARE(c.opacity(), 0.5);
+        c.setOpacity(3);
+        QCOMPARE(c.opacity(), 1.0);
+        c.setOpacity(-1);
+        QCOMPARE(c.opacity(), 0.0);
+    });
+}
+
+void tst_GraphicsContext::plusLighterAddsPremultipliedChannels_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<Color>("paint");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("sum below one") << rgb(100, 50, 0) << Color::rgb255(100, 100, 100) << rgb(200, 150, 100);
+    QTest::newRow("capped at one") << rgb(200, 100, 0) << Color::rgb255(100, 200, 100) << rgb(255, 255, 100);
+    QTest::newRow("translucent paint adds its premultiplied value")
+        << rgb(0, 0, 200) << Color(1, 0, 0, 0.5) << rgb(128, 0, 200);
+}
+
+void tst_GraphicsContext::plusLighterAddsPremultipliedChannels()
+{
+    QFETCH(QColor, background);
+    QFETCH(Color, paint);
+    QFETCH(QColor, expected);
+    const QImage img = renderDrawing(
+        QSize(20, 20),
+        [&](GraphicsContext& c) {
+            c.setBlendMode(BlendMode::plusLighter);
+            QCOMPARE(c.blendMode(), BlendMode::plusLighter);
+            c.fill(Path(QRectF(0, 0, 20, 20)), Shading::color(paint));
+        },
+        Color::fromQColor(background));
+    QCOMPARE_COLOR(qColorAt(img, {10, 10}), expected, 2);
+}
+
+void tst_GraphicsContext::layerComposesOnceUnderParentOpacity()
+{
+    auto scene = [](bool layered) {
+        return renderDrawing(
+            QSize(100, 40),
+            [layered](GraphicsContext& c) {
+                c.setOpacity(0.5);
+                auto shapes = [](GraphicsContext& g) {
+                    g.fill(Path(QRectF(0, 0, 60, 40)), Shading::color(Color::white()));
+                    g.fill(Path(QRectF(40, 0, 60, 40)), Shading::color(Color::white()));
+                };
+                if (layered)
+                    c.drawLayer([&](GraphicsContext& layer) {
+                        QCOMPARE(layer.opacity(), 1.0);  // applied once, by the parent
+                        shapes(layer);
+                    });
+                else
+                    shapes(c);
+            },
+            Color::black());
+    };
+    const QImage layered = scene(true);
+    QCOMPARE_COLOR(qColorAt(layered, {50, 20}), rgb(128, 128, 128), 2);  // overlap does not double up
+    QCOMPARE_COLOR(qColorAt(layered, {20, 20}), rgb(128, 128, 128), 2);
+    QCOMPARE_COLOR(qColorAt(scene(false), {50, 20}), rgb(191, 191, 191), 2);
+}
+
+void tst_GraphicsContext::layerComposesOnceUnderParentBlendMode()
+{
+    const QImage img = renderDrawing(
+        QSize(100, 40),
+        [](GraphicsContext& c) {
+            c.setBlendMode(BlendMode::plusLighter);
+            c.drawLayer([](GraphicsContext& layer) {
+                QCOMPARE(layer.blendMode(), BlendMode::normal);
+                layer.fill(Path(QRectF(0, 0, 60, 40)), Shading::color(Color::rgb255(100, 0, 0)));
+                layer.fill(Path(QRectF(40, 0, 60, 40)), Shading::color(Color::rgb255(100, 0, 0)));
+            });
+        },
+        Color::rgb255(100, 100, 100));
+    // Inside, the second red covers the first; the layer is then added once.
+    QCOMPARE_COLOR(qColorAt(img, {50, 20}), rgb(200, 100, 100), 2);
+    QCOMPARE_COLOR(qColorAt(img, {10, 20}), rgb(200, 100, 100), 2);
+}
+
+void tst_GraphicsContext::layerStateStaysInside()
+{
+    const QImage img = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.drawLayer([](GraphicsContext& layer) {
+            layer.translateBy(50, 50);
+            layer.setOpacity(0.2);
+            layer.setBlendMode(BlendMode::plusLighter);
+            layer.clip(Path(QRectF(0, 0, 10, 10)));
+            layer.addFilter(Filter::blur(3));
+            layer.fill(Path(QRectF(0, 0, 40, 40)), Shading::color(Color::white()));
+        });
+        QCOMPARE(c.opacity(), 1.0);
+        QCOMPARE(c.blendMode(), BlendMode::normal);
+        c.fill(Path(QRectF(0, 0, 20, 20)), Shading::color(Color::white()));
+    });
+    QCOMPARE_COLOR(qColorAt(img, {10, 10}), rgb(255, 255, 255), 0);  // untranslated, opaque, unclipped
+    QCOMPARE(qColorAt(img, {19.5, 10}).alpha(), 255);                 // not blurred
+    QVERIFY(qColorAt(img, {55, 55}).alpha() > 20);                    // the layer's own drawing, faded
+    QVERIFY(qColorAt(img, {55, 55}).alpha() < 80);
+    QCOMPARE(qColorAt(img, {75, 75}).alpha(), 0);                     // clipped inside the layer
+}
+
+void tst_GraphicsContext::layerWithoutEffectsNeedsNoOffscreenImage()
+{
+    surfaceStats() = {};
+    const QImage img = renderDrawing(QSize(200, 200), [](GraphicsContext& c) {
+        c.drawLayer([](GraphicsContext& layer) {
+            layer.fill(Path(QRectF(10, 10, 20, 20)), Shading::color(Color::white()));
+        });
+    });
+    QCOMPARE(surfaceStats().offscreenImages, 0);
+    QVERIFY(inked(img, {20, 20}));
+    // A faded layer needs one image, only as large as its ink.
+    surfaceStats() = {};
+    renderDrawing(QSize(2000, 2000), [](GraphicsContext& c) {
+        c.setOpacity(0.5);
+        c.drawLayer([](GraphicsContext& layer) {
+            layer.fill(Path::ellipse(QRectF(100, 100, 20, 20)), Shading::color(Color::white()));
+        });
+    });
+    QCOMPARE(surfaceStats().offscreenImages, 1);
+    QVERIFY2(surfaceStats().largestOffscreen <= 24 * 24, qPrintable(QString::number(surfaceStats().largestOffscreen)));
+}
+
+void tst_GraphicsContext::strokeDefaults()
+{
+    const QImage img = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        Path line;
+        line.move({20, 20});
+        line.addLine({80, 20});
+        c.stroke(line, Shading::color(Color::white()), 10);
+        Path corner;  // a right angle at (80, 50)
+        corner.move({20, 50});
+        corner.addLine({80, 50});
+        corner.addLine({80, 90});
+        c.stroke(corner, Shading::color(Color::white()), 10);
+    });
+    // Butt caps end at the end points.
+    QVERIFY(!inked(img, {17, 20}));
+    QVERIFY(!inked(img, {83, 20}));
+    QVERIFY(inked(img, {21, 20}));
+    QVERIFY(inked(img, {21, 16}));
+    // A miter join fills the outer corner square; a round join would not.
+    QVERIFY(inked(img, {84, 46}));
+}
+
+void tst_GraphicsContext::miterLimit_data()
+{
+    QTest::addColumn<double>("angleDegrees");
+    QTest::addColumn<double>("lineWidth");
+    QTest::addColumn<bool>("mitered");
+    // With a limit of 10 a join is mitered down to about 11.5 degrees, then beveled.
+    QTest::newRow("13 degrees: mitered") << 13.0 << 4.0 << true;
+    QTest::newRow("10 degrees: beveled") << 10.0 << 4.0 << false;
+    QTest::newRow("right angle: mitered") << 90.0 << 20.0 << true;
+}
+
+void tst_GraphicsContext::miterLimit()
+{
+    QFETCH(double, angleDegrees);
+    QFETCH(double, lineWidth);
+    QFETCH(bool, mitered);
+    const double theta = angleDegrees * pi / 180;
+    const QPointF vertex(150, 100);
+    const QPointF back(-1, 0), out(-std::cos(theta), std::sin(theta));
+    const QImage img = renderDrawing(QSize(200, 200), [&](GraphicsContext& c) {
+        Path p;
+        p.move(vertex + back * 120);
+        p.addLine(vertex);
+        p.addLine(vertex + out * 120);
+        c.stroke(p, Shading::color(Color::white()), lineWidth);
+    });
+    // The miter's tip lies on the outer bisector at (w/2)/sin(θ/2) from the
+    // vertex; a bevel reaches only (w/2)·cos(θ/2). Probe three quarters out.
+    QPointF bisector = -(back + out);
+    bisector /= std::hypot(bisector.x(), bisector.y());
+    const double tip = lineWidth / 2 / std::sin(theta / 2);
+    QCOMPARE(inked(img, vertex + bisector * (0.75 * tip)), mitered);
+}
+
+void tst_GraphicsContext::dashesAreInPoints_data()
+{
+    QTest::addColumn<double>("lineWidth");
+    QTest::addColumn<double>("phase");
+    QTest::addColumn<QList<double>>("ink");
+    QTest::addColumn<QList<double>>("gaps");
+    // Dash 20 on, 20 off along x from 0.
+    QTest::newRow("wide line") << 10.0 << 0.0 << QList<double>{10, 50, 90} << QList<double>{30, 70};
+    QTest::newRow("thin line") << 2.0 << 0.0 << QList<double>{10, 50, 90} << QList<double>{30, 70};
+    QTest::newRow("phase shifts the pattern back") << 10.0 << 10.0 << QList<double>{5, 40, 80} << QList<double>{20, 60};
+}
+
+void tst_GraphicsContext::dashesAreInPoints()
+{
+    QFETCH(double, lineWidth);
+    QFETCH(double, phase);
+    QFETCH(QList<double>, ink);
+    QFETCH(QList<double>, gaps);
+    for (double scale : {1.0, 2.0}) {
+        const QImage img = renderDrawing(
+            QSize(120, 20),
+            [&](GraphicsContext& c) {
+                Path p;
+                p.move({0, 10});
+                p.addLine({120, 10});
+                StrokeStyle style;
+                style.lineWidth = lineWidth;
+                style.dash = {20, 20};
+                style.dashPhase = phase;
+                c.stroke(p, Shading::color(Color::white()), style);
+            },
+            std::nullopt, scale);
+        for (double x : ink)
+            QVERIFY2(inked(img, QPointF(x, 10) * scale), qPrintable(QStringLiteral("gap at %1").arg(x)));
+        for (double x : gaps)
+            QVERIFY2(!inked(img, QPointF(x, 10) * scale), qPrintable(QStringLiteral("ink at %1").arg(x)));
+    }
+}
+
+void tst_GraphicsContext::linearGradientClampsBeyondEnds()
+{
+    const QImage img = renderDrawing(QSize(100, 10), [](GraphicsContext& c) {
+        c.fill(Path(QRectF(0, 0, 100, 10)),
+               Shading::linearGradient(Gradient({Color(1, 0, 0), Color(0, 0, 1)}), {40, 5}, {60, 5}));
+    });
+    QCOMPARE_COLOR(qColorAt(img, {5, 5}), rgb(255, 0, 0), 1);
+    QCOMPARE_COLOR(qColorAt(img, {39, 5}), rgb(255, 0, 0), 8);
+    QCOMPARE_COLOR(qColorAt(img, {95, 5}), rgb(0, 0, 255), 1);
+    const QColor mid = qColorAt(img, {50, 5});
+    QVERIFY(mid.red() > 100 && mid.red() < 155 && mid.blue() > 100 && mid.blue() < 155);
+}
+
+void tst_GraphicsContext::radialGradientClampsBeyondRadii()
+{
+    const QImage img = renderDrawing(QSize(100, 100), [](GraphicsContext& c) {
+        c.fill(Path(QRectF(0, 0, 100, 100)),
+               Shading::radialGradient(Gradient({Color(1, 0, 0), Color(0, 0, 1)}), {50, 50}, 10, 30));
+    });
+    QCOMPARE_COLOR(qColorAt(img, {50, 50}), rgb(255, 0, 0), 2);   // inside the start radius
+    QCOMPARE_COLOR(qColorAt(img, {55, 50}), rgb(255, 0, 0), 2);
+    QCOMPARE_COLOR(qColorAt(img, {95, 50}), rgb(0, 0, 255), 2);   // beyond the end radius
+    QCOMPARE_COLOR(qColorAt(img, {2, 2}), rgb(0, 0, 255), 2);
+    const QColor mid = qColorAt(img, {70, 50});                   // halfway between the radii
+    QVERIFY2(mid.red() > 100 && mid.red() < 155, qPrintable(describe(mid)));
+}
+
+void tst_GraphicsContext::evenlySpacedGradientColors()
+{
+    const Gradient g({Color(1, 0, 0), Color(0, 1, 0), Color(0, 0, 1)});
+    QCOMPARE(g.stops.size(), 3);
+    QCOMPARE(g.stops[0].location, 0.0);
+    QCOMPARE(g.stops[1].location, 0.5);
+    QCOMPARE(g.stops[2].location, 1.0);
+    const QImage img = renderDrawing(QSize(101, 10), [&](GraphicsContext& c) {
+        c.fill(Path(QRectF(0, 0, 101, 10)), Shading::linearGradient(g, {0.5, 0}, {100.5, 0}));
+    });
+    QCOMPARE_COLOR(qColorAt(img, {50, 5}), rgb(0, 255, 0), 6);
+}
+
+void tst_GraphicsContext::gradientStopsSortedAndSharp()
+{
+    // Stops given out of order are placed by location; two at one location make a sharp step.
+    const Gradient g(QList<Gradient::Stop>{{Color(0, 0, 1), 1.0}, {Color(1, 0, 0), 0.0}, {Color(1, 0, 0), 0.5},
+                                           {Color(0, 0, 1), 0.5}});
+    const QImage img = renderDrawing(QSize(100, 10), [&](GraphicsContext& c) {
+        c.fill(Path(QRectF(0, 0, 100, 10)), Shading::linearGradient(g, {0, 0}, {100, 0}));
+    });
+    QCOMPARE_COLOR(qColorAt(img, {10, 5}), rgb(255, 0, 0), 2);
+    QCOMPARE_COLOR(qColorAt(img, {48, 5}), rgb(255, 0, 0), 8);
+    QCOMPARE_COLOR(qColorAt(img, {52, 5}), rgb(0, 0, 255), 8);
+    QCOMPARE_COLOR(qColorAt(img, {90, 5}), rgb(0, 0, 255), 2);
+    // A single colour paints flat; no colours paint nothing.
+    const QImage flat = renderDrawing(QSize(20, 10), [](GraphicsContext& c) {
+        c.fill(Path(QRectF(0, 0, 10, 10)), Shading::linearGradient(Gradient({Color(0, 1, 0)}), {0, 0}, {10, 0}));
+        c.fill(Path(QRectF(10, 0, 10, 10)), Shading::radialGradient(Gradient(), {15, 5}, 0, 5));
+    });
+    QCOMPARE_COLOR(qColorAt(flat, {5, 5}), rgb(0, 255, 0), 0);
+    QCOMPARE(qColorAt(flat, {15, 5}).alpha(), 0);
+}
+
+void tst_GraphicsContext::hugeShapesStillDraw()
+{
+    // A circle far larger than the canvas whose edge crosses it, filled and
+    // stroked with a dash: the part on the canvas is drawn.
+    for (double r : {1e5, 1e8, 1e11}) {
+        const QImage img = renderDrawing(QSize(200, 200), [r](GraphicsContext& c) {
+            c.fill(Path::ellipse(QRectF(100 - r, 100, 2 * r, 2 * r)), Shading::color(Color::white()));
+        });
+        QVERIFY2(inked(img, {100, 110}), qPrintable(QString::number(r)));
+        QVERIFY(!inked(img, {100, 90}));
+    }
+}
+
+void tst_GraphicsContext::continuousRoundedRectEasesIntoEdges()
+{
+    const RectF rect(0, 0, 1000, 600);
+    const double r = 100;
+    const QPainterPath continuous = Path::roundedRect(rect, r).qtPath();
+    QPainterPath circular;
+    circular.addRoundedRect(rect, r, r);
+    QCOMPARE(continuous.boundingRect(), rect);
+    // Between one radius and the corner's full extent the circular corner is
+    // still straight while the continuous one has already begun to bend.
+    const QPointF onEdge(rect.right() - 1.2 * r, 0.3);
+    QVERIFY(circular.contains(onEdge));
+    QVERIFY(!continuous.contains(onEdge));
+    // Far enough along, both are on the straight edge.
+    QVERIFY(continuous.contains(QPointF(rect.right() - 1.6 * r, 0.3)));
+    // Near the corner the two shapes are alike: the diagonal passes within a
+    // tenth of a radius of where the circular arc crosses it.
+    const double arcDepth = r * (1 - std::sqrt(0.5));  // circle's distance from each edge on the diagonal
+    QVERIFY(continuous.contains(QPointF(rect.right() - arcDepth - 0.1 * r, arcDepth + 0.1 * r)));
+    QVERIFY(!continuous.contains(QPointF(rect.right() - arcDepth + 0.1 * r, arcDepth - 0.1 * r)));
+    // All four corners are alike.
+    const QPointF corners[] = {{0.3, 0.3}, {999.7, 0.3}, {0.3, 599.7}, {999.7, 599.7}};
+    for (QPointF pt : corners)
+        QVERIFY(!continuous.contains(pt));
+    QVERIFY(continuous.contains(QPointF(500, 300)));
+}
+
+void tst_GraphicsContext::roundedRectRadiusIsClamped()
+{
+    // A radius beyond half the shorter side gives a capsule.
+    const QPainterPath capsule = Path::roundedRect(RectF(0, 0, 100, 40), 1000).qtPath();
+    QCOMPARE(capsule.boundingRect(), QRectF(0, 0, 100, 40));
+    QVERIFY(capsule.contains(QPointF(50, 20)));
+    QVERIFY(capsule.contains(QPointF(20.5, 0.8)));   // the straight top between the ends
+    QVERIFY(capsule.contains(QPointF(0.8, 20)));     // the round end's tip
+    QVERIFY(!capsule.contains(QPointF(4, 4)));
+    const double d = 20 - 20 * std::sqrt(0.5);
+    QVERIFY(capsule.contains(QPointF(d + 0.6, d + 0.6)));  // on the circle of radius 20
+    QVERIFY(!capsule.contains(QPointF(d - 0.6, d - 0.6)));
+    // No radius, or a negative one, is a plain rectangle.
+    QVERIFY(Path::roundedRect(RectF(0, 0, 10, 10), -5).qtPath().contains(QPointF(0.2, 0.2)));
+    QVERIFY(Path::roundedRect(RectF(0, 0, 10, 10), 0).qtPath().contains(QPointF(9.8, 9.8)));
+}
+
+void tst_GraphicsContext::nonFiniteInputIsSkipped_data()
+{
+    QTest::addColumn<Draw>("draw");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Shading white = Shading::color(Color::white());
+    QTest::newRow("rect") << Draw([=](GraphicsContext& c) { c.fill(Path(QRectF(nan, 0, 10, 10)), white); });
+    QTest::newRow("line") << Draw([=](GraphicsContext& c) {
+        Path p;
+        p.move({inf, 0});
+        p.addLine({nan, nan});
+        c.stroke(p, white, 3);
+    });
+    QTest::newRow("arc") << Draw([=](GraphicsContext& c) {
+        Path p;
+        p.addArc({50, 50}, nan, 0, 1, false);
+        p.addArc({50, 50}, 10, inf, 1, false);
+        c.stroke(p, white, 3);
+    });
+    QTest::newRow("rounded rect") << Draw([=](GraphicsContext& c) { c.fill(Path::roundedRect(QRectF(0, 0, inf, 10), 3), white); });
+    QTest::newRow("translate then fill far away") << Draw([=](GraphicsContext& c) {
+        c.translateBy(1e300, 1e300);
+        c.fill(Path(QRectF(0, 0, 10, 10)), white);
+    });
+    QTest::newRow("scale to infinity") << Draw([=](GraphicsContext& c) {
+        c.scaleBy(1e300, 1e300);
+        c.scaleBy(1e300, 1e300);
+        c.fill(Path(QRectF(0, 0, 10, 10)), white);
+    });
+    QTest::newRow("stroke width") << Draw([=](GraphicsContext& c) {
+        c.stroke(Path(QRectF(10, 10, 10, 10)), white, nan);
+        c.stroke(Path(QRectF(10, 10, 10, 10)), white, -4);
+    });
+    QTest::newRow("gradient points") << Draw([=](GraphicsContext& c) {
+        c.fill(Path(QRectF(0, 0, 10, 10)), Shading::linearGradient(Gradient({Color(), Color::white()}), {nan, 0}, {1, 1}));
+        c.fill(Path(QRectF(0, 0, 10, 10)), Shading::radialGradient(Gradient({Color(), Color::white()}), {0, 0}, 0, inf));
+    });
+    QTest::newRow("text") << Draw([=](GraphicsContext& c) {
+        c.draw(Text("12").font(Font::system(nan)), {nan, 10});
+        c.draw(Text("12"), {10, 10}, UnitPoint{nan, 0});
+    });
+    QTest::newRow("image") << Draw([=](GraphicsContext& c) {
+        QImage px(2, 2, QImage::Format_ARGB32_Premultiplied);
+        px.fill(Qt::white);
+        c.draw(Image(px), QRectF(0, 0, nan, 10));
+    });
+    QTest::newRow("huge blur and shadow") << Draw([=](GraphicsContext& c) {
+        c.addFilter(Filter::blur(inf));
+        c.addFilter(Filter::shadow(Color::black(), 1e12, nan, inf));
+        c.setOpacity(nan);
+        c.fill(Path(QRectF(nan, 0, 10, 10)), white);
+    });
+    QTest::newRow("clip that excludes everything") << Draw([=](GraphicsContext& c) {
+        c.clip(Path(QRectF(nan, nan, 5, 5)));
+        c.fill(Path(QRectF(0, 0, 100, 100)), white);
+    });
+    QTest::newRow("dash pattern") << Draw([=](GraphicsContext& c) {
+        StrokeStyle s;
+        s.dash = {nan, 2};
+        s.dashPhase = inf;
+        s.lineWidth = inf;
+        c.stroke(Path(QRectF(10, 10, 10, 10)), white, s);
+    });
+}
+
+void tst_GraphicsContext::nonFiniteInputIsSkipped()
+{
+    QFETCH(Draw, draw);
+    const QImage img = renderDrawing(QSize(100, 100), draw, Color::black());
+    QCOMPARE(inkBounds(img, Qt::black, 0), QRect());
+    // The context stays usable afterwards.
+    const QImage after = renderDrawing(
+        QSize(100, 100),
+        [&](GraphicsContext& c) {
+            c.drawLayer(draw);
+            c.fill(Path(QRectF(40, 40, 10, 10)), Shading::color(Color::white()));
+        },
+        Color::black());
+    QVERIFY(!inkBounds(after, Qt::black, 0).isEmpty());
+}
+
+void tst_GraphicsContext::doubleScaleGivesSamePictureAtDoubleResolution()
+{
+    auto scene = [](GraphicsContext& c) {
+        c.fill(Path::roundedRect(QRectF(5, 5, 50, 30), 8), Shading::linearGradient(Gradient({Color(1, 0, 0), Color(0, 0, 1)}), {5, 5}, {55, 35}));
+        StrokeStyle dashed;
+        dashed.lineWidth = 3;
+        dashed.dash = {6, 4};
+        Path arc;
+        arc.addArc({80, 25}, 15, 0, 4, false);
+        c.stroke(arc, Shading::color(Color::white()), dashed);
+        c.drawLayer([](GraphicsContext& l) {
+            l.addFilter(Filter::shadow(Color::black(), 3, 4, 4));
+            l.fill(Path::ellipse(QRectF(10, 50, 30, 30)), Shading::color(Color::cyan()));
+        });
+        c.drawLayer([](GraphicsContext& l) {
+            l.addFilter(Filter::blur(4));
+            l.fill(Path(QRectF(55, 55, 30, 20)), Shading::color(Color::systemGreen()));
+        });
+        c.translateBy(50, 90);
+        c.rotate(0.1);
+        c.draw(Text("Ag 12").font(Font::system(14, FontWeight::semibold)).foregroundColor(Color::white()), {0, 0});
+    };
+    const QImage one = renderDrawing(QSize(100, 100), scene, Color::white(0.3), 1.0);
+    const QImage two = renderDrawing(QSize(100, 100), scene, Color::white(0.3), 2.0);
+    QCOMPARE(two.size(), QSize(200, 200));
+    const QImage down = two.scaled(100, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double total = 0;
+    int worst = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const QColor a = one.pixelColor(x, y), b = down.pixelColor(x, y);
+            const int diff = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                       std::abs(a.blue() - b.blue())});
+            total += diff;
+            worst = std::max(worst, diff);
+        }
+    const double mean = total / (100.0 * 100.0);
+    QVERIFY2(mean < 3.0, qPrintable(QStringLiteral("mean difference %1").arg(mean)));
+    // A stray offset or a radius not scaled would show as a large difference somewhere.
+    QVERIFY2(worst < 110, qPrintable(QStringLiteral("worst difference %1").arg(worst)));
+    QCOMPARE(GraphicsContext(const_cast<QImage&>(two), 2.0).size(), QSizeF(100, 100));
+    // An image marked for a high-density screen is still drawn in its own pixels.
+    QImage marked(200, 200, QImage::Format_ARGB32_Premultiplied);
+    marked.fill(Color::white(0.3).toQColor());
+    marked.setDevicePixelRatio(2.0);
+    {
+        GraphicsContext c(marked, 2.0);
+        scene(c);
+    }
+    marked.setDevicePixelRatio(1.0);
+    QCOMPARE(marked, two);
+}
+
+void tst_GraphicsContext::imageScaledIntoRect()
+{
+    QImage quad(2, 2, QImage::Format_ARGB32_Premultiplied);
+    quad.setPixelColor(0, 0, Qt::red);
+    quad.setPixelColor(1, 0, Qt::green);
+    quad.setPixelColor(0, 1, Qt::blue);
+    quad.setPixelColor(1, 1, Qt::white);
+    const QImage img = renderDrawing(QSize(120, 120), [&](GraphicsContext& c) { c.draw(Image(quad), QRectF(10, 10, 100, 100)); });
+    QCOMPARE(inkBounds(img, Qt::transparent, 0), QRect(10, 10, 100, 100));
+    QCOMPARE_COLOR(qColorAt(img, {20, 20}), rgb(255, 0, 0), 4);
+    QCOMPARE_COLOR(qColorAt(img, {100, 20}), rgb(0, 255, 0), 4);
+    QCOMPARE_COLOR(qColorAt(img, {20, 100}), rgb(0, 0, 255), 4);
+    QCOMPARE_COLOR(qColorAt(img, {100, 100}), rgb(255, 255, 255), 4);
+    // Smooth: the middle is a blend, not a hard step.
+    const QColor mid = qColorAt(img, {60, 20});
+    QVERIFY2(mid.red() > 40 && mid.green() > 40, qPrintable(describe(mid)));
+}
+
+void tst_GraphicsContext::imageCropped()
+{
+    QImage sheet(8, 4, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::black);
+    sheet.setPixelColor(5, 1, Qt::red);
+    const Image sprite = Image(sheet).cropped(QRect(4, 0, 4, 4));
+    QCOMPARE(sprite.width(), 4);
+    QCOMPARE(sprite.height(), 4);
+    QCOMPARE(sprite.qtImage().pixelColor(1, 1), QColor(Qt::red));
+    QCOMPARE(Image(sheet).cropped(QRect(6, 2, 10, 10)).width(), 2);  // cut to the sheet
+    QVERIFY(Image(sheet).cropped(QRect(20, 20, 4, 4)).isNull());
+}
+
+void tst_GraphicsContext::namedImageFromResources()
+{
+    QVERIFY(!Image::named(QStringLiteral("no-such-image"), QStringLiteral("png")));
+    QVERIFY(!Image::named(QString(), QStringLiteral("png")));
+    // Bundle a small PNG and a damaged file into a resource file and register it.
+    const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc");
+    if (!QFileInfo::exists(rcc))
+        QSKIP("rcc is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("images"));
+    QImage dot(3, 2, QImage::Format_ARGB32);
+    dot.fill(Qt::red);
+    QVERIFY(dot.save(dir.filePath(QStringLiteral("images/test-dot.png"))));
+    QFile broken(dir.filePath(QStringLiteral("images/test-broken.png")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a png");
+    broken.close();
+    QFile qrc(dir.filePath(QStringLiteral("t.qrc")));
+    QVERIFY(qrc.open(QIODevice::WriteOnly));
+    qrc.write("<RCC><qresource prefix=\"/\"><file>images/test-dot.png</file><file>images/test-broken.png</file>"
+              "</qresource></RCC>");
+    qrc.close();
+    const QString out = dir.filePath(QStringLiteral("t.rcc"));
+    QCOMPARE(QProcess::execute(rcc, {QStringLiteral("--binary"), qrc.fileName(), QStringLiteral("-o"), out}), 0);
+    QVERIFY(QResource::registerResource(out));
+    const auto image = Image::named(QStringLiteral("test-dot"), QStringLiteral("png"));
+    QVERIFY(image);
+    QCOMPARE(image->width(), 3);
+    QCOMPARE(image->height(), 2);
+    QCOMPARE(image->qtImage().pixelColor(1, 1), QColor(Qt::red));
+    QVERIFY(!Image::named(QStringLiteral("test-dot"), QStringLiteral("jpg")));
+    QVERIFY(!Image::named(QStringLiteral("test-broken"), QStringLiteral("png")));
+    QResource::unregisterResource(out);
+}
+
+void tst_GraphicsContext::samplePicture()
+{
+    // A mixed picture kept for people to look at; also proves the pieces work together.
+    const QImage img = renderDrawing(
+        QSize(300, 200),
+        [](GraphicsContext& c) {
+            c.fill(Path::roundedRect(QRectF(10, 10, 120, 70), 18),
+                   Shading::linearGradient(Gradient({Color::systemRed(), Color::systemBlue()}), {10, 10}, {130, 80}));
+            c.drawLayer([](GraphicsContext& l) {
+                l.addFilter(Filter::shadow(Color::black(), 5, 3, 3));
+                l.fill(Path::ellipse(QRectF(160, 15, 60, 60)), Shading::color(Color::cyan()));
+            });
+            c.draw(Text("10:42").font(Font::system(40, FontWeight::bold)).foregroundColor(Color::white()), {150, 140});
+        },
+        Color::rgb255(20, 24, 32), 2.0);
+    const QString path = QDir::temp().filePath(QStringLiteral("horvex-surface-sample.png"));
+    QVERIFY(savePng(img, path));
+    QVERIFY(!inkBounds(img, rgb(20, 24, 32), 8).isEmpty());
+}
+
+QTEST_MAIN(tst_GraphicsContext)
+#include "tst_GraphicsContext.moc"
