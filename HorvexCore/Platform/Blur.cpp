@@ -286,7 +286,7 @@ void gaussianBlur(QImage& image, double sigma)
     // whose boxes would outgrow the 16-bit sums, run on a reduced copy (a
     // Gaussian that wide has no detail finer than the reduction).
     int f = 1;
-    while (sigma / f > 48.0)
+    while (sigma / f > 100.0)
         f *= 2;
     if (f > 1) {
         const int sw = (image.width() + f - 1) / f, sh = (image.height() + f - 1) / f;
