@@ -144,15 +144,25 @@ void AboutTimeFace::render(GraphicsContext& context, SizeF size, Date date, cons
 
     context.fill(Path(RectF(0, 0, w, h)), Shading::color(palette.background));
 
-    // The dial disc: a soft highlight toward the upper left over the background,
-    // lifted off the page by a shadow (left out in widgets).
-    context.drawLayer([&](GraphicsContext& layer) {
-        if (!env.widgetRendering)
-            layer.addFilter(Filter::shadow(palette.text.withOpacity(0.12), 0.07 * R, 0, 0.025 * R));
-        const Gradient sheen({Color::white().withOpacity(0.38), Color::clear(), palette.text.withOpacity(0.045)});
-        layer.fill(circle(c, R1),
-                   Shading::radialGradient(sheen, PointF(c.x() - 0.3 * R, c.y() - 0.36 * R), 0, 1.25 * R1));
-    });
+    // The dial disc: a soft highlight toward the upper left over the background.
+    const PointF sheenCentre(c.x() - 0.3 * R, c.y() - 0.36 * R);
+    const Color white = Color::white();
+    const QList<Color> sheenStops{white.withOpacity(0.38), Color::clear(), palette.text.withOpacity(0.045)};
+    if (!env.widgetRendering) {
+        // On screen the disc casts a shadow (text at 0.12, blurred by 0.07 R,
+        // 0.025 R down). The disc's ink is this smooth gradient, so its shadow is
+        // the same gradient in the shadow colour, moved by the offset: blurring it
+        // changes it only along the rim, where the disc is nearly clear and the
+        // shadow under a hundredth of opacity. Drawn so, it costs one fill rather
+        // than a blurred image of the whole dial.
+        const PointF offset(0, 0.025 * R);
+        QList<Color> shadowStops;
+        for (const Color& stop : sheenStops)
+            shadowStops.append(palette.text.withOpacity(0.12 * stop.opacity));
+        context.fill(circle(c + offset, R1),
+                     Shading::radialGradient(Gradient(shadowStops), sheenCentre + offset, 0, 1.25 * R1));
+    }
+    context.fill(circle(c, R1), Shading::radialGradient(Gradient(sheenStops), sheenCentre, 0, 1.25 * R1));
     context.stroke(circle(c, R1), Shading::color(palette.text.withOpacity(0.15)), std::max(0.009 * R, 1.0));
 
     for (int i = 0; i < 60; ++i) {

@@ -314,17 +314,16 @@ private slots:
                 outer = x;
         QVERIFY2(std::abs(outer - (dial.c.x() + R1)) <= 3.0,
                  qPrintable(u"disc edge at %1, expected %2"_s.arg(outer).arg(dial.c.x() + R1)));
-        // Beyond the rim: the disc's faint shadow tints the page only on screen.
-        int shaded = 0;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                if (std::hypot(x + 0.5 - dial.c.x(), y + 0.5 - dial.c.y()) > R1 + 2
-                    && image.pixelColor(x, y) != background)
-                    ++shaded;
+        // The disc's shadow tints the page under the disc's highlight (blue under
+        // white at 0.38 over green), and only on screen.
+        const QColor sheen = test::qColorAt(image, dial.c + QPointF(-0.3 * dial.R, -0.36 * dial.R));
+        QVERIFY2(sheen.red() > 80, qPrintable(sheen.name()));
         if (widget)
-            QCOMPARE(shaded, 0);
+            QVERIFY2(std::abs(sheen.blue() - sheen.red()) <= 1, qPrintable(sheen.name()));
         else
-            QVERIFY2(shaded > 1000, qPrintable(QString::number(shaded)));
+            QVERIFY2(sheen.blue() - sheen.red() >= 4, qPrintable(sheen.name()));
+        // Beyond the rim and its shadow's reach the page is untouched.
+        QVERIFY(test::colorNear(image.pixelColor(int(dial.c.x() + R1 + 0.25 * dial.R), int(dial.c.y())), background, 1));
         // The hands keep their shadow: it falls right of the upright hour hand (which
         // covers the minute hand), not left of it.
         const double b = 0.138 * dial.R;
