@@ -1,6 +1,8 @@
 #include "Model/FaceRegistry.h"
 
+#include "Faces/AboutTimeFace.h"
 #include "Faces/BinaryFace.h"
+#include "Faces/CircularCalendarFace.h"
 #include "Faces/DialFace.h"
 #include "Faces/WordClockFace.h"
 
@@ -46,13 +48,13 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"rotor", nullptr},             // RotorFace
     {"carousel", nullptr},          // CarouselFace
     {"cosmic", nullptr},            // CosmicFace
-    {"circular-calendar", nullptr}, // CircularCalendarFace
+    {"circular-calendar", &makeFace<CircularCalendarFace>},
     {"lorenz", nullptr},            // LorenzFace
     {"manifold", nullptr},          // ManifoldFace
     {"bloom", nullptr},             // BloomFace
     {"flow-field", nullptr},        // FlowFieldFace
     {"spoken", nullptr},            // SpokenFace
-    {"about-time", nullptr},        // AboutTimeFace
+    {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", nullptr},    // InkwellLedgerFace
     {"aurora", nullptr},            // AuroraFace
     {"warp", nullptr},              // WarpFace
