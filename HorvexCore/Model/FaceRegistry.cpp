@@ -2,6 +2,7 @@
 
 #include "Faces/AboutTimeFace.h"
 #include "Faces/BinaryFace.h"
+#include "Faces/BraunFace.h"
 #include "Faces/CircularCalendarFace.h"
 #include "Faces/DialFace.h"
 #include "Faces/WordClockFace.h"
@@ -41,7 +42,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"hex-color", nullptr},         // HexColorFace
     {"digit-cascade", nullptr},     // DigitCascadeFace
     {"neon", nullptr},              // NeonFace
-    {"braun", nullptr},             // BraunFace (and braunPalettes() below)
+    {"braun", &makeFace<BraunFace>},
     {"vernier", nullptr},           // VernierFace
     {"concentric", nullptr},        // ConcentricFace
     {"anti-grid", nullptr},         // AntiGridFace
@@ -85,11 +86,10 @@ constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRo
 }};
 
 // The Classic face's own palette table, which the registry reads for that face's
-// widget selections; becomes `return BraunFace::webPalettes();` once the face exists.
+// widget selections.
 const QList<FacePalette>& braunPalettes()
 {
-    static const QList<FacePalette> none;
-    return none;
+    return BraunFace::webPalettes();
 }
 
 // -----------------------------------------------------------------------------
