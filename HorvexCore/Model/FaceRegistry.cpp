@@ -1,7 +1,10 @@
 #include "Model/FaceRegistry.h"
 
 #include "Faces/BinaryFace.h"
+#include "Faces/CarouselFace.h"
+#include "Faces/ConcentricFace.h"
 #include "Faces/DialFace.h"
+#include "Faces/DigitCascadeFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -37,14 +40,14 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"cipher", nullptr},            // CipherClockFace
     {"fibonacci", nullptr},         // FibonacciFace
     {"hex-color", nullptr},         // HexColorFace
-    {"digit-cascade", nullptr},     // DigitCascadeFace
+    {"digit-cascade", &makeFace<DigitCascadeFace>},
     {"neon", nullptr},              // NeonFace
     {"braun", nullptr},             // BraunFace (and braunPalettes() below)
     {"vernier", nullptr},           // VernierFace
-    {"concentric", nullptr},        // ConcentricFace
+    {"concentric", &makeFace<ConcentricFace>},
     {"anti-grid", nullptr},         // AntiGridFace
     {"rotor", nullptr},             // RotorFace
-    {"carousel", nullptr},          // CarouselFace
+    {"carousel", &makeFace<CarouselFace>},
     {"cosmic", nullptr},            // CosmicFace
     {"circular-calendar", nullptr}, // CircularCalendarFace
     {"lorenz", nullptr},            // LorenzFace
