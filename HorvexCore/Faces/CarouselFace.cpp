@@ -92,6 +92,8 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
     const double m = clock.minute + s / 60;
     const double h = (clock.hour % 12) + m / 60;
     const double k = 0.92 * std::min(W, H) / 480;
+    // The lit labels glow in the accent at full strength.
+    const Color glowColor(palette.accent.red, palette.accent.green, palette.accent.blue, 1);
 
     context.drawLayer([&](GraphicsContext& dial) {
         dial.translateBy(W / 2, H / 2);
@@ -131,7 +133,7 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
                 const QString label = ring.hours ? QString::number(i == 0 ? 12 : i) : QString::asprintf("%02d", i);
                 if (i == ring.lit) {
                     dial.drawLayer([&](GraphicsContext& glow) {
-                        glow.addFilter(Filter::shadow(palette.accent.withOpacity(1), 11));
+                        glow.addFilter(Filter::shadow(glowColor, 11));
                         glow.draw(Text(label).font(Font::system(ring.litSize, FontWeight::bold))
                                       .foregroundColor(Color::white()),
                                   at);
