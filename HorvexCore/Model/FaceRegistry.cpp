@@ -3,8 +3,11 @@
 #include "Faces/AboutTimeFace.h"
 #include "Faces/BinaryFace.h"
 #include "Faces/BraunFace.h"
+#include "Faces/CarouselFace.h"
 #include "Faces/CircularCalendarFace.h"
+#include "Faces/ConcentricFace.h"
 #include "Faces/DialFace.h"
+#include "Faces/DigitCascadeFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -40,14 +43,14 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"cipher", nullptr},            // CipherClockFace
     {"fibonacci", nullptr},         // FibonacciFace
     {"hex-color", nullptr},         // HexColorFace
-    {"digit-cascade", nullptr},     // DigitCascadeFace
+    {"digit-cascade", &makeFace<DigitCascadeFace>},
     {"neon", nullptr},              // NeonFace
     {"braun", &makeFace<BraunFace>},
     {"vernier", nullptr},           // VernierFace
-    {"concentric", nullptr},        // ConcentricFace
+    {"concentric", &makeFace<ConcentricFace>},
     {"anti-grid", nullptr},         // AntiGridFace
     {"rotor", nullptr},             // RotorFace
-    {"carousel", nullptr},          // CarouselFace
+    {"carousel", &makeFace<CarouselFace>},
     {"cosmic", nullptr},            // CosmicFace
     {"circular-calendar", &makeFace<CircularCalendarFace>},
     {"lorenz", nullptr},            // LorenzFace
