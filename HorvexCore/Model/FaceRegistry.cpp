@@ -1,6 +1,8 @@
 #include "Model/FaceRegistry.h"
 
 #include "Faces/BinaryFace.h"
+#include "Faces/CosmicFace.h"
+#include "Faces/DayArcFace.h"
 #include "Faces/DialFace.h"
 #include "Faces/WordClockFace.h"
 
@@ -45,7 +47,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"anti-grid", nullptr},         // AntiGridFace
     {"rotor", nullptr},             // RotorFace
     {"carousel", nullptr},          // CarouselFace
-    {"cosmic", nullptr},            // CosmicFace
+    {"cosmic", &makeFace<CosmicFace>},
     {"circular-calendar", nullptr}, // CircularCalendarFace
     {"lorenz", nullptr},            // LorenzFace
     {"manifold", nullptr},          // ManifoldFace
@@ -65,7 +67,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"plainlanguage", nullptr},     // PlainLanguageFace
     {"wordWeather", nullptr},       // WordWeatherFace
     {"elements", nullptr},          // ElementsFace
-    {"day-arc", nullptr},           // DayArcFace
+    {"day-arc", &makeFace<DayArcFace>},
     {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", nullptr},          // KaktovikFace
     {"maya", nullptr},              // MayaFace
