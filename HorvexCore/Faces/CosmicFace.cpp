@@ -133,7 +133,9 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
     if (!minimal) {
         const Color tint = seasonColor(season);
         const double g = palette.isLight ? 0.05 : 0.11;
-        context.fill(Path(RectF(0, 0, W, H)),
+        // Beyond the gradient's end radius the season glow is fully transparent,
+        // so filling the canvas comes to filling that disc (clipped to the canvas).
+        context.fill(circle(C, 1.35 * R),
                      Shading::radialGradient(Gradient({{tint.withOpacity(g), 0}, {tint.withOpacity(0), 1}}), C,
                                              0.2 * R, 1.35 * R));
     }
