@@ -136,10 +136,17 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const QTimeZone calendar = ClockTime::calendar(env.useUTC);
     const Astro::DaylightWindow& window = *state.window();
     const double rise = minutesOfDay(window.sunrise, calendar);
-    const double set = minutesOfDay(window.sunset, calendar);
+    const double shownSet = minutesOfDay(window.sunset, calendar);
     const double t = date.unixSeconds();
     const double frac = env.reducedMotion || !std::isfinite(t) ? 0.0 : t - std::floor(t);
-    const double now = clock.hour * 60 + clock.minute + (clock.second + frac) / 60;
+    const double clockNow = clock.hour * 60 + clock.minute + (clock.second + frac) / 60;
+    // On a clock far from the place's own (UTC, or another zone) the daylight
+    // window can run past midnight, its sunset minute falling before its sunrise
+    // minute. It is then counted on past 24:00, and the small hours before that
+    // sunset belong to the day that began with the previous sunrise; otherwise
+    // the face would show night while the sun is up.
+    const double set = shownSet < rise ? shownSet + 1440 : shownSet;
+    const double now = set >= 1440 && clockNow < rise && clockNow + 1440 <= set ? clockNow + 1440 : clockNow;
     const bool isDay = rise <= now && now <= set;
     const bool beforeSunrise = now < rise;
     const double p = (now - rise) / std::max(set - rise, 1.0);
@@ -267,7 +274,7 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
     context.draw(label(u"SUNRISE"_s), PointF(m, labelY), UnitPoint::leading());
     context.draw(value(clockText(rise, env.twelveHour), amber), PointF(m, valueY), UnitPoint::leading());
     context.draw(label(u"SUNSET"_s), PointF(W - m, labelY), UnitPoint::trailing());
-    context.draw(value(clockText(set, env.twelveHour), cyan), PointF(W - m, valueY), UnitPoint::trailing());
+    context.draw(value(clockText(shownSet, env.twelveHour), cyan), PointF(W - m, valueY), UnitPoint::trailing());
 
     // Daylight left until this day's sunset, or the wait for sunrise: this day's
     // before it, and the same minute tomorrow once the sun has set.

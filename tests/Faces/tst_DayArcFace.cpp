@@ -385,16 +385,43 @@ private slots:
         QCOMPARE(render(date, env), render(date, env));
     }
 
-    // With UTC the sunrise and sunset minutes are read in UTC: for New York in
-    // June the sunset minute falls before the sunrise minute, so the face stays
-    // in its night state even at local midday.
-    void utcCanKeepTheNight()
+    // On the UTC clock New York's June day runs from 09:25 to 00:31: past midnight.
+    // The sun is up at local midday and in the last half hour before 00:31 UTC
+    // (near the sunset end), and it rests before the next sunrise after that.
+    void daylightPastMidnightOnTheShownClock_data()
     {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<double>("sunAt");  // where on the arch the sun is, or -1 for none
+        QTest::newRow("local midday") << "midday" << 0.5;
+        QTest::newRow("20 minutes before sunset") << "before sunset" << 1 - 20.0 / (15 * 60 + 6);
+        QTest::newRow("an hour after sunset") << "after sunset" << -1.0;
+    }
+    void daylightPastMidnightOnTheShownClock()
+    {
+        QFETCH(QString, when);
+        QFETCH(double, sunAt);
+        const Window w = newYorkWindow();
         FaceEnvironment env = environment();
         env.useUTC = true;
-        const QImage image = render(midday(), env);
+        // The shown sunset minute is earlier than the sunrise minute on this clock.
+        QVERIFY(DayArcFace::minutesOfDay(w.sunset, ClockTime::calendar(true))
+                < DayArcFace::minutesOfDay(w.sunrise, ClockTime::calendar(true)));
+        const Date date = when == "midday"          ? midday()
+            : when == "before sunset"                 ? w.sunset.addingTimeInterval(-20 * 60)
+                                                      : w.sunset.addingTimeInterval(3600);
+        const QImage image = render(date, env);
+        const Arch arch(kSize);
         const QRect sky(0, 0, kSize.width(), int(0.33 * kSize.height()));
-        QCOMPARE(countNear(image, sky, kSunCore, 20), 0);
+        if (sunAt < 0) {
+            QCOMPARE(countNear(image, sky, kSunCore, 20), 0);
+            auto brightness = [](QColor c) { return c.red() + c.green() + c.blue(); };
+            const QColor left = test::qColorAt(image, arch.at(0)), right = test::qColorAt(image, arch.at(1));
+            // Resting before the next sunrise: the marker is on the left.
+            QVERIFY(brightness(left) > brightness(right) + 150);
+        } else {
+            QVERIFY2(test::colorNear(test::qColorAt(image, arch.at(sunAt)), kSunCore, 30),
+                     qPrintable(test::qColorAt(image, arch.at(sunAt)).name()));
+        }
     }
 
     void degenerateCanvasesDrawNothing()
