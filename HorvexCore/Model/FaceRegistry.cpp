@@ -6,6 +6,8 @@
 #include "Faces/CarouselFace.h"
 #include "Faces/CircularCalendarFace.h"
 #include "Faces/ConcentricFace.h"
+#include "Faces/CosmicFace.h"
+#include "Faces/DayArcFace.h"
 #include "Faces/DialFace.h"
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/WordClockFace.h"
@@ -51,7 +53,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"anti-grid", nullptr},         // AntiGridFace
     {"rotor", nullptr},             // RotorFace
     {"carousel", &makeFace<CarouselFace>},
-    {"cosmic", nullptr},            // CosmicFace
+    {"cosmic", &makeFace<CosmicFace>},
     {"circular-calendar", &makeFace<CircularCalendarFace>},
     {"lorenz", nullptr},            // LorenzFace
     {"manifold", nullptr},          // ManifoldFace
@@ -71,7 +73,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"plainlanguage", nullptr},     // PlainLanguageFace
     {"wordWeather", nullptr},       // WordWeatherFace
     {"elements", nullptr},          // ElementsFace
-    {"day-arc", nullptr},           // DayArcFace
+    {"day-arc", &makeFace<DayArcFace>},
     {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", nullptr},          // KaktovikFace
     {"maya", nullptr},              // MayaFace

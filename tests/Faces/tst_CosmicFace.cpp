@@ -1,0 +1,479 @@
+#include "Faces/CosmicFace.h"
+#include "support/FaceRender.h"
+#include "support/TestSupport.h"
+#include "Model/Astro.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+using namespace horvex;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+Date iso(const char* text) { return *Date::fromISO8601(QString::fromLatin1(text)); }
+
+const QSize kSize(1200, 800);
+const Date kDate = iso("2024-06-21T14:37:12Z");
+
+FaceEnvironment environment(std::optional<QString> variant = std::nullopt)
+{
+    FaceEnvironment env;
+    env.useUTC = true;
+    env.reducedMotion = true;
+    env.palette = FacePalette::deepSpace();
+    env.variantID = std::move(variant);
+    return env;
+}
+
+QImage render(Date date, const FaceEnvironment& env, QSize size = kSize)
+{
+    // The drawing surface antialiases a glyph drawn for the first time in a
+    // process slightly differently from later frames; the second frame is the
+    // steady one, so that is the one compared.
+    test::renderFace(CosmicFace(), size, date, env);
+    return test::renderFace(CosmicFace(), size, date, env);
+}
+
+// The dial of the Part's geometry: centre, radius and points by dial angle.
+struct Dial {
+    double cx, cy, R;
+    explicit Dial(QSize size, bool compact = false)
+        : cx(0.5 * size.width()), cy((compact ? 0.5 : 0.46) * size.height()),
+          R(std::min(size.width(), size.height()) * (compact ? 0.48 : 0.44))
+    {
+    }
+    QPointF at(double radius, double angle) const
+    {
+        return QPointF(cx + radius * std::sin(angle), cy - radius * std::cos(angle));
+    }
+    QRect box(double radius, double angle, double halfWidth, double halfHeight) const
+    {
+        const QPointF c = at(radius, angle);
+        return QRect(QPoint(int(c.x() - halfWidth), int(c.y() - halfHeight)),
+                     QPoint(int(c.x() + halfWidth), int(c.y() + halfHeight)));
+    }
+};
+
+int countNear(const QImage& image, const QRect& box, QColor colour, int tolerance)
+{
+    int n = 0;
+    for (int y = std::max(0, box.top()); y <= std::min(image.height() - 1, box.bottom()); ++y)
+        for (int x = std::max(0, box.left()); x <= std::min(image.width() - 1, box.right()); ++x)
+            n += test::colorNear(image.pixelColor(x, y), colour, tolerance);
+    return n;
+}
+
+// Mean red, green and blue of a box.
+std::array<double, 3> mean(const QImage& image, const QRect& box)
+{
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            sum[0] += c.red();
+            sum[1] += c.green();
+            sum[2] += c.blue();
+            ++n;
+        }
+    for (double& s : sum)
+        s /= n;
+    return sum;
+}
+
+QRect differences(const QImage& a, const QImage& b)
+{
+    QRect changed;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    return changed;
+}
+
+// The first whole hour from `from` on at which the moon satisfies a condition.
+Date firstMoon(Date from, const std::function<bool(const Astro::MoonState&)>& condition)
+{
+    for (int h = 0; h < 24 * 40; ++h) {
+        const Date d = from.addingTimeInterval(h * 3600.0);
+        if (condition(Astro::moonState(d)))
+            return d;
+    }
+    return from;
+}
+
+int brightness(QColor c) { return c.red() + c.green() + c.blue(); }
+
+WeatherData weatherAt(double temperatureC)
+{
+    WeatherData w;
+    w.temperatureC = temperatureC;
+    return w;
+}
+
+// One forecast point per UTC hour of the day of kDate.
+QList<WeatherData::HourPoint> hours(double temperatureC, int count = 24)
+{
+    QList<WeatherData::HourPoint> list;
+    const Date midnight = iso("2024-06-21T00:00:00Z");
+    for (int i = 0; i < count; ++i)
+        list.append({midnight.addingTimeInterval(i * 3600.0), temperatureC, 0});
+    return list;
+}
+
+FaceEnvironment withWeather(const WeatherData& weather, std::optional<QString> variant = QStringLiteral("weather"))
+{
+    FaceEnvironment env = environment(std::move(variant));
+    ScreenData data;
+    data.weather = weather;
+    env.data = data;
+    return env;
+}
+
+// Pixels of the current zodiac sign's glyph: it is drawn in full text colour near the top of the wheel.
+int currentSignInk(const QImage& image, const FaceEnvironment& env, QSize size = kSize)
+{
+    const Dial dial(size, env.widgetCompact);
+    return countNear(image, dial.box(0.9 * dial.R, 0, 0.3 * dial.R, 0.08 * dial.R), env.palette.text.toQColor(), 30);
+}
+
+double hourAngle(int hour) { return (hour / 24.0 - 0.5) * 2 * pi; }
+
+} // namespace
+
+class TestCosmicFace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    void descriptor()
+    {
+        const FaceDescriptor& d = CosmicFace::descriptor();
+        QCOMPARE(d.id, QStringLiteral("cosmic"));
+        QCOMPARE(d.name, QStringLiteral("Cosmic"));
+        QCOMPARE(d.blurb, QStringLiteral("An astrolabe: a terminator-shaded moon, a sun riding the 24-hour horizon, "
+                                         "and a turning zodiac wheel."));
+        QCOMPARE(d.variants, (QList<FaceVariant>{{"astrolabe", "Astrolabe"},
+                                                 {"southern", "Southern Sky"},
+                                                 {"minimal", "Minimal"},
+                                                 {"weather", "Weather"}}));
+        QVERIFY(d.languages.isEmpty());
+        QStringList palettes;
+        for (const FacePalette& p : d.customPalettes)
+            palettes << p.id;
+        QCOMPARE(palettes, (QStringList{"deep-space", "nebula", "moonlight"}));
+        QCOMPARE(d.themeBehavior, FaceThemeBehavior::custom);
+        QCOMPARE(d.cadence, FaceCadence::continuous);
+        QCOMPARE(d.minWidgetTier, WidgetTier::medium);
+    }
+
+    // An absent id, "astrolabe", an unknown id and the weather sky without weather
+    // all draw the same astrolabe; variants other than the weather sky ignore the data.
+    void astrolabeFallbacks()
+    {
+        const QImage astrolabe = render(kDate, environment());
+        QCOMPARE(render(kDate, environment(QStringLiteral("astrolabe"))), astrolabe);
+        QCOMPARE(render(kDate, environment(QStringLiteral("Minimal"))), astrolabe);
+        QCOMPARE(render(kDate, environment(QStringLiteral("weather"))), astrolabe);
+        WeatherData weather = weatherAt(21);
+        weather.hourly = hours(30);
+        QCOMPARE(render(kDate, withWeather(weather, std::nullopt)), astrolabe);
+        QCOMPARE(render(kDate, withWeather(weather, QStringLiteral("astrolabe"))), astrolabe);
+        QVERIFY(currentSignInk(astrolabe, environment()) > 20);
+    }
+
+    void sunRidesTheHorizon_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("midnight at the bottom") << "2024-06-21T00:00:00Z" << pi;
+        QTest::newRow("06:00 on the left") << "2024-06-21T06:00:00Z" << -pi / 2;
+        QTest::newRow("noon at the top") << "2024-06-21T12:00:00Z" << 0.0;
+        QTest::newRow("18:00 on the right") << "2024-06-21T18:00:00Z" << pi / 2;
+    }
+    void sunRidesTheHorizon()
+    {
+        QFETCH(QString, instant);
+        QFETCH(double, angle);
+        const FaceEnvironment env = environment();
+        const QImage image = render(*Date::fromISO8601(instant), env);
+        const Dial dial(kSize);
+        const double hr = 0.6 * dial.R;
+        const QColor text = env.palette.text.toQColor();
+        QVERIFY(test::colorNear(test::qColorAt(image, dial.at(hr, angle)), text, 4));
+        for (double other : {angle + pi / 2, angle + pi, angle - pi / 2})
+            QVERIFY(!test::colorNear(test::qColorAt(image, dial.at(hr, other)), text, 40));
+    }
+
+    // Local time moves the sun: 14:37 UTC is 10:37 in New York.
+    void sunFollowsTheUserClock()
+    {
+        FaceEnvironment env = environment();
+        env.useUTC = false;
+        const QImage image = render(kDate, env);
+        const Dial dial(kSize);
+        const double angle = ((10 * 3600 + 37 * 60 + 12) / 86400.0 - 0.5) * 2 * pi;
+        QVERIFY(test::colorNear(test::qColorAt(image, dial.at(0.6 * dial.R, angle)), env.palette.text.toQColor(), 4));
+    }
+
+    void moonShading_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("moon");
+        QTest::addColumn<bool>("leftLit");
+        QTest::addColumn<bool>("rightLit");
+        QTest::newRow("waxing crescent, north") << "astrolabe" << "waxing" << false << true;
+        QTest::newRow("waxing crescent, south") << "southern" << "waxing" << true << false;
+        QTest::newRow("waning crescent, north") << "astrolabe" << "waning" << true << false;
+        QTest::newRow("full") << "astrolabe" << "full" << true << true;
+        QTest::newRow("new") << "astrolabe" << "new" << false << false;
+    }
+    void moonShading()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, moon);
+        QFETCH(bool, leftLit);
+        QFETCH(bool, rightLit);
+        const Date june = iso("2024-06-01T00:00:00Z");
+        std::function<bool(const Astro::MoonState&)> condition;
+        if (moon == "waxing")
+            condition = [](const Astro::MoonState& m) { return m.phase < 0.5 && m.illumination > 0.2 && m.illumination < 0.3; };
+        else if (moon == "waning")
+            condition = [](const Astro::MoonState& m) { return m.phase > 0.5 && m.illumination > 0.2 && m.illumination < 0.3; };
+        else if (moon == "full")
+            condition = [](const Astro::MoonState& m) { return m.illumination > 0.995; };
+        else
+            condition = [](const Astro::MoonState& m) { return m.illumination < 0.004; };
+        const Date date = firstMoon(june, condition);
+        QVERIFY(condition(Astro::moonState(date)));
+
+        const QImage image = render(date, environment(variant));
+        const Dial dial(kSize);
+        const double mr = 0.3 * dial.R;
+        const QColor left = test::qColorAt(image, QPointF(dial.cx - 0.8 * mr, dial.cy));
+        const QColor right = test::qColorAt(image, QPointF(dial.cx + 0.8 * mr, dial.cy));
+        QCOMPARE(brightness(left) > 500, leftLit);
+        QCOMPARE(brightness(right) > 500, rightLit);
+        QVERIFY(leftLit || brightness(left) < 300);
+        QVERIFY(rightLit || brightness(right) < 300);
+        // A crater darkens the disc wherever it falls: the first one's centre is darker than its lit surroundings.
+        if (moon == "full") {
+            const QColor crater = test::qColorAt(image, QPointF(dial.cx + 0.30 * mr, dial.cy - 0.20 * mr));
+            const QColor beside = test::qColorAt(image, QPointF(dial.cx + 0.30 * mr, dial.cy + 0.05 * mr));
+            QVERIFY(brightness(crater) < brightness(beside) - 60);
+        }
+    }
+
+    // The season glow: in January the north has the winter blue, the southern sky the summer gold.
+    void seasonGlowFollowsTheHemisphere()
+    {
+        const Date january = iso("2024-01-15T14:37:12Z");
+        const QImage north = render(january, environment());
+        const QImage south = render(january, environment(QStringLiteral("southern")));
+        const Dial dial(kSize);
+        const QRect box = dial.box(0.5 * dial.R, pi / 2, 0.04 * dial.R, 0.1 * dial.R);
+        const auto n = mean(north, box);
+        const auto s = mean(south, box);
+        QVERIFY2(s[0] > n[0] + 4 && s[2] < n[2] - 2, qPrintable(QStringLiteral("north %1,%2,%3 south %4,%5,%6")
+                                                                   .arg(n[0]).arg(n[1]).arg(n[2])
+                                                                   .arg(s[0]).arg(s[1]).arg(s[2])));
+        // The minimal sky has no glow: the same box is the bare background there.
+        const auto m = mean(render(january, environment(QStringLiteral("minimal"))), box);
+        const QColor background = FacePalette::deepSpace().background.toQColor();
+        QVERIFY(std::abs(m[0] - background.red()) < 2 && std::abs(m[2] - background.blue()) < 2);
+        QVERIFY(n[2] > background.blue() + 4);
+    }
+
+    // The minimal sky drops the wheel and keeps only 30 stars; its labels match the astrolabe's.
+    void minimal()
+    {
+        const FaceEnvironment env = environment(QStringLiteral("minimal"));
+        const QImage image = render(kDate, env);
+        QCOMPARE(currentSignInk(image, env), 0);
+        const QImage astrolabe = render(kDate, environment());
+        const Dial dial(kSize);
+        const QRect labels(0, int(dial.cy + 0.47 * dial.R), kSize.width(), int(0.25 * dial.R));
+        // Pixels brighter than any star (at most 80 % of the text colour): the time line's core.
+        auto bright = [&](const QImage& img) {
+            int n = 0;
+            for (int y = labels.top(); y <= labels.bottom(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    n += brightness(img.pixelColor(x, y)) > 640;
+            return n;
+        };
+        QVERIFY(bright(astrolabe) > 100);
+        QVERIFY(std::abs(bright(image) - bright(astrolabe)) <= bright(astrolabe) / 30);
+
+        // Fewer stars: the corners, far from the glow, hold less ink.
+        auto starInk = [&](const QImage& img) {
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (std::hypot(x - dial.cx, y - dial.cy) > 1.4 * dial.R)
+                        n += brightness(img.pixelColor(x, y)) > 60;
+            return n;
+        };
+        QVERIFY(starInk(image) < starInk(astrolabe));
+        QVERIFY(starInk(image) > 0);
+    }
+
+    void hourlyRing_data()
+    {
+        QTest::addColumn<double>("temperature");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("hot is red") << 40.0 << true;
+        QTest::newRow("cold is blue") << -10.0 << false;
+    }
+    // With hourly data the weather sky draws a temperature ring in place of the wheel.
+    void hourlyRing()
+    {
+        QFETCH(double, temperature);
+        QFETCH(bool, red);
+        WeatherData weather = weatherAt(20);
+        weather.hourly = hours(temperature);
+        const FaceEnvironment env = withWeather(weather);
+        const QImage image = render(kDate, env);
+        const Dial dial(kSize);
+        QCOMPARE(currentSignInk(image, env), 0);
+        for (int hour : {3, 9, 15, 21}) {
+            const QColor c = test::qColorAt(image, dial.at(0.9 * dial.R, hourAngle(hour)));
+            if (red)
+                QVERIFY2(c.red() > c.blue() + 80, qPrintable(c.name()));
+            else
+                QVERIFY2(c.blue() > c.red() + 80, qPrintable(c.name()));
+        }
+        // Arcs are 15° wide: between the hour arcs of a full day there is no gap, but
+        // with one point only the rest of the ring is empty.
+        weather.hourly = hours(temperature, 1);
+        const QImage single = render(kDate, withWeather(weather));
+        const QColor midnight = test::qColorAt(single, dial.at(0.9 * dial.R, hourAngle(0)));
+        const QColor later = test::qColorAt(single, dial.at(0.9 * dial.R, hourAngle(6)));
+        QVERIFY(red ? midnight.red() > midnight.blue() + 80 : midnight.blue() > midnight.red() + 80);
+        QVERIFY(brightness(later) < 100);
+    }
+
+    // Rain ticks from 40 % on, and only the first 24 forecast points count.
+    void hourlyRingDetails()
+    {
+        WeatherData weather = weatherAt(20);
+        weather.hourly = hours(15);
+        weather.hourly[3].precipProbability = 39;
+        const QImage dry = render(kDate, withWeather(weather));
+        weather.hourly[3].precipProbability = 40;
+        const QImage wet = render(kDate, withWeather(weather));
+        const Dial dial(kSize);
+        const QRect changed = differences(dry, wet);
+        const QPointF tick = dial.at(0.83 * dial.R, hourAngle(3));
+        QVERIFY(!changed.isEmpty());
+        QVERIFY2(changed.adjusted(-2, -2, 2, 2).contains(tick.toPoint()), "the tick is not where hour 3 is");
+        QVERIFY(std::max(changed.width(), changed.height()) <= 0.05 * dial.R);
+
+        weather.hourly = hours(15);
+        const QImage day = render(kDate, withWeather(weather));
+        for (int i = 0; i < 6; ++i)  // half-hours, freezing, after the first 24 points
+            weather.hourly.append({iso("2024-06-21T00:30:00Z").addingTimeInterval(i * 3600.0), -30, 100});
+        QCOMPARE(render(kDate, withWeather(weather)), day);
+    }
+
+    // Only the integer temperature is shown, rounded half away from zero, in the
+    // chosen unit: equal texts draw equal pixels.
+    void temperatureText()
+    {
+        auto draw = [&](double celsius, bool fahrenheit, bool compact) {
+            FaceEnvironment env = withWeather(weatherAt(celsius));
+            env.temperatureFahrenheit = fahrenheit;
+            env.widgetCompact = compact;
+            return render(kDate, env);
+        };
+        for (bool compact : {false, true}) {
+            QCOMPARE(draw(21.4, true, compact), draw(71.0, false, compact));  // 70.52 °F shows 71
+            QCOMPARE(draw(20.5, false, compact), draw(21.0, false, compact));
+            QVERIFY(draw(20.4, false, compact) != draw(21.0, false, compact));
+            QVERIFY(draw(-0.4, false, compact) == draw(0.0, false, compact));
+        }
+        // With weather but no hours the wheel stays and the time line shows the temperature, not the sign.
+        const FaceEnvironment env = withWeather(weatherAt(21));
+        const QImage image = render(kDate, env);
+        QVERIFY(currentSignInk(image, env) > 20);
+        const QRect changed = differences(image, render(kDate, environment()));
+        const Dial dial(kSize);
+        QVERIFY(changed.top() >= dial.cy + 0.6 * dial.R && changed.bottom() <= dial.cy + 0.72 * dial.R);
+    }
+
+    // A compact widget: a larger, vertically centred dial with no wheel and no text,
+    // except the temperature of the weather sky.
+    void compact()
+    {
+        FaceEnvironment env = environment();
+        env.widgetCompact = true;
+        const QImage image = render(kDate, env);
+        const Dial dial(kSize, true);
+        QCOMPARE(currentSignInk(image, env), 0);
+        const double hr = 0.74 * dial.R;
+        const QColor text = env.palette.text.toQColor();
+        const double angle = ((14 * 3600 + 37 * 60 + 12) / 86400.0 - 0.5) * 2 * pi;
+        QVERIFY(test::colorNear(test::qColorAt(image, dial.at(hr, angle)), text, 4));
+        FaceEnvironment twelve = env;
+        twelve.twelveHour = true;
+        QCOMPARE(render(kDate, twelve), image);  // no time line
+        QVERIFY(render(kDate, environment()) != [&] {
+            FaceEnvironment e = environment();
+            e.twelveHour = true;
+            return render(kDate, e);
+        }());
+
+        FaceEnvironment weatherEnv = withWeather(weatherAt(21));
+        weatherEnv.widgetCompact = true;
+        const QRect changed = differences(image, render(kDate, weatherEnv));
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(std::abs(changed.center().y() - (dial.cy + 0.52 * dial.R)) < 0.06 * dial.R);
+        QVERIFY(std::abs(changed.center().x() - dial.cx) < 0.06 * dial.R);
+        QVERIFY(changed.height() > 0.08 * dial.R);  // a large figure
+    }
+
+    void vibrant()
+    {
+        FaceEnvironment env = environment();
+        env.vibrant = true;
+        const QImage image = render(iso("2024-06-21T12:00:00Z"), env);
+        QCOMPARE(test::qColorAt(image, QPointF(2, 2)), QColor(Qt::black));
+        const Dial dial(kSize);
+        QCOMPARE(test::qColorAt(image, dial.at(0.6 * dial.R, 0)), QColor(Qt::white));
+    }
+
+    // Reduced motion: steady stars, a sun in whole seconds. Otherwise the stars twinkle.
+    void motion()
+    {
+        const Date date = kDate.addingTimeInterval(0.2);
+        FaceEnvironment env = environment();
+        QCOMPARE(render(date, env), render(date.addingTimeInterval(0.6), env));
+        QVERIFY(render(date, env) != render(date.addingTimeInterval(60), env));
+        env.reducedMotion = false;
+        const QImage a = render(date, env);
+        QVERIFY(a != render(date.addingTimeInterval(0.6), env));
+        QCOMPARE(render(date, env), a);
+    }
+
+    void degenerateCanvasesDrawNothing()
+    {
+        QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
+        tiny.fill(Qt::transparent);
+        {
+            GraphicsContext context(tiny);
+            CosmicFace face;
+            for (const QSizeF s :
+                 {QSizeF(0, 0), QSizeF(-5, 10), QSizeF(100, 0), QSizeF(qInf(), 100), QSizeF(qQNaN(), 10)})
+                face.render(context, s, kDate, environment());
+        }
+        QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::transparent));
+    }
+};
+
+QTEST_MAIN(TestCosmicFace)
+#include "tst_CosmicFace.moc"

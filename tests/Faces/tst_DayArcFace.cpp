@@ -1,0 +1,443 @@
+#include "Faces/DayArcFace.h"
+#include "support/FaceRender.h"
+#include "support/TestSupport.h"
+#include "Model/Astro.h"
+#include "Model/ClockTime.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace horvex;
+
+namespace {
+
+Date iso(const char* text) { return *Date::fromISO8601(QString::fromLatin1(text)); }
+
+const QSize kSize(1200, 800);
+
+FaceEnvironment environment()
+{
+    FaceEnvironment env;
+    env.palette = FacePalette::deepSpace();
+    env.reducedMotion = true;  // whole-second pictures unless a test asks for motion
+    return env;
+}
+
+QImage render(Date date, const FaceEnvironment& env, QSize size = kSize)
+{
+    // The drawing surface antialiases a glyph drawn for the first time in a
+    // process slightly differently from later frames; the second frame is the
+    // steady one, so that is the one compared.
+    test::renderFace(DayArcFace(), size, date, env);
+    return test::renderFace(DayArcFace(), size, date, env);
+}
+
+// The arch of the Part's geometry on a canvas, for probing pixels.
+struct Arch {
+    double W, H, m, yH, yP;
+    explicit Arch(QSize size, bool compact = false)
+        : W(size.width()), H(size.height()), m(0.085 * W), yH((compact ? 0.66 : 0.74) * H),
+          yP((compact ? 0.30 : 0.26) * H)
+    {
+    }
+    QPointF at(double u) const
+    {
+        return QPointF(m + u * (W - 2 * m), yH + (yP - yH) * std::sin(std::numbers::pi * u));
+    }
+};
+
+// New York's daylight window on 2024-06-21, the default place's, truncated to whole seconds.
+struct Window {
+    Date sunrise, sunset;
+};
+Window newYorkWindow()
+{
+    const auto state = Astro::daylightState(iso("2024-06-21T16:00:00Z"), 40.71, -74.01);
+    const auto window = *state.window();
+    auto whole = [](Date d) { return Date::fromUnix(std::floor(d.unixSeconds())); };
+    return {whole(window.sunrise), whole(window.sunset)};
+}
+
+Date midday()
+{
+    const Window w = newYorkWindow();
+    return Date(std::round((w.sunrise.secondsSinceReferenceDate + w.sunset.secondsSinceReferenceDate) / 2));
+}
+
+bool warm(QColor c) { return c.red() - c.blue() > 60; }
+
+int countNear(const QImage& image, const QRect& box, QColor colour, int tolerance)
+{
+    int n = 0;
+    for (int y = std::max(0, box.top()); y <= std::min(image.height() - 1, box.bottom()); ++y)
+        for (int x = std::max(0, box.left()); x <= std::min(image.width() - 1, box.right()); ++x)
+            n += test::colorNear(image.pixelColor(x, y), colour, tolerance);
+    return n;
+}
+
+// Ink of a band of the canvas against the palette background, in canvas coordinates.
+QRect inkIn(const QImage& image, const QRect& box, const FacePalette& palette, int tolerance = 24)
+{
+    const QRect ink = test::inkBounds(image.copy(box), palette.background.toQColor(), tolerance);
+    return ink.isEmpty() ? ink : ink.translated(box.topLeft());
+}
+
+const QColor kSunCore(255, 247, 230);
+
+} // namespace
+
+class TestDayArcFace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    void descriptor()
+    {
+        const FaceDescriptor& d = DayArcFace::descriptor();
+        QCOMPARE(d.id, QStringLiteral("day-arc"));
+        QCOMPARE(d.name, QStringLiteral("Day Arc"));
+        QCOMPARE(d.blurb, QStringLiteral("The daylight window as an arc across the sky — sunrise to sunset, a glowing "
+                                         "sun on its current position, and daylight remaining."));
+        QVERIFY(d.variants.isEmpty());
+        QVERIFY(d.languages.isEmpty());
+        QStringList palettes;
+        for (const FacePalette& p : d.customPalettes)
+            palettes << p.id;
+        QCOMPARE(palettes, (QStringList{"daybreak", "sky", "deep-space"}));
+        QCOMPARE(d.themeBehavior, FaceThemeBehavior::custom);
+        QCOMPARE(d.cadence, FaceCadence::continuous);
+        QCOMPARE(d.minWidgetTier, WidgetTier::medium);
+    }
+
+    void clockText_data()
+    {
+        QTest::addColumn<double>("minutes");
+        QTest::addColumn<bool>("twelveHour");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("719.6 rounds up to noon") << 719.6 << true << "12:00 PM";
+        QTest::newRow("-30 wraps to the evening") << -30.0 << false << "23:30";
+        QTest::newRow("midnight in 12-hour") << 0.0 << true << "12:00 AM";
+        QTest::newRow("half a minute rounds away from zero") << 59.5 << false << "01:00";
+        QTest::newRow("just before midnight") << 1439.4 << false << "23:59";
+        QTest::newRow("rounds onto the next day") << 1439.5 << false << "00:00";
+        QTest::newRow("afternoon in 12-hour") << 13 * 60 + 5.0 << true << "1:05 PM";
+        QTest::newRow("morning in 12-hour") << 9 * 60 + 41.0 << true << "9:41 AM";
+        QTest::newRow("two days later") << 2 * 1440 + 61.0 << false << "01:01";
+        QTest::newRow("not a number") << qQNaN() << false << "00:00";
+        QTest::newRow("huge") << 1e300 << false << "00:00";
+    }
+    void clockText()
+    {
+        QFETCH(double, minutes);
+        QFETCH(bool, twelveHour);
+        QFETCH(QString, expected);
+        QCOMPARE(DayArcFace::clockText(minutes, twelveHour), expected);
+    }
+
+    void durationText_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("125.9 s") << 125.9 << "0h 02m 05s";
+        QTest::newRow("negative") << -12.0 << "0h 00m 00s";
+        QTest::newRow("a long day") << 15 * 3600 + 4 * 60 + 9.999 << "15h 04m 09s";
+        QTest::newRow("over a day") << 25 * 3600.0 << "25h 00m 00s";
+        QTest::newRow("not a number") << qQNaN() << "0h 00m 00s";
+    }
+    void durationText()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, expected);
+        QCOMPARE(DayArcFace::durationText(seconds), expected);
+    }
+
+    void minutesOfDay_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("useUTC");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("UTC") << "2024-06-21T09:25:30.9Z" << true << 9 * 60 + 25 + 0.5;
+        QTest::newRow("New York summer time") << "2024-06-21T09:25:30Z" << false << 5 * 60 + 25 + 0.5;
+        QTest::newRow("New York winter, previous day") << "2024-01-10T03:00:15Z" << false << 22 * 60 + 0.25;
+    }
+    void minutesOfDay()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, useUTC);
+        QFETCH(double, expected);
+        QCOMPARE(DayArcFace::minutesOfDay(*Date::fromISO8601(instant), ClockTime::calendar(useUTC)), expected);
+        QCOMPARE(DayArcFace::minutesOfDay(Date(qInf()), ClockTime::calendar(useUTC)), 0.0);
+    }
+
+    // At midday the sun sits on the top of the arch; the glowing stroke runs
+    // behind it from sunrise, and the track ahead of it is only dotted.
+    void middaySunAtTheTop()
+    {
+        const FaceEnvironment env = environment();
+        const QImage image = render(midday(), env);
+        const Arch arch(kSize);
+        QVERIFY2(test::colorNear(test::qColorAt(image, arch.at(0.5)), kSunCore, 8),
+                 qPrintable(test::qColorAt(image, arch.at(0.5)).name()));
+        QVERIFY(warm(test::qColorAt(image, arch.at(0.25))));
+        QVERIFY(!warm(test::qColorAt(image, arch.at(0.75))));
+        // The sun is nowhere else on the arch.
+        QVERIFY(!test::colorNear(test::qColorAt(image, arch.at(0.1)), kSunCore, 40));
+        QVERIFY(!test::colorNear(test::qColorAt(image, arch.at(0.9)), kSunCore, 40));
+    }
+
+    // Exactly at sunrise the sun rests on the left end and nothing is travelled yet.
+    void sunriseSunAtTheLeftEnd()
+    {
+        const Window w = newYorkWindow();
+        const QImage image = render(w.sunrise, environment());
+        const Arch arch(kSize);
+        QVERIFY(test::colorNear(test::qColorAt(image, arch.at(0)), kSunCore, 8));
+        QVERIFY(!warm(test::qColorAt(image, arch.at(0.1))));
+        QVERIFY(!test::colorNear(test::qColorAt(image, arch.at(0.5)), kSunCore, 40));
+        // Later in the morning the travelled stroke lies behind the sun.
+        const QImage later = render(w.sunrise.addingTimeInterval(3 * 3600), environment());
+        QVERIFY(warm(test::qColorAt(later, arch.at(0.1))));
+        QVERIFY(!test::colorNear(test::qColorAt(later, arch.at(0)), kSunCore, 40));
+    }
+
+    // After sunset: no sun on the arch, a resting marker at the right end, and the
+    // centre label counts until sunrise (a shorter label than the daylight one).
+    void nightRestsAtTheRightEnd()
+    {
+        const Window w = newYorkWindow();
+        const FaceEnvironment env = environment();
+        const QImage night = render(w.sunset.addingTimeInterval(10 * 60), env);
+        const QImage day = render(midday(), env);
+        const Arch arch(kSize);
+        const QRect sky(0, 0, kSize.width(), int(0.33 * kSize.height()));
+        QCOMPARE(countNear(night, sky, kSunCore, 20), 0);
+        QVERIFY(countNear(day, sky, kSunCore, 20) >= 5);
+
+        auto brightness = [](QColor c) { return c.red() + c.green() + c.blue(); };
+        const QColor right = test::qColorAt(night, arch.at(1));
+        const QColor left = test::qColorAt(night, arch.at(0));
+        QVERIFY2(brightness(right) > brightness(left) + 150, qPrintable(right.name() + " " + left.name()));
+        // Before sunrise the marker rests on the left.
+        const QImage dawn = render(w.sunrise.addingTimeInterval(-30 * 60), env);
+        QVERIFY(brightness(test::qColorAt(dawn, arch.at(0))) > brightness(test::qColorAt(dawn, arch.at(1))) + 150);
+
+        // "UNTIL SUNRISE" (13 letters) against "DAYLIGHT REMAINING" (18), set monospaced.
+        const double D = 800, vs = 0.052 * D;
+        const int labelY = int(0.9 * kSize.height() - 0.55 * vs);
+        const QRect band(300, labelY - 12, 600, 24);
+        const QRect nightLabel = inkIn(night, band, env.palette);
+        const QRect dayLabel = inkIn(day, band, env.palette);
+        QVERIFY(!nightLabel.isEmpty() && !dayLabel.isEmpty());
+        QVERIFY2(std::abs(dayLabel.width() / double(nightLabel.width()) - 18.0 / 13.0) < 0.08,
+                 qPrintable(QStringLiteral("%1 / %2").arg(dayLabel.width()).arg(nightLabel.width())));
+        // Both centred on the canvas.
+        QVERIFY(std::abs(nightLabel.center().x() - 600) <= 3);
+        QVERIFY(std::abs(dayLabel.center().x() - 600) <= 3);
+    }
+
+    // Sunrise and sunset times sit at the margins of the bottom row, in amber and cyan.
+    void bottomRowColours()
+    {
+        const FaceEnvironment env = environment();
+        const QImage image = render(midday(), env);
+        const double m = 0.085 * kSize.width();
+        const double vs = 0.052 * 800;
+        const int valueY = int(0.9 * kSize.height() + 0.3 * vs);
+        const QRect left = inkIn(image, QRect(0, valueY - 18, 400, 36), env.palette);
+        const QRect right = inkIn(image, QRect(800, valueY - 18, 400, 36), env.palette);
+        QVERIFY(std::abs(left.left() - m) <= 4);
+        QVERIFY(std::abs(right.right() - (kSize.width() - m)) <= 4);
+        const QColor amber = HorvexTheme::amber().toQColor();
+        const QColor cyan = HorvexTheme::cyan().toQColor();
+        QVERIFY(countNear(image, left, amber, 10) > 30);
+        QVERIFY(countNear(image, right, cyan, 10) > 30);
+        QCOMPARE(countNear(image, left, cyan, 40), 0);
+    }
+
+    void polar_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("polarDay");
+        QTest::newRow("midsummer") << "2024-06-21T12:00:00Z" << true;
+        QTest::newRow("midwinter") << "2024-12-21T12:00:00Z" << false;
+    }
+    // Above the Arctic Circle at the solstices: the time, a title and a subtitle with
+    // the place, and no arch at all.
+    void polar()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, polarDay);
+        const Date date = *Date::fromISO8601(instant);
+        QCOMPARE(Astro::daylightState(date, 78.22, 15.65).kind(),
+                 polarDay ? Astro::SolarDayState::Kind::polarDay : Astro::SolarDayState::Kind::polarNight);
+        FaceEnvironment env = environment();
+        env.data = ScreenData::locationOnly(GeoLocation{78.22, 15.65, QStringLiteral("Longyearbyen"), std::nullopt});
+        const QImage image = render(date, env);
+        const double H = kSize.height(), D = 800;
+
+        // No horizon, track or end dots.
+        const QRect arch = inkIn(image, QRect(0, int(0.2 * H), kSize.width(), int(0.12 * H)), env.palette, 6);
+        QVERIFY(arch.isEmpty());
+        QVERIFY(inkIn(image, QRect(0, int(0.72 * H), kSize.width(), int(0.05 * H)), env.palette, 6).isEmpty());
+
+        // The amber title, centred; "MIDNIGHT SUN" is one letter longer than "POLAR NIGHT".
+        const QRect titleBand(0, int(0.62 * H - 0.05 * D), kSize.width(), int(0.1 * D));
+        const QRect title = inkIn(image, titleBand, env.palette);
+        QVERIFY(countNear(image, title, HorvexTheme::amber().toQColor(), 10) > 200);
+        QVERIFY(std::abs(title.center().x() - 600) <= 3);
+        const double advance = title.width() / (polarDay ? 11.6 : 10.6);  // letters between outer ink edges
+        QVERIFY2(advance > 0.5 * 0.06 * D && advance < 0.7 * 0.06 * D, qPrintable(QString::number(advance)));
+
+        // The place's label, upper-cased, ends the subtitle: another label changes only that line.
+        FaceEnvironment other = env;
+        other.data->location->label = QStringLiteral("Svalbard");
+        const QImage relabelled = render(date, other);
+        QRect changed;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != relabelled.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+        QVERIFY(!changed.isEmpty());
+        QVERIFY(changed.top() >= 0.70 * H - 0.03 * D && changed.bottom() <= 0.70 * H + 0.03 * D);
+    }
+
+    // No data, data without a place and data with New York itself draw the same;
+    // another place draws another day.
+    void defaultPlace()
+    {
+        const Date date = iso("2024-06-21T18:37:12Z");
+        FaceEnvironment env = environment();
+        const QImage none = render(date, env);
+        env.data = ScreenData{};
+        QCOMPARE(render(date, env), none);
+        env.data = ScreenData::locationOnly(GeoLocation{40.71, -74.01, QStringLiteral("New York"), std::nullopt});
+        QCOMPARE(render(date, env), none);
+        env.data = ScreenData::locationOnly(GeoLocation{64.15, -21.94, QStringLiteral("Reykjavik"), std::nullopt});
+        QVERIFY(render(date, env) != none);
+    }
+
+    // A compact widget keeps the arch and the time but drops the seconds, the
+    // AM/PM and the bottom row; its time sits higher.
+    void compact()
+    {
+        FaceEnvironment env = environment();
+        env.twelveHour = true;
+        const Date night = newYorkWindow().sunset.addingTimeInterval(3600);
+        const QImage full = render(night, env);
+        env.widgetCompact = true;
+        const QImage compact = render(night, env);
+        const double H = kSize.height(), D = 800;
+        const QRect bottom(0, int(0.8 * H), kSize.width(), int(0.2 * H));
+        QVERIFY(!inkIn(full, bottom, env.palette).isEmpty());
+        QVERIFY(inkIn(compact, bottom, env.palette, 6).isEmpty());
+
+        // The time: centred, larger and higher in the compact frame; nothing right of it.
+        const QRect column(int(600 - 1.5 * 0.18 * D), int(0.36 * H), int(3 * 0.18 * D), int(0.24 * H));
+        const QRect fullTime = inkIn(full, column, env.palette);
+        const QRect compactTime = inkIn(compact, column, env.palette);
+        QVERIFY(compactTime.height() > fullTime.height());
+        QVERIFY(compactTime.center().y() < fullTime.center().y() - 0.02 * H);
+        QVERIFY(std::abs(compactTime.center().y() - 0.42 * H) < 0.06 * D);
+        const QRect rightOfTime(int(600 + 1.9 * 0.16 * D), int(0.3 * H), 300, int(0.3 * H));
+        QVERIFY(!inkIn(full, rightOfTime, env.palette).isEmpty());
+        // (The dotted track crosses the box but is far fainter than any text.)
+        QVERIFY(inkIn(compact, rightOfTime, env.palette, 30).isEmpty());
+    }
+
+    // The 12-hour clock adds "AM"/"PM" under the seconds.
+    void meridiem()
+    {
+        FaceEnvironment env = environment();
+        const Date date = newYorkWindow().sunset.addingTimeInterval(3600);
+        const double fs = 0.16 * 800, timeY = 0.46 * kSize.height();
+        const QRect box(int(600 + 1.9 * fs), int(timeY + 0.12 * fs), int(1.2 * fs), int(0.32 * fs));
+        QVERIFY(inkIn(render(date, env), box, env.palette, 30).isEmpty());
+        env.twelveHour = true;
+        QVERIFY(!inkIn(render(date, env), box, env.palette).isEmpty());
+    }
+
+    void vibrant()
+    {
+        FaceEnvironment env = environment();
+        env.vibrant = true;
+        const QImage image = render(midday(), env);
+        QCOMPARE(test::qColorAt(image, QPointF(3, 3)), QColor(Qt::black));
+        const double fs = 0.16 * 800;
+        const QRect time(int(600 - 1.5 * fs), int(0.46 * 800 - 0.4 * fs), int(3 * fs), int(0.8 * fs));
+        QVERIFY(countNear(image, time, QColor(Qt::white), 2) > 200);
+        // The sun keeps its own colours.
+        QVERIFY(test::colorNear(test::qColorAt(image, Arch(kSize).at(0.5)), kSunCore, 8));
+    }
+
+    // With reduced motion the picture changes only with whole seconds; without it
+    // the sun moves and breathes within the second.
+    void motion()
+    {
+        const Date date = midday().addingTimeInterval(0.1);
+        FaceEnvironment env = environment();
+        QCOMPARE(render(date, env), render(date.addingTimeInterval(0.5), env));
+        QVERIFY(render(date, env) != render(date.addingTimeInterval(1), env));
+        env.reducedMotion = false;
+        QVERIFY(render(date, env) != render(date.addingTimeInterval(0.5), env));
+        QCOMPARE(render(date, env), render(date, env));
+    }
+
+    // On the UTC clock New York's June day runs from 09:25 to 00:31: past midnight.
+    // The sun is up at local midday and in the last half hour before 00:31 UTC
+    // (near the sunset end), and it rests before the next sunrise after that.
+    void daylightPastMidnightOnTheShownClock_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<double>("sunAt");  // where on the arch the sun is, or -1 for none
+        QTest::newRow("local midday") << "midday" << 0.5;
+        QTest::newRow("20 minutes before sunset") << "before sunset" << 1 - 20.0 / (15 * 60 + 6);
+        QTest::newRow("an hour after sunset") << "after sunset" << -1.0;
+    }
+    void daylightPastMidnightOnTheShownClock()
+    {
+        QFETCH(QString, when);
+        QFETCH(double, sunAt);
+        const Window w = newYorkWindow();
+        FaceEnvironment env = environment();
+        env.useUTC = true;
+        // The shown sunset minute is earlier than the sunrise minute on this clock.
+        QVERIFY(DayArcFace::minutesOfDay(w.sunset, ClockTime::calendar(true))
+                < DayArcFace::minutesOfDay(w.sunrise, ClockTime::calendar(true)));
+        const Date date = when == "midday"          ? midday()
+            : when == "before sunset"                 ? w.sunset.addingTimeInterval(-20 * 60)
+                                                      : w.sunset.addingTimeInterval(3600);
+        const QImage image = render(date, env);
+        const Arch arch(kSize);
+        const QRect sky(0, 0, kSize.width(), int(0.33 * kSize.height()));
+        if (sunAt < 0) {
+            QCOMPARE(countNear(image, sky, kSunCore, 20), 0);
+            auto brightness = [](QColor c) { return c.red() + c.green() + c.blue(); };
+            const QColor left = test::qColorAt(image, arch.at(0)), right = test::qColorAt(image, arch.at(1));
+            // Resting before the next sunrise: the marker is on the left.
+            QVERIFY(brightness(left) > brightness(right) + 150);
+        } else {
+            QVERIFY2(test::colorNear(test::qColorAt(image, arch.at(sunAt)), kSunCore, 30),
+                     qPrintable(test::qColorAt(image, arch.at(sunAt)).name()));
+        }
+    }
+
+    void degenerateCanvasesDrawNothing()
+    {
+        QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
+        tiny.fill(Qt::transparent);
+        {
+            GraphicsContext context(tiny);
+            DayArcFace face;
+            for (const QSizeF s :
+                 {QSizeF(0, 0), QSizeF(-5, 10), QSizeF(100, 0), QSizeF(qInf(), 100), QSizeF(qQNaN(), 10)})
+                face.render(context, s, midday(), environment());
+        }
+        QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::transparent));
+    }
+};
+
+QTEST_MAIN(TestDayArcFace)
+#include "tst_DayArcFace.moc"
