@@ -1,6 +1,9 @@
 #include "Model/FaceRegistry.h"
 
+#include "Faces/AntiGridFace.h"
+#include "Faces/AsciiGlobeFace.h"
 #include "Faces/BinaryFace.h"
+#include "Faces/CrystalFace.h"
 #include "Faces/DialFace.h"
 #include "Faces/WordClockFace.h"
 
@@ -33,7 +36,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"polyrhythm", nullptr},        // PolyrhythmFace
     {"binary", &makeFace<BinaryFace>},
     {"year", nullptr},              // YearFace
-    {"ascii-globe", nullptr},       // AsciiGlobeFace
+    {"ascii-globe", &makeFace<AsciiGlobeFace>},
     {"cipher", nullptr},            // CipherClockFace
     {"fibonacci", nullptr},         // FibonacciFace
     {"hex-color", nullptr},         // HexColorFace
@@ -42,7 +45,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"braun", nullptr},             // BraunFace (and braunPalettes() below)
     {"vernier", nullptr},           // VernierFace
     {"concentric", nullptr},        // ConcentricFace
-    {"anti-grid", nullptr},         // AntiGridFace
+    {"anti-grid", &makeFace<AntiGridFace>},
     {"rotor", nullptr},             // RotorFace
     {"carousel", nullptr},          // CarouselFace
     {"cosmic", nullptr},            // CosmicFace
@@ -69,7 +72,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", nullptr},          // KaktovikFace
     {"maya", nullptr},              // MayaFace
-    {"crystal", nullptr},           // CrystalFace
+    {"crystal", &makeFace<CrystalFace>},
 }};
 
 constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRows{{
