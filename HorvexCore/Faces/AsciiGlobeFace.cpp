@@ -101,6 +101,16 @@ const std::vector<std::vector<bool>>& landMask()
     return mask;
 }
 
+// The zone of an identifier, or nothing when the identifier names none (Qt takes
+// an empty one for the system zone, which is not what an empty name means).
+std::optional<QTimeZone> zoneNamed(const QString& zoneID)
+{
+    if (zoneID.trimmed().isEmpty())
+        return std::nullopt;
+    QTimeZone zone(zoneID.toUtf8());
+    return zone.isValid() ? std::optional<QTimeZone>(zone) : std::nullopt;
+}
+
 struct CityCalendar {
     QString name;
     std::optional<QTimeZone> zone;
@@ -110,10 +120,8 @@ const QList<CityCalendar>& cityCalendars()
 {
     static const QList<CityCalendar> calendars = [] {
         QList<CityCalendar> list;
-        for (const AsciiGlobeFace::City& city : AsciiGlobeFace::cities()) {
-            QTimeZone zone(city.zoneID.toUtf8());
-            list.append({city.name, zone.isValid() ? std::optional<QTimeZone>(zone) : std::nullopt});
-        }
+        for (const AsciiGlobeFace::City& city : AsciiGlobeFace::cities())
+            list.append({city.name, zoneNamed(city.zoneID)});
         return list;
     }();
     return calendars;
@@ -232,10 +240,10 @@ QList<AsciiGlobeFace::CityTime> AsciiGlobeFace::cityTimes(Date date)
 
 QString AsciiGlobeFace::offsetString(const QString& zoneID, Date at)
 {
-    const QTimeZone zone(zoneID.toUtf8());
-    if (!zone.isValid())
+    const std::optional<QTimeZone> zone = zoneNamed(zoneID);
+    if (!zone)
         return u"UTC"_s;
-    const auto dt = inZone(at, zone);
+    const auto dt = inZone(at, *zone);
     const int s = dt ? dt->offsetFromUtc() : 0;
     if (s == 0)
         return u"UTC"_s;
