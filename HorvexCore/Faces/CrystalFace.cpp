@@ -102,8 +102,13 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const double cosT = std::cos(theta), sinT = std::sin(theta);
     const double shimmerPhase = std::isfinite(T) ? std::fmod(0.6 * T, 2 * std::numbers::pi) : 0.0;
 
-    const Shading outline = Shading::color(palette.accent.withOpacity(0.075));
     const double rimWidth = std::max(0.055 * u, 0.8);
+    // Cells in growth order are: complete (i < n), the growing one (n), then bare
+    // outlines. Complete cells' nuclei never lie under a later cell (neighbours
+    // reach no closer than 0.77 u to a centre), and bare outlines come last, so
+    // each of those sets is drawn as one path.
+    Path nuclei;
+    Path outlines;
     const auto& cells = lattice();
     for (int i = 0; i < cellCount; ++i) {
         const Cell& c = cells[size_t(i)];
@@ -112,21 +117,29 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
         const double dx = px * cosT - py * sinT;
         const double dy = px * sinT + py * cosT;
         const double cellX = cx + dx, cellY = cy + dy;
-        const Path shape = hexagon(cellX, cellY, 0.96 * u);
         if (i > n) {
-            context.stroke(shape, outline, 0.7);
+            outlines.addPath(hexagon(cellX, cellY, 0.96 * u));
             continue;
         }
+        const Path shape = hexagon(cellX, cellY, 0.96 * u);
         const double a = i < n ? 1.0 : f;
         const double shimmer = std::max(std::sin(shimmerPhase + 2 * std::atan2(dy, dx)), 0.0) * 0.32;
         const Gradient glass(QList<Color>{palette.text.withOpacity((shimmer + 0.3) * a),
                                           palette.accent.withOpacity(0.2 * a), palette.accent.withOpacity(0.08 * a)});
         context.fill(shape, Shading::radialGradient(glass, PointF(cellX - 0.3 * u, cellY - 0.35 * u), 0.08 * u, 1.15 * u));
-        const Color rim = i == n ? gold.withOpacity(0.88 * a) : palette.text.withOpacity(0.38);
+        const RectF dot(cellX - 0.12 * u, cellY - 0.12 * u, 0.24 * u, 0.24 * u);
+        if (i < n) {
+            context.stroke(shape, Shading::color(palette.text.withOpacity(0.38)), rimWidth);
+            nuclei.addEllipse(dot);
+            continue;
+        }
+        // The growing cell: its complete neighbours' nuclei go down first.
+        context.fill(nuclei, Shading::color(palette.text.withOpacity(0.68)));
+        const Color rim = gold.withOpacity(0.88 * a);
         context.stroke(shape, Shading::color(rim), rimWidth);
-        const Color nucleus = i == n ? rim : palette.text.withOpacity(0.68);
-        context.fill(Path::ellipse(RectF(cellX - 0.12 * u, cellY - 0.12 * u, 0.24 * u, 0.24 * u)), Shading::color(nucleus));
+        context.fill(Path::ellipse(dot), Shading::color(rim));
     }
+    context.stroke(outlines, Shading::color(palette.accent.withOpacity(0.075)), 0.7);
 
     context.drawLayer([&](GraphicsContext& layer) {
         layer.addFilter(Filter::shadow(gold.withOpacity(0.8), 0.55 * u));
