@@ -1,12 +1,15 @@
 #include "Model/FaceRegistry.h"
 
 #include "Faces/AboutTimeFace.h"
+#include "Faces/AntiGridFace.h"
+#include "Faces/AsciiGlobeFace.h"
 #include "Faces/BinaryFace.h"
 #include "Faces/BraunFace.h"
 #include "Faces/CarouselFace.h"
 #include "Faces/CircularCalendarFace.h"
 #include "Faces/ConcentricFace.h"
 #include "Faces/CosmicFace.h"
+#include "Faces/CrystalFace.h"
 #include "Faces/DayArcFace.h"
 #include "Faces/DialFace.h"
 #include "Faces/DigitCascadeFace.h"
@@ -41,7 +44,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"polyrhythm", nullptr},        // PolyrhythmFace
     {"binary", &makeFace<BinaryFace>},
     {"year", nullptr},              // YearFace
-    {"ascii-globe", nullptr},       // AsciiGlobeFace
+    {"ascii-globe", &makeFace<AsciiGlobeFace>},
     {"cipher", nullptr},            // CipherClockFace
     {"fibonacci", nullptr},         // FibonacciFace
     {"hex-color", nullptr},         // HexColorFace
@@ -50,7 +53,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"braun", &makeFace<BraunFace>},
     {"vernier", nullptr},           // VernierFace
     {"concentric", &makeFace<ConcentricFace>},
-    {"anti-grid", nullptr},         // AntiGridFace
+    {"anti-grid", &makeFace<AntiGridFace>},
     {"rotor", nullptr},             // RotorFace
     {"carousel", &makeFace<CarouselFace>},
     {"cosmic", &makeFace<CosmicFace>},
@@ -77,7 +80,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", nullptr},          // KaktovikFace
     {"maya", nullptr},              // MayaFace
-    {"crystal", nullptr},           // CrystalFace
+    {"crystal", &makeFace<CrystalFace>},
 }};
 
 constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRows{{
