@@ -1,7 +1,10 @@
 #include "Model/FaceRegistry.h"
 
+#include "Faces/AuroraFace.h"
 #include "Faces/BinaryFace.h"
+#include "Faces/BloomFace.h"
 #include "Faces/DialFace.h"
+#include "Faces/QuellorSkyFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -49,14 +52,14 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"circular-calendar", nullptr}, // CircularCalendarFace
     {"lorenz", nullptr},            // LorenzFace
     {"manifold", nullptr},          // ManifoldFace
-    {"bloom", nullptr},             // BloomFace
+    {"bloom", &makeFace<BloomFace>},
     {"flow-field", nullptr},        // FlowFieldFace
     {"spoken", nullptr},            // SpokenFace
     {"about-time", nullptr},        // AboutTimeFace
     {"inkwell-ledger", nullptr},    // InkwellLedgerFace
-    {"aurora", nullptr},            // AuroraFace
+    {"aurora", &makeFace<AuroraFace>},
     {"warp", nullptr},              // WarpFace
-    {"quellor-sky", nullptr},       // QuellorSkyFace
+    {"quellor-sky", &makeFace<QuellorSkyFace>},
     {"moon-track", nullptr},        // MoonTrackFace
     {"planetary-hours", nullptr},   // PlanetaryHoursFace
     {"syntax-tree", nullptr},       // SyntaxTreeFace
