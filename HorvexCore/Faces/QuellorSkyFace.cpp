@@ -57,27 +57,37 @@ void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime
     const QString label = QString::asprintf("%d:%02d", hour12, time.minute);
     const QString suffix = time.hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
 
-    const double y = env.widgetCompact ? 0.5 * h : 0.82 * h;
+    double y = env.widgetCompact ? 0.5 * h : 0.82 * h;
     const double s = env.widgetCompact ? 0.3 * m : std::min(0.4 * h, 0.21 * w);
     const Text timeText = Text(label).font(Font::system(s, FontWeight::thin, FontDesign::serif));
-    context.draw(timeText.foregroundColor(Color(0, 0, 0, 0.28)), PointF(w / 2 + 1, y + 2), UnitPoint::center());
-    context.draw(timeText.foregroundColor(Color::white()), PointF(w / 2, y), UnitPoint::center());
-    if (env.widgetCompact)
+    if (env.widgetCompact) {
+        context.draw(timeText.foregroundColor(Color(0, 0, 0, 0.28)), PointF(w / 2 + 1, y + 2), UnitPoint::center());
+        context.draw(timeText.foregroundColor(Color::white()), PointF(w / 2, y), UnitPoint::center());
         return;
+    }
 
     const double a = std::max(0.1 * s, 11.0);
     const double e = std::max(0.022 * m, 10.0);
+    const ResolvedText suffixText = context.resolve(Text(suffix)
+                                                        .font(Font::system(a, FontWeight::light))
+                                                        .tracking(0.3 * a)
+                                                        .foregroundColor(Color::white().withOpacity(0.85)));
+    const ResolvedText dateText = context.resolve(Text(QuellorSkyFace::dateLine(time.date, env.useUTC))
+                                                      .font(Font::system(e, FontWeight::light))
+                                                      .tracking(0.34 * e)
+                                                      .foregroundColor(Color::white().withOpacity(0.9)));
+    // On canvases wider than about 5:4 the date line (and on 16:9 the suffix
+    // too) would fall below the bottom edge; the block then rises just enough
+    // for the date line to stay whole, half its size clear of the edge.
+    const double dateBottom = y + 0.4 * s + 1.7 * a + e + dateText.measure().height() / 2;
+    const double limit = h - 0.5 * e;
+    if (dateBottom > limit)
+        y -= dateBottom - limit;
     const double y1 = y + 0.4 * s + a;
-    context.draw(Text(suffix)
-                     .font(Font::system(a, FontWeight::light))
-                     .tracking(0.3 * a)
-                     .foregroundColor(Color::white().withOpacity(0.85)),
-                 PointF(w / 2, y1), UnitPoint::center());
-    context.draw(Text(QuellorSkyFace::dateLine(time.date, env.useUTC))
-                     .font(Font::system(e, FontWeight::light))
-                     .tracking(0.34 * e)
-                     .foregroundColor(Color::white().withOpacity(0.9)),
-                 PointF(w / 2, y1 + 0.7 * a + e), UnitPoint::center());
+    context.draw(timeText.foregroundColor(Color(0, 0, 0, 0.28)), PointF(w / 2 + 1, y + 2), UnitPoint::center());
+    context.draw(timeText.foregroundColor(Color::white()), PointF(w / 2, y), UnitPoint::center());
+    context.draw(suffixText, PointF(w / 2, y1), UnitPoint::center());
+    context.draw(dateText, PointF(w / 2, y1 + 0.7 * a + e), UnitPoint::center());
 }
 
 } // namespace
