@@ -72,6 +72,87 @@ struct Circle {
     double x, y, r;
 };
 
+// The circles of a set that add something to its union. Away from the centre
+// the seeds' dots and halos overlap many times over, and a circle lying wholly
+// within others changes no pixel of an opaque union, so it need not be drawn.
+// Coverage is judged on a grid of small cells: a circle is dropped when every
+// cell it touches (antialiased edge included) lies wholly inside another circle
+// still kept. That is exact for the union, and it drops most of the area.
+std::vector<Circle> visibleCircles(const std::vector<Circle>& circles)
+{
+    if (circles.size() < 8)
+        return circles;
+    double minX = circles[0].x, minY = circles[0].y, maxX = minX, maxY = minY, largest = 0;
+    for (const Circle& c : circles) {
+        minX = std::min(minX, c.x - c.r);
+        minY = std::min(minY, c.y - c.r);
+        maxX = std::max(maxX, c.x + c.r);
+        maxY = std::max(maxY, c.y + c.r);
+        largest = std::max(largest, c.r);
+    }
+    // Cells small against the larger circles, and a grid of bounded size.
+    const double cell = std::max({largest / 12, (maxX - minX) / 1024, (maxY - minY) / 1024, 0.5});
+    if (largest < 4 * cell)
+        return circles;
+    constexpr double fringe = 1.0;  // the antialiased edge, in points
+    minX -= 2 * fringe;
+    minY -= 2 * fringe;
+    const int columns = int((maxX - minX + 2 * fringe) / cell) + 2;
+    const int rows = int((maxY - minY + 2 * fringe) / cell) + 2;
+    std::vector<quint16> holders(size_t(columns) * size_t(rows), 0);
+
+    // Cells wholly inside a circle: every corner within the radius, with a margin.
+    auto forCellsInside = [&](const Circle& c, auto&& visit) {
+        const double r = c.r - 0.5;
+        if (r <= cell)
+            return;
+        const int y0 = std::max(0, int((c.y - r - minY) / cell)), y1 = std::min(rows - 1, int((c.y + r - minY) / cell));
+        for (int row = y0; row <= y1; ++row) {
+            const double top = minY + row * cell - c.y, bottom = top + cell;
+            const double dy = std::max(std::abs(top), std::abs(bottom));
+            if (dy >= r)
+                continue;
+            const double half = std::sqrt(r * r - dy * dy);
+            const int x0 = std::max(0, int(std::ceil((c.x - half - minX) / cell)));
+            const int x1 = std::min(columns - 1, int(std::floor((c.x + half - minX) / cell)) - 1);
+            for (int column = x0; column <= x1; ++column)
+                visit(holders[size_t(row) * size_t(columns) + size_t(column)]);
+        }
+    };
+    // Cells the circle touches, its antialiased fringe included.
+    auto forCellsTouched = [&](const Circle& c, auto&& visit) {
+        const double r = c.r + fringe;
+        const int y0 = std::max(0, int((c.y - r - minY) / cell)), y1 = std::min(rows - 1, int((c.y + r - minY) / cell));
+        const int x0 = std::max(0, int((c.x - r - minX) / cell)), x1 = std::min(columns - 1, int((c.x + r - minX) / cell));
+        for (int row = y0; row <= y1; ++row) {
+            const double top = minY + row * cell;
+            const double dy = std::max({top - c.y, c.y - (top + cell), 0.0});
+            for (int column = x0; column <= x1; ++column) {
+                const double left = minX + column * cell;
+                const double dx = std::max({left - c.x, c.x - (left + cell), 0.0});
+                if (dx * dx + dy * dy < r * r && !visit(holders[size_t(row) * size_t(columns) + size_t(column)]))
+                    return false;
+            }
+        }
+        return true;
+    };
+
+    for (const Circle& c : circles)
+        forCellsInside(c, [](quint16& n) { n = quint16(std::min(int(n) + 1, 65535)); });
+    std::vector<Circle> kept;
+    kept.reserve(circles.size());
+    for (const Circle& c : circles) {
+        // Take this circle out of the counts; it stays out only if every cell it
+        // touches is still held by another kept circle.
+        forCellsInside(c, [](quint16& n) { --n; });
+        if (forCellsTouched(c, [](quint16& n) { return n > 0; }))
+            continue;
+        forCellsInside(c, [](quint16& n) { ++n; });
+        kept.push_back(c);
+    }
+    return kept;
+}
+
 // Fills the union of the circles in one colour: overlaps neither cancel nor
 // build up opacity. The circles go opaque into a layer that is composed once at
 // the colour's opacity, which rasterises far faster than one path of a
@@ -84,7 +165,7 @@ void fillUnion(GraphicsContext& context, const std::vector<Circle>& circles, con
     context.setOpacity(previous * color.opacity);
     context.drawLayer([&](GraphicsContext& layer) {
         const Shading opaque = Shading::color(Color(color.red, color.green, color.blue));
-        for (const Circle& c : circles)
+        for (const Circle& c : visibleCircles(circles))
             layer.fill(Path::ellipse(RectF(c.x - c.r, c.y - c.r, 2 * c.r, 2 * c.r)), opaque);
     });
     context.setOpacity(previous);
