@@ -3,7 +3,9 @@
 #include "Faces/AboutTimeFace.h"
 #include "Faces/AntiGridFace.h"
 #include "Faces/AsciiGlobeFace.h"
+#include "Faces/AuroraFace.h"
 #include "Faces/BinaryFace.h"
+#include "Faces/BloomFace.h"
 #include "Faces/BraunFace.h"
 #include "Faces/CarouselFace.h"
 #include "Faces/CircularCalendarFace.h"
@@ -13,6 +15,7 @@
 #include "Faces/DayArcFace.h"
 #include "Faces/DialFace.h"
 #include "Faces/DigitCascadeFace.h"
+#include "Faces/QuellorSkyFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -60,14 +63,14 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"circular-calendar", &makeFace<CircularCalendarFace>},
     {"lorenz", nullptr},            // LorenzFace
     {"manifold", nullptr},          // ManifoldFace
-    {"bloom", nullptr},             // BloomFace
+    {"bloom", &makeFace<BloomFace>},
     {"flow-field", nullptr},        // FlowFieldFace
     {"spoken", nullptr},            // SpokenFace
     {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", nullptr},    // InkwellLedgerFace
-    {"aurora", nullptr},            // AuroraFace
+    {"aurora", &makeFace<AuroraFace>},
     {"warp", nullptr},              // WarpFace
-    {"quellor-sky", nullptr},       // QuellorSkyFace
+    {"quellor-sky", &makeFace<QuellorSkyFace>},
     {"moon-track", nullptr},        // MoonTrackFace
     {"planetary-hours", nullptr},   // PlanetaryHoursFace
     {"syntax-tree", nullptr},       // SyntaxTreeFace

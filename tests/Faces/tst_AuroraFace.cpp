@@ -1,0 +1,302 @@
+#include "Faces/AuroraFace.h"
+#include "Platform/GraphicsContext.h"
+#include "support/FaceRender.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace horvex;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Date utc(const QString& iso) { return *Date::fromISO8601(iso); }
+Date onJune21(const char* hhmmss) { return utc(QStringLiteral("2024-06-21T%1Z").arg(QLatin1String(hhmmss))); }
+
+// A text colour far from every sky, curtain and ridge colour.
+const FacePalette probePalette{u"probe"_s, u"Probe"_s, Color(0, 0, 1), Color(1, 0, 0), Color(0, 1, 0),
+                               Color(1, 1, 0), false};
+
+FaceEnvironment environment()
+{
+    FaceEnvironment env;
+    env.useUTC = true;
+    env.palette = probePalette;
+    return env;
+}
+
+QImage render(QSize size, Date date, const FaceEnvironment& env)
+{
+    return test::renderFace(AuroraFace(), size, date, env, Color::white());
+}
+
+// Pixels carrying the probe's red text colour (the sky has almost no red).
+int textPixels(const QImage& image, const QRect& region)
+{
+    int count = 0;
+    const QRect r = region.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 120 && c.red() > 2 * c.green() + 40)
+                ++count;
+        }
+    return count;
+}
+
+// Pixels of aurora green: far greener than the deep blue night sky.
+int curtainPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height() * 3 / 4; y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > 40 && c.green() > c.red() + 20)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+class TestAuroraFace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    void descriptor()
+    {
+        const FaceDescriptor& d = AuroraFace::descriptor();
+        QCOMPARE(d.id, QStringLiteral("aurora"));
+        QCOMPARE(d.name, QStringLiteral("Aurora"));
+        QCOMPARE(d.themeBehavior, FaceThemeBehavior::custom);
+        QCOMPARE(d.cadence, FaceCadence::continuous);
+        QCOMPARE(d.minWidgetTier, WidgetTier::small);
+        QStringList palettes;
+        for (const FacePalette& p : d.customPalettes)
+            palettes << p.id;
+        QCOMPARE(palettes,
+                 (QStringList{FacePalette::ultraviolet().id, FacePalette::bio().id, FacePalette::moonlight().id}));
+    }
+
+    // Reference values worked out by hand from the 64-bit recipe.
+    void latticeHash_data()
+    {
+        QTest::addColumn<qint64>("i");
+        QTest::addColumn<qint64>("j");
+        QTest::addColumn<int>("sixteenBits");  // the result × 65535
+        QTest::newRow("origin: v = 1337") << qint64(0) << qint64(0) << 49520;
+        QTest::newRow("(1, 0)") << qint64(1) << qint64(0) << 18805;
+        QTest::newRow("(0, 1)") << qint64(0) << qint64(1) << 54331;
+        QTest::newRow("negative wraps") << qint64(-1) << qint64(-1) << 51634;
+        QTest::newRow("large") << qint64(123456789) << qint64(-987654321) << 61250;
+    }
+    void latticeHash()
+    {
+        QFETCH(qint64, i);
+        QFETCH(qint64, j);
+        QFETCH(int, sixteenBits);
+        QCOMPARE(AuroraFace::latticeHash(i, j), sixteenBits / 65535.0);
+    }
+
+    void valueNoise()
+    {
+        // At lattice points the noise is the corner's hash spread to [-1, 1].
+        QCOMPARE(AuroraFace::valueNoise(0, 0), 2 * (49520 / 65535.0) - 1);
+        QCOMPARE(AuroraFace::valueNoise(-1, -1), 2 * (51634 / 65535.0) - 1);
+        QCOMPARE(AuroraFace::valueNoise(7, 3), 2 * AuroraFace::latticeHash(7, 3) - 1);
+        // Between them it stays within the corners' range and moves smoothly.
+        const double lo = std::min({AuroraFace::valueNoise(0, 0), AuroraFace::valueNoise(1, 0),
+                                    AuroraFace::valueNoise(0, 1), AuroraFace::valueNoise(1, 1)});
+        const double hi = std::max({AuroraFace::valueNoise(0, 0), AuroraFace::valueNoise(1, 0),
+                                    AuroraFace::valueNoise(0, 1), AuroraFace::valueNoise(1, 1)});
+        for (double x = 0; x <= 1; x += 0.125)
+            for (double y = 0; y <= 1; y += 0.125) {
+                const double v = AuroraFace::valueNoise(x, y);
+                QVERIFY(v >= lo - 1e-12 && v <= hi + 1e-12);
+                QVERIFY(std::abs(AuroraFace::valueNoise(x + 1e-6, y) - v) < 1e-4);
+            }
+        // Inputs no lattice can hold give a neutral 0 rather than undefined arithmetic.
+        QCOMPARE(AuroraFace::valueNoise(qInf(), 0), 0.0);
+        QCOMPARE(AuroraFace::valueNoise(1e30, 0), 0.0);
+    }
+
+    void hslColor_data()
+    {
+        QTest::addColumn<double>("hue");
+        QTest::addColumn<double>("saturation");
+        QTest::addColumn<double>("lightness");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("red") << 0.0 << 1.0 << 0.5 << QColor(255, 0, 0);
+        QTest::newRow("green") << 120.0 << 1.0 << 0.5 << QColor(0, 255, 0);
+        QTest::newRow("negative hue wraps") << -240.0 << 1.0 << 0.5 << QColor(0, 255, 0);
+        QTest::newRow("hue beyond a turn") << 600.0 << 1.0 << 0.5 << QColor(0, 0, 255);
+        QTest::newRow("grey without saturation") << 200.0 << 0.0 << 0.25 << QColor(64, 64, 64);
+        QTest::newRow("light teal") << 168.0 << 0.92 << 0.58 << QColor(49, 246, 207);
+    }
+    void hslColor()
+    {
+        QFETCH(double, hue);
+        QFETCH(double, saturation);
+        QFETCH(double, lightness);
+        QFETCH(QColor, expected);
+        const Color c = AuroraFace::hslColor(hue, saturation, lightness, 0.4);
+        QCOMPARE(c.opacity, 0.4);
+        QVERIFY2(test::colorNear(Color(c.red, c.green, c.blue).toQColor(), expected, 1),
+                 qPrintable(Color(c.red, c.green, c.blue).toQColor().name()));
+    }
+
+    // The sky runs from deep blue at the top to near black at the bottom; the
+    // curtains glow green in the upper half.
+    void skyAndCurtains()
+    {
+        const QSize size(1200, 800);
+        FaceEnvironment env = environment();
+        env.widgetCompact = true;  // no ridges, time in the middle
+        const QImage image = render(size, onJune21("14:37:12"), env);
+        QVERIFY(curtainPixels(image) > 500);
+        // Bottom corner: the last stop (1, 2, 6) under no star, curtain or ridge.
+        QVERIFY(test::colorNear(image.pixelColor(3, 798), QColor(1, 2, 6), 2));
+        // The curtains add light; they never darken the sky.
+        const QColor top = image.pixelColor(600, 2);
+        QVERIFY(top.blue() >= 26);
+    }
+
+    // Compact mode: widgetCompact, or any canvas narrower than 460 points.
+    void compactThreshold_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("459") << 459 << true;
+        QTest::newRow("460") << 460 << false;
+        QTest::newRow("900") << 900 << false;
+    }
+    void compactThreshold()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, compact);
+        const QSize size(width, 600);
+        FaceEnvironment env = environment();
+        const QImage plain = render(size, onJune21("03:04:05"), env);
+        env.widgetCompact = true;
+        const QImage forced = render(size, onJune21("03:04:05"), env);
+        QCOMPARE(plain == forced, compact);
+        if (!compact) {
+            // Ridges darken the bottom; the compact frame keeps the sky there.
+            const QColor ridge = plain.pixelColor(width / 2, 595);
+            const QColor sky = forced.pixelColor(width / 2, 595);
+            QVERIFY2(ridge.blue() < sky.blue(), qPrintable(ridge.name() + " vs " + sky.name()));
+        }
+    }
+
+    // The large frame adds the seconds to the upper right of the time and the
+    // date line under it, in the palette's text colour.
+    void secondsAndDate()
+    {
+        const QSize size(1000, 800);
+        const double m = 800, S = 0.22 * m, y = 0.46 * 800;
+        const QImage image = render(size, onJune21("14:37:12"), environment());
+        // The time itself, centred.
+        const QRect timeBox(int(500 - 1.4 * S), int(y - 0.4 * S), int(2.8 * S), int(0.8 * S));
+        QVERIFY(textPixels(image, timeBox) > 500);
+        // Seconds: right of the time, raised.
+        const QRect secondsBox(int(500 + 1.2 * S), int(y - 0.22 * S - 0.3 * S), int(0.8 * S), int(0.45 * S));
+        QVERIFY(textPixels(image, secondsBox) > 30);
+        // Date line: under the time, centred.
+        const QRect dateBox(200, int(y + 0.62 * S - 0.02 * m), 600, int(0.04 * m));
+        QVERIFY(textPixels(image, dateBox) > 30);
+        // Compact: neither seconds nor date.
+        FaceEnvironment env = environment();
+        env.widgetCompact = true;
+        const QImage compact = render(size, onJune21("14:37:12"), env);
+        QCOMPARE(textPixels(compact, QRect(0, int(0.78 * 800), 1000, 170)), 0);
+    }
+
+    void secondsChangeTheLargeFrameOnly()
+    {
+        FaceEnvironment env = environment();
+        env.reducedMotion = true;
+        const Date a = onJune21("10:00:05"), b = onJune21("10:00:06");
+        QVERIFY(render(QSize(800, 600), a, env) != render(QSize(800, 600), b, env));
+        // In compact mode only the hue shift moves, by far less than a colour step per second.
+        env.widgetCompact = true;
+        QCOMPARE(render(QSize(400, 400), a.addingTimeInterval(0.5), env), render(QSize(400, 400), a, env));
+    }
+
+    // Stars twinkle and curtains drift with the instant; reduced motion holds both.
+    void motion()
+    {
+        FaceEnvironment env = environment();
+        env.widgetCompact = true;
+        const Date a = onJune21("22:10:30");
+        const Date b = a.addingTimeInterval(0.7);
+        QVERIFY(render(QSize(600, 400), a, env) != render(QSize(600, 400), b, env));
+        QCOMPARE(render(QSize(600, 400), a, env), render(QSize(600, 400), a, env));
+        env.reducedMotion = true;
+        QCOMPARE(render(QSize(600, 400), a, env), render(QSize(600, 400), b, env));
+    }
+
+    void timeFollowsSettings()
+    {
+        FaceEnvironment env = environment();
+        env.widgetCompact = true;
+        env.reducedMotion = true;
+        const Date d = onJune21("15:04:00");
+        const QImage twentyFour = render(QSize(600, 400), d, env);
+        env.twelveHour = true;
+        const QImage twelve = render(QSize(600, 400), d, env);
+        QVERIFY(twentyFour != twelve);
+        // "3:04" is narrower than "15:04".
+        auto textWidth = [](const QImage& image) {
+            int left = image.width(), right = -1;
+            for (int y = 120; y < 280; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (textPixels(image, QRect(x, y, 1, 1))) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            return right - left;
+        };
+        QVERIFY(textWidth(twelve) < textWidth(twentyFour) - 20);
+        env.twelveHour = false;
+        env.useUTC = false;  // 11:04 in New York
+        QVERIFY(render(QSize(600, 400), d, env) != twentyFour);
+    }
+
+    void ignoredEnvironmentFields()
+    {
+        const FaceEnvironment base = environment();
+        const Date d = onJune21("05:06:07");
+        const QImage reference = render(QSize(700, 500), d, base);
+        QList<FaceEnvironment> changed(6, base);
+        changed[0].widgetRendering = true;
+        changed[1].vibrant = true;
+        changed[2].language = QStringLiteral("fr");
+        changed[3].variantID = QStringLiteral("x");
+        changed[4].data = ScreenData::mock();
+        changed[5].palette.accent = Color(0.3, 0.3, 0.3);  // only the text colour is used
+        for (const FaceEnvironment& env : changed)
+            QCOMPARE(render(QSize(700, 500), d, env), reference);
+    }
+
+    void degenerateCanvases()
+    {
+        QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
+        tiny.fill(Qt::white);
+        {
+            GraphicsContext context(tiny);
+            for (const QSizeF s : {QSizeF(1, 500), QSizeF(500, 1), QSizeF(0, 0), QSizeF(-3, 9), QSizeF(qInf(), 10),
+                                   QSizeF(qQNaN(), 10)})
+                AuroraFace().render(context, s, onJune21("12:00:00"), environment());
+        }
+        QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::white));
+        // Two by two is a compact frame and is drawn.
+        const QImage two = render(QSize(2, 2), onJune21("12:00:00"), environment());
+        QVERIFY(!test::inkBounds(two, Qt::white, 2).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAuroraFace)
+#include "tst_AuroraFace.moc"

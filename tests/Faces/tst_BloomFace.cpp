@@ -1,0 +1,258 @@
+#include "Faces/BloomFace.h"
+#include "Platform/GraphicsContext.h"
+#include "support/FaceRender.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace horvex;
+
+namespace {
+
+Date utc(const QString& iso) { return *Date::fromISO8601(iso); }
+Date onJune21(const char* hhmmss) { return utc(QStringLiteral("2024-06-21T%1Z").arg(QLatin1String(hhmmss))); }
+
+const QSize kSize(800, 800);
+
+FaceEnvironment environment()
+{
+    FaceEnvironment env;
+    env.useUTC = true;
+    env.reducedMotion = true;  // seeds stand still at their golden-angle places
+    return env;
+}
+
+QImage render(Date date, const FaceEnvironment& env, QSize size = kSize)
+{
+    return test::renderFace(BloomFace(), size, date, env, Color(1, 0, 1));
+}
+
+// Where seed i sits without wobble: the golden angle times i, at sqrt(i / 1500)
+// of the head's radius 0.42 m from the centre.
+QPointF seedCentre(int i, QSize size = kSize)
+{
+    const double R = 0.42 * std::min(size.width(), size.height());
+    const double angle = i * 2.399963229728653;
+    const double rho = std::sqrt(i / 1500.0) * R;
+    return QPointF(size.width() / 2.0 + rho * std::cos(angle), size.height() / 2.0 + rho * std::sin(angle));
+}
+
+int lightness(const QImage& image, QPointF p)
+{
+    return image.pixelColor(p.toPoint()).lightness();
+}
+
+// The bounds of the pixels that differ between two images of the same size.
+QRect differenceBounds(const QImage& a, const QImage& b)
+{
+    QRect bounds;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+} // namespace
+
+class TestBloomFace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    void descriptor()
+    {
+        const FaceDescriptor& d = BloomFace::descriptor();
+        QCOMPARE(d.id, QStringLiteral("bloom"));
+        QCOMPARE(d.name, QStringLiteral("Bloom"));
+        QCOMPARE(d.themeBehavior, FaceThemeBehavior::custom);
+        QCOMPARE(d.cadence, FaceCadence::continuous);
+        QCOMPARE(d.minWidgetTier, WidgetTier::large);
+        QVERIFY(d.variants.isEmpty() && d.languages.isEmpty());
+        QCOMPARE(d.customPalettes, BloomFace::palettes());
+        QCOMPARE(BloomFace::palettes().size(), 2);
+        QCOMPARE(BloomFace::palettes()[0], FacePalette::bio());
+        QCOMPARE(BloomFace::palettes()[1], FacePalette::mono());
+    }
+
+    // Seeds up to the hour's fraction are lit, the newest eighteen bloom, the
+    // rest wait as faint dots.
+    void growth_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("hh:00 first seed waits") << "09:00:00" << 100 << "waiting";
+        QTest::newRow("hh:00 outer seed waits") << "09:00:00" << 1400 << "waiting";
+        QTest::newRow("hh:30 inner seed grown") << "09:30:00" << 100 << "grown";
+        QTest::newRow("hh:30 seed 732 grown") << "09:30:00" << 732 << "grown";
+        QTest::newRow("hh:30 seed 749 blooms") << "09:30:00" << 749 << "blooming";
+        QTest::newRow("hh:30 seed 740 blooms") << "09:30:00" << 740 << "blooming";
+        QTest::newRow("hh:30 seed 1400 waits") << "09:30:00" << 1400 << "waiting";
+        QTest::newRow("end of hour: last seed blooms") << "09:59:59" << 1499 << "blooming";
+        QTest::newRow("next hour: last seed waits") << "10:00:00" << 1499 << "waiting";
+    }
+    void growth()
+    {
+        QFETCH(QString, time);
+        QFETCH(int, seed);
+        QFETCH(QString, state);
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::mono();  // black background
+        const Date date = onJune21(time.toLatin1().constData());
+        const QImage image = render(date, env);
+        const int l = lightness(image, seedCentre(seed));
+        // Waiting dots are a tenth of a dark grey; grown dots about half of a mid
+        // tone; blooming seeds are nearly opaque and light.
+        if (state == "waiting")
+            QVERIFY2(l < 40, qPrintable(QString::number(l)));
+        else if (state == "grown")
+            QVERIFY2(l > 45 && l < 150, qPrintable(QString::number(l)));
+        else {
+            // Brighter than the same seed grown, a few minutes on.
+            const int grown = lightness(render(date.addingTimeInterval(240), env), seedCentre(seed));
+            QVERIFY2(l > 100 && l > grown + 20, qPrintable(QStringLiteral("%1 vs %2").arg(l).arg(grown)));
+        }
+    }
+
+    // The hue moves with the hour: 260 at 00:00 and 12:00, 50 at 06:00, 170 at
+    // 10:48. The centre dot shows it plainly.
+    void hueFollowsTheHour_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("order");  // channels from strongest to weakest
+        QTest::newRow("midnight violet") << "00:00:00" << "brg";
+        QTest::newRow("noon violet") << "12:00:00" << "brg";
+        QTest::newRow("06:00 gold") << "06:00:00" << "rgb";
+        QTest::newRow("10:48 sea green") << "10:48:00" << "gbr";
+    }
+    void hueFollowsTheHour()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, order);
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::mono();
+        const QColor c = render(onJune21(time.toLatin1().constData()), env).pixelColor(400, 400);
+        auto channel = [&](QChar k) { return k == 'r' ? c.red() : k == 'g' ? c.green() : c.blue(); };
+        QVERIFY2(channel(order[0]) > channel(order[1]) + 4 && channel(order[1]) > channel(order[2]) + 4,
+                 qPrintable(c.name()));
+    }
+
+    // The hour comes from the clock: 10:48 UTC is 06:48 in New York.
+    void hourInTheClocksZone()
+    {
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::mono();
+        const Date d = onJune21("10:48:00");
+        const QColor universal = render(d, env).pixelColor(400, 400);
+        env.useUTC = false;
+        const QColor local = render(d, env).pixelColor(400, 400);
+        QVERIFY(universal.green() > universal.red());  // sea green
+        QVERIFY(local.red() > local.blue() + 8);        // gold to orange
+    }
+
+    void paletteBackgroundAndText()
+    {
+        const Date d = onJune21("07:05:09");
+        FaceEnvironment env = environment();
+        for (const FacePalette& p : BloomFace::palettes()) {
+            env.palette = p;
+            const QImage image = render(d, env);
+            QVERIFY(test::colorNear(image.pixelColor(2, 2), p.background.toQColor(), 1));
+        }
+        // The time line at the bottom, centred on (w/2, h - 0.07 m): what a
+        // compact frame leaves out.
+        env.palette = FacePalette::mono();
+        const QImage image = render(d, env);
+        env.widgetCompact = true;
+        const QRect text = differenceBounds(image, render(d, env));
+        QVERIFY(!text.isEmpty());
+        // (The tracking after the last character moves the ink up to half of it left.)
+        QVERIFY(std::abs(text.center().x() - 400) <= 3 + 0.01 * 800 / 2);
+        QVERIFY(std::abs(text.center().y() - (800 - 0.07 * 800)) <= 6);
+        // Eight characters at 0.04 m = 32 points.
+        QVERIFY(text.width() > 120 && text.width() < 260);
+        QVERIFY(text.height() < 32);
+    }
+
+    // With the text, a new second changes only the text line and the head's growth.
+    void secondsShowInTheText()
+    {
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::mono();
+        const Date a = onJune21("07:05:09"), b = onJune21("07:05:10");
+        const QRect changed = differenceBounds(render(a, env), render(b, env));
+        env.widgetCompact = true;
+        const QRect growth = differenceBounds(render(a, env), render(b, env));
+        QVERIFY(changed.contains(growth));
+        QVERIFY(changed.bottom() > growth.bottom() || changed.width() > growth.width());
+    }
+
+    void twentyFourHourText()
+    {
+        FaceEnvironment env = environment();
+        const QImage a = render(onJune21("15:05:09"), env);
+        env.twelveHour = true;
+        QCOMPARE(render(onJune21("15:05:09"), env), a);
+    }
+
+    // Wobble and the sub-second fraction move the picture; reduced motion holds it
+    // within a second.
+    void motion()
+    {
+        FaceEnvironment env = environment();
+        const Date a = onJune21("20:20:20").addingTimeInterval(0.1);
+        const Date b = a.addingTimeInterval(0.5);
+        QCOMPARE(render(a, env), render(b, env));
+        env.reducedMotion = false;
+        QVERIFY(render(a, env) != render(b, env));
+        QCOMPARE(render(a, env), render(a, env));
+    }
+
+    void ignoredEnvironmentFields()
+    {
+        const FaceEnvironment base = environment();
+        const Date d = onJune21("18:40:10");
+        const QImage reference = render(d, base, QSize(500, 400));
+        QList<FaceEnvironment> changed(6, base);
+        changed[0].widgetRendering = true;
+        changed[1].vibrant = true;
+        changed[2].language = QStringLiteral("de");
+        changed[3].variantID = QStringLiteral("x");
+        changed[4].data = ScreenData::mock();
+        changed[5].palette.accent = Color(1, 0, 0);
+        for (const FaceEnvironment& env : changed)
+            QCOMPARE(render(d, env, QSize(500, 400)), reference);
+    }
+
+    // The head is 0.84 m across (plus halos), centred on a wide canvas too.
+    void headIsCentred()
+    {
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::mono();
+        env.widgetCompact = true;
+        const QSize wide(1200, 600);
+        const QImage image = render(onJune21("09:59:00"), env, wide);
+        const QRect ink = test::inkBounds(image, Qt::black, 6);
+        QVERIFY(std::abs(ink.center().x() - 600) <= 6);
+        QVERIFY(std::abs(ink.center().y() - 300) <= 6);
+        QVERIFY(ink.width() > 0.84 * 600 && ink.width() < 600);
+    }
+
+    void degenerateCanvasesDrawNothing()
+    {
+        QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
+        tiny.fill(Qt::white);
+        {
+            GraphicsContext context(tiny);
+            for (const QSizeF s : {QSizeF(0, 0), QSizeF(-5, 10), QSizeF(qInf(), 100), QSizeF(qQNaN(), 10)})
+                BloomFace().render(context, s, onJune21("12:00:00"), environment());
+        }
+        QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::white));
+    }
+};
+
+QTEST_MAIN(TestBloomFace)
+#include "tst_BloomFace.moc"
