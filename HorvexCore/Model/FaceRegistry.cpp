@@ -2,6 +2,8 @@
 
 #include "Faces/BinaryFace.h"
 #include "Faces/DialFace.h"
+#include "Faces/ElementsFace.h"
+#include "Faces/FibonacciFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -35,7 +37,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"year", nullptr},              // YearFace
     {"ascii-globe", nullptr},       // AsciiGlobeFace
     {"cipher", nullptr},            // CipherClockFace
-    {"fibonacci", nullptr},         // FibonacciFace
+    {"fibonacci", &makeFace<FibonacciFace>},
     {"hex-color", nullptr},         // HexColorFace
     {"digit-cascade", nullptr},     // DigitCascadeFace
     {"neon", nullptr},              // NeonFace
@@ -64,7 +66,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"ishihara", nullptr},          // IshiharaFace
     {"plainlanguage", nullptr},     // PlainLanguageFace
     {"wordWeather", nullptr},       // WordWeatherFace
-    {"elements", nullptr},          // ElementsFace
+    {"elements", &makeFace<ElementsFace>},
     {"day-arc", nullptr},           // DayArcFace
     {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", nullptr},          // KaktovikFace
