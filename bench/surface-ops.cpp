@@ -60,6 +60,8 @@ void dial(GraphicsContext& c)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::printf("surface operations at %dx%d (median ms)\n", canvasSize.width(), canvasSize.height());
 

@@ -1,7 +1,13 @@
 #include "Model/FaceRegistry.h"
 
+#include "Faces/AboutTimeFace.h"
 #include "Faces/BinaryFace.h"
+#include "Faces/BraunFace.h"
+#include "Faces/CarouselFace.h"
+#include "Faces/CircularCalendarFace.h"
+#include "Faces/ConcentricFace.h"
 #include "Faces/DialFace.h"
+#include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
 #include "Faces/WordClockFace.h"
@@ -39,22 +45,22 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"cipher", nullptr},            // CipherClockFace
     {"fibonacci", &makeFace<FibonacciFace>},
     {"hex-color", nullptr},         // HexColorFace
-    {"digit-cascade", nullptr},     // DigitCascadeFace
+    {"digit-cascade", &makeFace<DigitCascadeFace>},
     {"neon", nullptr},              // NeonFace
-    {"braun", nullptr},             // BraunFace (and braunPalettes() below)
+    {"braun", &makeFace<BraunFace>},
     {"vernier", nullptr},           // VernierFace
-    {"concentric", nullptr},        // ConcentricFace
+    {"concentric", &makeFace<ConcentricFace>},
     {"anti-grid", nullptr},         // AntiGridFace
     {"rotor", nullptr},             // RotorFace
-    {"carousel", nullptr},          // CarouselFace
+    {"carousel", &makeFace<CarouselFace>},
     {"cosmic", nullptr},            // CosmicFace
-    {"circular-calendar", nullptr}, // CircularCalendarFace
+    {"circular-calendar", &makeFace<CircularCalendarFace>},
     {"lorenz", nullptr},            // LorenzFace
     {"manifold", nullptr},          // ManifoldFace
     {"bloom", nullptr},             // BloomFace
     {"flow-field", nullptr},        // FlowFieldFace
     {"spoken", nullptr},            // SpokenFace
-    {"about-time", nullptr},        // AboutTimeFace
+    {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", nullptr},    // InkwellLedgerFace
     {"aurora", nullptr},            // AuroraFace
     {"warp", nullptr},              // WarpFace
@@ -85,11 +91,10 @@ constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRo
 }};
 
 // The Classic face's own palette table, which the registry reads for that face's
-// widget selections; becomes `return BraunFace::webPalettes();` once the face exists.
+// widget selections.
 const QList<FacePalette>& braunPalettes()
 {
-    static const QList<FacePalette> none;
-    return none;
+    return BraunFace::webPalettes();
 }
 
 // -----------------------------------------------------------------------------
