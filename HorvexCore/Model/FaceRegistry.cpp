@@ -15,6 +15,8 @@
 #include "Faces/DayArcFace.h"
 #include "Faces/DialFace.h"
 #include "Faces/DigitCascadeFace.h"
+#include "Faces/ElementsFace.h"
+#include "Faces/FibonacciFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/WordClockFace.h"
 
@@ -49,7 +51,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"year", nullptr},              // YearFace
     {"ascii-globe", &makeFace<AsciiGlobeFace>},
     {"cipher", nullptr},            // CipherClockFace
-    {"fibonacci", nullptr},         // FibonacciFace
+    {"fibonacci", &makeFace<FibonacciFace>},
     {"hex-color", nullptr},         // HexColorFace
     {"digit-cascade", &makeFace<DigitCascadeFace>},
     {"neon", nullptr},              // NeonFace
@@ -78,7 +80,7 @@ constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
     {"ishihara", nullptr},          // IshiharaFace
     {"plainlanguage", nullptr},     // PlainLanguageFace
     {"wordWeather", nullptr},       // WordWeatherFace
-    {"elements", nullptr},          // ElementsFace
+    {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},
     {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", nullptr},          // KaktovikFace
