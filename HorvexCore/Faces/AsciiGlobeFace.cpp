@@ -275,7 +275,7 @@ void AsciiGlobeFace::render(GraphicsContext& context, SizeF size, Date date, con
 {
     const double w = size.width();
     const double h = size.height();
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    if (!isDrawable(size))
         return;
     const FacePalette& palette = env.palette;
     const auto mono = [](double size, FontWeight weight) { return Font::system(size, weight, FontDesign::monospaced); };

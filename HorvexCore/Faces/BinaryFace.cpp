@@ -31,7 +31,7 @@ void BinaryFace::render(GraphicsContext& context, SizeF size, Date date, const F
 {
     const double W = size.width();
     const double H = size.height();
-    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H))
+    if (!isDrawable(size))
         return;
 
     // Hours always read 00-23: the twelve-hour setting does not apply to a BCD clock.

@@ -193,7 +193,7 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
 {
     const double w = size.width();
     const double h = size.height();
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    if (!isDrawable(size))
         return;
     const FacePalette& palette = env.palette;
     context.fill(Path(RectF(0, 0, w, h)), Shading::color(palette.background));

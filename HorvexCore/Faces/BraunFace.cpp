@@ -74,7 +74,7 @@ void BraunFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
 {
     const double W = size.width();
     const double H = size.height();
-    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H))
+    if (!isDrawable(size))
         return;
 
     const QString variant = env.variantID.value_or(braunVariant);

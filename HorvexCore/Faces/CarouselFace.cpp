@@ -79,7 +79,7 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
 {
     const double W = size.width();
     const double H = size.height();
-    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H))
+    if (!isDrawable(size))
         return;
 
     const FacePalette& palette = env.palette;

@@ -181,7 +181,7 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
 {
     const double W = size.width();
     const double H = size.height();
-    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H))
+    if (!isDrawable(size))
         return;
 
     const double cx = W / 2;

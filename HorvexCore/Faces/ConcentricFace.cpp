@@ -284,7 +284,7 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
 {
     const double W = size.width();
     const double H = size.height();
-    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H))
+    if (!isDrawable(size))
         return;
 
     const QList<DurationRing> spans = rings(date, env.useUTC);

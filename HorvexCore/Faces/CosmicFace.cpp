@@ -92,7 +92,7 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
 {
     const double W = size.width();
     const double H = size.height();
-    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H))
+    if (!isDrawable(size))
         return;
 
     const FacePalette palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;

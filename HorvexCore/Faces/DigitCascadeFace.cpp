@@ -53,7 +53,7 @@ void DigitCascadeFace::render(GraphicsContext& context, SizeF size, Date date, c
 {
     const double W = size.width();
     const double H = size.height();
-    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H))
+    if (!isDrawable(size))
         return;
 
     const FacePalette& palette = env.palette;

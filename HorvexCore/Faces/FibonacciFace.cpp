@@ -210,7 +210,7 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
 {
     const double W = size.width();
     const double H = size.height();
-    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H))
+    if (!isDrawable(size))
         return;
 
     const Layout& spiral = layout();

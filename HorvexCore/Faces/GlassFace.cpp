@@ -85,7 +85,7 @@ void GlassFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
 {
     const double w = size.width();
     const double h = size.height();
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    if (!isDrawable(size))
         return;
 
     const GlassTheme& scene = theme(env);

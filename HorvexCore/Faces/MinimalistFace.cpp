@@ -75,7 +75,7 @@ void MinimalistFace::render(GraphicsContext& context, SizeF size, Date date, con
 {
     const double w = size.width();
     const double h = size.height();
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    if (!isDrawable(size))
         return;
 
     const bool simple = env.variantID == u"simple"_s;

@@ -166,7 +166,7 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
 {
     const double w = size.width();
     const double h = size.height();
-    if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    if (!isDrawable(size))
         return;
     const double m = std::min(w, h);
     const ClockTime time(date, env.useUTC);

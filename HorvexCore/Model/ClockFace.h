@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <cmath>
 #include <optional>
 
 namespace horvex {
@@ -17,6 +18,12 @@ class GraphicsContext;
 
 // Canvas size in points.
 using SizeF = QSizeF;
+
+// Whether a canvas has a finite, positive area; faces draw nothing on any other.
+inline bool isDrawable(SizeF size)
+{
+    return size.width() > 0 && size.height() > 0 && std::isfinite(size.width()) && std::isfinite(size.height());
+}
 
 struct FaceVariant {
     QString id;

@@ -23,7 +23,7 @@ const QString forecastPath = QStringLiteral("/v1/forecast");
 const QString airPath = QStringLiteral("/v1/air-quality");
 const QString tidePath = QStringLiteral("/api/prod/datagetter");
 
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 
 QJsonObject parseObject(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
 

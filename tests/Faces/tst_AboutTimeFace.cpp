@@ -22,7 +22,7 @@ constexpr double pi = std::numbers::pi;
 const FacePalette probePalette{u"probe"_s, u"Probe"_s, Color(1, 0, 0), Color(0, 0, 1), Color(0, 1, 0),
                               Color(0, 0, 0, 0.18), true};
 
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 
 FaceEnvironment environment()
 {

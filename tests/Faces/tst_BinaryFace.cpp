@@ -9,7 +9,7 @@ using namespace horvex;
 
 namespace {
 
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 
 const Color kBackground = Color::black();
 

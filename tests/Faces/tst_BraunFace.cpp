@@ -17,7 +17,7 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 
 FaceEnvironment environment(std::optional<QString> variant = std::nullopt)
 {

@@ -22,7 +22,7 @@ const FacePalette probePalette{u"probe"_s, u"Probe"_s, Color(1, 0, 0), Color(0, 
                               Color(1, 1, 1, 0.1), false};
 const QColor amber(245, 180, 65);
 
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 
 FaceEnvironment environment(std::optional<QString> language = std::nullopt)
 {

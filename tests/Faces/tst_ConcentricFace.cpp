@@ -12,7 +12,7 @@ using namespace horvex;
 
 namespace {
 
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 
 const QStringList kNames{"MINUTE",  "HOUR",   "WATCH",    "DAY",       "WEEK",    "FORTNIGHT",
                          "LUNATION", "MONTH", "QUARTER",  "ZODIAC",    "YEAR",    "OLYMPIAD",

@@ -11,7 +11,7 @@ using namespace horvex;
 
 namespace {
 
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 Date later(Date d, double seconds) { return Date(d.secondsSinceReferenceDate + seconds); }
 
 FaceEnvironment environment(bool reducedMotion = true)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 
 FacePalette paletteWithID(const QString& id)
 {

@@ -6,7 +6,7 @@
 using namespace horvex;
 
 namespace {
-Date utc(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+using test::utc;
 }
 
 class TestClockTime : public QObject {

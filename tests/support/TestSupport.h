@@ -3,10 +3,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include "Platform/Date.h"
+
 namespace horvex::test {
 
 // Sets the process time zone (TZ) for the rest of the test and re-reads it.
 void setTimeZone(const QByteArray& ianaId);
+
+// An instant from ISO 8601 text that the test knows to be valid.
+Date utc(const char* iso);
 
 // The fixtures folder of the repository's shared service recordings.
 QString serviceFixturePath(const QString& fileName);
