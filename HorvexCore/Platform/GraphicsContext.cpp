@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <new>
+#include <vector>
 
 namespace horvex {
 
@@ -57,12 +60,25 @@ QPainter::CompositionMode compositionFor(BlendMode mode)
     return mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
 }
 
-// Draws a blurred copy of the image's ink in the shadow colour behind it,
-// offset by whole device pixels (the blur hides any finer offset).
-void applyShadow(QImage& image, const Filter& f, double scale, double cap)
+// x × a / 255 on each of a packed pixel's four bytes, rounded.
+inline quint32 byteMul(quint32 x, quint32 a)
 {
-    QImage shadow = makeOffscreen(image.size());
-    if (shadow.isNull())
+    quint32 t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// Draws a blurred copy of the image's ink in the shadow colour behind it,
+// offset by whole device pixels (the blur hides any finer offset). A shadow
+// has one colour, so only the ink's coverage is blurred, and the colour is
+// put in while the shadow is laid behind the ink. Only pixels inside `need`
+// are finished (the rest of the image is left as it was).
+void applyShadow(QImage& image, const Filter& f, double scale, double cap, const QRect& need)
+{
+    const int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0)
         return;
     const QColor c = f.color.toQColor();
     const int cr = c.red(), cg = c.green(), cb = c.blue(), ca = c.alpha();
@@ -74,18 +90,49 @@ void applyShadow(QImage& image, const Filter& f, double scale, double cap)
         const int alpha = (a * ca + 127) / 255;
         shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
     }
-    const int w = image.width(), h = image.height();
+    // The ink's coverage, moved by the offset.
+    thread_local std::vector<quint8> coverage;
+    coverage.assign(size_t(w) * size_t(h), 0);
     for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
         const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y - dy));
-        auto* dst = reinterpret_cast<quint32*>(shadow.scanLine(y));
+        quint8* dst = coverage.data() + size_t(y) * size_t(w);
         for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x)
-            dst[x] = shade[qAlpha(src[x - dx])];
+            dst[x] = quint8(qAlpha(src[x - dx]));
     }
-    gaussianBlur(shadow, std::max(0.0, f.radius) * scale);
-    QPainter p(&shadow);
-    p.drawImage(QPointF(0, 0), image);
-    p.end();
-    image = std::move(shadow);
+    const double sigma = std::max(0.0, f.radius) * scale;
+    const quint8* plain = coverage.data();
+    ReducedPlane reduced;
+    if (blurReach(sigma) > 0) {
+        reduced = reduceAndBlur(coverage.data(), w, w, h, 1, sigma);
+        if (!reduced.data)
+            return;
+    }
+    const bool sampled = reduced.data && reduced.factor > 1;
+    const QRect done = need.intersected(image.rect());
+    if (done.isEmpty())
+        return;
+    std::optional<ReducedPlane::Enlarger> enlarger;
+    if (sampled)
+        enlarger.emplace(reduced, w, done.left(), done.right() + 1);
+    const int x0 = done.left(), span = done.width();
+    for (int y = done.top(); y <= done.bottom(); ++y) {
+        const quint8* a;
+        if (sampled) {
+            a = enlarger->row(y);
+        } else if (reduced.data) {
+            a = reduced.data + size_t(y) * size_t(reduced.stride) + x0;
+        } else {
+            a = plain + size_t(y) * size_t(w) + x0;
+        }
+        auto* px = reinterpret_cast<quint32*>(image.scanLine(y)) + x0;
+        for (int x = 0; x < span; ++x) {
+            const quint32 under = shade[a[x]];
+            if (!under)
+                continue;
+            const quint32 over = px[x];
+            px[x] = over + byteMul(under, 255 - qAlpha(over));
+        }
+    }
 }
 
 // How far a filter moves ink beyond what it is given, in device pixels.
@@ -121,11 +168,90 @@ SurfaceStats& surfaceStats()
     return stats;
 }
 
+namespace {
+
+// Offscreen pixels are kept for reuse once an image lets go of them: a face
+// redrawn many times a second would otherwise ask the system for tens of
+// megabytes of fresh pages every frame. Shared by all threads (an image may
+// be let go of anywhere); only a bounded amount is kept.
+class OffscreenPool {
+public:
+    static OffscreenPool& shared()
+    {
+        static auto* pool = new OffscreenPool;  // outlives every image
+        return *pool;
+    }
+
+    struct Block {
+        size_t capacity = 0;
+        uchar* data = nullptr;
+    };
+
+    Block* take(size_t bytes)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            // The smallest kept block that fits without wasting more than half.
+            auto best = free_.end();
+            for (auto it = free_.begin(); it != free_.end(); ++it)
+                if ((*it)->capacity >= bytes && (*it)->capacity / 2 <= bytes
+                    && (best == free_.end() || (*it)->capacity < (*best)->capacity))
+                    best = it;
+            if (best != free_.end()) {
+                Block* block = *best;
+                free_.erase(best);
+                kept_ -= block->capacity;
+                return block;
+            }
+        }
+        auto* data = new (std::nothrow) uchar[bytes];
+        if (!data)
+            return nullptr;
+        return new Block{bytes, data};
+    }
+
+    static void giveBack(void* info)
+    {
+        auto* block = static_cast<Block*>(info);
+        OffscreenPool& pool = shared();
+        {
+            std::lock_guard lock(pool.mutex_);
+            if (pool.kept_ + block->capacity <= keepLimit) {
+                pool.free_.push_back(block);
+                pool.kept_ += block->capacity;
+                return;
+            }
+        }
+        delete[] block->data;
+        delete block;
+    }
+
+private:
+    static constexpr size_t keepLimit = size_t(96) << 20;
+    std::mutex mutex_;
+    std::vector<Block*> free_;
+    size_t kept_ = 0;
+};
+
+// Images smaller than this are cheap to make afresh.
+constexpr qsizetype pooledFrom = 64 * 1024;
+
+} // namespace
+
 QImage makeOffscreen(QSize size)
 {
     if (size.isEmpty())
         return QImage();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image;
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const qsizetype bytes = stride * size.height();
+    if (size.width() > 0 && bytes / stride == size.height() && bytes >= pooledFrom) {
+        if (auto* block = OffscreenPool::shared().take(size_t(bytes)))
+            image = QImage(block->data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+                           &OffscreenPool::giveBack, block);
+    } else {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
     if (image.isNull())
         return image;
     image.fill(Qt::transparent);
@@ -271,7 +397,9 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
         return;
     const QList<Filter> filters = state.filters;
     const double scale = pointScale;
-    sink({out, [area, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
+    // Only what can be seen of the result is finished and composed.
+    const QRect shown = out.toAlignedRect().intersected(area);
+    sink({out, [area, shown, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
               QImage image = makeOffscreen(area.size());
               if (image.isNull())
                   return;
@@ -283,20 +411,24 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                   content(ip);
                   ip.restore();
               }
-              for (const auto& f : filters) {
+              const QRect need = shown.translated(-area.topLeft());
+              for (qsizetype i = 0; i < filters.size(); ++i) {
+                  const Filter& f = filters[i];
                   const double sigma = blurSigma(f, scale, cap);
+                  // A later filter reads the whole image; the last only what shows.
+                  const QRect finish = i + 1 == filters.size() ? need : image.rect();
                   if (f.kind == Filter::Kind::blur)
-                      gaussianBlur(image, sigma);
+                      gaussianBlur(image, sigma, finish);
                   else {
                       Filter bounded = f;
                       bounded.radius = sigma / scale;
-                      applyShadow(image, bounded, scale, cap);
+                      applyShadow(image, bounded, scale, cap, finish);
                   }
               }
               applyClips(p, clips);
               p.setOpacity(opacity);
               p.setCompositionMode(mode);
-              p.drawImage(area.topLeft(), image);
+              p.drawImage(shown.topLeft(), image, need);
           },
           mode == QPainter::CompositionMode_SourceOver});
 }
