@@ -135,6 +135,35 @@ void applyShadow(QImage& image, const Filter& f, double scale, double cap, const
     }
 }
 
+// Turns an image's ink into its blurred shadow in one colour, in place.
+void tintedShadow(QImage& image, const Color& color, double sigma)
+{
+    const int w = image.width(), h = image.height();
+    QImage coverage(w, h, QImage::Format_Alpha8);
+    if (coverage.isNull())
+        return;
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        quint8* dst = coverage.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            dst[x] = quint8(qAlpha(src[x]));
+    }
+    gaussianBlur(coverage, sigma);
+    const QColor c = color.toQColor();
+    const int cr = c.red(), cg = c.green(), cb = c.blue(), ca = c.alpha();
+    std::array<quint32, 256> shade{};
+    for (int a = 0; a < 256; ++a) {
+        const int alpha = (a * ca + 127) / 255;
+        shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
+    }
+    for (int y = 0; y < h; ++y) {
+        const quint8* a = coverage.constScanLine(y);
+        auto* dst = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            dst[x] = shade[a[x]];
+    }
+}
+
 // How far a filter moves ink beyond what it is given, in device pixels.
 // A blur wider than a sixth of the canvas already smears its ink over all of
 // it; wider ones are drawn as that wide, which keeps their images bounded.
@@ -397,6 +426,48 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
         return;
     const QList<Filter> filters = state.filters;
     const double scale = pointScale;
+    if (filters.size() == 1 && filters.front().kind == Filter::Kind::shadow && opacity >= 1
+        && mode == QPainter::CompositionMode_SourceOver) {
+        const double sigma = blurSigma(filters.front(), scale, cap);
+        const int f = reductionFor(sigma);
+        if (f > 1) {
+            // Source-over is associative: the shadow laid on the target first and
+            // the content drawn straight over it make the same picture as the
+            // two composed offscreen. The shadow itself is wide enough to be made
+            // from the content drawn at the reduced resolution.
+            const Filter shadow = filters.front();
+            sink({out, [area, out, shadow, sigma, f, scale, cap, clips, content](QPainter& p) {
+                      auto offset = [&](double v) {
+                          return std::isfinite(v) ? int(std::lround(std::clamp(v * scale, -cap, cap))) : 0;
+                      };
+                      const QPoint shift(offset(shadow.x), offset(shadow.y));
+                      const QSize small((area.width() + f - 1) / f, (area.height() + f - 1) / f);
+                      QImage image = makeOffscreen(small);
+                      if (image.isNull())
+                          return;
+                      {
+                          QPainter ip(&image);
+                          prepareSurfacePainter(ip);
+                          ip.scale(1.0 / f, 1.0 / f);
+                          ip.translate(shift - area.topLeft());  // the shadow falls at ink + shift
+                          ip.save();
+                          content(ip);
+                          ip.restore();
+                      }
+                      tintedShadow(image, shadow.color, std::sqrt(std::max(0.0, sigma * sigma / (double(f) * f) - 0.25)));
+                      p.save();
+                      applyClips(p, clips);
+                      p.setClipRect(out, Qt::IntersectClip);
+                      p.setRenderHint(QPainter::SmoothPixmapTransform);
+                      p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(small * f)), image);
+                      p.restore();
+                      applyClips(p, clips);
+                      content(p);
+                  },
+                  true});
+            return;
+        }
+    }
     // Only what can be seen of the result is finished and composed.
     const QRect shown = out.toAlignedRect().intersected(area);
     sink({out, [area, shown, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
