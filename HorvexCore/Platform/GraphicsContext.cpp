@@ -426,6 +426,39 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
         return;
     const QList<Filter> filters = state.filters;
     const double scale = pointScale;
+    if (filters.size() == 1 && filters.front().kind == Filter::Kind::blur) {
+        const double sigma = blurSigma(filters.front(), scale, cap);
+        const int f = reductionFor(sigma);
+        if (f > 1) {
+            // A wide blur keeps no detail finer than the reduction: the content
+            // is drawn at the reduced resolution, blurred there and enlarged
+            // bilinearly while it is composed.
+            sink({out, [area, out, sigma, f, clips, opacity, mode, content](QPainter& p) {
+                      const QSize small((area.width() + f - 1) / f, (area.height() + f - 1) / f);
+                      QImage image = makeOffscreen(small);
+                      if (image.isNull())
+                          return;
+                      {
+                          QPainter ip(&image);
+                          prepareSurfacePainter(ip);
+                          ip.scale(1.0 / f, 1.0 / f);
+                          ip.translate(-area.topLeft());
+                          ip.save();
+                          content(ip);
+                          ip.restore();
+                      }
+                      gaussianBlur(image, std::sqrt(std::max(0.0, sigma * sigma / (double(f) * f) - 0.25)));
+                      applyClips(p, clips);
+                      p.setClipRect(out, Qt::IntersectClip);
+                      p.setOpacity(opacity);
+                      p.setCompositionMode(mode);
+                      p.setRenderHint(QPainter::SmoothPixmapTransform);
+                      p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(small * f)), image);
+                  },
+                  mode == QPainter::CompositionMode_SourceOver});
+            return;
+        }
+    }
     if (filters.size() == 1 && filters.front().kind == Filter::Kind::shadow && opacity >= 1
         && mode == QPainter::CompositionMode_SourceOver) {
         const double sigma = blurSigma(filters.front(), scale, cap);
