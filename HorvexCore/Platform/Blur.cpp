@@ -103,12 +103,51 @@ void transposeAs(const Plane& src, Plane& dst)
         }
 }
 
+#if defined(__SSE2__)
+// Four-byte pixels four by four at a time, in registers.
+void transposePixels(const Plane& src, Plane& dst)
+{
+    constexpr int tile = 32;
+    for (int y0 = 0; y0 < src.height; y0 += tile)
+        for (int x0 = 0; x0 < src.width; x0 += tile) {
+            const int y1 = std::min(src.height, y0 + tile), x1 = std::min(src.width, x0 + tile);
+            const int yq = y0 + (y1 - y0) / 4 * 4, xq = x0 + (x1 - x0) / 4 * 4;
+            for (int y = y0; y < yq; y += 4)
+                for (int x = x0; x < xq; x += 4) {
+                    auto in = [&](int k) {
+                        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.row(y + k) + size_t(x) * 4));
+                    };
+                    const __m128i r0 = in(0), r1 = in(1), r2 = in(2), r3 = in(3);
+                    const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+                    const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+                    auto out = [&](int k, __m128i v) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst.row(x + k) + size_t(y) * 4), v);
+                    };
+                    out(0, _mm_unpacklo_epi64(t0, t1));
+                    out(1, _mm_unpackhi_epi64(t0, t1));
+                    out(2, _mm_unpacklo_epi64(t2, t3));
+                    out(3, _mm_unpackhi_epi64(t2, t3));
+                }
+            // The tile's ragged right and bottom edges, a pixel at a time.
+            for (int y = y0; y < y1; ++y) {
+                const auto* in = reinterpret_cast<const quint32*>(src.row(y));
+                for (int x = (y < yq ? xq : x0); x < x1; ++x)
+                    reinterpret_cast<quint32*>(dst.row(x))[y] = in[x];
+            }
+        }
+}
+#endif
+
 void transpose(const Plane& src, Plane& dst)
 {
     if (src.channels == 1)
         transposeAs<quint8>(src, dst);
     else
+#if defined(__SSE2__)
+        transposePixels(src, dst);
+#else
         transposeAs<quint32>(src, dst);
+#endif
 }
 
 // The same down each column, done a row at a time so memory is read in order.
