@@ -372,11 +372,11 @@ const quint8* ReducedPlane::Enlarger::row(int y)
 
 int reductionFor(double sigma)
 {
-    // Halving while the remaining blur stays at least three pixels wide: the
+    // Halving while the remaining blur stays at least four pixels wide: the
     // shape of a Gaussian that wide survives the block average and the
     // bilinear enlargement to within a level or two.
     int f = 1;
-    while (f < 256 && sigma / (2 * f) >= 3.0)
+    while (f < 256 && sigma / (2 * f) >= 4.0)
         f *= 2;
     return f;
 }
