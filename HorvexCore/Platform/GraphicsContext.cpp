@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <new>
+#include <vector>
 
 namespace horvex {
 
@@ -57,12 +60,25 @@ QPainter::CompositionMode compositionFor(BlendMode mode)
     return mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
 }
 
-// Draws a blurred copy of the image's ink in the shadow colour behind it,
-// offset by whole device pixels (the blur hides any finer offset).
-void applyShadow(QImage& image, const Filter& f, double scale, double cap)
+// x × a / 255 on each of a packed pixel's four bytes, rounded.
+inline quint32 byteMul(quint32 x, quint32 a)
 {
-    QImage shadow = makeOffscreen(image.size());
-    if (shadow.isNull())
+    quint32 t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// Draws a blurred copy of the image's ink in the shadow colour behind it,
+// offset by whole device pixels (the blur hides any finer offset). A shadow
+// has one colour, so only the ink's coverage is blurred, and the colour is
+// put in while the shadow is laid behind the ink. Only pixels inside `need`
+// are finished (the rest of the image is left as it was).
+void applyShadow(QImage& image, const Filter& f, double scale, double cap, const QRect& need)
+{
+    const int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0)
         return;
     const QColor c = f.color.toQColor();
     const int cr = c.red(), cg = c.green(), cb = c.blue(), ca = c.alpha();
@@ -74,18 +90,78 @@ void applyShadow(QImage& image, const Filter& f, double scale, double cap)
         const int alpha = (a * ca + 127) / 255;
         shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
     }
-    const int w = image.width(), h = image.height();
+    // The ink's coverage, moved by the offset.
+    thread_local std::vector<quint8> coverage;
+    coverage.assign(size_t(w) * size_t(h), 0);
     for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
         const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y - dy));
-        auto* dst = reinterpret_cast<quint32*>(shadow.scanLine(y));
+        quint8* dst = coverage.data() + size_t(y) * size_t(w);
         for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x)
-            dst[x] = shade[qAlpha(src[x - dx])];
+            dst[x] = quint8(qAlpha(src[x - dx]));
     }
-    gaussianBlur(shadow, std::max(0.0, f.radius) * scale);
-    QPainter p(&shadow);
-    p.drawImage(QPointF(0, 0), image);
-    p.end();
-    image = std::move(shadow);
+    const double sigma = std::max(0.0, f.radius) * scale;
+    const quint8* plain = coverage.data();
+    ReducedPlane reduced;
+    if (blurReach(sigma) > 0) {
+        reduced = reduceAndBlur(coverage.data(), w, w, h, 1, sigma);
+        if (!reduced.data)
+            return;
+    }
+    const bool sampled = reduced.data && reduced.factor > 1;
+    const QRect done = need.intersected(image.rect());
+    if (done.isEmpty())
+        return;
+    std::optional<ReducedPlane::Enlarger> enlarger;
+    if (sampled)
+        enlarger.emplace(reduced, w, done.left(), done.right() + 1);
+    const int x0 = done.left(), span = done.width();
+    for (int y = done.top(); y <= done.bottom(); ++y) {
+        const quint8* a;
+        if (sampled) {
+            a = enlarger->row(y);
+        } else if (reduced.data) {
+            a = reduced.data + size_t(y) * size_t(reduced.stride) + x0;
+        } else {
+            a = plain + size_t(y) * size_t(w) + x0;
+        }
+        auto* px = reinterpret_cast<quint32*>(image.scanLine(y)) + x0;
+        for (int x = 0; x < span; ++x) {
+            const quint32 under = shade[a[x]];
+            if (!under)
+                continue;
+            const quint32 over = px[x];
+            px[x] = over + byteMul(under, 255 - qAlpha(over));
+        }
+    }
+}
+
+// Turns an image's ink into its blurred shadow in one colour, in place.
+void tintedShadow(QImage& image, const Color& color, double sigma)
+{
+    const int w = image.width(), h = image.height();
+    QImage coverage(w, h, QImage::Format_Alpha8);
+    if (coverage.isNull())
+        return;
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        quint8* dst = coverage.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            dst[x] = quint8(qAlpha(src[x]));
+    }
+    gaussianBlur(coverage, sigma);
+    const QColor c = color.toQColor();
+    const int cr = c.red(), cg = c.green(), cb = c.blue(), ca = c.alpha();
+    std::array<quint32, 256> shade{};
+    for (int a = 0; a < 256; ++a) {
+        const int alpha = (a * ca + 127) / 255;
+        shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
+    }
+    for (int y = 0; y < h; ++y) {
+        const quint8* a = coverage.constScanLine(y);
+        auto* dst = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            dst[x] = shade[a[x]];
+    }
 }
 
 // How far a filter moves ink beyond what it is given, in device pixels.
@@ -121,11 +197,90 @@ SurfaceStats& surfaceStats()
     return stats;
 }
 
+namespace {
+
+// Offscreen pixels are kept for reuse once an image lets go of them: a face
+// redrawn many times a second would otherwise ask the system for tens of
+// megabytes of fresh pages every frame. Shared by all threads (an image may
+// be let go of anywhere); only a bounded amount is kept.
+class OffscreenPool {
+public:
+    static OffscreenPool& shared()
+    {
+        static auto* pool = new OffscreenPool;  // outlives every image
+        return *pool;
+    }
+
+    struct Block {
+        size_t capacity = 0;
+        uchar* data = nullptr;
+    };
+
+    Block* take(size_t bytes)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            // The smallest kept block that fits without wasting more than half.
+            auto best = free_.end();
+            for (auto it = free_.begin(); it != free_.end(); ++it)
+                if ((*it)->capacity >= bytes && (*it)->capacity / 2 <= bytes
+                    && (best == free_.end() || (*it)->capacity < (*best)->capacity))
+                    best = it;
+            if (best != free_.end()) {
+                Block* block = *best;
+                free_.erase(best);
+                kept_ -= block->capacity;
+                return block;
+            }
+        }
+        auto* data = new (std::nothrow) uchar[bytes];
+        if (!data)
+            return nullptr;
+        return new Block{bytes, data};
+    }
+
+    static void giveBack(void* info)
+    {
+        auto* block = static_cast<Block*>(info);
+        OffscreenPool& pool = shared();
+        {
+            std::lock_guard lock(pool.mutex_);
+            if (pool.kept_ + block->capacity <= keepLimit) {
+                pool.free_.push_back(block);
+                pool.kept_ += block->capacity;
+                return;
+            }
+        }
+        delete[] block->data;
+        delete block;
+    }
+
+private:
+    static constexpr size_t keepLimit = size_t(96) << 20;
+    std::mutex mutex_;
+    std::vector<Block*> free_;
+    size_t kept_ = 0;
+};
+
+// Images smaller than this are cheap to make afresh.
+constexpr qsizetype pooledFrom = 64 * 1024;
+
+} // namespace
+
 QImage makeOffscreen(QSize size)
 {
     if (size.isEmpty())
         return QImage();
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image;
+    const qsizetype stride = qsizetype(size.width()) * 4;
+    const qsizetype bytes = stride * size.height();
+    if (size.width() > 0 && bytes / stride == size.height() && bytes >= pooledFrom) {
+        if (auto* block = OffscreenPool::shared().take(size_t(bytes)))
+            image = QImage(block->data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
+                           &OffscreenPool::giveBack, block);
+    } else {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    }
     if (image.isNull())
         return image;
     image.fill(Qt::transparent);
@@ -271,7 +426,84 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
         return;
     const QList<Filter> filters = state.filters;
     const double scale = pointScale;
-    sink({out, [area, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
+    if (filters.size() == 1 && filters.front().kind == Filter::Kind::blur) {
+        const double sigma = blurSigma(filters.front(), scale, cap);
+        const int f = reductionFor(sigma);
+        if (f > 1) {
+            // A wide blur keeps no detail finer than the reduction: the content
+            // is drawn at the reduced resolution, blurred there and enlarged
+            // bilinearly while it is composed.
+            sink({out, [area, out, sigma, f, clips, opacity, mode, content](QPainter& p) {
+                      const QSize small((area.width() + f - 1) / f, (area.height() + f - 1) / f);
+                      QImage image = makeOffscreen(small);
+                      if (image.isNull())
+                          return;
+                      {
+                          QPainter ip(&image);
+                          prepareSurfacePainter(ip);
+                          ip.scale(1.0 / f, 1.0 / f);
+                          ip.translate(-area.topLeft());
+                          ip.save();
+                          content(ip);
+                          ip.restore();
+                      }
+                      gaussianBlur(image, std::sqrt(std::max(0.0, sigma * sigma / (double(f) * f) - 0.25)));
+                      applyClips(p, clips);
+                      p.setClipRect(out, Qt::IntersectClip);
+                      p.setOpacity(opacity);
+                      p.setCompositionMode(mode);
+                      p.setRenderHint(QPainter::SmoothPixmapTransform);
+                      p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(small * f)), image);
+                  },
+                  mode == QPainter::CompositionMode_SourceOver});
+            return;
+        }
+    }
+    if (filters.size() == 1 && filters.front().kind == Filter::Kind::shadow && opacity >= 1
+        && mode == QPainter::CompositionMode_SourceOver) {
+        const double sigma = blurSigma(filters.front(), scale, cap);
+        const int f = reductionFor(sigma);
+        if (f > 1) {
+            // Source-over is associative: the shadow laid on the target first and
+            // the content drawn straight over it make the same picture as the
+            // two composed offscreen. The shadow itself is wide enough to be made
+            // from the content drawn at the reduced resolution.
+            const Filter shadow = filters.front();
+            sink({out, [area, out, shadow, sigma, f, scale, cap, clips, content](QPainter& p) {
+                      auto offset = [&](double v) {
+                          return std::isfinite(v) ? int(std::lround(std::clamp(v * scale, -cap, cap))) : 0;
+                      };
+                      const QPoint shift(offset(shadow.x), offset(shadow.y));
+                      const QSize small((area.width() + f - 1) / f, (area.height() + f - 1) / f);
+                      QImage image = makeOffscreen(small);
+                      if (image.isNull())
+                          return;
+                      {
+                          QPainter ip(&image);
+                          prepareSurfacePainter(ip);
+                          ip.scale(1.0 / f, 1.0 / f);
+                          ip.translate(shift - area.topLeft());  // the shadow falls at ink + shift
+                          ip.save();
+                          content(ip);
+                          ip.restore();
+                      }
+                      tintedShadow(image, shadow.color, std::sqrt(std::max(0.0, sigma * sigma / (double(f) * f) - 0.25)));
+                      p.save();
+                      applyClips(p, clips);
+                      p.setClipRect(out, Qt::IntersectClip);
+                      p.setRenderHint(QPainter::SmoothPixmapTransform);
+                      p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(small * f)), image);
+                      p.restore();
+                      applyClips(p, clips);
+                      content(p);
+                  },
+                  true});
+            return;
+        }
+    }
+    // Only what can be seen of the result is finished and composed.
+    const QRect shown = out.toAlignedRect().intersected(area);
+    sink({out, [area, shown, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
               QImage image = makeOffscreen(area.size());
               if (image.isNull())
                   return;
@@ -283,20 +515,24 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                   content(ip);
                   ip.restore();
               }
-              for (const auto& f : filters) {
+              const QRect need = shown.translated(-area.topLeft());
+              for (qsizetype i = 0; i < filters.size(); ++i) {
+                  const Filter& f = filters[i];
                   const double sigma = blurSigma(f, scale, cap);
+                  // A later filter reads the whole image; the last only what shows.
+                  const QRect finish = i + 1 == filters.size() ? need : image.rect();
                   if (f.kind == Filter::Kind::blur)
-                      gaussianBlur(image, sigma);
+                      gaussianBlur(image, sigma, finish);
                   else {
                       Filter bounded = f;
                       bounded.radius = sigma / scale;
-                      applyShadow(image, bounded, scale, cap);
+                      applyShadow(image, bounded, scale, cap, finish);
                   }
               }
               applyClips(p, clips);
               p.setOpacity(opacity);
               p.setCompositionMode(mode);
-              p.drawImage(area.topLeft(), image);
+              p.drawImage(shown.topLeft(), image, need);
           },
           mode == QPainter::CompositionMode_SourceOver});
 }

@@ -206,7 +206,9 @@ private slots:
         QCOMPARE(render(size, d.addingTimeInterval(0.5), env), still);
         env.reducedMotion = false;
         const QImage moving = render(size, d, env);
-        QVERIFY(render(size, d.addingTimeInterval(7), env).copy(corner) != moving.copy(corner));
+        // Three seconds on, the corner's light has moved a good way (seven
+        // seconds on it would stand where it was: its swing has a 26 s period).
+        QVERIFY(render(size, d.addingTimeInterval(3), env).copy(corner) != moving.copy(corner));
         QVERIFY(render(size, d.addingTimeInterval(0.5), env) != moving);
     }
 

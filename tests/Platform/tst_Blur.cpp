@@ -64,6 +64,8 @@ private slots:
     void filtersApplyToEachDrawing();
     void filterAppliesToALayerAsOne();
     void filterOffscreenIsOnlyAsLargeAsTheContent();
+    void wideFiltersFollowTheGaussian_data();
+    void wideFiltersFollowTheGaussian();
 };
 
 void tst_Blur::edgeProfileHasTheGivenSigma_data()
@@ -312,4 +314,58 @@ void tst_Blur::filterOffscreenIsOnlyAsLargeAsTheContent()
 }
 
 QTEST_MAIN(tst_Blur)
+// Wide filters are made at reduced resolution; what they draw must still be
+// the Gaussian of the given sigma, in the right place, under unchanged ink.
+void tst_Blur::wideFiltersFollowTheGaussian_data()
+{
+    QTest::addColumn<bool>("shadow");
+    QTest::addColumn<double>("sigma");
+    QTest::addColumn<QPointF>("offset");
+    QTest::newRow("shadow 8") << true << 8.0 << QPointF(0, 0);
+    QTest::newRow("shadow 16, offset") << true << 16.0 << QPointF(24, 12);
+    QTest::newRow("shadow 40, offset up-left") << true << 40.0 << QPointF(-30, -20);
+    QTest::newRow("blur 8") << false << 8.0 << QPointF(0, 0);
+    QTest::newRow("blur 30") << false << 30.0 << QPointF(0, 0);
+}
+
+void tst_Blur::wideFiltersFollowTheGaussian()
+{
+    QFETCH(bool, shadow);
+    QFETCH(double, sigma);
+    QFETCH(QPointF, offset);
+    const QSize size(480, 400);
+    const QRectF ink(170, 150, 120, 90);
+    const QImage img = renderDrawing(
+        size,
+        [&](GraphicsContext& c) {
+            c.addFilter(shadow ? Filter::shadow(Color(1, 0, 0, 1), sigma, offset.x(), offset.y()) : Filter::blur(sigma));
+            c.fill(Path(ink), Shading::color(Color::white()));
+        },
+        Color::black());
+    // A blurred box is the product of two differences of the normal integral.
+    auto phi = [](double v) { return 0.5 * std::erfc(-v / std::sqrt(2.0)); };
+    const QRectF spread = shadow ? ink.translated(offset) : ink;
+    auto expected = [&](double x, double y) {
+        const double fx = phi((x - spread.left()) / sigma) - phi((x - spread.right()) / sigma);
+        const double fy = phi((y - spread.top()) / sigma) - phi((y - spread.bottom()) / sigma);
+        return 255 * fx * fy;
+    };
+    int worst = 0;
+    for (int y = 4; y < size.height(); y += 7)
+        for (int x = 3; x < size.width(); x += 7) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            const QColor got = img.pixelColor(x, y);
+            if (shadow && ink.adjusted(-1, -1, 1, 1).contains(centre)) {
+                QVERIFY(ink.adjusted(1, 1, -1, -1).contains(centre) ? got == QColor(Qt::white) : true);
+                continue;
+            }
+            QVERIFY2(got.green() == got.blue() && (shadow ? got.green() == 0 : got.green() == got.red()),
+                     qPrintable(got.name()));
+            const int miss = int(std::abs(got.red() - expected(centre.x(), centre.y())));
+            worst = std::max(worst, miss);
+        }
+    // The three-box approximation and the reduction each stray by a level or two.
+    QVERIFY2(worst <= 6, qPrintable(QString::number(worst)));
+}
+
 #include "tst_Blur.moc"
