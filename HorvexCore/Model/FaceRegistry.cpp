@@ -17,6 +17,7 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/WordClockFace.h"
 
@@ -92,7 +93,7 @@ constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRo
     {"skagen", nullptr},            // SkagenFace
     {"station-master", nullptr},    // StationMasterFace
     {"daisy-clock", nullptr},       // DaisyClockFace
-    {"meteor-warp", nullptr},       // MeteorWarpFace
+    {"meteor-warp", &makeFace<MeteorWarpFace>},
     {"meteor-bounce", nullptr},     // MeteorBounceFace
     {"space-rage-sortie", nullptr}, // SpaceRageSortieFace
     {"space-rage-convoy", nullptr}, // SpaceRageConvoyFace
