@@ -17,6 +17,7 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/WordClockFace.h"
@@ -94,7 +95,7 @@ constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRo
     {"station-master", nullptr},    // StationMasterFace
     {"daisy-clock", nullptr},       // DaisyClockFace
     {"meteor-warp", &makeFace<MeteorWarpFace>},
-    {"meteor-bounce", nullptr},     // MeteorBounceFace
+    {"meteor-bounce", &makeFace<MeteorBounceFace>},
     {"space-rage-sortie", nullptr}, // SpaceRageSortieFace
     {"space-rage-convoy", nullptr}, // SpaceRageConvoyFace
 }};
