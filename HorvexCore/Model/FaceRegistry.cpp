@@ -20,6 +20,7 @@
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
+#include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -97,7 +98,7 @@ constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRo
     {"meteor-warp", &makeFace<MeteorWarpFace>},
     {"meteor-bounce", &makeFace<MeteorBounceFace>},
     {"space-rage-sortie", nullptr}, // SpaceRageSortieFace
-    {"space-rage-convoy", nullptr}, // SpaceRageConvoyFace
+    {"space-rage-convoy", &makeFace<SpaceRageConvoyFace>},
 }};
 
 // The Classic face's own palette table, which the registry reads for that face's
