@@ -63,6 +63,7 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
     glowLayer(context, [&](GraphicsContext& g) {
         const double k = t * 0.035 * (0.3 * W + 0.55);
         const double gain = 0.22 * W / 12;
+        const RectF canvas(0, 0, w, h);
         for (int i = 0; i < n; ++i) {
             const double p0 = arcadeHash(i, 0.61803398875, 9.1);
             const double theta = arcadeHash(i, 1.41421356237, 2.7) * 2 * pi;
@@ -78,11 +79,15 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
             const double c = std::cos(theta), s = std::sin(theta);
             const PointF P0(C.x() + d0 * c, C.y() + d0 * s);
             const PointF P1(C.x() + d * c, C.y() + d * s);
+            const double width = (1 + 2.2 * arcadeHash(i, 8.7, 0)) * (0.6 + 0.9 * d / R);
+            // Streaks that have flown wholly past the canvas edge draw nothing visible; skip their gradients.
+            const RectF reach = RectF(P0, P1).normalized().adjusted(-width, -width, width, width);
+            if (!reach.intersects(canvas))
+                continue;
             const Color col = arcadeHash(i, 5.31, 1.3) < 0.34 ? cream : ice;
             const double a = std::min(d / R + 0.12, 0.95);
             const Gradient gradient(QList<Gradient::Stop>{
                 {col.withOpacity(0), 0}, {col.withOpacity(0.22 * a), 0.52}, {col.withOpacity(a), 1}});
-            const double width = (1 + 2.2 * arcadeHash(i, 8.7, 0)) * (0.6 + 0.9 * d / R);
             strokeSegment(g, P0, P1, Shading::linearGradient(gradient, P0, P1), width);
         }
     });
