@@ -17,7 +17,10 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/MeteorBounceFace.h"
+#include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
+#include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -92,10 +95,10 @@ constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRo
     {"skagen", nullptr},            // SkagenFace
     {"station-master", nullptr},    // StationMasterFace
     {"daisy-clock", nullptr},       // DaisyClockFace
-    {"meteor-warp", nullptr},       // MeteorWarpFace
-    {"meteor-bounce", nullptr},     // MeteorBounceFace
+    {"meteor-warp", &makeFace<MeteorWarpFace>},
+    {"meteor-bounce", &makeFace<MeteorBounceFace>},
     {"space-rage-sortie", nullptr}, // SpaceRageSortieFace
-    {"space-rage-convoy", nullptr}, // SpaceRageConvoyFace
+    {"space-rage-convoy", &makeFace<SpaceRageConvoyFace>},
 }};
 
 // The Classic face's own palette table, which the registry reads for that face's

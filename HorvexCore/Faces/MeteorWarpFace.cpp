@@ -1,0 +1,143 @@
+#include "Faces/MeteorWarpFace.h"
+
+#include "Faces/ArcadeKit.h"
+#include "Model/ClockTime.h"
+#include "Platform/GraphicsContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace horvex {
+
+using namespace arcade;
+
+const FaceDescriptor& MeteorWarpFace::descriptor()
+{
+    static const FaceDescriptor d(
+        QStringLiteral("meteor-warp"), QStringLiteral("Meteor Warp"),
+        QStringLiteral("The hour sets warp factor, minutes fill a buoy ring, and a warm meteor launches every second."),
+        {}, {}, {}, FaceThemeBehavior::fixed, FaceCadence::continuous, WidgetTier::small);
+    return d;
+}
+
+int MeteorWarpFace::warpFactor(int hour)
+{
+    const int r = hour % 12;
+    return r == 0 ? 12 : r;
+}
+
+int MeteorWarpFace::activeStreakCount(int hour)
+{
+    const int r = hour % 12;
+    return r == 0 ? 170 : 12 * r + 26;
+}
+
+QString MeteorWarpFace::arcadeDateLine(Date date, bool useUTC)
+{
+    return arcade::arcadeDateLine(date, useUTC);
+}
+
+void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
+{
+    const double w = size.width();
+    const double h = size.height();
+    if (!isDrawable(size) || w <= 1 || h <= 1)
+        return;
+
+    constexpr double pi = std::numbers::pi;
+    const PointF C(w / 2, h / 2);
+    const double m = std::min(w, h);
+    const double R = std::hypot(w, h) / 2 + 30;
+    const double rr = 0.44 * m;
+    const ClockTime time(date, env.useUTC);
+    const int W = warpFactor(time.hour);
+    const int n = 12 * W + 26;
+    const bool still = env.reducedMotion;
+    const double t = still ? 1994.0 : date.secondsSinceReferenceDate;
+    const double frac = fractionOfSecond(date);
+
+    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(Color::black()));
+
+    // Streak field.
+    glowLayer(context, [&](GraphicsContext& g) {
+        const double k = t * 0.035 * (0.3 * W + 0.55);
+        const double gain = 0.22 * W / 12;
+        const RectF canvas(0, 0, w, h);
+        for (int i = 0; i < n; ++i) {
+            const double p0 = arcadeHash(i, 0.61803398875, 9.1);
+            const double theta = arcadeHash(i, 1.41421356237, 2.7) * 2 * pi;
+            const double v = 0.3 + 0.7 * arcadeHash(i, 3.17, 0.4);
+            double p = p0;
+            if (!still) {
+                const double x = p0 + k * v;
+                p = x - std::floor(x);
+            }
+            const double d = std::pow(p, 1.7) * R;
+            const double L = (p + 0.45) * (v * gain + 0.035) * R;
+            const double d0 = std::max(0.0, d - std::min(std::max(L, 3.0), 0.55 * R));
+            const double c = std::cos(theta), s = std::sin(theta);
+            const PointF P0(C.x() + d0 * c, C.y() + d0 * s);
+            const PointF P1(C.x() + d * c, C.y() + d * s);
+            const double width = (1 + 2.2 * arcadeHash(i, 8.7, 0)) * (0.6 + 0.9 * d / R);
+            // Streaks that have flown wholly past the canvas edge draw nothing visible; skip their gradients.
+            const RectF reach = RectF(P0, P1).normalized().adjusted(-width, -width, width, width);
+            if (!reach.intersects(canvas))
+                continue;
+            const Color col = arcadeHash(i, 5.31, 1.3) < 0.34 ? cream : ice;
+            const double a = std::min(d / R + 0.12, 0.95);
+            const Gradient gradient(QList<Gradient::Stop>{
+                {col.withOpacity(0), 0}, {col.withOpacity(0.22 * a), 0.52}, {col.withOpacity(a), 1}});
+            strokeSegment(g, P0, P1, Shading::linearGradient(gradient, P0, P1), width);
+        }
+    });
+
+    // Buoy ring: buoy 0 at the top, numbered clockwise.
+    const double rd = std::min(std::max(0.006 * rr, 1.2), 2.4);
+    for (int i = 0; i < 60; ++i) {
+        const double alpha = 2 * pi * i / 60 - pi / 2;
+        const PointF B(C.x() + rr * std::cos(alpha), C.y() + rr * std::sin(alpha));
+        if (i < time.minute) {
+            context.fill(circle(B, 1.5 * rd), Shading::color(cyan));
+        } else if (i == time.minute) {
+            const double P = still ? 0.8 : 0.72 + 0.28 * std::sin(2 * pi * frac);
+            radialGlow(context, B, 10.5 * rd, {ice.withOpacity(0.45 * P), ice.withOpacity(0)});
+            context.fill(circle(B, 2.1 * rd), Shading::color(ice));
+        } else {
+            context.fill(circle(B, rd), Shading::color(cyan.withOpacity(0.14)));
+        }
+    }
+
+    // Meteor: a new direction every second, the same on every device.
+    const double l = still ? 0.5 : frac / 0.78;
+    const double whole = std::floor(t1970(date));
+    if (l > 0.02 && l < 1 && std::abs(whole) < 9.0e18) {
+        const auto s = static_cast<std::int64_t>(whole);
+        const std::uint64_t seed = std::uint64_t(s) * 7919ULL + 13ULL;
+        const double phi = double(std::uint32_t(splitmix(seed))) / 4294967295.0 * 2 * pi;
+        const double e = 1 - std::pow(1 - l, 3);
+        const double dh = 1.02 * e * R;
+        const double dt = std::max(0.0, dh - 0.34 * R);
+        const PointF dir(std::cos(phi), std::sin(phi));
+        const PointF H = C + dh * dir;
+        const PointF T = C + dt * dir;
+        glowLayer(context, [&](GraphicsContext& g) {
+            const Gradient trail(QList<Gradient::Stop>{
+                {amber.withOpacity(0), 0}, {amber.withOpacity(0.36), 0.4}, {Color::white().withOpacity(0.96), 1}});
+            strokeSegment(g, T, H, Shading::linearGradient(trail, T, H), std::max(0.007 * m, 3.0));
+            radialGlow(g, H, std::max(0.035 * m, 14.0), {Color::white().withOpacity(0.85), amber.withOpacity(0)});
+        });
+    }
+
+    // Panel and texts.
+    context.fill(Path::roundedRect(RectF(C.x() - 0.25 * m, C.y() - 0.13 * m, 0.5 * m, 0.26 * m), 0.025 * m),
+                 Shading::color(Color::black().withOpacity(0.7)));
+    drawText(context, QString::asprintf("%02d:%02d", time.hour, time.minute), 0.115 * m, FontWeight::bold, 0, cyan,
+             PointF(C.x(), C.y() - 0.035 * m));
+    drawText(context, QString::asprintf("WARP %lld", static_cast<long long>(W)), 0.034 * m, FontWeight::bold,
+             0.008 * m, amber, PointF(C.x(), C.y() + 0.045 * m));
+    drawText(context, arcade::arcadeDateLine(date, env.useUTC), std::max(0.018 * m, 10.0), FontWeight::light,
+             0.003 * m, cyan.withOpacity(0.68), PointF(C.x(), C.y() + 0.088 * m));
+}
+
+} // namespace horvex
