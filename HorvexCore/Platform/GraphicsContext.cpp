@@ -183,6 +183,54 @@ double filterReach(const Filter& f, double scale, double cap)
     return reach;
 }
 
+// The alpha every colour of a brush shares, if they share one.
+std::optional<double> uniformAlpha(const QBrush& brush)
+{
+    if (const QGradient* g = brush.gradient()) {
+        const QGradientStops stops = g->stops();
+        if (stops.isEmpty())
+            return std::nullopt;
+        const int a = stops.first().second.alpha();
+        for (const auto& s : stops)
+            if (s.second.alpha() != a)
+                return std::nullopt;
+        return a / 255.0;
+    }
+    if (brush.style() != Qt::SolidPattern)
+        return std::nullopt;
+    return brush.color().alpha() / 255.0;
+}
+
+// The brush with every colour made opaque.
+QBrush opaqueBrush(const QBrush& brush)
+{
+    const auto opaque = [](QColor c) {
+        c.setAlpha(255);
+        return c;
+    };
+    if (const QGradient* g = brush.gradient()) {
+        QGradientStops stops = g->stops();
+        for (auto& s : stops)
+            s.second = opaque(s.second);
+        if (g->type() == QGradient::LinearGradient) {
+            QLinearGradient out(*static_cast<const QLinearGradient*>(g));
+            out.setStops(stops);
+            return QBrush(out);
+        }
+        if (g->type() == QGradient::RadialGradient) {
+            QRadialGradient out(*static_cast<const QRadialGradient*>(g));
+            out.setStops(stops);
+            return QBrush(out);
+        }
+        return brush;
+    }
+    return QBrush(opaque(brush.color()));
+}
+
+// Below this many device pixels a see-through stroke is cheaper drawn as it is
+// than through an image of its own.
+constexpr double minimumOpaqueStrokeArea = 24 * 24;
+
 void applyClips(QPainter& p, const QList<QPainterPath>& clips)
 {
     for (const auto& c : clips)
@@ -754,12 +802,34 @@ void GraphicsContext::stroke(const Path& path, const Shading& shading, const Str
         return;
     const double pad = width / 2 * (style.lineJoin == LineJoin::miter ? std::max(miterLimit, 1.0) : 1.0) + 1;
     const QRectF bounds = t.mapRect(userBounds.adjusted(-pad, -pad, pad, pad)).adjusted(-1, -1, 1, 1);
-    d->submit(bounds, [t, qp, pen](QPainter& p) {
-        p.setTransform(t, true);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(pen);
-        p.drawPath(qp);
-    });
+    auto draw = [t, qp](QPen pen) {
+        return [t, qp, pen = std::move(pen)](QPainter& p) {
+            p.setTransform(t, true);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(pen);
+            p.drawPath(qp);
+        };
+    };
+    // A see-through stroke wider than a device pixel is slow to draw as it is:
+    // overlapping parts of the stroke must not double up, so the painter has to
+    // build the whole outline and fill it. The same stroke made opaque is drawn
+    // segment by segment, and where segments overlap they only cover each other;
+    // composed once at the paint's alpha, it is the same picture.
+    const double deviceWidth = width * std::sqrt(std::abs(t.determinant()));
+    const QRectF shown = bounds.intersected(d->state.clipBounds);
+    if (deviceWidth > 1 && d->state.blendMode == BlendMode::normal && d->state.filters.isEmpty()
+        && shown.width() * shown.height() >= minimumOpaqueStrokeArea) {
+        if (const auto alpha = uniformAlpha(*brush); alpha && *alpha > 0 && *alpha < 1) {
+            QPen opaque = pen;
+            opaque.setBrush(opaqueBrush(*brush));
+            const double opacity = d->state.opacity;
+            d->state.opacity = opacity * *alpha;
+            d->submit(bounds, draw(opaque), true);
+            d->state.opacity = opacity;
+            return;
+        }
+    }
+    d->submit(bounds, draw(pen));
 }
 
 void GraphicsContext::draw(const Image& image, const RectF& rect)
