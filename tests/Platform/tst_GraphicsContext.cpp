@@ -789,6 +789,7 @@ void tst_GraphicsContext::doubleScaleGivesSamePictureAtDoubleResolution()
         Path arc;
         arc.addArc({80, 25}, 15, 0, 4, false);
         c.stroke(arc, Shading::color(Color::white()), dashed);
+        c.stroke(pentagram({70, 70}, 20), Shading::color(Color(1, 1, 0, 0.5)), 4);
         c.drawLayer([](GraphicsContext& l) {
             l.addFilter(Filter::shadow(Color::black(), 3, 4, 4));
             l.fill(Path::ellipse(QRectF(10, 50, 30, 30)), Shading::color(Color::cyan()));
