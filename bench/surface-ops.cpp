@@ -108,6 +108,16 @@ int main(int argc, char** argv)
     std::printf("  faded layer                            %8.2f\n", faded);
     const double plain = drawMs(21, [](GraphicsContext& c) { dial(c); });
     std::printf("  same drawings without a layer          %8.2f\n", plain);
+    for (double alpha : {1.0, 0.5}) {
+        const double ring = drawMs(21, [alpha](GraphicsContext& c) {
+            c.stroke(Path::ellipse(QRectF(560, 140, 800, 800)), Shading::color(Color::white(1, alpha)), 2);
+        });
+        const double line = drawMs(21, [alpha](GraphicsContext& c) {
+            c.stroke(Path([](Path& p) { p.move({100, 100}); p.addLine({1500, 1000}); }),
+                     Shading::color(Color::white(1, alpha)), 1.5);
+        });
+        std::printf("  ring / diagonal stroke, alpha %.1f      %8.3f %8.3f\n", alpha, ring, line);
+    }
     const double text = drawMs(21, [](GraphicsContext& c) {
         c.draw(Text("10:09:30").font(Font::system(220, FontWeight::thin).monospacedDigit()).foregroundColor(Color::white()),
                {960, 540});

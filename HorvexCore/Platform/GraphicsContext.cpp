@@ -183,6 +183,127 @@ double filterReach(const Filter& f, double scale, double cap)
     return reach;
 }
 
+// The alpha every colour of a brush shares, if they share one.
+std::optional<double> uniformAlpha(const QBrush& brush)
+{
+    if (const QGradient* g = brush.gradient()) {
+        const QGradientStops stops = g->stops();
+        if (stops.isEmpty())
+            return std::nullopt;
+        const int a = stops.first().second.alpha();
+        for (const auto& s : stops)
+            if (s.second.alpha() != a)
+                return std::nullopt;
+        return a / 255.0;
+    }
+    if (brush.style() != Qt::SolidPattern)
+        return std::nullopt;
+    return brush.color().alpha() / 255.0;
+}
+
+// The brush with every colour made opaque.
+QBrush opaqueBrush(const QBrush& brush)
+{
+    const auto opaque = [](QColor c) {
+        c.setAlpha(255);
+        return c;
+    };
+    if (const QGradient* g = brush.gradient()) {
+        QGradientStops stops = g->stops();
+        for (auto& s : stops)
+            s.second = opaque(s.second);
+        if (g->type() == QGradient::LinearGradient) {
+            QLinearGradient out(*static_cast<const QLinearGradient*>(g));
+            out.setStops(stops);
+            return QBrush(out);
+        }
+        if (g->type() == QGradient::RadialGradient) {
+            QRadialGradient out(*static_cast<const QRadialGradient*>(g));
+            out.setStops(stops);
+            return QBrush(out);
+        }
+        return brush;
+    }
+    return QBrush(opaque(brush.color()));
+}
+
+// Below this many device pixels a see-through stroke is cheaper drawn as it is
+// than through an image of its own.
+constexpr double minimumOpaqueStrokeArea = 24 * 24;
+
+// Draws a stroke made opaque into an image of its own and composes it at
+// `alpha`. Only the tiles of the image the stroke can reach are cleared and
+// composed: a large thin ring touches few of the tiles of its bounds. `pad`
+// is how far ink reaches from the path, in the stroke's own units.
+void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& path, const QPen& pen, double alpha,
+                          double pad)
+{
+    const QTransform full = t * p.deviceTransform();
+    const QTransform scaleOnly(full.m11(), full.m12(), full.m21(), full.m22(), 0, 0);
+    const double reach = std::max(std::abs(scaleOnly.map(QLineF(0, 0, pad, 0)).length()),
+                                  std::abs(scaleOnly.map(QLineF(0, 0, 0, pad)).length()))
+        + 2;
+    const QPainterPath device = full.map(path);
+    QRectF visible(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()));
+    if (p.hasClipping())
+        visible = visible.intersected(p.deviceTransform().mapRect(p.clipBoundingRect()));
+    const QRect area = device.boundingRect().adjusted(-reach, -reach, reach, reach).intersected(visible).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    constexpr int tile = 32;
+    const int columns = (area.width() + tile - 1) / tile, rows = (area.height() + tile - 1) / tile;
+    std::vector<char> touched(size_t(columns) * size_t(rows), 0);
+    for (const QPolygonF& polygon : device.toSubpathPolygons()) {
+        for (qsizetype i = 0; i < polygon.size(); ++i) {
+            const QPointF a = polygon[i], b = polygon[std::min(i + 1, polygon.size() - 1)];
+            const QRectF r = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach).translated(-area.topLeft());
+            const int c0 = std::max(0, int(std::floor(r.left() / tile))), c1 = std::min(columns - 1, int(std::floor(r.right() / tile)));
+            const int r0 = std::max(0, int(std::floor(r.top() / tile))), r1 = std::min(rows - 1, int(std::floor(r.bottom() / tile)));
+            for (int y = r0; y <= r1; ++y)
+                for (int x = c0; x <= c1; ++x)
+                    touched[size_t(y) * size_t(columns) + size_t(x)] = 1;
+        }
+    }
+    // The rest of the image is left as it comes: the stroke never reaches it and it is never composed.
+    QImage image = makeOffscreen(area.size(), false);
+    if (image.isNull())
+        return;
+    const auto tileRect = [&](int x0, int x1, int y) {
+        return QRect(x0 * tile, y * tile, (x1 - x0) * tile, tile).intersected(image.rect());
+    };
+    std::vector<QRect> runs;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns;) {
+            if (!touched[size_t(y) * size_t(columns) + size_t(x)]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < columns && touched[size_t(y) * size_t(columns) + size_t(end)])
+                ++end;
+            runs.push_back(tileRect(x, end, y));
+            x = end;
+        }
+    for (const QRect& r : runs)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + r.left(), r.width(), 0u);
+    {
+        QPainter ip(&image);
+        prepareSurfacePainter(ip);
+        ip.translate(-area.topLeft());
+        ip.setTransform(full, true);
+        ip.setBrush(Qt::NoBrush);
+        ip.setPen(pen);
+        ip.drawPath(path);
+    }
+    // Composed in device pixels (the painter's clip stays where it was set).
+    p.resetTransform();
+    p.setWorldTransform(p.deviceTransform().inverted());
+    p.setOpacity(p.opacity() * alpha);
+    for (const QRect& r : runs)
+        p.drawImage(r.topLeft() + area.topLeft(), image, r);
+}
+
 void applyClips(QPainter& p, const QList<QPainterPath>& clips)
 {
     for (const auto& c : clips)
@@ -267,7 +388,7 @@ constexpr qsizetype pooledFrom = 64 * 1024;
 
 } // namespace
 
-QImage makeOffscreen(QSize size)
+QImage makeOffscreen(QSize size, bool cleared)
 {
     if (size.isEmpty())
         return QImage();
@@ -283,7 +404,8 @@ QImage makeOffscreen(QSize size)
     }
     if (image.isNull())
         return image;
-    image.fill(Qt::transparent);
+    if (cleared)
+        image.fill(Qt::transparent);
     auto& stats = surfaceStats();
     const qint64 pixels = qint64(size.width()) * size.height();
     ++stats.offscreenImages;
@@ -754,12 +876,33 @@ void GraphicsContext::stroke(const Path& path, const Shading& shading, const Str
         return;
     const double pad = width / 2 * (style.lineJoin == LineJoin::miter ? std::max(miterLimit, 1.0) : 1.0) + 1;
     const QRectF bounds = t.mapRect(userBounds.adjusted(-pad, -pad, pad, pad)).adjusted(-1, -1, 1, 1);
-    d->submit(bounds, [t, qp, pen](QPainter& p) {
-        p.setTransform(t, true);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(pen);
-        p.drawPath(qp);
-    });
+    auto draw = [t, qp](QPen pen) {
+        return [t, qp, pen = std::move(pen)](QPainter& p) {
+            p.setTransform(t, true);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(pen);
+            p.drawPath(qp);
+        };
+    };
+    // A see-through stroke wider than a device pixel is slow to draw as it is:
+    // overlapping parts of the stroke must not double up, so the painter has to
+    // build the whole outline and fill it. The same stroke made opaque is drawn
+    // segment by segment, and where segments overlap they only cover each other;
+    // composed once at the paint's alpha, it is the same picture.
+    const double deviceWidth = width * std::sqrt(std::abs(t.determinant()));
+    const QRectF shown = bounds.intersected(d->state.clipBounds);
+    if (deviceWidth > 1 && d->state.blendMode == BlendMode::normal && d->state.filters.isEmpty()
+        && shown.width() * shown.height() >= minimumOpaqueStrokeArea) {
+        if (const auto alpha = uniformAlpha(*brush); alpha && *alpha > 0 && *alpha < 1) {
+            QPen opaque = pen;
+            opaque.setBrush(opaqueBrush(*brush));
+            d->submit(bounds, [t, qp, opaque, alpha = *alpha, pad](QPainter& p) {
+                drawOpaqueAndCompose(p, t, qp, opaque, alpha, pad);
+            });
+            return;
+        }
+    }
+    d->submit(bounds, draw(pen));
 }
 
 void GraphicsContext::draw(const Image& image, const RectF& rect)

@@ -77,6 +77,6 @@ SurfaceStats& surfaceStats();
 
 // An empty, transparent offscreen image of a size, counted in the stats
 // (null when it cannot be made).
-QImage makeOffscreen(QSize size);
+QImage makeOffscreen(QSize size, bool cleared = true);
 
 } // namespace horvex

@@ -80,6 +80,8 @@ private slots:
     void layerStateStaysInside();
     void layerWithoutEffectsNeedsNoOffscreenImage();
     void strokeDefaults();
+    void translucentStrokeComposesOnce_data();
+    void translucentStrokeComposesOnce();
     void miterLimit_data();
     void miterLimit();
     void dashesAreInPoints_data();
@@ -432,6 +434,79 @@ void tst_GraphicsContext::strokeDefaults()
     QVERIFY(inked(img, {84, 46}));
 }
 
+void tst_GraphicsContext::translucentStrokeComposesOnce_data()
+{
+    QTest::addColumn<bool>("gradient");
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("colour") << false << 1.0;
+    QTest::newRow("colour under opacity") << false << 0.6;
+    QTest::newRow("gradient of one alpha") << true << 1.0;
+}
+
+// A wide see-through stroke that crosses itself covers the crossing once, as a
+// painter drawing the same stroke directly does.
+void tst_GraphicsContext::translucentStrokeComposesOnce()
+{
+    QFETCH(bool, gradient);
+    QFETCH(double, opacity);
+    const QSize size(100, 100);
+    // A Z drawn back across itself: the diagonals cross at (50, 50).
+    QPainterPath zigzag;
+    zigzag.moveTo(10, 10);
+    zigzag.lineTo(90, 90);
+    zigzag.lineTo(90, 10);
+    zigzag.lineTo(10, 90);
+    const Color a = Color(1, 0.2, 0, 0.5), b = Color(0, 0.4, 1, 0.5);
+    const Shading paint = gradient ? Shading::linearGradient(Gradient({a, b}), {0, 0}, {100, 0}) : Shading::color(a);
+    const QImage img = renderDrawing(
+        size,
+        [&](GraphicsContext& c) {
+            c.setOpacity(opacity);
+            Path p;
+            p.move({10, 10});
+            p.addLine({90, 90});
+            p.addLine({90, 10});
+            p.addLine({10, 90});
+            c.stroke(p, paint, 9.5);
+        },
+        Color::black());
+
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::black);
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(opacity);
+        QBrush brush(a.toQColor());
+        if (gradient) {
+            QLinearGradient g(0, 0, 100, 0);
+            g.setColorAt(0, a.toQColor());
+            g.setColorAt(1, b.toQColor());
+            brush = QBrush(g);
+        }
+        QPen pen(brush, 9.5);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::SvgMiterJoin);
+        pen.setMiterLimit(10);
+        p.setPen(pen);
+        p.drawPath(zigzag);
+    }
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QColor g = img.pixelColor(x, y), e = expected.pixelColor(x, y);
+            worst = std::max({worst, std::abs(g.red() - e.red()), std::abs(g.green() - e.green()),
+                              std::abs(g.blue() - e.blue())});
+        }
+    QVERIFY2(worst <= 3, qPrintable(QStringLiteral("differs from the painter by %1 levels").arg(worst)));
+    // The crossing is no brighter than a lone stretch of the same stroke.
+    if (!gradient) {
+        const QColor crossing = qColorAt(img, {50, 50});
+        QCOMPARE_COLOR(crossing, qColorAt(img, {25, 25}), 2);
+        QCOMPARE_COLOR(crossing, rgb(qRound(255 * 0.5 * opacity), qRound(51 * 0.5 * opacity), 0), 3);
+    }
+}
+
 void tst_GraphicsContext::miterLimit_data()
 {
     QTest::addColumn<double>("angleDegrees");
@@ -714,6 +789,7 @@ void tst_GraphicsContext::doubleScaleGivesSamePictureAtDoubleResolution()
         Path arc;
         arc.addArc({80, 25}, 15, 0, 4, false);
         c.stroke(arc, Shading::color(Color::white()), dashed);
+        c.stroke(pentagram({70, 70}, 20), Shading::color(Color(1, 1, 0, 0.5)), 4);
         c.drawLayer([](GraphicsContext& l) {
             l.addFilter(Filter::shadow(Color::black(), 3, 4, 4));
             l.fill(Path::ellipse(QRectF(10, 50, 30, 30)), Shading::color(Color::cyan()));
