@@ -86,8 +86,7 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
     context.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
 
     const ClockTime clock(date, env.useUTC);
-    const double unix = date.unixSeconds();
-    const double frac = (env.reducedMotion || !std::isfinite(unix)) ? 0 : unix - std::floor(unix);
+    const double frac = env.reducedMotion ? 0 : date.fractionOfSecond();
     const double s = clock.second + frac;
     const double m = clock.minute + s / 60;
     const double h = (clock.hour % 12) + m / 60;

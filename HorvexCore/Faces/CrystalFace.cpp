@@ -77,8 +77,7 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
 
     // How far through the hour we are, to the nanosecond, in the face's calendar.
     const ClockTime clock(date, env.useUTC);
-    const double unix = date.unixSeconds();
-    const double fraction = std::isfinite(unix) ? unix - std::floor(unix) : 0.0;
+    const double fraction = date.fractionOfSecond();
     const double x = (clock.minute + (clock.second + fraction) / 60.0) / 60.0;
     const double grown = (cellCount - 1) * x + 1;
     // Whole cells grown (the seed always is), and how far the next one has come.

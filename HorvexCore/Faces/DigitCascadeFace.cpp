@@ -60,8 +60,7 @@ void DigitCascadeFace::render(GraphicsContext& context, SizeF size, Date date, c
     context.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
 
     const ClockTime t(date, env.useUTC);
-    const double unix = date.unixSeconds();
-    const double fraction = std::isfinite(unix) ? unix - std::floor(unix) : 0;
+    const double fraction = date.fractionOfSecond();
     // Seconds of the day with their fraction, always on the 24-hour clock: the
     // reels' timing does not depend on how the hour is shown.
     const double T = fraction + t.second + 60.0 * t.minute + 3600.0 * t.hour;

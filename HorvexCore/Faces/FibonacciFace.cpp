@@ -301,8 +301,7 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
     }
 
     // The comet covers the whole spiral once a minute, moving smoothly between seconds.
-    const double unix = date.unixSeconds();
-    const double fraction = std::isfinite(unix) ? unix - std::floor(unix) : 0;
+    const double fraction = date.fractionOfSecond();
     const double phase = (clock.second + fraction) / 60;
     const double L = spiral.length;
     const double d = L * phase;

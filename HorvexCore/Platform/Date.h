@@ -26,6 +26,12 @@ struct Date {
 
     constexpr double unixSeconds() const { return secondsSinceReferenceDate + referenceOffsetFromUnix; }
     bool isFinite() const { return std::isfinite(secondsSinceReferenceDate); }
+    // How far into its second the instant is, 0 ≤ f < 1; 0 for an instant that is not finite.
+    double fractionOfSecond() const
+    {
+        const double t = unixSeconds();
+        return std::isfinite(t) ? t - std::floor(t) : 0.0;
+    }
     // The instant as a UTC QDateTime (milliseconds truncated toward negative infinity).
     QDateTime toQDateTime() const;
 
