@@ -1,27 +1,5 @@
 #include "Model/FaceRegistry.h"
 
-#include "Faces/AboutTimeFace.h"
-#include "Faces/AntiGridFace.h"
-#include "Faces/AsciiGlobeFace.h"
-#include "Faces/AuroraFace.h"
-#include "Faces/BinaryFace.h"
-#include "Faces/BloomFace.h"
-#include "Faces/BraunFace.h"
-#include "Faces/CarouselFace.h"
-#include "Faces/CircularCalendarFace.h"
-#include "Faces/ConcentricFace.h"
-#include "Faces/CosmicFace.h"
-#include "Faces/CrystalFace.h"
-#include "Faces/DayArcFace.h"
-#include "Faces/DialFace.h"
-#include "Faces/DigitCascadeFace.h"
-#include "Faces/ElementsFace.h"
-#include "Faces/FibonacciFace.h"
-#include "Faces/MeteorBounceFace.h"
-#include "Faces/MeteorWarpFace.h"
-#include "Faces/QuellorSkyFace.h"
-#include "Faces/SpaceRageConvoyFace.h"
-#include "Faces/WordClockFace.h"
 
 #include <array>
 
@@ -29,89 +7,10 @@ namespace horvex {
 
 namespace {
 
-// ---- Registration ------------------------------------------------------------
-//
-// One row per face at its catalogue position. A face joins the registry by
-// including its header above and replacing `nullptr` in its row with
-// `&makeFace<ItsFace>`: that single pointer is all the registry needs, since the
-// descriptor is read from a first instance. Rows still holding `nullptr` are faces
-// not built yet; they are left out of the lists, and every position (index(),
-// face(at:), the groups' navigation order) keeps counting the full table, so the
-// numbers do not shift as faces arrive.
-
-struct Row {
-    const char* id;
-    FaceFactory factory;
-};
-
-constexpr std::array<Row, FaceRegistry::catalogueSize> catalogueRows{{
-    {"wordclock", &makeFace<WordClockFace>},
-    {"dial", &makeFace<DialFace>},
-    {"reflow", nullptr},            // ReflowFace
-    {"tide", nullptr},              // TideFace
-    {"polyrhythm", nullptr},        // PolyrhythmFace
-    {"binary", &makeFace<BinaryFace>},
-    {"year", nullptr},              // YearFace
-    {"ascii-globe", &makeFace<AsciiGlobeFace>},
-    {"cipher", nullptr},            // CipherClockFace
-    {"fibonacci", &makeFace<FibonacciFace>},
-    {"hex-color", nullptr},         // HexColorFace
-    {"digit-cascade", &makeFace<DigitCascadeFace>},
-    {"neon", nullptr},              // NeonFace
-    {"braun", &makeFace<BraunFace>},
-    {"vernier", nullptr},           // VernierFace
-    {"concentric", &makeFace<ConcentricFace>},
-    {"anti-grid", &makeFace<AntiGridFace>},
-    {"rotor", nullptr},             // RotorFace
-    {"carousel", &makeFace<CarouselFace>},
-    {"cosmic", &makeFace<CosmicFace>},
-    {"circular-calendar", &makeFace<CircularCalendarFace>},
-    {"lorenz", nullptr},            // LorenzFace
-    {"manifold", nullptr},          // ManifoldFace
-    {"bloom", &makeFace<BloomFace>},
-    {"flow-field", nullptr},        // FlowFieldFace
-    {"spoken", nullptr},            // SpokenFace
-    {"about-time", &makeFace<AboutTimeFace>},
-    {"inkwell-ledger", nullptr},    // InkwellLedgerFace
-    {"aurora", &makeFace<AuroraFace>},
-    {"warp", nullptr},              // WarpFace
-    {"quellor-sky", &makeFace<QuellorSkyFace>},
-    {"moon-track", nullptr},        // MoonTrackFace
-    {"planetary-hours", nullptr},   // PlanetaryHoursFace
-    {"syntax-tree", nullptr},       // SyntaxTreeFace
-    {"lumina", nullptr},            // LuminaFace
-    {"ishihara", nullptr},          // IshiharaFace
-    {"plainlanguage", nullptr},     // PlainLanguageFace
-    {"wordWeather", nullptr},       // WordWeatherFace
-    {"elements", &makeFace<ElementsFace>},
-    {"day-arc", &makeFace<DayArcFace>},
-    {"orbital", nullptr},           // OrbitalFace
-    {"kaktovik", nullptr},          // KaktovikFace
-    {"maya", nullptr},              // MayaFace
-    {"crystal", &makeFace<CrystalFace>},
-}};
-
-constexpr std::array<Row, FaceRegistry::implementedCandidateCount> implementedRows{{
-    {"skagen", nullptr},            // SkagenFace
-    {"station-master", nullptr},    // StationMasterFace
-    {"daisy-clock", nullptr},       // DaisyClockFace
-    {"meteor-warp", &makeFace<MeteorWarpFace>},
-    {"meteor-bounce", &makeFace<MeteorBounceFace>},
-    {"space-rage-sortie", nullptr}, // SpaceRageSortieFace
-    {"space-rage-convoy", &makeFace<SpaceRageConvoyFace>},
-}};
-
-// The Classic face's own palette table, which the registry reads for that face's
-// widget selections.
-const QList<FacePalette>& braunPalettes()
-{
-    return BraunFace::webPalettes();
-}
-
 // -----------------------------------------------------------------------------
 
 template <size_t N>
-QList<FaceRegistry::FaceType> buildTypes(const std::array<Row, N>& rows)
+QList<FaceRegistry::FaceType> buildTypes(const std::array<FaceTableRow, N>& rows)
 {
     QList<FaceRegistry::FaceType> types;
     for (size_t i = 0; i < N; ++i) {
@@ -206,13 +105,13 @@ std::optional<int> positionOf(const QList<FaceVariant>& variants, const std::opt
 
 const QList<FaceRegistry::FaceType>& FaceRegistry::all()
 {
-    static const QList<FaceType> types = buildTypes(catalogueRows);
+    static const QList<FaceType> types = buildTypes(faceCatalogueTable());
     return types;
 }
 
 const QList<FaceRegistry::FaceType>& FaceRegistry::implementedCandidates()
 {
-    static const QList<FaceType> types = buildTypes(implementedRows);
+    static const QList<FaceType> types = buildTypes(faceImplementedTable());
     return types;
 }
 
@@ -284,7 +183,7 @@ std::unique_ptr<ClockFace> FaceRegistry::makeDisplayFace(const QString& id)
 std::unique_ptr<ClockFace> FaceRegistry::face(int index)
 {
     const int position = wrapped(index, catalogueSize);
-    const auto factory = catalogueRows[size_t(position)].factory;
+    const auto factory = faceCatalogueTable()[size_t(position)].factory;
     return factory ? factory() : nullptr;
 }
 
@@ -403,7 +302,7 @@ FaceRegistry::ThemeStep FaceRegistry::themeStep(const QString& faceID,
 
 const QList<FacePalette>& FaceRegistry::braunWebPalettes()
 {
-    return braunPalettes();
+    return faceTableBraunPalettes();
 }
 
 QList<FacePalette> FaceRegistry::selectablePalettes(const std::optional<QString>& faceID)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,7 @@ std::unique_ptr<ClockFace> makeFace()
 // Lookups never invent a face: an unknown id gives an absent result and the
 // caller chooses its own fallback (usually "wordclock").
 //
-// Faces are registered in one table in FaceRegistry.cpp, one row per face at its
+// Faces are registered in one table in Faces/FaceTable.cpp, one row per face at its
 // catalogue position. A row whose face type is not built yet holds no factory and
 // is left out of `all()` / `implementedCandidates()`; positions still count every
 // row. In particular, until the word clock is registered, `makeFace("wordclock")`
@@ -185,5 +186,19 @@ public:
     static WidgetSelection normalizedWidgetSelection(const QString& faceID, const std::optional<QString>& variantID,
                                                      const std::optional<QString>& paletteID);
 };
+
+// One row of the face table: the face id at that position and its factory (null
+// while the face is not built).
+struct FaceTableRow {
+    const char* id;
+    FaceFactory factory;
+};
+
+// The face table, defined beside the faces (Faces/FaceTable.cpp) so that the
+// registry's logic depends on no face.
+const std::array<FaceTableRow, FaceRegistry::catalogueSize>& faceCatalogueTable();
+const std::array<FaceTableRow, FaceRegistry::implementedCandidateCount>& faceImplementedTable();
+// The Classic face's own palettes, read from that face.
+const QList<FacePalette>& faceTableBraunPalettes();
 
 } // namespace horvex
