@@ -233,8 +233,11 @@ std::optional<QUrl> EphemerisService::airQualityURL(double lat, double lon)
                     {{QStringLiteral("latitude"), fourDecimals(lat)},
                      {QStringLiteral("longitude"), fourDecimals(lon)},
                      {QStringLiteral("current"), QStringLiteral("us_aqi,uv_index")},
-                     {QStringLiteral("daily"), QStringLiteral("uv_index_max")},
-                     {QStringLiteral("timezone"), QStringLiteral("UTC")}});
+                     // The service has no daily series (it refuses a "daily" item with HTTP 400):
+                     // the day's highest UV index is read off the hourly series of the place's day.
+                     {QStringLiteral("hourly"), QStringLiteral("uv_index")},
+                     {QStringLiteral("forecast_days"), QStringLiteral("1")},
+                     {QStringLiteral("timezone"), QStringLiteral("auto")}});
 }
 
 std::optional<QUrl> EphemerisService::tideURL(const TideStation& station, Date begin, Date end)
@@ -405,8 +408,13 @@ EphemerisService::AirQuality EphemerisService::parseAirQuality(const QJsonObject
         reading.uvIndex = doubleValue(current->value(QLatin1String("uv_index")));
         reading.aqi = doubleValue(current->value(QLatin1String("us_aqi")));
     }
-    if (const auto daily = asObject(root.value(QLatin1String("daily"))))
-        reading.uvIndexMax = firstDouble(daily->value(QLatin1String("uv_index_max")));
+    if (const auto hourly = asObject(root.value(QLatin1String("hourly")))) {
+        for (const QJsonValue& value : asArray(hourly->value(QLatin1String("uv_index")))) {
+            const auto uv = doubleValue(value);
+            if (uv && (!reading.uvIndexMax || *uv > *reading.uvIndexMax))
+                reading.uvIndexMax = uv;
+        }
+    }
     return reading;
 }
 
@@ -488,9 +496,11 @@ std::optional<double> EphemerisService::doubleValue(const QJsonValue& value)
     if (!value.isString())
         return std::nullopt;
     // Only plain decimal spellings: the C library would also take "nan", "inf" and hexadecimal
-    // forms, none of which a service means as a reading.
+    // forms, none of which a service means as a reading. Anchored at the true end of the text
+    // ("$" would also accept a trailing newline).
     static const QRegularExpression decimal(
-        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+        QRegularExpression::anchoredPattern(
+            QStringLiteral("[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?")));
     const QString text = value.toString();
     if (!decimal.match(text).hasMatch())
         return std::nullopt;
@@ -514,7 +524,7 @@ std::optional<qint64> EphemerisService::intValue(const QJsonValue& value)
     }
     if (!value.isString())
         return std::nullopt;
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
     const QString text = value.toString();
     if (!integer.match(text).hasMatch())
         return std::nullopt;

@@ -132,7 +132,7 @@ void ScreenDataCache::clearTide()
     }
 }
 
-std::optional<ScreenData> ScreenDataCache::load()
+std::optional<ScreenData> ScreenDataCache::load(double staleAfter)
 {
     const auto blob = readSnapshot(suite());
     const auto weather = loadWeather();
@@ -160,9 +160,12 @@ std::optional<ScreenData> ScreenDataCache::load()
     ScreenData merged;
     merged.location = place;
     std::optional<Date> latest;
-    auto consider = [&latest](Date time) {
+    std::optional<Date> oldest;
+    auto consider = [&latest, &oldest](Date time) {
         if (!latest || time > *latest)
             latest = time;
+        if (!oldest || time < *oldest)
+            oldest = time;
     };
     if (weather && isSamePlace(weather->location, *place)) {
         merged.weather = weather->value;
@@ -180,6 +183,15 @@ std::optional<ScreenData> ScreenDataCache::load()
         consider(*blob->fetchedAt);
     merged.fetchedAt = latest;
     merged.status = blob ? blob->status : DataStatus::stale;
+    // A snapshot stored as fresh is fresh only while every part is young (and none
+    // claims to come from the future).
+    if (merged.status == DataStatus::fresh) {
+        const Date now = Date::now();
+        const bool young = oldest && latest && now.timeIntervalSince(*oldest) < staleAfter
+            && now.timeIntervalSince(*latest) >= 0;
+        if (!young)
+            merged.status = DataStatus::stale;
+    }
     return merged;
 }
 

@@ -36,8 +36,12 @@ public:
     static void saveTide(const TideData& tide, const GeoLocation& location, Date fetchedAt);
     // Drops the tide envelope and the stored snapshot's tide.
     static void clearTide();
-    // The snapshot merged with the envelopes of its place.
-    static std::optional<ScreenData> load();
+    // How long a stored snapshot counts as fresh: the application's refresh interval.
+    static constexpr double freshFor = 1800;
+    // The snapshot merged with the envelopes of its place. Its status follows its
+    // age: what was stored as fresh reads stale once its oldest field is
+    // `staleAfter` seconds old (or of unknown age).
+    static std::optional<ScreenData> load(double staleAfter = freshFor);
     // Writes changed envelopes, then the merged snapshot and its save time.
     static void save(const ScreenData& data);
     // Seconds since the oldest envelope was fetched, or since the snapshot was last saved.

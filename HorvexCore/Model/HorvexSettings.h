@@ -93,10 +93,12 @@ struct HorvexSettings {
     // catalogues; the default settings when nothing readable is stored. Never
     // writes.
     static HorvexSettings load(const DefaultsStore& store);
-    // Writes this record. When the record cannot be encoded nothing is written.
-    // When the record stored so far could not be read, its bytes are first
-    // copied under `undecodableKey()`.
-    void save(const DefaultsStore& store) const;
+    // Writes this record; true once it is on disk. When the record cannot be
+    // encoded nothing is written. When the record stored so far could not be
+    // read, its bytes are first copied under `undecodableKey()`. A record that
+    // has to wait for the store's lock is kept by the store and written later
+    // (false here), never dropped.
+    bool save(const DefaultsStore& store) const;
 
     // The repairs `load` applies to a readable record, in order.
     static HorvexSettings normalized(HorvexSettings settings);

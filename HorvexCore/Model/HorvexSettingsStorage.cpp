@@ -139,17 +139,18 @@ HorvexSettings HorvexSettings::load(const DefaultsStore& store)
     return normalized(*stored);
 }
 
-void HorvexSettings::save(const DefaultsStore& store) const
+bool HorvexSettings::save(const DefaultsStore& store) const
 {
     const auto data = encode();
     if (!data)
-        return;
+        return false;
     // A record we cannot read is still the user's: keep it before replacing it.
-    if (const auto old = undecodableStoredBytes(store)) {
-        if (!store.set(*old, undecodableKey()))
-            return;
-    }
-    store.set(*data, storageKey());
+    // Both changes go to the same file in this order, so a copy that has to wait
+    // for the lock is written together with the record, never after it.
+    bool written = true;
+    if (const auto old = undecodableStoredBytes(store))
+        written = store.set(*old, undecodableKey());
+    return store.set(*data, storageKey()) && written;
 }
 
 FaceEnvironment HorvexSettings::renderEnvironment(const QString& faceID, bool reducedMotion, bool widgetCompact,

@@ -30,7 +30,9 @@ namespace horvex {
 // complete write. Every change is a read-modify-write done under a lock file
 // ("<file>.lock", QLockFile) and written atomically (QSaveFile: a temporary
 // file renamed over the old one), so no reader ever sees a torn file and no
-// two writers lose each other's keys.
+// two writers lose each other's keys. A lock left by a writer that died is
+// broken at once; a change that still cannot be written is kept and retried
+// (see the changes below), never dropped.
 //
 // Damaged files: a file that is not a JSON object reads as empty. Before the
 // next change rewrites it, the damaged file is renamed aside to
@@ -69,9 +71,12 @@ public:
     QJsonObject dictionaryRepresentation() const;
 
     // Changes (a store is only a handle on its file, so changing is const).
-    // Each returns false when nothing was written: the lock could not
-    // be taken, the file could not be written, or (for numbers) the value is
-    // not finite, which JSON cannot hold.
+    // Each returns true once the change is on disk. False when it is not: a
+    // non-finite number (which JSON cannot hold) is refused outright; a change
+    // that could not take the lock within a second, or could not be written, is
+    // kept in this process instead (reads here see it at once) and written
+    // before the next change to the file, by a retry timer while the
+    // application runs, and at the latest when the process exits.
     bool set(const QByteArray& data, const QString& key) const;
     bool set(const QString& value, const QString& key) const;
     bool set(double value, const QString& key) const;
@@ -84,12 +89,19 @@ public:
     // `suite` would accept and on `standardDomainName()`.
     bool removePersistentDomain(const QString& name) const;
 
+    // True while some change in this process still waits to be written.
+    static bool hasPendingChanges();
+
+    // The object stored in a file (without waiting changes), or empty. `damaged`
+    // tells whether a non-empty file failed to parse.
+    static QJsonObject readObject(const QString& path, bool* damaged);
+
 private:
     explicit DefaultsStore(QString domain, QString fileName) : m_domain(std::move(domain)), m_fileName(std::move(fileName)) {}
 
-    // The stored object, or empty. `damaged` tells whether a non-empty file failed to parse.
-    static QJsonObject readObject(const QString& path, bool* damaged);
     bool change(const QString& key, const std::optional<QJsonValue>& value) const;
+    // The file as stored with this process's waiting changes applied.
+    QJsonObject current() const;
 
     QString m_domain;
     QString m_fileName;

@@ -89,6 +89,9 @@ private slots:
     {
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         m_server = new FakeHttpServer(this);
+        // As the real air-quality service does: it has no daily series.
+        m_server->refuseQueryItem(airPath, "daily",
+                                  {400, test::serviceFixture("openmeteo_error_daily_uv_index_invalid_variable_pretty.json")});
         qputenv("RARIRAD_ERUD_FORECAST_HOST", m_server->baseUrl().toLatin1());
         qputenv("RARIRAD_ERUD_AIR_QUALITY_HOST", m_server->baseUrl().toLatin1());
         qputenv("RARIRAD_ERUD_TIDE_HOST", m_server->baseUrl().toLatin1());
@@ -133,8 +136,9 @@ private slots:
         const QList<std::pair<QString, QString>> expected{{"latitude", "52.5200"},
                                                           {"longitude", "13.4050"},
                                                           {"current", "us_aqi,uv_index"},
-                                                          {"daily", "uv_index_max"},
-                                                          {"timezone", "UTC"}};
+                                                          {"hourly", "uv_index"},
+                                                          {"forecast_days", "1"},
+                                                          {"timezone", "auto"}};
         QCOMPARE(itemsOf(url), expected);
     }
 
@@ -469,6 +473,8 @@ private slots:
                                          << noInt;
         QTest::newRow("double past int64") << QJsonValue(1e19) << std::optional(1e19) << noInt;
         QTest::newRow("array") << QJsonValue(QJsonArray{1}) << noDouble << noInt;
+        QTest::newRow("text integer, trailing newline") << QJsonValue("3\n") << noDouble << noInt;
+        QTest::newRow("text decimal, trailing newline") << QJsonValue("2.5\n") << noDouble << noInt;
     }
     void numberReaders()
     {
@@ -481,7 +487,8 @@ private slots:
     {
         QCOMPARE(EphemerisService::parseLocalDate("2024-02-29"), std::optional(WeatherData::LocalDate{2024, 2, 29}));
         for (const char* bad : {"2023-02-29", "2024-02-30", "2024-13-01", "2024-00-10", "2024-1-", "2024--01-01",
-                                "-2024-01-01", "2024-01-01-", "2024/01/01", "2024-01-0x1", " 2024-01-01"})
+                                "-2024-01-01", "2024-01-01-", "2024/01/01", "2024-01-0x1", " 2024-01-01",
+                                "2024-06-21\n", "2024-06\n-21"})
             QVERIFY2(!EphemerisService::parseLocalDate(QString::fromLatin1(bad)), bad);
         QCOMPARE(EphemerisService::parseLocalTime("2024-03-10T02:30", -18000), std::optional(utc("2024-03-10T07:30:00Z")));
         QVERIFY(!EphemerisService::parseLocalTime("2024-03-10T02:30:00", 0));
@@ -557,7 +564,10 @@ private slots:
         QJsonObject current = air.value("current").toObject();
         current.insert("us_aqi", "57");
         air.insert("current", current);
-        air.insert("daily", QJsonObject{{"time", QJsonArray{"2021-11-24"}}, {"uv_index_max", QJsonArray{3.1}}});
+        // The day's UV maximum comes from the hourly series; unreadable hours are skipped.
+        air.insert("hourly", QJsonObject{{"time", QJsonArray{"2021-11-24T00:00", "2021-11-24T01:00", "2021-11-24T02:00",
+                                                             "2021-11-24T03:00"}},
+                                         {"uv_index", QJsonArray{0.0, 3.1, QJsonValue(), "2.2"}}});
         m_server->route(airPath, 200, bytes(air));
         auto future = EphemerisService::fetchWeather(52.52, 13.405);
         QVERIFY(test::waitFor(future));

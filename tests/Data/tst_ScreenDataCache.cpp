@@ -212,8 +212,37 @@ private slots:
         QCOMPARE(ScreenDataCache::loadWeather()->fetchedAt, Date(800000000));
         QCOMPARE(suite().doubleValue(ScreenDataCache::savedAtKey()), Date(800001000).unixSeconds());
         const auto merged = ScreenDataCache::load();
-        QCOMPARE(merged->status, DataStatus::fresh);
         QCOMPARE(merged->fetchedAt, std::optional(Date(800001000)));
+        // Stored as fresh, but its weather was fetched long ago.
+        QCOMPARE(merged->status, DataStatus::stale);
+    }
+
+    // What a loaded snapshot says follows its age, not what was true when it was stored.
+    void loadedStatusFollowsAge_data()
+    {
+        QTest::addColumn<double>("weatherAge");
+        QTest::addColumn<double>("tideAge");
+        QTest::addColumn<DataStatus>("expected");
+        QTest::newRow("both young") << 60.0 << 120.0 << DataStatus::fresh;
+        QTest::newRow("weather old") << 3600.0 << 60.0 << DataStatus::stale;
+        QTest::newRow("tide old") << 60.0 << 1800.0 << DataStatus::stale;
+        QTest::newRow("from the future") << -600.0 << 60.0 << DataStatus::stale;
+    }
+    void loadedStatusFollowsAge()
+    {
+        QFETCH(double, weatherAge);
+        QFETCH(double, tideAge);
+        const Date now = Date::now();
+        ScreenData data = snapshot(paris, now.addingTimeInterval(-std::min(weatherAge, tideAge)));
+        data.status = DataStatus::fresh;
+        ScreenDataCache::saveWeather(*data.weather, paris, now.addingTimeInterval(-weatherAge));
+        ScreenDataCache::saveTide(*data.tide, paris, now.addingTimeInterval(-tideAge));
+        ScreenDataCache::save(data);
+        QTEST(ScreenDataCache::load()->status, "expected");
+        // A stored "unavailable" stays what it is.
+        data.status = DataStatus::unavailable;
+        ScreenDataCache::save(data);
+        QCOMPARE(ScreenDataCache::load()->status, DataStatus::unavailable);
     }
 
     void savedWithoutPlaceLandsAtNewYork()

@@ -45,7 +45,7 @@ QByteArray forecastBody(double temperature)
 
 QByteArray airBody()
 {
-    return R"({"current": {"us_aqi": 42, "uv_index": 2.5}, "daily": {"uv_index_max": [6.1]}})";
+    return R"({"current": {"us_aqi": 42, "uv_index": 2.5}, "hourly": {"uv_index": [0.4, 6.1, 3.0]}})";
 }
 
 QByteArray tideBody() { return test::serviceFixture("noaa_coops_predictions_hilo_gmt_metric_mllw_seattle_9447130.json"); }
@@ -103,6 +103,9 @@ private slots:
         m_config = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
         m_server = std::make_unique<FakeHttpServer>();
+        // As the real air-quality service does: it has no daily series.
+        m_server->refuseQueryItem(airPath, "daily",
+                                  {400, test::serviceFixture("openmeteo_error_daily_uv_index_invalid_variable_pretty.json")});
         for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
             qputenv(name, m_server->baseUrl().toLatin1());
     }

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <limits>
@@ -15,6 +17,7 @@ using namespace horvex;
 namespace {
 
 const char* writerSwitch = "HORVEX_TEST_DEFAULTS_WRITER";
+const char* queuedWriterSwitch = "HORVEX_TEST_DEFAULTS_QUEUED_WRITER";
 const QString suiteName = QStringLiteral("group.com.tarnwick.horvex");
 constexpr int keysPerWriter = 150;
 
@@ -41,6 +44,32 @@ int runWriter(const QString& prefix)
         if (!store->set(QString::number(i), prefix + QString::number(i)))
             return 3;
     return 0;
+}
+
+// Child mode: one change while another process holds the lock; it has to wait in
+// this process and is written on the way out.
+int runQueuedWriter()
+{
+    auto store = DefaultsStore::suite(suiteName);
+    if (!store || store->set(QStringLiteral("late"), QStringLiteral("k")))
+        return 2;
+    if (store->string(QStringLiteral("k")) != QStringLiteral("late"))
+        return 3;
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly))
+        return 4;
+    out.write("queued\n");
+    out.flush();
+    return 0;
+}
+
+QJsonObject onDisk(const QString& path) { return QJsonDocument::fromJson(readFile(path)).object(); }
+
+void age(const QString& path, int seconds)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
 }
 
 } // namespace
@@ -243,6 +272,112 @@ private slots:
         QCOMPARE(files, QStringList{"group.com.tarnwick.horvex.json"});
     }
 
+    // A writer killed between creating the lock file and writing its pid into it
+    // leaves an empty lock: once older than a moment it no longer blocks saves.
+    void abandonedEmptyLockIsBroken()
+    {
+        QVERIFY(suite().set(QStringLiteral("before"), "a"));
+        const QString lockPath = suite().filePath() + ".lock";
+        writeFile(lockPath, QByteArray());
+        age(lockPath, 5);
+        QVERIFY(suite().set(QStringLiteral("after"), "a"));
+        QCOMPARE(onDisk(suite().filePath()).value("a").toString(), QStringLiteral("after"));
+        QVERIFY(!DefaultsStore::hasPendingChanges());
+    }
+
+    // A lock whose owner has died is broken at once, however young it is.
+    void deadOwnersLockIsBroken()
+    {
+        // A pid above the kernel's limit: no process can have it.
+        const QByteArray deadPid = "2147483000";
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
+        // QLockFile's own format: pid, application name, host name.
+        writeFile(suite().filePath() + ".lock", deadPid + "\ntrue\n"
+                                                   + QSysInfo::machineHostName().toUtf8() + "\n");
+        QVERIFY(suite().set(QStringLiteral("v"), "k"));
+        QCOMPARE(onDisk(suite().filePath()).value("k").toString(), QStringLiteral("v"));
+    }
+
+    // A lock held by a live writer: the change is not lost but waits in this
+    // process, is seen by reads here at once, and is written when the lock is free.
+    void heldLockQueuesTheChangeAndRetries()
+    {
+        QVERIFY(suite().set(QStringLiteral("old"), "k"));
+        QLockFile holder(suite().filePath() + ".lock");
+        QVERIFY(holder.tryLock(0));
+        QVERIFY(!suite().set(QStringLiteral("new"), "k"));
+        QVERIFY(DefaultsStore::hasPendingChanges());
+        QCOMPARE(suite().string("k"), std::optional(QStringLiteral("new")));
+        QCOMPARE(onDisk(suite().filePath()).value("k").toString(), QStringLiteral("old"));
+        holder.unlock();
+        QTRY_COMPARE(onDisk(suite().filePath()).value("k").toString(), QStringLiteral("new"));
+        QVERIFY(!DefaultsStore::hasPendingChanges());
+    }
+
+    // The next change to the file writes the waiting ones first, in order.
+    void laterChangeWritesWaitingOnesFirst()
+    {
+        QLockFile holder(suite().filePath() + ".lock");
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
+        QVERIFY(holder.tryLock(0));
+        QVERIFY(!suite().set(QStringLiteral("first"), "a"));
+        QVERIFY(!suite().removeObject("a"));
+        QVERIFY(!suite().set(QStringLiteral("second"), "b"));
+        QVERIFY(!suite().contains("a"));
+        holder.unlock();
+        QVERIFY(suite().set(QStringLiteral("third"), "c"));
+        const QJsonObject stored = onDisk(suite().filePath());
+        QVERIFY(!stored.contains("a"));
+        QCOMPARE(stored.value("b").toString(), QStringLiteral("second"));
+        QCOMPARE(stored.value("c").toString(), QStringLiteral("third"));
+        QVERIFY(!DefaultsStore::hasPendingChanges());
+    }
+
+    // A process that exits while its change still waits writes it on the way out.
+    void waitingChangeIsWrittenAtExit()
+    {
+        QVERIFY(suite().set(QStringLiteral("old"), "k"));
+        QLockFile holder(suite().filePath() + ".lock");
+        QVERIFY(holder.tryLock(0));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(queuedWriterSwitch), "1");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        // Once it says so, the child is waiting for the lock on its way out.
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("queued")
+                                     || child.state() == QProcess::NotRunning,
+                                 60000);
+        holder.unlock();
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(onDisk(suite().filePath()).value("k").toString(), QStringLiteral("late"));
+    }
+
+    // Full copies left by a writer killed between writing and renaming are
+    // removed when the store is opened; young ones and other files stay.
+    void strayCopiesAreRemovedOnOpening()
+    {
+        QTemporaryDir home;
+        const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        const QString dir = DefaultsStore::directoryPath();
+        QVERIFY(QDir().mkpath(dir));
+        const QString file = dir + "/" + suiteName + ".json";
+        for (const char* name : {".AbC123", ".XyZ789", ".corrupt", ".lock.rmlock"})
+            writeFile(file + name, "{}");
+        age(file + ".AbC123", 60);
+        age(file + ".corrupt", 60);
+        QVERIFY(DefaultsStore::suite(suiteName));
+        QVERIFY(!QFileInfo::exists(file + ".AbC123"));
+        QVERIFY(QFileInfo::exists(file + ".XyZ789"));
+        QVERIFY(QFileInfo::exists(file + ".corrupt"));
+        QVERIFY(QFileInfo::exists(file + ".lock.rmlock"));
+        qputenv("XDG_CONFIG_HOME", previous);
+    }
+
     // Two processes changing different keys of one suite at once: every
     // read-modify-write is serialised by the lock, so no key is lost and the
     // file is always whole.
@@ -283,6 +418,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(writerSwitch))
         return runWriter(qEnvironmentVariable(writerSwitch));
+    if (qEnvironmentVariableIsSet(queuedWriterSwitch))
+        return runQueuedWriter();
     TestDefaultsStore test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 
 namespace horvex::test {
 
@@ -85,8 +86,12 @@ void FakeHttpServer::onReadable(QTcpSocket* socket)
     const QUrl url(baseUrl() + QString::fromLatin1(parts.value(1)));
     m_requests.append(url);
     emit requestReceived(url);
-    const Response response = m_routes.value(
+    Response response = m_routes.value(
         url.path(), Response{404, QByteArrayLiteral("{\"reason\":\"Not Found\",\"error\":true}")});
+    const QUrlQuery query(url);
+    for (const Refusal& refusal : m_refusals)
+        if (refusal.path == url.path() && query.hasQueryItem(refusal.item))
+            response = refusal.response;
     QPointer<QTcpSocket> guarded(socket);
     if (response.delayMs > 0)
         QTimer::singleShot(response.delayMs, this, [this, guarded, response] {

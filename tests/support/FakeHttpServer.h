@@ -36,6 +36,12 @@ public:
     void route(const QString& path, const Response& response);
     void route(const QString& path, int status, const QByteArray& body) { route(path, Response{status, body}); }
     // Unrouted paths answer 404 with the forecast service's own not-found body.
+    // A request to `path` carrying the query item `item` gets `response` instead of the route's,
+    // as a real service refuses a variable it does not know.
+    void refuseQueryItem(const QString& path, const QString& item, const Response& response)
+    {
+        m_refusals.append(Refusal{path, item, response});
+    }
 
     // Every request so far (full URL with query), and those for one path.
     QList<QUrl> requests() const { return m_requests; }
@@ -52,7 +58,13 @@ private:
     void answer(QTcpSocket* socket, const Response& response);
 
     QTcpServer m_server;
+    struct Refusal {
+        QString path;
+        QString item;
+        Response response;
+    };
     QHash<QString, Response> m_routes;
+    QList<Refusal> m_refusals;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QUrl> m_requests;
 };
