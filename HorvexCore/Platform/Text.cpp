@@ -103,6 +103,8 @@ QFont makeFont(const Font& font, bool italic)
     const double size = std::isfinite(font.size) && font.size > 0 ? std::min(font.size, 10000.0) : 17.0;
     f.setPointSizeF(qtPointSize(size));
     f.setWeight(QFont::Weight(nearestWeight(family, cssWeight(font.weight))));
+    // Noto Serif also comes in condensed widths at every weight: always the normal one.
+    f.setStretch(QFont::Unstretched);
     f.setItalic(italic || font.italicVariant);
     // Unhinted outlines keep a drawing identical at every scale.
     f.setHintingPreference(QFont::PreferNoHinting);

@@ -53,6 +53,8 @@ private slots:
     void monospacedVariantUsesMonospacedFamily();
     void weightsMapToNearestAvailable_data();
     void weightsMapToNearestAvailable();
+    void digitStrokesFollowTheirWeight_data();
+    void digitStrokesFollowTheirWeight();
     void italicUsesItalicFace();
     void measureIsTheTypographicLineBox();
     void measureIsInPointsAtAnyScale();
@@ -127,10 +129,9 @@ void tst_Text::weightsMapToNearestAvailable_data()
     QTest::newRow("Comfortaa medium") << FontDesign::rounded << FontWeight::medium << 400;
     QTest::newRow("Comfortaa semibold") << FontDesign::rounded << FontWeight::semibold << 700;
     QTest::newRow("Comfortaa black") << FontDesign::rounded << FontWeight::black << 700;
-    // Noto Serif has 400 and 700.
-    QTest::newRow("Noto Serif thin") << FontDesign::serif << FontWeight::thin << 400;
-    QTest::newRow("Noto Serif medium") << FontDesign::serif << FontWeight::medium << 400;
-    QTest::newRow("Noto Serif semibold") << FontDesign::serif << FontWeight::semibold << 700;
+    // Noto Serif, with the extra package, has all nine too.
+    for (int i = 0; i < 9; ++i)
+        QTest::addRow("Noto Serif %d", (i + 1) * 100) << FontDesign::serif << all[i] << (i + 1) * 100;
     // JetBrains Mono stops at 800.
     QTest::newRow("JetBrains Mono black") << FontDesign::monospaced << FontWeight::black << 800;
 }
@@ -143,6 +144,53 @@ void tst_Text::weightsMapToNearestAvailable()
     const QFont f = Font::system(30, weight, design).toQFont();
     QCOMPARE(QFontInfo(f).weight(), expected);
     QCOMPARE(f.weight(), expected);
+}
+
+// The width of the "1"'s stem, in pixels, at 55% of its ink height, drawn large.
+static int stemWidth(FontDesign design, FontWeight weight)
+{
+    const QImage img = renderDrawing(QSize(400, 400), [&](GraphicsContext& c) {
+        c.draw(Text("1").font(Font::system(240, weight, design)).foregroundColor(Color::white()), {200, 200});
+    });
+    const QRect ink = inkOf(img);
+    const int y = ink.top() + int(ink.height() * 0.55);
+    int longest = 0;
+    int run = 0;
+    for (int x = 0; x < img.width(); ++x) {
+        run = qAlpha(img.pixel(x, y)) > 128 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+void tst_Text::digitStrokesFollowTheirWeight_data()
+{
+    QTest::addColumn<FontDesign>("design");
+    QTest::addColumn<double>("thinAtMost");  // thin stem / regular stem
+    QTest::addColumn<double>("boldAtLeast"); // bold stem / regular stem
+    QTest::newRow("Inter") << FontDesign::standard << 0.6 << 1.3;
+    QTest::newRow("JetBrains Mono") << FontDesign::monospaced << 0.8 << 1.3;
+    QTest::newRow("Noto Serif") << FontDesign::serif << 0.6 << 1.3;
+    // Comfortaa's lightest is Light.
+    QTest::newRow("Comfortaa") << FontDesign::rounded << 0.95 << 1.3;
+}
+
+void tst_Text::digitStrokesFollowTheirWeight()
+{
+    QFETCH(FontDesign, design);
+    QFETCH(double, thinAtMost);
+    QFETCH(double, boldAtLeast);
+    const int thin = stemWidth(design, FontWeight::thin);
+    const int light = stemWidth(design, FontWeight::light);
+    const int regular = stemWidth(design, FontWeight::regular);
+    const int semibold = stemWidth(design, FontWeight::semibold);
+    const int bold = stemWidth(design, FontWeight::bold);
+    const QByteArray widths = QByteArray::number(thin) + " " + QByteArray::number(light) + " "
+        + QByteArray::number(regular) + " " + QByteArray::number(semibold) + " " + QByteArray::number(bold);
+    QVERIFY2(regular > 0, widths.constData());
+    QVERIFY2(thin <= regular * thinAtMost, widths.constData());
+    QVERIFY2(bold >= regular * boldAtLeast, widths.constData());
+    QVERIFY2(thin <= light && light <= regular && regular <= semibold && semibold <= bold, widths.constData());
 }
 
 void tst_Text::italicUsesItalicFace()
