@@ -282,11 +282,16 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
             const int P = 3 + int(std::trunc(3 * skyHash(9 * c + 6)));
             const int middle = P / 2;
             const double half = P / 2.0;
+            // One shape for the whole cloud, filled once: puffs filled one by one would
+            // show darker seams where they overlap. The flat base is rounded at its
+            // ends so that no corner sticks out past the last puff.
+            Path shape;
             for (int i = 0; i < P; ++i) {
                 const double r = (i == middle ? 1.2 : 0.85) * u;
-                context.fill(circle(x + (i - half) * 0.85 * u, y + std::sin(1.7 * i) * 0.18 * u, r), cloud);
+                shape.addPath(circle(x + (i - half) * 0.85 * u, y + std::sin(1.7 * i) * 0.18 * u, r));
             }
-            context.fill(Path(RectF(x - half * 0.85 * u, y, P * 0.85 * u, 0.6 * u)), cloud);
+            shape.addRoundedRect(RectF(x - half * 0.85 * u, y, P * 0.85 * u, 0.6 * u), 0.3 * u);
+            context.fill(shape, cloud);
         }
     }
 

@@ -62,12 +62,53 @@ int cloudPixels(const QImage& image, int fromY, int toY, QPointF body, double gl
     return count;
 }
 
+// Steps of more than `step` levels between horizontal neighbours that both lie deep
+// inside cloud (every pixel within 3 of them is cloud-white against the row's clear
+// sky): where puffs overlap, a cloud filled puff by puff shows such seams.
+int cloudSeams(const QImage& image, int toX, int toY, int step, int* deepPixels)
+{
+    const auto isCloud = [&image](int x, int y) {
+        const QColor sky = image.pixelColor(1, y);
+        const QColor c = image.pixelColor(x, y);
+        return c.red() > sky.red() + 40 && c.green() > sky.green() + 25;
+    };
+    const auto deep = [&](int x, int y) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (!isCloud(x + dx, y + dy))
+                    return false;
+        return true;
+    };
+    int seams = 0;
+    *deepPixels = 0;
+    for (int y = 4; y < toY; ++y)
+        for (int x = 5; x < toX; ++x) {
+            if (!deep(x, y) || !deep(x - 1, y))
+                continue;
+            ++*deepPixels;
+            if (std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x - 1, y))) > step)
+                ++seams;
+        }
+    return seams;
+}
+
 } // namespace
 
 class TestQuellorSkyFace : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    // Each cloud is one shape: no darker or lighter seams where its puffs overlap.
+    void cloudsHaveNoSeams()
+    {
+        // An afternoon when the clouds on the left half lie apart from each other and from the sun.
+        const QImage image = render(QSize(1200, 600), test::utc("2025-06-21T14:02:00Z"), environment());
+        int deep = 0;
+        const int seams = cloudSeams(image, 600, 300, 6, &deep);
+        QVERIFY2(deep > 500, qPrintable(QString::number(deep)));
+        QCOMPARE(seams, 0);
+    }
 
     void descriptor()
     {
