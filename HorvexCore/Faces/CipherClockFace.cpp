@@ -95,6 +95,9 @@ void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, co
     const double H = size.height();
     const FacePalette& palette = env.palette;
     context.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
+    // Marks keep floors in points (a 2-point line, an 8-point head), so on a
+    // tiny canvas they would reach past its edges; the canvas bounds them.
+    context.clip(Path(RectF(0, 0, W, H)));
 
     // Hours always read 0 to 23: a script's numeral is the 24-hour value.
     const ClockTime t(date, env.useUTC);
