@@ -5,6 +5,8 @@
 #include "Faces/UserCharacters.h"
 #include "Model/ClockTime.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -87,6 +89,40 @@ const CipherClockFace::CipherScript& CipherClockFace::script(const std::optional
     return table.first();
 }
 
+namespace {
+
+// Laying out a numeral (font fallback into the Noto Hangul, CJK and Ethiopic
+// faces, shaping) costs far more than drawing it, and the face shows at most
+// sixty strings per script and size. Layouts are kept per thread, keyed by
+// everything that shapes and colours them; the set is dropped when it grows
+// past a few scripts' worth (a resize or a palette change).
+const ResolvedText& resolvedText(GraphicsContext& context, const QString& s, const Font& font, Color color,
+                                 double tracking = 0)
+{
+    thread_local QHash<QString, ResolvedText> layouts;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6,%7,%8,%9")
+                            .arg(s)
+                            .arg(font.size, 0, 'g', 17)
+                            .arg(int(font.weight))
+                            .arg(int(font.design))
+                            .arg(tracking, 0, 'g', 17)
+                            .arg(color.red, 0, 'g', 17)
+                            .arg(color.green, 0, 'g', 17)
+                            .arg(color.blue, 0, 'g', 17)
+                            .arg(color.opacity, 0, 'g', 17);
+    const auto found = layouts.constFind(key);
+    if (found != layouts.constEnd())
+        return *found;
+    if (layouts.size() >= 400)
+        layouts.clear();
+    Text text = Text(s).font(font).foregroundColor(color);
+    if (tracking != 0)
+        text = text.tracking(tracking);
+    return *layouts.insert(key, context.resolve(text));
+}
+
+} // namespace
+
 void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
 {
     if (!isDrawable(size))
@@ -130,8 +166,8 @@ void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, co
             cw = 0.8 * W;
             ch = E * H;
         }
-        context.draw(Text(cells[i].label).font(labelFont).tracking(0.3 * u).foregroundColor(labelColor),
-                     PointF(cx, cy - ch / 2 - u), UnitPoint::center());
+        context.draw(resolvedText(context, cells[i].label, labelFont, labelColor, 0.3 * u), PointF(cx, cy - ch / 2 - u),
+                     UnitPoint::center());
         row.draw(context, cells[i].value, palette, cx, cy, cw, ch);
     }
 }
@@ -142,7 +178,7 @@ namespace {
 
 void drawString(GraphicsContext& context, const QString& s, const Font& font, Color color, PointF at)
 {
-    context.draw(Text(s).font(font).foregroundColor(color), at, UnitPoint::center());
+    context.draw(resolvedText(context, s, font, color), at, UnitPoint::center());
 }
 
 void drawSerifNumeral(GraphicsContext& context, const QString& s, double k, const FacePalette& palette, double x,
