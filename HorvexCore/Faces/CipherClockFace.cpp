@@ -131,9 +131,12 @@ void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, co
     const double H = size.height();
     const FacePalette& palette = env.palette;
     context.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
-    // Marks keep floors in points (a 2-point line, an 8-point head), so on a
-    // tiny canvas they would reach past its edges; the canvas bounds them.
-    context.clip(Path(RectF(0, 0, W, H)));
+    // Marks keep floors in points (a 2-point line, a 2-point Aztec dot, an
+    // 8-point head), so on a small canvas a long numeral can reach past its
+    // edges; there the canvas bounds them. From 400 points up every numeral
+    // stays on the canvas, and a clip would only slow each drawing down.
+    if (std::min(W, H) < 400)
+        context.clip(Path(RectF(0, 0, W, H)));
 
     // Hours always read 0 to 23: a script's numeral is the 24-hour value.
     const ClockTime t(date, env.useUTC);

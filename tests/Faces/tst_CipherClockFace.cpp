@@ -333,11 +333,16 @@ private slots:
                 });
                 QVERIFY2(test::inkBounds(image, QColor(Qt::transparent), 0).isEmpty(), qPrintable(script.id));
             }
-            const QImage one = test::renderDrawing(QSize(12, 12), [&](GraphicsContext& c) {
-                CipherClockFace().render(c, QSizeF(1, 1), date, env);
-            });
-            const QRect inked = test::inkBounds(one, QColor(Qt::transparent), 0);
-            QVERIFY2(QRect(0, 0, 1, 1).contains(inked), qPrintable(script.id));
+            // Drawn on a larger image, nothing lands beyond the canvas.
+            for (const QSize canvas : {QSize(1, 1), QSize(7, 3), QSize(60, 40), QSize(120, 100), QSize(420, 400), QSize(400, 640), QSize(3000, 200),
+                                       QSize(200, 3000)}) {
+                const QImage image = test::renderDrawing(canvas + QSize(30, 30), [&](GraphicsContext& c) {
+                    CipherClockFace().render(c, QSizeF(canvas), date, env);
+                });
+                const QRect inked = test::inkBounds(image, QColor(Qt::transparent), 0);
+                QVERIFY2(QRect(QPoint(0, 0), canvas).contains(inked),
+                         qPrintable(QStringLiteral("%1 at %2x%3").arg(script.id).arg(canvas.width()).arg(canvas.height())));
+            }
             for (const QSize size : {QSize(3000, 200), QSize(200, 3000)}) {
                 QElapsedTimer timer;
                 timer.start();
