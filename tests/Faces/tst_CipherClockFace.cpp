@@ -396,6 +396,17 @@ private slots:
         QVERIFY(std::abs(a.center().x() - 150) <= 3);
     }
 
+    // At 00:00:00 each drawer writes its zero sign; only the tally, the Aztec
+    // count and the Egyptian count have none and leave the cell empty.
+    void zeroSigns()
+    {
+        const QSet<QString> blank{u"tally"_s, u"aztec"_s, u"hieroglyphic"_s};
+        for (const auto& script : CipherClockFace::scripts()) {
+            const QImage image = renderCell(script.id.toLatin1().constData(), 0);
+            QVERIFY2(ink(image).isEmpty() == blank.contains(script.id), qPrintable(script.id));
+        }
+    }
+
     void morseRows_data()
     {
         QTest::addColumn<int>("value");
