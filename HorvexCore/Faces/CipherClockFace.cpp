@@ -91,6 +91,12 @@ const CipherClockFace::CipherScript& CipherClockFace::script(const std::optional
 
 namespace {
 
+// Text below a point covers less than a pixel and shows as nothing legible,
+// while the font system spends seconds hunting every installed family for a
+// face of that size (a canvas still being laid out at a few points would
+// freeze its window); such text is left out.
+constexpr double kSmallestText = 1.0;
+
 // Laying out a numeral (font fallback into the Noto Hangul, CJK and Ethiopic
 // faces, shaping) costs far more than drawing it, and the face shows at most
 // sixty strings per script and size. Layouts are kept per thread, keyed by
@@ -169,8 +175,9 @@ void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, co
             cw = 0.8 * W;
             ch = E * H;
         }
-        context.draw(resolvedText(context, cells[i].label, labelFont, labelColor, 0.3 * u), PointF(cx, cy - ch / 2 - u),
-                     UnitPoint::center());
+        if (u >= kSmallestText)
+            context.draw(resolvedText(context, cells[i].label, labelFont, labelColor, 0.3 * u),
+                         PointF(cx, cy - ch / 2 - u), UnitPoint::center());
         row.draw(context, cells[i].value, palette, cx, cy, cw, ch);
     }
 }
@@ -181,6 +188,8 @@ namespace {
 
 void drawString(GraphicsContext& context, const QString& s, const Font& font, Color color, PointF at)
 {
+    if (font.size < kSmallestText)
+        return;
     context.draw(resolvedText(context, s, font, color), at, UnitPoint::center());
 }
 
