@@ -8,6 +8,7 @@
 #include "Faces/BloomFace.h"
 #include "Faces/BraunFace.h"
 #include "Faces/CarouselFace.h"
+#include "Faces/CipherClockFace.h"
 #include "Faces/CircularCalendarFace.h"
 #include "Faces/ConcentricFace.h"
 #include "Faces/CosmicFace.h"
@@ -49,7 +50,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"binary", &makeFace<BinaryFace>},
     {"year", nullptr},              // YearFace
     {"ascii-globe", &makeFace<AsciiGlobeFace>},
-    {"cipher", nullptr},            // CipherClockFace
+    {"cipher", &makeFace<CipherClockFace>},
     {"fibonacci", &makeFace<FibonacciFace>},
     {"hex-color", nullptr},         // HexColorFace
     {"digit-cascade", &makeFace<DigitCascadeFace>},
