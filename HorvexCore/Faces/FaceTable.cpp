@@ -21,6 +21,7 @@
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
+#include "Faces/SpokenFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -66,7 +67,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"manifold", nullptr},          // ManifoldFace
     {"bloom", &makeFace<BloomFace>},
     {"flow-field", nullptr},        // FlowFieldFace
-    {"spoken", nullptr},            // SpokenFace
+    {"spoken", &makeFace<SpokenFace>},
     {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", nullptr},    // InkwellLedgerFace
     {"aurora", &makeFace<AuroraFace>},
