@@ -17,6 +17,7 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/HexColorFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
@@ -52,7 +53,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"ascii-globe", &makeFace<AsciiGlobeFace>},
     {"cipher", nullptr},            // CipherClockFace
     {"fibonacci", &makeFace<FibonacciFace>},
-    {"hex-color", nullptr},         // HexColorFace
+    {"hex-color", &makeFace<HexColorFace>},
     {"digit-cascade", &makeFace<DigitCascadeFace>},
     {"neon", nullptr},              // NeonFace
     {"braun", &makeFace<BraunFace>},
