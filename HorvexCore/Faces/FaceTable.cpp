@@ -18,6 +18,7 @@
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
 #include "Faces/HexColorFace.h"
+#include "Faces/KaktovikFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
@@ -84,7 +85,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},
     {"orbital", nullptr},           // OrbitalFace
-    {"kaktovik", nullptr},          // KaktovikFace
+    {"kaktovik", &makeFace<KaktovikFace>},
     {"maya", nullptr},              // MayaFace
     {"crystal", &makeFace<CrystalFace>},
 }};
