@@ -24,6 +24,7 @@
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/SpokenFace.h"
+#include "Faces/SyntaxTreeFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -77,7 +78,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"quellor-sky", &makeFace<QuellorSkyFace>},
     {"moon-track", nullptr},        // MoonTrackFace
     {"planetary-hours", nullptr},   // PlanetaryHoursFace
-    {"syntax-tree", nullptr},       // SyntaxTreeFace
+    {"syntax-tree", &makeFace<SyntaxTreeFace>},
     {"lumina", nullptr},            // LuminaFace
     {"ishihara", nullptr},          // IshiharaFace
     {"plainlanguage", nullptr},     // PlainLanguageFace
