@@ -21,6 +21,7 @@
 #include "Faces/KaktovikFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
+#include "Faces/NeonFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/SpokenFace.h"
@@ -57,7 +58,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"fibonacci", &makeFace<FibonacciFace>},
     {"hex-color", &makeFace<HexColorFace>},
     {"digit-cascade", &makeFace<DigitCascadeFace>},
-    {"neon", nullptr},              // NeonFace
+    {"neon", &makeFace<NeonFace>},
     {"braun", &makeFace<BraunFace>},
     {"vernier", nullptr},           // VernierFace
     {"concentric", &makeFace<ConcentricFace>},
