@@ -137,21 +137,32 @@ void paintCell(GraphicsContext& context, double x, double y, double w, double h,
     context.fill(Path::rect(shade), verticalGradient({colors.flapShade, Color::clear()}, shade));
     context.stroke(lower, Shading::color(colors.rim), 1);
 
-    context.drawLayer([&](GraphicsContext& clipped) {
-        clipped.clip(upper);
-        drawCharacter(clipped, flip.old, font, colors, centre);
-    });
-    context.drawLayer([&](GraphicsContext& clipped) {
-        clipped.clip(lower);
-        drawCharacter(clipped, lowerCharacter, font, colors, centre);
-    });
+    const bool cardShown = 2 * a * c > 0.5;
+    // A card standing at full height is opaque and covers both flaps but for a
+    // sliver at the top and bottom edges, where no glyph reaches: the flap
+    // characters beneath it would never show, and the card's own character
+    // lies well inside it, so the clips and the unit scale can be left out.
+    // Most frames show every card at rest, and the glyphs are large.
+    const bool atRest = cardShown && c == 1.0;
+    if (!atRest) {
+        context.drawLayer([&](GraphicsContext& clipped) {
+            clipped.clip(upper);
+            drawCharacter(clipped, flip.old, font, colors, centre);
+        });
+        context.drawLayer([&](GraphicsContext& clipped) {
+            clipped.clip(lower);
+            drawCharacter(clipped, lowerCharacter, font, colors, centre);
+        });
+    }
 
-    if (2 * a * c > 0.5) {
+    if (cardShown) {
         const RectF cardRect(x, m - a * c, w, 2 * a * c);
         const Path card = Path::roundedRect(cardRect, 0.85 * r);
         context.fill(card, verticalGradient({Color::white(0.525), Color::white(0.43)}, cardRect));
         context.stroke(card, Shading::color(colors.rim), 1);
-        if (c > 0.04) {
+        if (atRest) {
+            drawCharacter(context, cardCharacter, font, colors, centre);
+        } else if (c > 0.04) {
             context.drawLayer([&](GraphicsContext& folded) {
                 folded.clip(card);
                 folded.translateBy(centre.x(), centre.y());
