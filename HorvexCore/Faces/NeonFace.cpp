@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <numbers>
 
 namespace horvex {
@@ -108,6 +110,202 @@ void addGlow(GraphicsContext& layer, Color c, double T)
     layer.addFilter(Filter::shadow(c, 1.2 * T));
 }
 
+// ---- Glow sprites --------------------------------------------------------------
+//
+// The glows are wide blurs and cost far more than everything else in a frame,
+// yet each depends only on the digit, the unit, the hue and the pixel scale. So
+// each is drawn once into an image of its own, at half the canvas's resolution
+// (a glow has no detail a finer image would keep), and composed every frame;
+// the sharp segments are then drawn again over their glow. Source-over is
+// associative, so composing a cell's drawings as one finished image gives the
+// same picture as drawing them one by one.
+
+enum class SpriteKind { glow, reflection };
+constexpr int colonGlyph = 10;
+
+struct SpriteKey {
+    int glyph;  // a digit, or colonGlyph
+    SpriteKind kind;
+    double unit;
+    double hue;
+    double scale;
+    friend auto operator<=>(const SpriteKey&, const SpriteKey&) = default;
+};
+
+struct Sprite {
+    Image image;
+    RectF rect;  // where the image goes, in points relative to the cell's top-left corner
+};
+
+void colonDots(GraphicsContext& g, double W, double T, Color C)
+{
+    Path dots;
+    dots.addEllipse(RectF(0, 0.62 * W - T / 2, T, T));
+    dots.addEllipse(RectF(0, 1.38 * W - T / 2, T, T));
+    g.fill(dots, Shading::color(C));
+}
+
+// The cell's drawing for a sprite, with the cell's top-left corner at the origin.
+void drawSpriteContent(GraphicsContext& g, const SpriteKey& key, Color C)
+{
+    const double W = key.unit, T = 0.16 * W;
+    if (key.glyph == colonGlyph) {
+        g.drawLayer([&](GraphicsContext& layer) {
+            addGlow(layer, C, T);
+            colonDots(layer, W, T, C);
+        });
+        return;
+    }
+    const std::vector<int>& lit = NeonFace::digitSegments()[size_t(key.glyph)];
+    if (key.kind == SpriteKind::glow) {
+        g.drawLayer([&](GraphicsContext& layer) {
+            addGlow(layer, C, T);
+            layer.fill(segments(lit, true, 0, 0, W, T, false), Shading::color(C));
+        });
+        return;
+    }
+    // The blur and the opacity act on the reflection as one picture.
+    g.drawLayer([&](GraphicsContext& outer) {
+        outer.addFilter(Filter::blur(0.7 * T));
+        outer.setOpacity(0.28);
+        outer.drawLayer([&](GraphicsContext& layer) {
+            layer.fill(segments(lit, false, 0, 0, W, T, true), Shading::color(C.withOpacity(0.03)));
+            layer.drawLayer([&](GraphicsContext& inner) {
+                addGlow(inner, C, T);
+                inner.fill(segments(lit, true, 0, 0, W, T, true), Shading::color(C));
+            });
+        });
+    });
+}
+
+// The share of the canvas's resolution glow images are drawn at. The narrower
+// glow is a blur of 0.4 T; half the resolution still gives it several pixels,
+// while a small canvas keeps every pixel. The glow image also holds the lit
+// shapes under their sharp copies, so it is not taken coarser than half, or
+// their soft edge would show around the sharp one. The reflection is all blur
+// and can go to a quarter.
+double glowResolution(double T, double scale, SpriteKind kind = SpriteKind::glow)
+{
+    const double sigma = 0.4 * T * scale;
+    if (kind == SpriteKind::reflection && sigma >= 12)
+        return 0.25;
+    return sigma >= 6 ? 0.5 : 1.0;
+}
+
+Sprite renderSprite(const SpriteKey& key, Color C)
+{
+    const double W = key.unit, T = 0.16 * W;
+    const double cellWidth = key.glyph == colonGlyph ? T : W;
+    // How far the ink can reach beyond the shapes: two stacked shadows of
+    // three deviations each, plus the reflection's blur.
+    const double pad = key.kind == SpriteKind::glow ? 4.9 * T : 7.1 * T;
+    const double top = key.kind == SpriteKind::glow ? 0 : 2 * W;
+    const RectF area(-pad, top - pad, cellWidth + 2 * pad, 2 * W + 2 * pad);
+    const double imageScale = key.scale * glowResolution(T, key.scale, key.kind);
+    QImage image(int(std::ceil(area.width() * imageScale)), int(std::ceil(area.height() * imageScale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+    {
+        GraphicsContext g(image, imageScale);
+        g.translateBy(-area.x(), -area.y());
+        drawSpriteContent(g, key, C);
+    }
+    // Keep only the rows and columns that hold ink.
+    int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    }
+    if (maxX < 0)
+        return {};
+    const QRect ink(QPoint(minX, minY), QPoint(maxX, maxY));
+    return {Image(image.copy(ink)), RectF(area.x() + minX / imageScale, area.y() + minY / imageScale,
+                                          ink.width() / imageScale, ink.height() / imageScale)};
+}
+
+const Sprite& sprite(const SpriteKey& key, Color C)
+{
+    // One cache per drawing thread: faces take no locks. A change of size,
+    // hue or scale makes new keys; old ones are dropped in one go.
+    thread_local std::map<SpriteKey, Sprite> cache;
+    const auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() >= 48)
+        cache.clear();
+    return cache.emplace(key, renderSprite(key, C)).first->second;
+}
+
+void drawSprite(GraphicsContext& context, const Sprite& s, double x, double y)
+{
+    if (!s.image.isNull())
+        context.draw(s.image, RectF(x + s.rect.x(), y + s.rect.y(), s.rect.width(), s.rect.height()));
+}
+
+// Every glow and reflection of the row, composed once a second into one image
+// in canvas points: one image is far cheaper to lay under the swaying
+// transform than fourteen. All of it is the one colour C, for which source-over
+// composition does not depend on order, so the glows can go down before the
+// sharp segments and ghosts that the frame draws over them.
+struct RowKey {
+    std::array<int, 6> digits;
+    double unit;
+    double hue;
+    double scale;
+    bool reflection;
+    double width;
+    double height;
+    friend auto operator<=>(const RowKey&, const RowKey&) = default;
+};
+
+const Sprite& rowSprite(const RowKey& key, Color C)
+{
+    thread_local std::optional<std::pair<RowKey, Sprite>> cached;
+    if (cached && cached->first == key)
+        return cached->second;
+    const double W = key.unit, T = 0.16 * W;
+    const double pad = 7.1 * T;
+    const double x0 = (key.width - 8.42 * W) / 2;
+    const double y0 = (key.height - 2 * W) / 2;
+    const RectF area(x0 - pad, y0 - pad, 8.42 * W + 2 * pad, 4 * W + 2 * pad);
+    const double imageScale = key.scale * glowResolution(T, key.scale);
+    QImage image(int(std::ceil(area.width() * imageScale)), int(std::ceil(area.height() * imageScale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    Sprite row;
+    if (!image.isNull()) {
+        image.fill(Qt::transparent);
+        {
+            GraphicsContext g(image, imageScale);
+            g.translateBy(-area.x(), -area.y());
+            double x = x0;
+            int digitIndex = 0;
+            for (int cell = 0; cell < 8; ++cell) {
+                if (cell == 2 || cell == 5) {
+                    drawSprite(g, sprite({colonGlyph, SpriteKind::glow, W, key.hue, key.scale}, C), x, y0);
+                    x += 0.16 * W + 0.3 * W;
+                    continue;
+                }
+                const int digit = key.digits[size_t(digitIndex++)];
+                drawSprite(g, sprite({digit, SpriteKind::glow, W, key.hue, key.scale}, C), x, y0);
+                if (key.reflection)
+                    drawSprite(g, sprite({digit, SpriteKind::reflection, W, key.hue, key.scale}, C), x, y0);
+                x += W + 0.3 * W;
+            }
+        }
+        row = {Image(std::move(image)), area};
+    }
+    cached = std::make_pair(key, row);
+    return cached->second;
+}
+
 } // namespace
 
 const FaceDescriptor& NeonFace::descriptor()
@@ -178,42 +376,27 @@ void NeonFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     const std::array<int, 6> shown = digits(date, env.useUTC);
     const auto& table = digitSegments();
 
+    const double hueDegrees = hue(env.palette.id);
+    const Sprite& glows = rowSprite(RowKey{shown, W, hueDegrees, context.pointScale(), !env.reducedMotion, w, h}, C);
+    drawSprite(context, glows, 0, 0);
+
+    // The sharp shapes over their glows: ghosts, lit segments and colon dots.
     double x = (w - 8.42 * W) / 2;
     int digitIndex = 0;
+    Path lit;
     for (int cell = 0; cell < 8; ++cell) {
         if (cell == 2 || cell == 5) {
-            context.drawLayer([&](GraphicsContext& layer) {
-                addGlow(layer, C, T);
-                Path dots;
-                dots.addEllipse(RectF(x, y0 + 0.62 * W - T / 2, T, T));
-                dots.addEllipse(RectF(x, y0 + 1.38 * W - T / 2, T, T));
-                layer.fill(dots, Shading::color(C));
-            });
+            lit.addEllipse(RectF(x, y0 + 0.62 * W - T / 2, T, T));
+            lit.addEllipse(RectF(x, y0 + 1.38 * W - T / 2, T, T));
             x += 0.16 * W + 0.3 * W;
             continue;
         }
-        const std::vector<int>& lit = table[size_t(shown[size_t(digitIndex++)])];
-        context.fill(segments(lit, false, x, y0, W, T, false), Shading::color(C.withOpacity(0.03)));
-        context.drawLayer([&](GraphicsContext& layer) {
-            addGlow(layer, C, T);
-            layer.fill(segments(lit, true, x, y0, W, T, false), Shading::color(C));
-        });
-        if (!env.reducedMotion) {
-            // The blur and the opacity act on the reflection as one picture.
-            context.drawLayer([&](GraphicsContext& outer) {
-                outer.addFilter(Filter::blur(0.7 * T));
-                outer.setOpacity(0.28);
-                outer.drawLayer([&](GraphicsContext& layer) {
-                    layer.fill(segments(lit, false, x, y0, W, T, true), Shading::color(C.withOpacity(0.03)));
-                    layer.drawLayer([&](GraphicsContext& inner) {
-                        addGlow(inner, C, T);
-                        inner.fill(segments(lit, true, x, y0, W, T, true), Shading::color(C));
-                    });
-                });
-            });
-        }
+        const std::vector<int>& segmentsLit = table[size_t(shown[size_t(digitIndex++)])];
+        context.fill(segments(segmentsLit, false, x, y0, W, T, false), Shading::color(C.withOpacity(0.03)));
+        lit.addPath(segments(segmentsLit, true, x, y0, W, T, false));
         x += W + 0.3 * W;
     }
+    context.fill(lit, Shading::color(C));
 }
 
 } // namespace horvex
