@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace horvex {
@@ -28,6 +31,80 @@ QString hourWord(int hour)
 {
     const int h = ((hour % 12) + 12) % 12;
     return SpokenFace::numberWord(h == 0 ? 12 : h);
+}
+
+// ---- Word images ----------------------------------------------------------------
+//
+// The words are set large, and glyphs that large are filled as outlines on
+// every draw, which makes them the whole cost of a frame. The face uses some
+// sixty words in all, at a type size that depends only on the canvas, so each
+// word is drawn once into an image at the canvas's resolution and copied onto
+// whole device pixels afterwards. Its position within the pixel is part of the
+// key (in quarters of a pixel), so the copy matches drawing it in place.
+
+struct WordKey {
+    QString text;
+    bool key;
+    double size;
+    QRgb color;
+    double scale;
+    int quarterX;
+    int quarterY;
+    friend bool operator<(const WordKey& a, const WordKey& b)
+    {
+        return std::tie(a.text, a.key, a.size, a.color, a.scale, a.quarterX, a.quarterY)
+            < std::tie(b.text, b.key, b.size, b.color, b.scale, b.quarterX, b.quarterY);
+    }
+};
+
+struct WordImage {
+    Image image;
+    QPoint offset;  // of the image's top-left pixel from the pixel the word's box starts in
+};
+
+WordImage renderWord(const WordKey& key, const Text& text, QSizeF box)
+{
+    // Glyphs may overhang their box; a margin of the type size holds them. It
+    // is whole pixels, so the word keeps its place within the pixel.
+    const int margin = int(std::ceil(key.size * key.scale));
+    const double fx = key.quarterX / 4.0, fy = key.quarterY / 4.0;
+    QImage image(int(std::ceil(box.width() * key.scale + 2 * margin + 1)),
+                 int(std::ceil(box.height() * key.scale + 2 * margin + 1)), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+    {
+        GraphicsContext g(image, key.scale);
+        g.draw(text, PointF((margin + fx) / key.scale, (margin + fy) / key.scale), UnitPoint::topLeading());
+    }
+    int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    }
+    if (maxX < 0)
+        return {};
+    const QRect ink(QPoint(minX, minY), QPoint(maxX, maxY));
+    return {Image(image.copy(ink)), QPoint(minX - margin, minY - margin)};
+}
+
+const WordImage& wordImage(const WordKey& key, const Text& text, QSizeF box)
+{
+    // One cache per drawing thread: faces take no locks. Another canvas size
+    // or palette makes new keys; the old ones are dropped in one go.
+    thread_local std::map<WordKey, WordImage> cache;
+    const auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() >= 160)
+        cache.clear();
+    return cache.emplace(key, renderWord(key, text, box)).first->second;
 }
 
 } // namespace
@@ -100,7 +177,9 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
         return;
 
     struct Placed {
-        ResolvedText text;
+        const Token* token = nullptr;
+        Text text;
+        QSizeF size;
         double width = 0;
     };
     using Line = std::vector<Placed>;
@@ -116,8 +195,8 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
             const Text text = Text(token.text)
                                   .font(Font::system(F, token.key ? FontWeight::semibold : FontWeight::ultraLight))
                                   .foregroundColor(token.key ? keyColor : linkColor);
-            Placed placed{context.resolve(text), 0};
-            placed.width = placed.text.measure(QSizeF(100000, 100000)).width();
+            Placed placed{&token, text, context.resolve(text).measure(QSizeF(100000, 100000)), 0};
+            placed.width = placed.size.width();
             if (current.empty()) {
                 lineWidth = placed.width;
             } else if (lineWidth + gap + placed.width <= availableWidth) {
@@ -144,6 +223,7 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
         lines = layOut(F);
     }
 
+    const double scale = context.pointScale();
     const double gap = 0.32 * F;
     const double lineHeight = 1.08 * F;
     const double blockHeight = double(lines.size()) * lineHeight;
@@ -154,7 +234,22 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
             total += placed.width;
         double x = (W - total) / 2;
         for (const Placed& placed : lines[i]) {
-            context.draw(placed.text, PointF(x + placed.width / 2, y), UnitPoint::center());
+            // The word's box, centred on (x + width / 2, y), in device pixels.
+            const double left = (x + placed.width / 2 - placed.size.width() / 2) * scale;
+            const double top = (y - placed.size.height() / 2) * scale;
+            const double pixelX = std::floor(left), pixelY = std::floor(top);
+            const Color color = placed.token->key ? keyColor : linkColor;
+            const WordKey key{placed.token->text,
+                              placed.token->key,
+                              F,
+                              color.toQColor().rgba(),
+                              scale,
+                              int(std::lround((left - pixelX) * 4)),
+                              int(std::lround((top - pixelY) * 4))};
+            const WordImage& word = wordImage(key, placed.text, placed.size);
+            if (!word.image.isNull())
+                context.draw(word.image, RectF((pixelX + word.offset.x()) / scale, (pixelY + word.offset.y()) / scale,
+                                               word.image.width() / scale, word.image.height() / scale));
             x += placed.width + gap;
         }
     }

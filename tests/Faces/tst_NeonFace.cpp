@@ -217,6 +217,36 @@ private slots:
                 QVERIFY(isLit(image, QPointF(r.x[size_t(cell)] + r.T / 2, r.y0 + dy * r.W), c));
     }
 
+    // On a high-density canvas the glows are kept at its resolution: the lit
+    // and ghost segments fall where they do at one pixel per point, and the
+    // glow around a lit segment is as bright as there.
+    void highDensity()
+    {
+        FaceEnvironment env = environment();
+        env.reducedMotion = true;
+        const QSize size(900, 500);
+        const Date date = utc("2024-05-01T13:05:09Z");
+        const QImage one = test::renderFace(NeonFace(), size, date, env, Color::black(), 1);
+        const QImage two = test::renderFace(NeonFace(), size, date, env, Color::black(), 2);
+        QCOMPARE(two.size(), size * 2);
+        const QColor c = Color::hsb(210 / 360.0, 1, 1).toQColor();
+        const Row r = rowFor(size);
+        const auto shown = NeonFace::digits(date, true);
+        const std::array<int, 6> digitCells{0, 1, 3, 4, 6, 7};
+        for (int i = 0; i < 6; ++i) {
+            const auto& lit = NeonFace::digitSegments()[size_t(shown[size_t(i)])];
+            for (int s = 0; s < 7; ++s) {
+                const QPointF p = segmentCentre(r, r.x[size_t(digitCells[size_t(i)])], s);
+                const bool on = std::find(lit.begin(), lit.end(), s) != lit.end();
+                QVERIFY2(isLit(two, p * 2, c) == on, qPrintable(QString("digit %1 segment %2").arg(i).arg(s)));
+            }
+        }
+        // Just outside the top bar of the "0" of the minutes, in the glow.
+        const QPointF glow(r.x[3] + r.W / 2, r.y0 - 0.5 * r.T);
+        const int a = test::qColorAt(one, glow).blue(), b = test::qColorAt(two, glow * 2).blue();
+        QVERIFY2(std::abs(a - b) <= 12 && a > 40, qPrintable(QString("%1 vs %2").arg(a).arg(b)));
+    }
+
     // A palette that is not one of the five hues draws in hue 210; the
     // twelve-hour setting and the widget flags change nothing.
     void ignoredSettings()

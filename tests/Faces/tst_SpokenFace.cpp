@@ -338,6 +338,24 @@ private slots:
                  qPrintable(QString("%1..%2").arg(all.top()).arg(all.bottom())));
     }
 
+    // On a high-density canvas the words stand where they do at one pixel per
+    // point, twice as large.
+    void highDensity()
+    {
+        const QSize size(640, 400);
+        const Date date = utc("2024-05-01T15:25:00Z");
+        const QImage one = test::renderFace(SpokenFace(), size, date, environment(), kBackground, 1);
+        const QImage two = test::renderFace(SpokenFace(), size, date, environment(), kBackground, 2);
+        const QRect a = test::inkBounds(one, kBackground.toQColor(), 24);
+        const QRect b = test::inkBounds(two, kBackground.toQColor(), 24);
+        QVERIFY(!a.isEmpty());
+        QVERIFY2(std::abs(b.left() - 2 * a.left()) <= 3 && std::abs(b.right() - 2 * a.right() - 1) <= 3
+                     && std::abs(b.top() - 2 * a.top()) <= 3 && std::abs(b.bottom() - 2 * a.bottom() - 1) <= 3,
+                 qPrintable(QString("%1,%2 %3x%4 vs %5,%6 %7x%8")
+                                .arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height())
+                                .arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height())));
+    }
+
     // No background: the words are drawn over whatever the canvas holds.
     void drawsNoBackground()
     {
