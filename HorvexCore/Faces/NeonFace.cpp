@@ -285,16 +285,26 @@ const Sprite& rowSprite(const RowKey& key, Color C)
         {
             GraphicsContext g(image, imageScale);
             g.translateBy(-area.x(), -area.y());
+            // Glow images share the row's resolution: set on whole pixels of
+            // the row they are copied rather than resampled (a shift of at
+            // most half a pixel of a blur many pixels wide).
+            const auto drawGlow = [&](const Sprite& s, double x, double y) {
+                if (s.image.isNull())
+                    return;
+                const double left = std::round((x + s.rect.x() - area.x()) * imageScale) / imageScale + area.x();
+                const double top = std::round((y + s.rect.y() - area.y()) * imageScale) / imageScale + area.y();
+                g.draw(s.image, RectF(left, top, s.image.width() / imageScale, s.image.height() / imageScale));
+            };
             double x = x0;
             int digitIndex = 0;
             for (int cell = 0; cell < 8; ++cell) {
                 if (cell == 2 || cell == 5) {
-                    drawSprite(g, sprite({colonGlyph, SpriteKind::glow, W, key.hue, key.scale}, C), x, y0);
+                    drawGlow(sprite({colonGlyph, SpriteKind::glow, W, key.hue, key.scale}, C), x, y0);
                     x += 0.16 * W + 0.3 * W;
                     continue;
                 }
                 const int digit = key.digits[size_t(digitIndex++)];
-                drawSprite(g, sprite({digit, SpriteKind::glow, W, key.hue, key.scale}, C), x, y0);
+                drawGlow(sprite({digit, SpriteKind::glow, W, key.hue, key.scale}, C), x, y0);
                 if (key.reflection)
                     drawSprite(g, sprite({digit, SpriteKind::reflection, W, key.hue, key.scale}, C), x, y0);
                 x += W + 0.3 * W;
