@@ -18,10 +18,15 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/HexColorFace.h"
+#include "Faces/KaktovikFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
+#include "Faces/NeonFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
+#include "Faces/SpokenFace.h"
+#include "Faces/SyntaxTreeFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -52,9 +57,9 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"ascii-globe", &makeFace<AsciiGlobeFace>},
     {"cipher", &makeFace<CipherClockFace>},
     {"fibonacci", &makeFace<FibonacciFace>},
-    {"hex-color", nullptr},         // HexColorFace
+    {"hex-color", &makeFace<HexColorFace>},
     {"digit-cascade", &makeFace<DigitCascadeFace>},
-    {"neon", nullptr},              // NeonFace
+    {"neon", &makeFace<NeonFace>},
     {"braun", &makeFace<BraunFace>},
     {"vernier", nullptr},           // VernierFace
     {"concentric", &makeFace<ConcentricFace>},
@@ -67,7 +72,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"manifold", nullptr},          // ManifoldFace
     {"bloom", &makeFace<BloomFace>},
     {"flow-field", nullptr},        // FlowFieldFace
-    {"spoken", nullptr},            // SpokenFace
+    {"spoken", &makeFace<SpokenFace>},
     {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", nullptr},    // InkwellLedgerFace
     {"aurora", &makeFace<AuroraFace>},
@@ -75,7 +80,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"quellor-sky", &makeFace<QuellorSkyFace>},
     {"moon-track", nullptr},        // MoonTrackFace
     {"planetary-hours", nullptr},   // PlanetaryHoursFace
-    {"syntax-tree", nullptr},       // SyntaxTreeFace
+    {"syntax-tree", &makeFace<SyntaxTreeFace>},
     {"lumina", nullptr},            // LuminaFace
     {"ishihara", nullptr},          // IshiharaFace
     {"plainlanguage", nullptr},     // PlainLanguageFace
@@ -83,7 +88,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},
     {"orbital", nullptr},           // OrbitalFace
-    {"kaktovik", nullptr},          // KaktovikFace
+    {"kaktovik", &makeFace<KaktovikFace>},
     {"maya", nullptr},              // MayaFace
     {"crystal", &makeFace<CrystalFace>},
 }};

@@ -704,6 +704,11 @@ QSizeF GraphicsContext::size() const
     return QSizeF(d->canvas.width() / d->pointScale, d->canvas.height() / d->pointScale);
 }
 
+double GraphicsContext::pointScale() const
+{
+    return d->pointScale;
+}
+
 void GraphicsContext::translateBy(double x, double y)
 {
     if (std::isfinite(x) && std::isfinite(y))

@@ -314,6 +314,9 @@ public:
     GraphicsContext& operator=(const GraphicsContext&) = delete;
 
     QSizeF size() const;  // canvas size in points
+    // Device pixels per point, so that a face can keep images it has drawn
+    // once at the canvas's own resolution.
+    double pointScale() const;
 
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);

@@ -1,0 +1,258 @@
+#include "Faces/SpokenFace.h"
+
+#include "Model/ClockTime.h"
+#include "Platform/GraphicsContext.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace horvex {
+
+const FaceDescriptor& SpokenFace::descriptor()
+{
+    static const FaceDescriptor d(QStringLiteral("spoken"), QStringLiteral("Spoken"),
+                                  QStringLiteral("The time written as a spoken phrase."), {}, {},
+                                  {FacePalette::paper(), FacePalette::bio(), FacePalette::mono()},
+                                  FaceThemeBehavior::custom, FaceCadence::perSecond, WidgetTier::small);
+    return d;
+}
+
+namespace {
+
+// The smallest type size the fitting loop works towards.
+constexpr double minimumSize = 12;
+constexpr int maximumReductions = 40;
+
+QString hourWord(int hour)
+{
+    const int h = ((hour % 12) + 12) % 12;
+    return SpokenFace::numberWord(h == 0 ? 12 : h);
+}
+
+// ---- Word images ----------------------------------------------------------------
+//
+// The words are set large, and glyphs that large are filled as outlines on
+// every draw, which makes them the whole cost of a frame. The face uses some
+// sixty words in all, at a type size that depends only on the canvas, so each
+// word is drawn once into an image at the canvas's resolution and copied onto
+// whole device pixels afterwards. Its position within the pixel is part of the
+// key (in quarters of a pixel), so the copy matches drawing it in place.
+
+struct WordKey {
+    QString text;
+    bool key;
+    double size;
+    QRgb color;
+    double scale;
+    int quarterX;
+    int quarterY;
+    friend bool operator<(const WordKey& a, const WordKey& b)
+    {
+        return std::tie(a.text, a.key, a.size, a.color, a.scale, a.quarterX, a.quarterY)
+            < std::tie(b.text, b.key, b.size, b.color, b.scale, b.quarterX, b.quarterY);
+    }
+};
+
+struct WordImage {
+    Image image;
+    QPoint offset;  // of the image's top-left pixel from the pixel the word's box starts in
+};
+
+WordImage renderWord(const WordKey& key, const Text& text, QSizeF box)
+{
+    // Glyphs may overhang their box; a margin of the type size holds them. It
+    // is whole pixels, so the word keeps its place within the pixel.
+    const int margin = int(std::ceil(key.size * key.scale));
+    const double fx = key.quarterX / 4.0, fy = key.quarterY / 4.0;
+    QImage image(int(std::ceil(box.width() * key.scale + 2 * margin + 1)),
+                 int(std::ceil(box.height() * key.scale + 2 * margin + 1)), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::transparent);
+    {
+        GraphicsContext g(image, key.scale);
+        g.draw(text, PointF((margin + fx) / key.scale, (margin + fy) / key.scale), UnitPoint::topLeading());
+    }
+    int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 0) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    }
+    if (maxX < 0)
+        return {};
+    const QRect ink(QPoint(minX, minY), QPoint(maxX, maxY));
+    return {Image(image.copy(ink)), QPoint(minX - margin, minY - margin)};
+}
+
+const WordImage& wordImage(const WordKey& key, const Text& text, QSizeF box)
+{
+    // One cache per drawing thread: faces take no locks. Another canvas size
+    // or palette makes new keys; the old ones are dropped in one go.
+    thread_local std::map<WordKey, WordImage> cache;
+    const auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() >= 160)
+        cache.clear();
+    return cache.emplace(key, renderWord(key, text, box)).first->second;
+}
+
+} // namespace
+
+QString SpokenFace::numberWord(int value)
+{
+    static const std::array<const char*, 20> ones{
+        "zero",    "one",     "two",       "three",    "four",     "five",    "six",
+        "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
+        "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static const std::array<const char*, 4> tens{"twenty", "thirty", "forty", "fifty"};
+    if (value < 0 || value > 59)
+        return {};
+    if (value < 20)
+        return QString::fromLatin1(ones[size_t(value)]);
+    const QString ten = QString::fromLatin1(tens[size_t(value / 10 - 2)]);
+    if (value % 10 == 0)
+        return ten;
+    return ten + QLatin1Char('-') + QString::fromLatin1(ones[size_t(value % 10)]);
+}
+
+QList<SpokenFace::Token> SpokenFace::timeInWords(int hour, int minute)
+{
+    const QString thisHour = hourWord(hour);
+    const QString nextHour = hourWord(hour + 1);
+    const QString past = QStringLiteral("past");
+    const QString to = QStringLiteral("to");
+    const QString quarter = QStringLiteral("quarter");
+    if (minute == 0)
+        return {{thisHour, true}, {QStringLiteral("o\u2019clock"), false}};
+    if (minute == 15)
+        return {{quarter, false}, {past, false}, {thisHour, true}};
+    if (minute == 30)
+        return {{QStringLiteral("half"), false}, {past, false}, {thisHour, true}};
+    if (minute == 45)
+        return {{quarter, false}, {to, false}, {nextHour, true}};
+    if (minute < 30)
+        return {{numberWord(minute), true},
+                {minute == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"), false},
+                {past, false},
+                {thisHour, true}};
+    return {{numberWord(60 - minute), true},
+            {minute == 59 ? QStringLiteral("minute") : QStringLiteral("minutes"), false},
+            {to, false},
+            {nextHour, true}};
+}
+
+QString SpokenFace::phrase(int hour, int minute)
+{
+    QStringList words;
+    for (const Token& token : timeInWords(hour, minute))
+        words << token.text;
+    return words.join(QLatin1Char(' '));
+}
+
+void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
+{
+    if (!isDrawable(size))
+        return;
+    const double W = size.width();
+    const double H = size.height();
+    const double m = std::min(W, H);
+
+    const ClockTime time(date, env.useUTC);
+    const QList<Token> tokens = timeInWords(time.hour, time.minute);
+
+    const double availableWidth = W - 0.12 * m;
+    const double availableHeight = H - 0.12 * m;
+    if (!(availableWidth > 0))
+        return;
+
+    struct Placed {
+        const Token* token = nullptr;
+        Text text;
+        QSizeF size;
+        double width = 0;
+    };
+    using Line = std::vector<Placed>;
+
+    const Color keyColor = env.palette.accent;
+    const Color linkColor = env.palette.text.withOpacity(0.74);
+    const auto layOut = [&](double F) {
+        const double gap = 0.32 * F;
+        std::vector<Line> lines;
+        Line current;
+        double lineWidth = 0;
+        for (const Token& token : tokens) {
+            const Text text = Text(token.text)
+                                  .font(Font::system(F, token.key ? FontWeight::semibold : FontWeight::ultraLight))
+                                  .foregroundColor(token.key ? keyColor : linkColor);
+            Placed placed{&token, text, context.resolve(text).measure(QSizeF(100000, 100000)), 0};
+            placed.width = placed.size.width();
+            if (current.empty()) {
+                lineWidth = placed.width;
+            } else if (lineWidth + gap + placed.width <= availableWidth) {
+                lineWidth += gap + placed.width;
+            } else {
+                lines.push_back(std::move(current));
+                current.clear();
+                lineWidth = placed.width;
+            }
+            current.push_back(std::move(placed));
+        }
+        if (!current.empty())
+            lines.push_back(std::move(current));
+        return lines;
+    };
+
+    double F = std::max(minimumSize, std::min(0.16 * W, 0.18 * H));
+    std::vector<Line> lines = layOut(F);
+    for (int reduction = 0; reduction < maximumReductions; ++reduction) {
+        const double blockHeight = double(lines.size()) * 1.08 * F;
+        if (!(blockHeight > availableHeight) || !(F > minimumSize))
+            break;
+        F *= 0.92;
+        lines = layOut(F);
+    }
+
+    const double scale = context.pointScale();
+    const double gap = 0.32 * F;
+    const double lineHeight = 1.08 * F;
+    const double blockHeight = double(lines.size()) * lineHeight;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const double y = (H - blockHeight) / 2 + lineHeight * (double(i) + 0.5);
+        double total = gap * double(lines[i].size() - 1);
+        for (const Placed& placed : lines[i])
+            total += placed.width;
+        double x = (W - total) / 2;
+        for (const Placed& placed : lines[i]) {
+            // The word's box, centred on (x + width / 2, y), in device pixels.
+            const double left = (x + placed.width / 2 - placed.size.width() / 2) * scale;
+            const double top = (y - placed.size.height() / 2) * scale;
+            const double pixelX = std::floor(left), pixelY = std::floor(top);
+            const Color color = placed.token->key ? keyColor : linkColor;
+            const WordKey key{placed.token->text,
+                              placed.token->key,
+                              F,
+                              color.toQColor().rgba(),
+                              scale,
+                              int(std::lround((left - pixelX) * 4)),
+                              int(std::lround((top - pixelY) * 4))};
+            const WordImage& word = wordImage(key, placed.text, placed.size);
+            if (!word.image.isNull())
+                context.draw(word.image, RectF((pixelX + word.offset.x()) / scale, (pixelY + word.offset.y()) / scale,
+                                               word.image.width() / scale, word.image.height() / scale));
+            x += placed.width + gap;
+        }
+    }
+}
+
+} // namespace horvex
