@@ -20,6 +20,7 @@
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
+#include "Faces/ReflowFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/WordClockFace.h"
 
@@ -43,7 +44,7 @@ namespace {
 constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"wordclock", &makeFace<WordClockFace>},
     {"dial", &makeFace<DialFace>},
-    {"reflow", nullptr},            // ReflowFace
+    {"reflow", &makeFace<ReflowFace>},
     {"tide", nullptr},              // TideFace
     {"polyrhythm", nullptr},        // PolyrhythmFace
     {"binary", &makeFace<BinaryFace>},
