@@ -17,6 +17,7 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/MayaFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
@@ -84,7 +85,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"day-arc", &makeFace<DayArcFace>},
     {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", nullptr},          // KaktovikFace
-    {"maya", nullptr},              // MayaFace
+    {"maya", &makeFace<MayaFace>},
     {"crystal", &makeFace<CrystalFace>},
 }};
 
