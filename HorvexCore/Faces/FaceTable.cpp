@@ -22,6 +22,7 @@
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/ReflowFace.h"
+#include "Faces/RotorFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/WordClockFace.h"
 
@@ -60,7 +61,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"vernier", nullptr},           // VernierFace
     {"concentric", &makeFace<ConcentricFace>},
     {"anti-grid", &makeFace<AntiGridFace>},
-    {"rotor", nullptr},             // RotorFace
+    {"rotor", &makeFace<RotorFace>},
     {"carousel", &makeFace<CarouselFace>},
     {"cosmic", &makeFace<CosmicFace>},
     {"circular-calendar", &makeFace<CircularCalendarFace>},
