@@ -17,6 +17,7 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/LuminaFace.h"
 #include "Faces/MayaFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
@@ -78,7 +79,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"moon-track", nullptr},        // MoonTrackFace
     {"planetary-hours", nullptr},   // PlanetaryHoursFace
     {"syntax-tree", nullptr},       // SyntaxTreeFace
-    {"lumina", nullptr},            // LuminaFace
+    {"lumina", &makeFace<LuminaFace>},
     {"ishihara", nullptr},          // IshiharaFace
     {"plainlanguage", nullptr},     // PlainLanguageFace
     {"wordWeather", nullptr},       // WordWeatherFace
