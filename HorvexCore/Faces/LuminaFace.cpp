@@ -103,31 +103,47 @@ void LuminaFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     context.fill(Path::rect(canvas), Shading::color(palette.background));
 
-    context.drawLayer([&](GraphicsContext& clipped) {
-        clipped.clip(Path::rect(canvas));
-        const double alpha = mode.blobOpacity;
-        for (const Blob& blob : blobs()) {
-            double cx = blob.x * w;
-            double cy = blob.y * h;
-            double r = blob.radius * M;
-            if (!env.reducedMotion && std::isfinite(t)) {
-                const double theta = 2 * std::numbers::pi * (t + blob.phase) / blob.period;
-                cx += 0.06 * M * std::sin(theta);
-                cy += 0.05 * M * std::cos(0.8 * theta);
-                r *= 1 + 0.06 * std::sin(0.5 * theta);
+    // The blobs are soft gradients blurred by 6 % of the canvas: a field with
+    // no detail finer than a few dozen points. Painting it on a canvas an eighth
+    // the size and laying that on smoothly enlarged gives the same picture for a
+    // small part of the cost of filling three canvas-sized gradients.
+    constexpr double fieldScale = 1.0 / 8;
+    const int fieldWidth = std::max(1, int(std::ceil(std::min(w, 16384.0) * fieldScale)));
+    const int fieldHeight = std::max(1, int(std::ceil(std::min(h, 16384.0) * fieldScale)));
+    QImage field(fieldWidth, fieldHeight, QImage::Format_ARGB32_Premultiplied);
+    if (!field.isNull()) {
+        field.fill(Qt::transparent);
+        {
+            GraphicsContext fieldContext(field, fieldScale);
+            fieldContext.clip(Path::rect(canvas));
+            const double alpha = mode.blobOpacity;
+            for (const Blob& blob : blobs()) {
+                double cx = blob.x * w;
+                double cy = blob.y * h;
+                double r = blob.radius * M;
+                if (!env.reducedMotion && std::isfinite(t)) {
+                    const double theta = 2 * std::numbers::pi * (t + blob.phase) / blob.period;
+                    cx += 0.06 * M * std::sin(theta);
+                    cy += 0.05 * M * std::cos(0.8 * theta);
+                    r *= 1 + 0.06 * std::sin(0.5 * theta);
+                }
+                fieldContext.drawLayer([&](GraphicsContext& soft) {
+                    soft.addFilter(Filter::blur(0.06 * M));
+                    soft.fill(Path::ellipse(RectF(cx - r, cy - r, 2 * r, 2 * r)),
+                              Shading::radialGradient(Gradient(QList<Gradient::Stop>{
+                                                          {blob.inner.withOpacity(alpha), 0},
+                                                          {blob.outer.withOpacity(0.6 * alpha), 0.6},
+                                                          {blob.outer.withOpacity(0), 1},
+                                                      }),
+                                                      PointF(cx, cy), 0, r));
+                });
             }
-            clipped.drawLayer([&](GraphicsContext& soft) {
-                soft.addFilter(Filter::blur(0.06 * M));
-                soft.fill(Path::ellipse(RectF(cx - r, cy - r, 2 * r, 2 * r)),
-                          Shading::radialGradient(Gradient(QList<Gradient::Stop>{
-                                                      {blob.inner.withOpacity(alpha), 0},
-                                                      {blob.outer.withOpacity(0.6 * alpha), 0.6},
-                                                      {blob.outer.withOpacity(0), 1},
-                                                  }),
-                                                  PointF(cx, cy), 0, r));
-            });
         }
-    });
+        context.drawLayer([&](GraphicsContext& clipped) {
+            clipped.clip(Path::rect(canvas));
+            clipped.draw(Image(field), RectF(0, 0, fieldWidth / fieldScale, fieldHeight / fieldScale));
+        });
+    }
 
     // Layout: the time over the capsule, the pair centred vertically.
     const bool landscape = w > h;

@@ -114,8 +114,12 @@ void drawTape(GraphicsContext& context, SizeF size, int modulus, double y, doubl
         const Font lensFont = Font::system(0.92 * R, FontWeight::bold, FontDesign::monospaced);
         for (long long c = c0 - 2; c <= c0 + 2; ++c) {
             const double x = x0 + (double(c) - q) * 1.9 * R;
-            glass.draw(Text(label(c, modulus)).font(lensFont).foregroundColor(lensInk()), PointF(x, y),
-                       UnitPoint::center());
+            const ResolvedText text = glass.resolve(Text(label(c, modulus)).font(lensFont).foregroundColor(lensInk()));
+            // A label wholly beyond the glass is clipped away: skip laying out
+            // its large glyphs at all.
+            if (std::abs(x - x0) - text.measure().width() / 2 >= R)
+                continue;
+            glass.draw(text, PointF(x, y), UnitPoint::center());
         }
     });
     context.stroke(lens, Shading::color(lensRim()), 0.16 * R);

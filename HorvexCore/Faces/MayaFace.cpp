@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace horvex {
 
@@ -36,7 +37,6 @@ void drawDots(GraphicsContext& context, int n, double x, double top, double S, C
         return;
     const double r = 0.075 * S;
     const double first = x - ((n - 1) * 1.6 * r + n * 2 * r) / 2 + r;
-    // Each dot is its own drawing, so each casts its own glow.
     for (int k = 0; k < n; ++k) {
         const double cx = first + k * 3.6 * r;
         context.fill(Path::ellipse(RectF(cx - r, top, 2 * r, 2 * r)), Shading::color(color));
@@ -84,9 +84,17 @@ void MayaFace::drawNumeral(GraphicsContext& context, int v, double x, double y, 
     const int L = v < 0 ? 0 : v % 20;
     const int U = v / 20;
     const Filter glow = Filter::shadow(C.withOpacity(0.48), 0.045 * S);
+    // Each place casts one glow for all its shapes: they never overlap, and a
+    // glow falling on an opaque shape of its own colour leaves it unchanged,
+    // so this is the picture of a glow per shape at a fraction of the cost.
+    const auto glowing = [&](const std::function<void(GraphicsContext&)>& shapes) {
+        context.drawLayer([&](GraphicsContext& lit) {
+            lit.addFilter(glow);
+            lit.drawLayer(shapes);
+        });
+    };
 
-    context.drawLayer([&](GraphicsContext& upper) {
-        upper.addFilter(glow);
+    glowing([&](GraphicsContext& upper) {
         if (v <= 19) {
             drawShell(upper, x, y, S, C);
         } else {
@@ -96,8 +104,7 @@ void MayaFace::drawNumeral(GraphicsContext& context, int v, double x, double y, 
     });
 
     const double yL = y + 0.38 * S;
-    context.drawLayer([&](GraphicsContext& lower) {
-        lower.addFilter(glow);
+    glowing([&](GraphicsContext& lower) {
         if (L == 0) {
             drawShell(lower, x, yL, S, C);
         } else {
