@@ -276,6 +276,25 @@ private slots:
             c.fill(Path::rect(RectF(0, 0, 2, 2)), Shading::color(palette.faint));
         }, kBackground), QPointF(1, 1));
         QVERIFY2(strongest(g.inner(0, 0), Color::fromQColor(faintOverTile)) < 20, "filler dot missing");
+        // Row 0, column 1 holds the middle dot: a small mark at the tile's
+        // middle, not a missing-glyph box around its edge.
+        {
+            const QRect inner = g.inner(0, 1);
+            const QColor tile = image.pixelColor(inner.topLeft());
+            int ink = 0;
+            QRect box;
+            for (int y = inner.top(); y <= inner.bottom(); ++y)
+                for (int x = inner.left(); x <= inner.right(); ++x)
+                    if (!test::colorNear(image.pixelColor(x, y), tile, 8)) {
+                        ++ink;
+                        box |= QRect(x, y, 1, 1);
+                    }
+            QVERIFY2(ink > 0 && ink < inner.width() * inner.height() / 6, qPrintable(QString::number(ink)));
+            QVERIFY(box.width() < inner.width() / 2 && box.height() < inner.height() / 2);
+            const QPointF middle(g.x0 + 1.5 * g.s, g.y0 + 0.5 * g.s);
+            QVERIFY(std::abs(QRectF(box).center().x() - middle.x()) < 0.15 * g.s);
+            QVERIFY(std::abs(QRectF(box).center().y() - middle.y()) < 0.25 * g.s);
+        }
         // Row 0, column 5 is a space: its tile is plain but for the faint scan lines.
         const QRect blank = g.inner(0, 5);
         const QColor tile = image.pixelColor(blank.topLeft());
