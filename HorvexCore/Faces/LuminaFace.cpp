@@ -115,7 +115,11 @@ void LuminaFace::render(GraphicsContext& context, SizeF size, Date date, const F
         field.fill(Qt::transparent);
         {
             GraphicsContext fieldContext(field, fieldScale);
-            fieldContext.clip(Path::rect(canvas));
+            // On the background already, so that the enlarged field is opaque:
+            // laying an opaque image down is much cheaper than blending one. The
+            // field reaches a little past the canvas, and is clipped when laid on.
+            fieldContext.fill(Path::rect(RectF(0, 0, fieldWidth / fieldScale, fieldHeight / fieldScale)),
+                              Shading::color(palette.background));
             const double alpha = mode.blobOpacity;
             for (const Blob& blob : blobs()) {
                 double cx = blob.x * w;
@@ -139,6 +143,8 @@ void LuminaFace::render(GraphicsContext& context, SizeF size, Date date, const F
                 });
             }
         }
+        if (palette.background.opacity >= 1)
+            field = field.convertToFormat(QImage::Format_RGB32);
         context.drawLayer([&](GraphicsContext& clipped) {
             clipped.clip(Path::rect(canvas));
             clipped.draw(Image(field), RectF(0, 0, fieldWidth / fieldScale, fieldHeight / fieldScale));
