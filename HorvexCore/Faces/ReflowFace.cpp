@@ -130,11 +130,28 @@ void ReflowFace::render(GraphicsContext& context, SizeF size, Date date, const F
     };
     tiles(false, faint.withOpacity(0.3));
     tiles(true, accent.withOpacity(0.14));
-    const Shading rim = Shading::color(accent.withOpacity(0.35));
-    for (int r = 0; r < gridRows; ++r)
-        for (int c = 0; c < gridColumns; ++c)
-            if (grid[size_t(r)][size_t(c)].lit)
-                context.stroke(Path::roundedRect(RectF(x0 + c * s + inset, y0 + r * s + inset, q, q), corner), rim, 1);
+    // The 1-point rims of lit tiles are apart while the gap between tiles
+    // (0.18 s) is at least a point: then they too go down as one opaque layer
+    // at their opacity. Closer than that, neighbouring rims overlap and each
+    // is stroked on its own so that the overlaps darken as they should.
+    const Color rim = accent.withOpacity(0.35);
+    const auto eachLitRim = [&](GraphicsContext& target, const Shading& paint) {
+        for (int r = 0; r < gridRows; ++r)
+            for (int c = 0; c < gridColumns; ++c)
+                if (grid[size_t(r)][size_t(c)].lit)
+                    target.stroke(Path::roundedRect(RectF(x0 + c * s + inset, y0 + r * s + inset, q, q), corner),
+                                  paint, 1);
+    };
+    if (0.18 * s >= 1) {
+        context.drawLayer([&](GraphicsContext& group) {
+            group.setOpacity(rim.opacity);
+            group.drawLayer([&](GraphicsContext& layer) {
+                eachLitRim(layer, Shading::color(Color(rim.red, rim.green, rim.blue)));
+            });
+        });
+    } else {
+        eachLitRim(context, Shading::color(rim));
+    }
 
     // A dozen distinct characters in two colours: lay each out once per frame.
     QHash<QPair<QChar, bool>, ResolvedText> laidOut;
