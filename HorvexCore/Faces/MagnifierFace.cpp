@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace horvex {
 
@@ -84,6 +85,16 @@ void drawTape(GraphicsContext& context, SizeF size, int modulus, double y, doubl
     const double x0 = w / 2;
 
     const Font tapeFont = Font::system(0.03 * M, FontWeight::semibold, FontDesign::monospaced);
+    // Labels away from the edges share one opacity and never overlap (the
+    // pitch is several label widths), so they are drawn opaque on one layer
+    // laid down at that opacity, which costs far less than translucent type.
+    // The fading ones near the edges are drawn one by one.
+    struct Label {
+        long long index;
+        double x;
+        double fade;
+    };
+    std::vector<Label> steady, fading;
     for (long long c = c0 - 8; c <= c0 + 8; ++c) {
         const double x = x0 + (double(c) - q) * d;
         if (x < -d || x > w + d || std::abs(x - x0) < 0.95 * R)
@@ -91,9 +102,24 @@ void drawTape(GraphicsContext& context, SizeF size, int modulus, double y, doubl
         const double e = std::min(std::min(x, w - x) / fadeLength, 1.0);
         if (e <= 0.02)
             continue;
-        context.draw(Text(label(c, modulus)).font(tapeFont).foregroundColor(text.withOpacity(0.42 * e)),
-                     PointF(x, y), UnitPoint::center());
+        (e >= 1 ? steady : fading).push_back({c, x, e});
     }
+    if (!steady.empty()) {
+        const Color full = text.withOpacity(0.42);
+        context.drawLayer([&](GraphicsContext& group) {
+            group.setOpacity(full.opacity);
+            group.drawLayer([&](GraphicsContext& layer) {
+                for (const Label& l : steady)
+                    layer.draw(Text(label(l.index, modulus))
+                                   .font(tapeFont)
+                                   .foregroundColor(Color(full.red, full.green, full.blue)),
+                               PointF(l.x, y), UnitPoint::center());
+            });
+        });
+    }
+    for (const Label& l : fading)
+        context.draw(Text(label(l.index, modulus)).font(tapeFont).foregroundColor(text.withOpacity(0.42 * l.fade)),
+                     PointF(l.x, y), UnitPoint::center());
 
     Path track;
     track.move(PointF(0, y));
