@@ -20,10 +20,14 @@
 #include "Faces/FibonacciFace.h"
 #include "Faces/HexColorFace.h"
 #include "Faces/KaktovikFace.h"
+#include "Faces/LuminaFace.h"
+#include "Faces/MayaFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/NeonFace.h"
 #include "Faces/QuellorSkyFace.h"
+#include "Faces/ReflowFace.h"
+#include "Faces/RotorFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/SpokenFace.h"
 #include "Faces/SyntaxTreeFace.h"
@@ -49,7 +53,7 @@ namespace {
 constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"wordclock", &makeFace<WordClockFace>},
     {"dial", &makeFace<DialFace>},
-    {"reflow", nullptr},            // ReflowFace
+    {"reflow", &makeFace<ReflowFace>},
     {"tide", nullptr},              // TideFace
     {"polyrhythm", nullptr},        // PolyrhythmFace
     {"binary", &makeFace<BinaryFace>},
@@ -64,7 +68,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"vernier", nullptr},           // VernierFace
     {"concentric", &makeFace<ConcentricFace>},
     {"anti-grid", &makeFace<AntiGridFace>},
-    {"rotor", nullptr},             // RotorFace
+    {"rotor", &makeFace<RotorFace>},
     {"carousel", &makeFace<CarouselFace>},
     {"cosmic", &makeFace<CosmicFace>},
     {"circular-calendar", &makeFace<CircularCalendarFace>},
@@ -81,7 +85,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"moon-track", nullptr},        // MoonTrackFace
     {"planetary-hours", nullptr},   // PlanetaryHoursFace
     {"syntax-tree", &makeFace<SyntaxTreeFace>},
-    {"lumina", nullptr},            // LuminaFace
+    {"lumina", &makeFace<LuminaFace>},
     {"ishihara", nullptr},          // IshiharaFace
     {"plainlanguage", nullptr},     // PlainLanguageFace
     {"wordWeather", nullptr},       // WordWeatherFace
@@ -89,7 +93,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"day-arc", &makeFace<DayArcFace>},
     {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", &makeFace<KaktovikFace>},
-    {"maya", nullptr},              // MayaFace
+    {"maya", &makeFace<MayaFace>},
     {"crystal", &makeFace<CrystalFace>},
 }};
 
