@@ -21,6 +21,7 @@
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
+#include "Faces/TideFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -44,7 +45,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"wordclock", &makeFace<WordClockFace>},
     {"dial", &makeFace<DialFace>},
     {"reflow", nullptr},            // ReflowFace
-    {"tide", nullptr},              // TideFace
+    {"tide", &makeFace<TideFace>},
     {"polyrhythm", nullptr},        // PolyrhythmFace
     {"binary", &makeFace<BinaryFace>},
     {"year", nullptr},              // YearFace
