@@ -19,6 +19,7 @@
 #include "Faces/FibonacciFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
+#include "Faces/MoonTrackFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/TideFace.h"
@@ -73,7 +74,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"aurora", &makeFace<AuroraFace>},
     {"warp", nullptr},              // WarpFace
     {"quellor-sky", &makeFace<QuellorSkyFace>},
-    {"moon-track", nullptr},        // MoonTrackFace
+    {"moon-track", &makeFace<MoonTrackFace>},
     {"planetary-hours", nullptr},   // PlanetaryHoursFace
     {"syntax-tree", nullptr},       // SyntaxTreeFace
     {"lumina", nullptr},            // LuminaFace
