@@ -57,8 +57,6 @@ void MoonTrackFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const double W = size.width();
     const double H = size.height();
     const FacePalette& palette = env.palette;
-    context.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
-
     const Astro::MoonState moon = Astro::moonState(date);
     const double r = std::max(env.widgetCompact ? 0.42 * std::min(W, H) : std::min(0.34 * H, 0.4 * W), 8.0);
     double cx = 0.5 * W;
@@ -71,10 +69,27 @@ void MoonTrackFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const PointF centre(cx, cy);
     const Path disc = Path::ellipse(RectF(cx - r, cy - r, 2 * r, 2 * r));
 
-    // Glow: additive light around the disc, brighter the more of the Moon is lit.
-    {
-        const double k = 0.1 + 0.3 * moon.illumination;
-        const Color accent = palette.accent;
+    // Background, then the glow: additive light around the disc, brighter the more
+    // of the Moon is lit.
+    const double k = 0.1 + 0.3 * moon.illumination;
+    const Color accent = palette.accent;
+    // Added onto the opaque background, the light is the background plus the
+    // gradient's premultiplied colour. Where no channel passes full, that sum is
+    // itself an opaque gradient with the same stops, so background and glow are
+    // one fill instead of a canvas fill and an additive layer.
+    const Color& bg = palette.background;
+    const auto added = [&](double a) {
+        const double o = accent.opacity * a;
+        return Color(bg.red + accent.red * o, bg.green + accent.green * o, bg.blue + accent.blue * o);
+    };
+    const Color brightest = added(k);
+    if (bg.opacity >= 1 && brightest.red <= 1 && brightest.green <= 1 && brightest.blue <= 1) {
+        context.fill(Path(RectF(0, 0, W, H)),
+                     Shading::radialGradient(Gradient(QList<Gradient::Stop>{{added(k), 0}, {added(0.4 * k), 0.45},
+                                                                            {added(0), 1}}),
+                                             centre, 0.6 * r, 1.9 * r));
+    } else {
+        context.fill(Path(RectF(0, 0, W, H)), Shading::color(bg));
         const BlendMode previous = context.blendMode();
         context.setBlendMode(BlendMode::plusLighter);
         const double g = 1.9 * r;
@@ -111,7 +126,6 @@ void MoonTrackFace::render(GraphicsContext& context, SizeF size, Date date, cons
             lit.addLine(PointF(cx + side * a * std::sin(theta), cy - r * std::cos(theta)));
         }
         lit.closeSubpath();
-        const Color accent = palette.accent;
         context.drawLayer([&](GraphicsContext& layer) {
             layer.clip(disc);
             layer.fill(lit, Shading::linearGradient(Gradient(QList<Gradient::Stop>{{accent.withOpacity(0.78), 0},

@@ -23,11 +23,23 @@ const FaceDescriptor& TideFace::descriptor()
 
 // ---- Model ---------------------------------------------------------------------
 
-double TideFace::tideHeight(Date date, bool useUTC)
+namespace {
+
+// The model level with the clock's zone already looked up: a frame evaluates the
+// model a few hundred times, and the zone does not change within one frame. The
+// wall-clock seconds are read exactly as ClockTime reads them.
+double modelLevel(Date date, const QTimeZone& zone)
 {
-    const ClockTime clock(date, useUTC);
-    const double s = clock.hour * 3600.0 + clock.minute * 60.0 + clock.second;
+    double s = 0;
     const double x = date.unixSeconds();
+    if (std::isfinite(x) && std::abs(std::floor(x)) <= 9.0e12) {
+        const qint64 secs = qint64(std::floor(x));
+        const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()));
+        qint64 secOfDay = (secs + offset) % 86400;
+        if (secOfDay < 0)
+            secOfDay += 86400;
+        s = double(secOfDay);
+    }
     double f = std::isfinite(x) ? x - std::trunc(x) : 0.0;
     if (f < 0)
         f += 1;
@@ -35,6 +47,13 @@ double TideFace::tideHeight(Date date, bool useUTC)
     double level = 1.1 * std::sin(theta / 43200.0 + 1.9) + 3.8 * std::sin(theta / 44714.0 + 0.7);
     level += 0.6 * std::sin(theta / 80485.2);
     return level;
+}
+
+} // namespace
+
+double TideFace::tideHeight(Date date, bool useUTC)
+{
+    return modelLevel(date, ClockTime::calendar(useUTC));
 }
 
 bool TideFace::isRising(Date date, bool useUTC)
@@ -47,12 +66,13 @@ TideFace::Curve TideFace::tideCurve(Date centre, double windowHours, int samples
     Curve curve;
     const double half = windowHours * 0.5 * 3600.0;
     const double step = 2.0 * half / double(std::max(samples - 1, 1));
+    const QTimeZone zone = ClockTime::calendar(useUTC);
     curve.points.reserve(std::max(samples, 0));
     for (int i = 0; i < samples; ++i) {
         const Date t = centre.addingTimeInterval(i * step - half);
-        curve.points.append({t, tideHeight(t, useUTC)});
+        curve.points.append({t, modelLevel(t, zone)});
     }
-    curve.current = tideHeight(centre, useUTC);
+    curve.current = modelLevel(centre, zone);
     return curve;
 }
 
