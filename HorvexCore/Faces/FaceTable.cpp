@@ -20,6 +20,7 @@
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/MoonTrackFace.h"
+#include "Faces/OrbitalFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/TideFace.h"
@@ -83,7 +84,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"wordWeather", nullptr},       // WordWeatherFace
     {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},
-    {"orbital", nullptr},           // OrbitalFace
+    {"orbital", &makeFace<OrbitalFace>},
     {"kaktovik", nullptr},          // KaktovikFace
     {"maya", nullptr},              // MayaFace
     {"crystal", &makeFace<CrystalFace>},
