@@ -21,6 +21,7 @@
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/MoonTrackFace.h"
 #include "Faces/OrbitalFace.h"
+#include "Faces/PlainLanguageFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/TideFace.h"
@@ -80,7 +81,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"syntax-tree", nullptr},       // SyntaxTreeFace
     {"lumina", nullptr},            // LuminaFace
     {"ishihara", nullptr},          // IshiharaFace
-    {"plainlanguage", nullptr},     // PlainLanguageFace
+    {"plainlanguage", &makeFace<PlainLanguageFace>},
     {"wordWeather", nullptr},       // WordWeatherFace
     {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},
