@@ -17,6 +17,7 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/InkwellLedgerFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/MoonTrackFace.h"
@@ -72,7 +73,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"flow-field", nullptr},        // FlowFieldFace
     {"spoken", nullptr},            // SpokenFace
     {"about-time", &makeFace<AboutTimeFace>},
-    {"inkwell-ledger", nullptr},    // InkwellLedgerFace
+    {"inkwell-ledger", &makeFace<InkwellLedgerFace>},
     {"aurora", &makeFace<AuroraFace>},
     {"warp", nullptr},              // WarpFace
     {"quellor-sky", &makeFace<QuellorSkyFace>},
