@@ -25,6 +25,7 @@
 #include "Faces/PlainLanguageFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
+#include "Faces/SpaceRageSortieFace.h"
 #include "Faces/TideFace.h"
 #include "Faces/WordClockFace.h"
 
@@ -98,7 +99,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::implementedCandidateCount> impl
     {"daisy-clock", nullptr},       // DaisyClockFace
     {"meteor-warp", &makeFace<MeteorWarpFace>},
     {"meteor-bounce", &makeFace<MeteorBounceFace>},
-    {"space-rage-sortie", nullptr}, // SpaceRageSortieFace
+    {"space-rage-sortie", &makeFace<SpaceRageSortieFace>},
     {"space-rage-convoy", &makeFace<SpaceRageConvoyFace>},
 }};
 
