@@ -123,6 +123,39 @@ void drawSprite(GraphicsContext& context, Sprite sprite, PointF p, double rotati
     });
 }
 
+// The sky gradient with the backdrop picture at 16 % over it, for one canvas size.
+void drawSky(GraphicsContext& context, double W, double H)
+{
+    context.fill(Path(RectF(0, 0, W, H)), Shading::radialGradient(Gradient(QList<Color>{skyTop, skyBottom}),
+                                                                  PointF(0.72 * W, 0.16 * H), 0, 0.9 * std::max(W, H)));
+    if (const auto& bg = backgroundImage()) {
+        const double k = std::max(W / bg->width(), H / bg->height());
+        const double w = bg->width() * k, h = bg->height() * k;
+        // One drawing at 16 % is the same picture as a layer of it composed at 16 %.
+        context.setOpacity(0.16);
+        context.draw(*bg, RectF((W - w) / 2, (H - h) / 2, w, h));
+        context.setOpacity(1);
+    }
+}
+
+const Image& skyFor(double W, double H)
+{
+    // Per thread, so that concurrent renderers never share it and take no lock.
+    thread_local QSizeF cachedSize;
+    thread_local Image cached;
+    if (cachedSize != QSizeF(W, H) || cached.isNull()) {
+        QImage pixels(int(std::ceil(W)), int(std::ceil(H)), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        {
+            GraphicsContext sky(pixels);
+            drawSky(sky, W, H);
+        }
+        cached = Image(std::move(pixels));
+        cachedSize = QSizeF(W, H);
+    }
+    return cached;
+}
+
 StrokeStyle roundStroke(double width)
 {
     StrokeStyle style;
@@ -276,18 +309,9 @@ void SpaceRageSortieFace::render(GraphicsContext& context, SizeF size, Date date
     const double b = still ? (mi / 60.0 + hour % 12) / 12.0 * 2 * pi - pi / 2 : hostileBearing(date, env.useUTC);
     const double sigma = (phi + s) / 60.0;
 
-    // 1. Sky.
-    context.fill(Path(RectF(0, 0, W, H)), Shading::radialGradient(Gradient(QList<Color>{skyTop, skyBottom}),
-                                                                  PointF(0.72 * W, 0.16 * H), 0, 0.9 * std::max(W, H)));
-    // 2. Backdrop picture.
-    if (const auto& bg = backgroundImage()) {
-        const double k = std::max(W / bg->width(), H / bg->height());
-        const double w = bg->width() * k, h = bg->height() * k;
-        const double previous = context.opacity();
-        context.setOpacity(previous * 0.16);
-        context.drawLayer([&](GraphicsContext& layer) { layer.draw(*bg, RectF((W - w) / 2, (H - h) / 2, w, h)); });
-        context.setOpacity(previous);
-    }
+    // 1, 2. Sky and backdrop picture. Both depend on the canvas size alone, so each
+    // drawing thread keeps the last size's picture and lays it down in one go.
+    context.draw(skyFor(W, H), RectF(0, 0, W, H));
     // 3. Stars.
     for (int j = 0; j < 90; ++j) {
         const double r = 0.35 + 1.35 * unitHash(11.9 * j);
