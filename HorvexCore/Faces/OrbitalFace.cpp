@@ -119,6 +119,109 @@ QString OrbitalFace::dateText(Date date, bool useUTC)
     return QString::asprintf("%04d \u00B7 %02d \u00B7 %02d", year, month, day);
 }
 
+namespace {
+
+struct Geometry {
+    double cx, cy, R, r0, e, tk;
+    PointF at(double radius, double a) const { return PointF(cx + radius * std::cos(a), cy + radius * e * std::sin(a)); }
+    double radius(int i) const { return r0 + i * (R - r0) / 8; }
+    static double lineWidth(int i, double R) { return std::max((i == 8 ? 0.018 : 0.014) * R, 1.5); }
+};
+
+// A ring's faint track and its ticks.
+void drawTrack(GraphicsContext& context, const Geometry& g, int i)
+{
+    const OrbitalFace::Ring& ring = OrbitalFace::rings()[size_t(i)];
+    const double ri = g.radius(i);
+    Path track;
+    for (int j = 0; j <= 120; ++j) {
+        const PointF p = g.at(ri, 2 * pi * j / 120 - pi / 2);
+        if (j == 0)
+            track.move(p);
+        else
+            track.addLine(p);
+    }
+    context.stroke(track, Shading::color(ring.color.withOpacity(0.18)), Geometry::lineWidth(i, g.R));
+    const int n = std::min(ring.divisor, 60);
+    if (n > 0) {
+        Path ticks;
+        for (int j = 0; j < n; ++j) {
+            const double a = 2 * pi * j / n - pi / 2;
+            ticks.move(g.at(ri - g.tk, a));
+            ticks.addLine(g.at(ri + g.tk, a));
+        }
+        context.stroke(ticks, Shading::color(ring.color.withOpacity(0.24)), 0.7);
+    }
+}
+
+// The glowing arc of the elapsed fraction, ending in a dot.
+void drawArc(GraphicsContext& context, const Geometry& g, int i, double fraction)
+{
+    const OrbitalFace::Ring& ring = OrbitalFace::rings()[size_t(i)];
+    const double ri = g.radius(i);
+    const double lw = Geometry::lineWidth(i, g.R);
+    const double fi = std::clamp(fraction, 0.0, 1.0);
+    int count = int(std::ceil(120 * std::max(fi, 0.01)));
+    if (count < 3)
+        count = 2;
+    Path arc;
+    for (int j = 0; j <= count; ++j) {
+        const PointF p = g.at(ri, 2 * pi * fi * j / count - pi / 2);
+        if (j == 0)
+            arc.move(p);
+        else
+            arc.addLine(p);
+    }
+    const PointF tip = g.at(ri, 2 * pi * fi - pi / 2);
+    const double dot = 0.78 * lw;
+    context.drawLayer([&](GraphicsContext& layer) {
+        layer.addFilter(Filter::shadow(ring.color.withOpacity(0.65), 2.4 * lw, 0, 0));
+        layer.stroke(arc, Shading::color(ring.color.withOpacity(0.92)), lw);
+        layer.fill(Path::ellipse(RectF(tip.x() - dot, tip.y() - dot, 2 * dot, 2 * dot)), Shading::color(ring.color));
+    });
+}
+
+// Everything that moves at most once a day: the background, every track and
+// tick, and the arcs of the week-of-year ring outwards. Each drawing thread keeps
+// the last one, so a frame draws only the four inner arcs, whose glows are the
+// small ones. (The inner arcs then lie over the outer tracks rather than under
+// them; only the far edge of a glow touches a neighbouring track.)
+struct StillPart {
+    QSizeF size;
+    Color background;
+    bool compact = false;
+    std::array<double, 5> slow{};
+    Image image;
+};
+
+const Image& stillPart(double W, double H, const Geometry& g, Color background, bool compact,
+                       const std::array<double, 9>& f)
+{
+    thread_local StillPart cache;
+    const std::array<double, 5> slow{f[4], f[5], f[6], f[7], f[8]};
+    if (cache.image.isNull() || cache.size != QSizeF(W, H) || !(cache.background == background)
+        || cache.compact != compact || cache.slow != slow) {
+        QImage pixels(int(std::ceil(W)), int(std::ceil(H)), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        {
+            GraphicsContext context(pixels);
+            context.fill(Path(RectF(0, 0, W, H)), Shading::color(background));
+            for (int i = 0; i < 9; ++i)
+                drawTrack(context, g, i);
+            for (int i = 4; i < 9; ++i)
+                drawArc(context, g, i, f[size_t(i)]);
+        }
+        cache.image = Image(std::move(pixels));
+        cache.size = QSizeF(W, H);
+        cache.background = background;
+        cache.compact = compact;
+        cache.slow = slow;
+    }
+    return cache.image;
+}
+
+} // namespace
+
 void OrbitalFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
 {
     if (!isDrawable(size))
@@ -127,63 +230,19 @@ void OrbitalFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const double H = size.height();
     const Color background = env.vibrant ? Color::black() : env.palette.background;
     const Color textColor = env.vibrant ? Color::white() : env.palette.text;
-    context.fill(Path(RectF(0, 0, W, H)), Shading::color(background));
 
-    const double cx = 0.5 * W;
-    const double cy = (env.widgetCompact ? 0.5 : 0.43) * H;
-    const double R = std::min((env.widgetCompact ? 0.43 : 0.34) * H, 0.46 * W);
-    const double r0 = 0.19 * R;
-    const double e = std::clamp(0.72 * H / std::max(W, 1.0), 0.52, 0.78);
-    const double tk = std::max(0.01 * R, 1.5);
-    const auto at = [&](double radius, double a) { return PointF(cx + radius * std::cos(a), cy + radius * e * std::sin(a)); };
+    Geometry g;
+    g.cx = 0.5 * W;
+    g.cy = (env.widgetCompact ? 0.5 : 0.43) * H;
+    g.R = std::min((env.widgetCompact ? 0.43 : 0.34) * H, 0.46 * W);
+    g.r0 = 0.19 * g.R;
+    g.e = std::clamp(0.72 * H / std::max(W, 1.0), 0.52, 0.78);
+    g.tk = std::max(0.01 * g.R, 1.5);
 
     const std::array<double, 9> f = fractions(date, env.useUTC);
-    for (int i = 0; i < 9; ++i) {
-        const Ring& ring = rings()[size_t(i)];
-        const double ri = r0 + i * (R - r0) / 8;
-        const double lw = std::max((i == 8 ? 0.018 : 0.014) * R, 1.5);
-
-        Path track;
-        for (int j = 0; j <= 120; ++j) {
-            const PointF p = at(ri, 2 * pi * j / 120 - pi / 2);
-            if (j == 0)
-                track.move(p);
-            else
-                track.addLine(p);
-        }
-        context.stroke(track, Shading::color(ring.color.withOpacity(0.18)), lw);
-
-        const int n = std::min(ring.divisor, 60);
-        if (n > 0) {
-            Path ticks;
-            for (int j = 0; j < n; ++j) {
-                const double a = 2 * pi * j / n - pi / 2;
-                ticks.move(at(ri - tk, a));
-                ticks.addLine(at(ri + tk, a));
-            }
-            context.stroke(ticks, Shading::color(ring.color.withOpacity(0.24)), 0.7);
-        }
-
-        const double fi = std::clamp(f[size_t(i)], 0.0, 1.0);
-        int count = int(std::ceil(120 * std::max(fi, 0.01)));
-        if (count < 3)
-            count = 2;
-        Path arc;
-        for (int j = 0; j <= count; ++j) {
-            const PointF p = at(ri, 2 * pi * fi * j / count - pi / 2);
-            if (j == 0)
-                arc.move(p);
-            else
-                arc.addLine(p);
-        }
-        const PointF tip = at(ri, 2 * pi * fi - pi / 2);
-        const double dot = 0.78 * lw;
-        context.drawLayer([&](GraphicsContext& layer) {
-            layer.addFilter(Filter::shadow(ring.color.withOpacity(0.65), 2.4 * lw, 0, 0));
-            layer.stroke(arc, Shading::color(ring.color.withOpacity(0.92)), lw);
-            layer.fill(Path::ellipse(RectF(tip.x() - dot, tip.y() - dot, 2 * dot, 2 * dot)), Shading::color(ring.color));
-        });
-    }
+    context.draw(stillPart(W, H, g, background, env.widgetCompact, f), RectF(0, 0, W, H));
+    for (int i = 0; i < 4; ++i)
+        drawArc(context, g, i, f[size_t(i)]);
 
     if (env.widgetCompact)
         return;
