@@ -182,8 +182,9 @@ QString TideFace::compactTime(Date date)
 {
     if (!date.isFinite())
         return QStringLiteral("--");
+    // The system zone as ClockTime reads it, so a changed zone is followed at once.
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(date.unixSeconds() * 1000.0)),
-                                                           QTimeZone::systemTimeZone());
+                                                           ClockTime::calendar(false));
     // A short time style reads hours and minutes; some locales (C, POSIX) put seconds
     // into theirs, which would crowd the chart labels.
     const QLocale locale = QLocale::system();
