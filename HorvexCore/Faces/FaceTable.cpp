@@ -25,12 +25,18 @@
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
 #include "Faces/NeonFace.h"
+#include "Faces/InkwellLedgerFace.h"
+#include "Faces/MoonTrackFace.h"
+#include "Faces/OrbitalFace.h"
+#include "Faces/PlainLanguageFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/ReflowFace.h"
 #include "Faces/RotorFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/SpokenFace.h"
 #include "Faces/SyntaxTreeFace.h"
+#include "Faces/SpaceRageSortieFace.h"
+#include "Faces/TideFace.h"
 #include "Faces/WordClockFace.h"
 
 #include <array>
@@ -54,7 +60,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"wordclock", &makeFace<WordClockFace>},
     {"dial", &makeFace<DialFace>},
     {"reflow", &makeFace<ReflowFace>},
-    {"tide", nullptr},              // TideFace
+    {"tide", &makeFace<TideFace>},
     {"polyrhythm", nullptr},        // PolyrhythmFace
     {"binary", &makeFace<BinaryFace>},
     {"year", nullptr},              // YearFace
@@ -78,22 +84,22 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"flow-field", nullptr},        // FlowFieldFace
     {"spoken", &makeFace<SpokenFace>},
     {"about-time", &makeFace<AboutTimeFace>},
-    {"inkwell-ledger", nullptr},    // InkwellLedgerFace
+    {"inkwell-ledger", &makeFace<InkwellLedgerFace>},
     {"aurora", &makeFace<AuroraFace>},
     {"warp", nullptr},              // WarpFace
     {"quellor-sky", &makeFace<QuellorSkyFace>},
-    {"moon-track", nullptr},        // MoonTrackFace
+    {"moon-track", &makeFace<MoonTrackFace>},
     {"planetary-hours", nullptr},   // PlanetaryHoursFace
     {"syntax-tree", &makeFace<SyntaxTreeFace>},
     {"lumina", &makeFace<LuminaFace>},
     {"ishihara", nullptr},          // IshiharaFace
-    {"plainlanguage", nullptr},     // PlainLanguageFace
+    {"plainlanguage", &makeFace<PlainLanguageFace>},
     {"wordWeather", nullptr},       // WordWeatherFace
     {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},
-    {"orbital", nullptr},           // OrbitalFace
     {"kaktovik", &makeFace<KaktovikFace>},
     {"maya", &makeFace<MayaFace>},
+    {"orbital", &makeFace<OrbitalFace>},
     {"crystal", &makeFace<CrystalFace>},
 }};
 
@@ -103,7 +109,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::implementedCandidateCount> impl
     {"daisy-clock", nullptr},       // DaisyClockFace
     {"meteor-warp", &makeFace<MeteorWarpFace>},
     {"meteor-bounce", &makeFace<MeteorBounceFace>},
-    {"space-rage-sortie", nullptr}, // SpaceRageSortieFace
+    {"space-rage-sortie", &makeFace<SpaceRageSortieFace>},
     {"space-rage-convoy", &makeFace<SpaceRageConvoyFace>},
 }};
 

@@ -1,0 +1,435 @@
+#include "Faces/TideFace.h"
+
+#include "Model/ClockTime.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace horvex {
+
+const FaceDescriptor& TideFace::descriptor()
+{
+    static const FaceDescriptor d(
+        QStringLiteral("tide"), QStringLiteral("Tide"),
+        QStringLiteral("Harmonic tide level with fluid water, rising/falling, and high/low markers."), {}, {},
+        {FacePalette::sky(), FacePalette::bio(), FacePalette::mono()}, FaceThemeBehavior::custom,
+        FaceCadence::continuous, WidgetTier::small);
+    return d;
+}
+
+// ---- Model ---------------------------------------------------------------------
+
+namespace {
+
+// The model level with the clock's zone already looked up: a frame evaluates the
+// model a few hundred times, and the zone does not change within one frame. The
+// wall-clock seconds are read exactly as ClockTime reads them.
+double modelLevel(Date date, const QTimeZone& zone)
+{
+    double s = 0;
+    const double x = date.unixSeconds();
+    if (std::isfinite(x) && std::abs(std::floor(x)) <= 9.0e12) {
+        const qint64 secs = qint64(std::floor(x));
+        const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()));
+        qint64 secOfDay = (secs + offset) % 86400;
+        if (secOfDay < 0)
+            secOfDay += 86400;
+        s = double(secOfDay);
+    }
+    double f = std::isfinite(x) ? x - std::trunc(x) : 0.0;
+    if (f < 0)
+        f += 1;
+    const double theta = (s + f) * 6.283185307179586;
+    double level = 1.1 * std::sin(theta / 43200.0 + 1.9) + 3.8 * std::sin(theta / 44714.0 + 0.7);
+    level += 0.6 * std::sin(theta / 80485.2);
+    return level;
+}
+
+} // namespace
+
+double TideFace::tideHeight(Date date, bool useUTC)
+{
+    return modelLevel(date, ClockTime::calendar(useUTC));
+}
+
+bool TideFace::isRising(Date date, bool useUTC)
+{
+    return tideHeight(date.addingTimeInterval(60), useUTC) >= tideHeight(date, useUTC);
+}
+
+TideFace::Curve TideFace::tideCurve(Date centre, double windowHours, int samples, bool useUTC)
+{
+    Curve curve;
+    const double half = windowHours * 0.5 * 3600.0;
+    const double step = 2.0 * half / double(std::max(samples - 1, 1));
+    const QTimeZone zone = ClockTime::calendar(useUTC);
+    curve.points.reserve(std::max(samples, 0));
+    for (int i = 0; i < samples; ++i) {
+        const Date t = centre.addingTimeInterval(i * step - half);
+        curve.points.append({t, modelLevel(t, zone)});
+    }
+    curve.current = modelLevel(centre, zone);
+    return curve;
+}
+
+std::optional<TideFace::TideEvent> TideFace::nextEvent(Date after, bool useUTC)
+{
+    const Curve curve = tideCurve(after, 14, 200, useUTC);
+    const QList<CurveSample>& p = curve.points;
+    const qsizetype count = p.size();
+    if (count < 5)
+        return std::nullopt;
+    std::optional<TideEvent> best;
+    double bestScore = 0;
+    for (qsizetype i = 2; i <= count - 3; ++i) {
+        if (!(p[i].t > after))
+            continue;
+        QString type;
+        if (p[i].v > p[i - 1].v && p[i].v > p[i + 1].v)
+            type = QStringLiteral("H");
+        else if (p[i].v < p[i - 1].v && p[i].v < p[i + 1].v)
+            type = QStringLiteral("L");
+        else
+            continue;
+        const double score = p[i].t.timeIntervalSince(after) < 21600 ? std::abs(p[i].v) + 2 : std::abs(p[i].v);
+        if (!best || score > bestScore) {
+            best = TideEvent{type, p[i].t, p[i].v};
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// ---- Station -------------------------------------------------------------------
+
+std::optional<double> TideFace::interpolatedHeight(Date date, const QList<TideData::Point>& points)
+{
+    if (points.isEmpty())
+        return std::nullopt;
+    if (date <= points.first().time)
+        return points.first().heightM;
+    if (date >= points.last().time)
+        return points.last().heightM;
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        const TideData::Point& a = points[i];
+        const TideData::Point& b = points[i + 1];
+        if (a.time <= date && date <= b.time) {
+            const double d = b.time.timeIntervalSince(a.time);
+            const double fraction = d > 0 ? date.timeIntervalSince(a.time) / d : 0.0;
+            return a.heightM + fraction * (b.heightM - a.heightM);
+        }
+    }
+    return points.last().heightM;
+}
+
+std::optional<TideFace::TideEvent> TideFace::stationNextEvent(Date after, const QList<TideData::Point>& points)
+{
+    if (points.size() < 5)
+        return std::nullopt;
+    for (qsizetype j = 1; j + 1 < points.size(); ++j) {
+        if (!(points[j].time > after))
+            continue;
+        const double previous = points[j - 1].heightM, h = points[j].heightM, next = points[j + 1].heightM;
+        if (previous < h && h >= next)
+            return TideEvent{QStringLiteral("H"), points[j].time, h};
+        if (previous > h && h <= next)
+            return TideEvent{QStringLiteral("L"), points[j].time, h};
+    }
+    return std::nullopt;
+}
+
+void TideFace::addChartGridLines(Path& path, double top, double height, double left, double right)
+{
+    for (int k = 0; k <= 4; ++k) {
+        const double y = top + k * height * 0.25;
+        path.move(PointF(left, y));
+        path.addLine(PointF(right, y));
+    }
+}
+
+TideFace::Reading TideFace::reading(SizeF size, Date date, const FaceEnvironment& env)
+{
+    Reading r;
+    if (env.data && env.data->tide && env.data->tide->points.size() >= 2) {
+        const TideData& tide = *env.data->tide;
+        r.station = true;
+        r.stationLabel = tide.stationLabel;
+        r.samples.reserve(tide.points.size());
+        for (const TideData::Point& p : tide.points)
+            r.samples.append({p.time, p.heightM});
+        r.level = interpolatedHeight(date, tide.points).value_or(0);
+        r.rising = interpolatedHeight(date.addingTimeInterval(60), tide.points).value_or(0) >= r.level;
+        r.next = stationNextEvent(date, tide.points);
+        r.stale = env.data->status == DataStatus::stale;
+        r.unit = QStringLiteral("M");
+        return r;
+    }
+    const Curve curve = tideCurve(date, 12, size.width() < 560 ? 80 : 110, env.useUTC);
+    r.samples = curve.points;
+    r.level = curve.current;
+    r.rising = tideHeight(date.addingTimeInterval(60), env.useUTC) >= r.level;
+    r.next = nextEvent(date, env.useUTC);
+    r.stale = false;
+    r.unit = QStringLiteral("FT");
+    return r;
+}
+
+QString TideFace::compactTime(Date date)
+{
+    if (!date.isFinite())
+        return QStringLiteral("--");
+    // The system zone as ClockTime reads it, so a changed zone is followed at once.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(date.unixSeconds() * 1000.0)),
+                                                           ClockTime::calendar(false));
+    // A short time style reads hours and minutes; some locales (C, POSIX) put seconds
+    // into theirs, which would crowd the chart labels.
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    format.remove(seconds);
+    QString text = locale.toString(local.time(), format);
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
+// ---- Drawing -------------------------------------------------------------------
+
+namespace {
+
+Text label(const QString& string, double size, FontWeight weight, Color color)
+{
+    return Text(string).font(Font::system(size, weight, FontDesign::rounded)).foregroundColor(color);
+}
+
+Path polyline(const QList<PointF>& points)
+{
+    Path path;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        if (i == 0)
+            path.move(points[i]);
+        else
+            path.addLine(points[i]);
+    }
+    return path;
+}
+
+void drawCompactPanel(GraphicsContext& context, double W, double H, const TideFace::Reading& r,
+                      const FacePalette& palette)
+{
+    const double pad = std::max(0.055 * W, 18.0);
+    const QString title = !r.next ? QStringLiteral("NEXT TIDE")
+        : r.next->type == u"H"    ? QStringLiteral("NEXT HIGH")
+        : r.next->type == u"L"    ? QStringLiteral("NEXT LOW")
+                                  : QStringLiteral("NEXT TIDE");
+    context.draw(label(title, 10, FontWeight::medium, palette.text.withOpacity(0.55)), PointF(pad, 20),
+                 UnitPoint::leading());
+    context.draw(label(r.next ? TideFace::compactTime(r.next->time) : QStringLiteral("--"), 22, FontWeight::semibold,
+                       palette.text.withOpacity(0.94)),
+                 PointF(pad, 45), UnitPoint::leading());
+    context.draw(label(QString::asprintf("%.2f ", r.level) + r.unit, 15, FontWeight::semibold,
+                       palette.accent.withOpacity(0.94)),
+                 PointF(W - pad, 45), UnitPoint::trailing());
+    if (r.stale)
+        context.draw(label(QStringLiteral("STALE"), 9, FontWeight::semibold, HorvexTheme::amber().withOpacity(0.85)),
+                     PointF(W - pad, 20), UnitPoint::trailing());
+    if (r.samples.isEmpty())
+        return;
+
+    const double bottom = std::max(0.09 * H, 14.0);
+    const double top = std::min(0.5 * H, 76.0);
+    const double baseline = H - bottom;
+    const double height = std::max(baseline - top, 24.0);
+    double lo = r.samples.first().v, hi = lo;
+    for (const auto& s : r.samples) {
+        lo = std::min(lo, s.v);
+        hi = std::max(hi, s.v);
+    }
+    const double range = std::max(hi - lo, 0.5);
+    const Date first = r.samples.first().t;
+    const double span = std::max(r.samples.last().t.timeIntervalSince(first), 1.0);
+    QList<PointF> points;
+    points.reserve(r.samples.size());
+    for (const auto& s : r.samples)
+        points.append(PointF(pad + s.t.timeIntervalSince(first) / span * (W - 2 * pad),
+                             baseline - (s.v - lo) / range * height));
+    context.stroke(polyline(points), Shading::color(palette.accent.withOpacity(0.94)), 2.4);
+}
+
+struct Layout {
+    bool narrow;
+    double bottomMargin, info, labelSize, valueSize, firstRow, rowPitch, inset, valueOffset, turnSize, turnFactor;
+    int columns;
+};
+
+Layout layoutFor(double W, bool showReadings)
+{
+    const bool narrow = W < 560;
+    Layout l{};
+    l.narrow = narrow;
+    l.bottomMargin = narrow ? 32 : 38;
+    l.info = showReadings ? (narrow ? 78 : 58) : 16;
+    l.columns = narrow ? 2 : 4;
+    l.labelSize = narrow ? 9 : 10.5;
+    l.valueSize = narrow ? 13 : 16;
+    l.firstRow = narrow ? 22 : 18;
+    l.rowPitch = narrow ? 28 : 32;
+    l.inset = narrow ? 8 : 12;
+    l.valueOffset = narrow ? 14 : 18;
+    l.turnSize = narrow ? 9 : 10.5;
+    l.turnFactor = narrow ? 0.9 : 1.0;
+    return l;
+}
+
+void drawFullChart(GraphicsContext& context, double W, double H, Date date, const TideFace::Reading& r,
+                   const FacePalette& palette, bool showReadings)
+{
+    const Layout l = layoutFor(W, showReadings);
+    const double pad = std::max(0.04 * W, 18.0);
+    const double chartWidth = W - 2 * pad;
+    const double right = W - pad;
+    const double info = l.info;
+    const double baseline = H - l.bottomMargin;
+    const double chartHeight = std::max(baseline - info, 60.0);
+    const Color accent = palette.accent;
+    const Color text = palette.text;
+
+    // 1. The band behind the readings.
+    context.fill(Path(RectF(0, 0, W, 0.6 * chartHeight + info)), Shading::color(text.withOpacity(0.035)));
+
+    // 2. Readings.
+    if (showReadings) {
+        const double columnWidth = (W - 2 * pad) / l.columns;
+        const int n = std::max(6, int((columnWidth - 24) / (0.62 * l.valueSize)));
+        QString stationValue = r.stationLabel.left(n).toUpper();
+        if (stationValue.isEmpty())
+            stationValue = QStringLiteral("NOAA");
+        const QString labels[4] = {r.station ? QStringLiteral("STATION") : QStringLiteral("MODEL"),
+                                   QStringLiteral("LEVEL"), QStringLiteral("STATE"), QStringLiteral("NEXT")};
+        const QString values[4] = {
+            r.station ? stationValue : QStringLiteral("HARMONIC"),
+            QString::asprintf("%.2f ", r.level) + r.unit,
+            r.rising ? QStringLiteral("RISING") : QStringLiteral("FALLING"),
+            r.next ? r.next->type + QLatin1Char(' ') + TideFace::compactTime(r.next->time) : QStringLiteral("--"),
+        };
+        for (int k = 0; k < 4; ++k) {
+            const int column = k % l.columns, row = k / l.columns;
+            const double x = pad + column * columnWidth + l.inset;
+            const double y = l.firstRow + row * l.rowPitch;
+            context.draw(label(labels[k], l.labelSize, FontWeight::medium, text.withOpacity(0.5)), PointF(x, y),
+                         UnitPoint::leading());
+            const Color valueColor = (k == 1 || k == 2) ? accent.withOpacity(0.92) : text.withOpacity(0.9);
+            context.draw(label(values[k], l.valueSize, FontWeight::semibold, valueColor), PointF(x, y + l.valueOffset),
+                         UnitPoint::leading());
+        }
+        // 3. Old station data says so.
+        if (r.station && r.stale)
+            context.draw(label(QStringLiteral("STALE"), l.labelSize + 1, FontWeight::semibold,
+                               HorvexTheme::amber().withOpacity(0.85)),
+                         PointF(right, l.firstRow), UnitPoint::trailing());
+    }
+
+    // 4. Chart ground.
+    context.fill(Path(RectF(pad, info, chartWidth, chartHeight)), Shading::color(text.withOpacity(0.025)));
+
+    // A chart narrower than nothing would run backwards off the canvas.
+    if (r.samples.isEmpty() || chartWidth <= 0)
+        return;
+
+    double lo = r.samples.first().v, hi = lo;
+    for (const auto& s : r.samples) {
+        lo = std::min(lo, s.v);
+        hi = std::max(hi, s.v);
+    }
+    const double range = std::max(hi - lo, 0.5);
+    const Date first = r.samples.first().t;
+    const double span = r.samples.last().t.timeIntervalSince(first);
+    const auto xOf = [&](Date t) { return pad + t.timeIntervalSince(first) / (span + 1) * chartWidth; };
+    const auto yOf = [&](double v) { return baseline - 0.06 * chartHeight - 0.82 * chartHeight * (v - lo) / range; };
+
+    QList<PointF> points;
+    points.reserve(r.samples.size());
+    for (const auto& s : r.samples)
+        points.append(PointF(xOf(s.t), yOf(s.v)));
+    const Path line = polyline(points);
+
+    // 5. Water.
+    Path water = line;
+    water.addLine(PointF(points.last().x(), baseline));
+    water.addLine(PointF(points.first().x(), baseline));
+    water.closeSubpath();
+    context.fill(water, Shading::linearGradient(Gradient(QList<Gradient::Stop>{{accent.withOpacity(0.18), 0},
+                                                                               {accent.withOpacity(0.42), 1}}),
+                                                PointF(0, info), PointF(0, baseline)));
+    // 6, 7. The level line and its glow.
+    context.stroke(line, Shading::color(accent.withOpacity(0.92)), 2.2);
+    context.stroke(line, Shading::color(accent.withOpacity(0.35)), 5.5);
+
+    // 8, 9. Now.
+    double nowX = W / 2;
+    if (r.station) {
+        const Date clamped = std::min(std::max(date, first), r.samples.last().t);
+        nowX = xOf(clamped);
+    }
+    const double nowY = yOf(r.level);
+    Path nowLine;
+    nowLine.move(PointF(nowX, info));
+    nowLine.addLine(PointF(nowX, baseline));
+    context.stroke(nowLine, Shading::color(accent.withOpacity(0.92 * 0.35)), 1);
+    const Path nowDot = Path::ellipse(RectF(nowX - 5.5, nowY - 5.5, 11, 11));
+    context.fill(nowDot, Shading::color(accent.withOpacity(0.92)));
+    context.fill(nowDot, Shading::color(accent.withOpacity(0.3)));
+
+    // 10. Turning points.
+    const Color dotColor = text.withOpacity(0.85);
+    const Color turnColor = text.withOpacity(0.72);
+    for (qsizetype i = 1; i + 1 < r.samples.size(); ++i) {
+        const double v = r.samples[i].v, previous = r.samples[i - 1].v, next = r.samples[i + 1].v;
+        bool marked;
+        if (r.station) {
+            marked = (v > previous && v >= next) || (v < previous && v <= next);
+        } else {
+            if (std::abs(r.samples[i].t.timeIntervalSince(date)) > 25200)
+                continue;
+            marked = (v > previous && v > next) || (v < previous && v < next);
+        }
+        if (!marked)
+            continue;
+        const PointF p = points[i];
+        context.fill(Path::ellipse(RectF(p.x() - 3.5, p.y() - 3.5, 7, 7)), Shading::color(dotColor));
+        if (showReadings) {
+            const bool high = v > previous;
+            const QString type = high ? QStringLiteral("H") : QStringLiteral("L");
+            const double dy = l.turnFactor * (high ? -16.0 : 22.0);
+            context.draw(label(type + QLatin1Char(' ') + TideFace::compactTime(r.samples[i].t), l.turnSize,
+                               FontWeight::semibold, turnColor),
+                         PointF(p.x(), p.y() + dy), UnitPoint::center());
+        }
+    }
+
+    // 11. Grid.
+    Path grid;
+    TideFace::addChartGridLines(grid, info, chartHeight, pad, right);
+    context.stroke(grid, Shading::color(text.withOpacity(0.08)), 0.7);
+}
+
+} // namespace
+
+void TideFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
+{
+    if (!isDrawable(size))
+        return;
+    const double W = size.width();
+    const double H = size.height();
+    const Reading r = reading(size, date, env);
+    if (env.widgetRendering && env.widgetCompact && W / H >= 1.5) {
+        drawCompactPanel(context, W, H, r, env.palette);
+        return;
+    }
+    drawFullChart(context, W, H, date, r, env.palette, env.widgetRendering || !env.widgetCompact);
+}
+
+} // namespace horvex
