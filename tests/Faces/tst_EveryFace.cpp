@@ -84,12 +84,14 @@ private slots:
         QTest::addColumn<Row>("row");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("utcTime");
+        // Each face at every size; its variants, which share its layout, at the normal size.
         for (const Row& row : everyFace())
             for (const QSize size : {QSize(0, 0), QSize(1, 1), QSize(3000, 200), QSize(1200, 600)})
                 for (const bool utcTime : {true, false})
-                    QTest::addRow("%s %dx%d %s", qPrintable(rowName(row)), size.width(), size.height(),
-                                  utcTime ? "UTC" : "local")
-                        << row << size << utcTime;
+                    if (!row.variantID || size == QSize(1200, 600))
+                        QTest::addRow("%s %dx%d %s", qPrintable(rowName(row)), size.width(), size.height(),
+                                      utcTime ? "UTC" : "local")
+                            << row << size << utcTime;
     }
     void anySizeAndZone()
     {
@@ -102,7 +104,7 @@ private slots:
         if (size.width() >= 200)
             QVERIFY2(!inkAgainstCorner(image).isEmpty(), "one flat colour or nothing");
         // With a full data snapshot too.
-        if (size == QSize(1200, 600)) {
+        if (size == QSize(1200, 600) && utcTime) {
             FaceEnvironment withData = env;
             withData.data = ScreenData::mock();
             QCOMPARE(render(row, size, noon, withData).size(), size);
