@@ -6,7 +6,7 @@
 // any size, instant and render environment. Faces draw through GraphicsContext
 // exactly as they do in the application.
 
-#include "Data/ScreenData.h"
+#include "Model/ScreenData.h"
 #include "Model/ClockFace.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"

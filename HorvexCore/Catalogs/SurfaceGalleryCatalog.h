@@ -2,7 +2,7 @@
 
 #include "Catalogs/GeneratedSurfaceCatalog.h"
 #include "Catalogs/UtilityWidgetCatalog.h"
-#include "Catalogs/WidgetTier.h"
+#include "Model/WidgetTier.h"
 #include "Model/ClockFace.h"
 
 #include <QList>

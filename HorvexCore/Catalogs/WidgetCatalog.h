@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Catalogs/WidgetTier.h"
+#include "Model/WidgetTier.h"
 #include "Model/ClockFace.h"
 #include "Platform/Date.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/ClockDetailSource.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -8,14 +10,6 @@
 #include <optional>
 
 namespace horvex {
-
-// Where a full-window clock was opened from; travels as the deep link's "source".
-enum class ClockDetailSource { clockCatalog, widgetJourney, watchJourney, displayJourney, deepLink, legacyGallery };
-
-QString rawValue(ClockDetailSource source);
-// Exact, case-sensitive match of the six raw values.
-std::optional<ClockDetailSource> fromRawValueClockDetailSource(const QString& raw);
-const QList<ClockDetailSource>& allClockDetailSources();
 
 // The request to open one clock: which face, from where, optionally from which
 // category, and the faces the host pages through.

@@ -1,7 +1,7 @@
 #include "Data/EphemerisService.h"
 
 #include "Data/Async.h"
-#include "Data/ScreenDataJSON.h"
+#include "Model/ScreenDataJSON.h"
 #include "Platform/DefaultsStore.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "Data/ScreenDataCache.h"
 
 #include "Data/LocationManager.h"
-#include "Data/ScreenDataJSON.h"
+#include "Model/ScreenDataJSON.h"
 #include "Platform/DefaultsStore.h"
 
 namespace horvex {

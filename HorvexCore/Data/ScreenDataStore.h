@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Data/LocationManager.h"
-#include "Data/ScreenData.h"
+#include "Model/ScreenData.h"
 
 #include <QFuture>
 #include <QObject>

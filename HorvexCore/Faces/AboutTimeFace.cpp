@@ -16,11 +16,6 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-Path circle(PointF c, double radius)
-{
-    return Path::ellipse(RectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius));
-}
-
 // One hand in the hand's own frame (the context is turned so that the hand
 // points up the negative y axis): a shadowed bar from the centre to the tip and
 // its half-sentence along it, set to read left to right on screen.
@@ -159,11 +154,11 @@ void AboutTimeFace::render(GraphicsContext& context, SizeF size, Date date, cons
         QList<Color> shadowStops;
         for (const Color& stop : sheenStops)
             shadowStops.append(palette.text.withOpacity(0.12 * stop.opacity));
-        context.fill(circle(c + offset, R1),
+        context.fill(Path::circle(c + offset, R1),
                      Shading::radialGradient(Gradient(shadowStops), sheenCentre + offset, 0, 1.25 * R1));
     }
-    context.fill(circle(c, R1), Shading::radialGradient(Gradient(sheenStops), sheenCentre, 0, 1.25 * R1));
-    context.stroke(circle(c, R1), Shading::color(palette.text.withOpacity(0.15)), std::max(0.009 * R, 1.0));
+    context.fill(Path::circle(c, R1), Shading::radialGradient(Gradient(sheenStops), sheenCentre, 0, 1.25 * R1));
+    context.stroke(Path::circle(c, R1), Shading::color(palette.text.withOpacity(0.15)), std::max(0.009 * R, 1.0));
 
     for (int i = 0; i < 60; ++i) {
         context.drawLayer([&](GraphicsContext& tick) {
@@ -191,7 +186,7 @@ void AboutTimeFace::render(GraphicsContext& context, SizeF size, Date date, cons
         drawHand(frame, angles.hour, 0.138 * R, 0.84 * R, palette.accent, words.hour, Color::white());
     });
 
-    const Path cap = circle(c, 0.032 * R);
+    const Path cap = Path::circle(c, 0.032 * R);
     context.fill(cap, Shading::color(palette.background));
     context.stroke(cap, Shading::color(palette.text.withOpacity(0.28)), std::max(0.006 * R, 1.0));
 }

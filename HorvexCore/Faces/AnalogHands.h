@@ -18,8 +18,4 @@ struct HandAngles {
 // a second.
 HandAngles analogHandAngles(Date date, bool useUTC, bool smooth);
 
-// The fraction of the current second of a date's seconds since 1970, in [0, 1),
-// before 1970 too.
-double subSecondFraction(Date date);
-
 } // namespace horvex

@@ -111,11 +111,7 @@ void AntiGridFace::render(GraphicsContext& context, SizeF size, Date date, const
         // A short tail behind the centre, as on a real hand.
         segment.move(PointF(cx - sa * length * 0.14, cy + ca * length * 0.14));
         segment.addLine(PointF(cx + sa * length, cy - ca * length));
-        StrokeStyle style;
-        style.lineWidth = width;
-        style.lineCap = LineCap::round;
-        style.lineJoin = LineJoin::miter;
-        style.miterLimit = 10;
+        const StrokeStyle style = StrokeStyle::round(width);
         context.stroke(segment, ink, style);
     };
     const double hourAngle = (t.minute / 60.0 + t.hour % 12) / 12.0 * 2 * std::numbers::pi;

@@ -1,5 +1,6 @@
 #include "Faces/ArcadeKit.h"
 
+#include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 
 #include <QDateTime>
@@ -12,10 +13,7 @@ namespace horvex::arcade {
 
 double arcadeHash(long long i, double a, double b)
 {
-    const double x = std::sin((double(i) * a + b) * 12.9898 + 78.233) * 43758.5453;
-    const double f = x - std::floor(x);
-    // Rounding can land exactly on 1 for large x; keep the result in [0, 1).
-    return f >= 1.0 ? 0.0 : f;
+    return sineHash((double(i) * a + b) * 12.9898 + 78.233);
 }
 
 std::uint64_t splitmix(std::uint64_t x)
@@ -59,12 +57,6 @@ double t1970(Date date)
     return date.unixSeconds();
 }
 
-double fractionOfSecond(Date date)
-{
-    const double t = t1970(date);
-    return t - std::floor(t);
-}
-
 void glowLayer(GraphicsContext& context, const std::function<void(GraphicsContext&)>& content)
 {
     const BlendMode previous = context.blendMode();
@@ -73,14 +65,9 @@ void glowLayer(GraphicsContext& context, const std::function<void(GraphicsContex
     context.setBlendMode(previous);
 }
 
-Path circle(PointF p, double r)
-{
-    return Path::ellipse(RectF(p.x() - r, p.y() - r, 2 * r, 2 * r));
-}
-
 void radialGlow(GraphicsContext& context, PointF p, double r, const QList<Color>& colors)
 {
-    context.fill(circle(p, r), Shading::radialGradient(Gradient(colors), p, 0, r));
+    context.fill(Path::circle(p, r), Shading::radialGradient(Gradient(colors), p, 0, r));
 }
 
 void strokeSegment(GraphicsContext& context, PointF from, PointF to, const Shading& shading, double width)
@@ -88,11 +75,7 @@ void strokeSegment(GraphicsContext& context, PointF from, PointF to, const Shadi
     Path segment;
     segment.move(from);
     segment.addLine(to);
-    StrokeStyle style;
-    style.lineWidth = width;
-    style.lineCap = LineCap::round;
-    style.lineJoin = LineJoin::miter;
-    style.miterLimit = 10;
+    const StrokeStyle style = StrokeStyle::round(width);
     context.stroke(segment, shading, style);
 }
 

@@ -31,15 +31,13 @@ double unitValue(std::uint64_t z);
 // "TUE 05 MAR 2024": fixed English abbreviations, in UTC or the current zone.
 QString arcadeDateLine(Date date, bool useUTC);
 
-// Seconds since 1970 and the fraction of the current second.
+// Seconds since 1970 (the fraction of the second is Date::fractionOfSecond).
 double t1970(Date date);
-double fractionOfSecond(Date date);
 
 // Draws `content` in a transparency layer that adds its light to what lies below.
 void glowLayer(GraphicsContext& context, const std::function<void(GraphicsContext&)>& content);
 // A radial gradient over evenly spaced colours filling the circle of radius r about p.
 void radialGlow(GraphicsContext& context, PointF p, double r, const QList<Color>& colors);
-Path circle(PointF p, double r);
 // A segment stroked with a round cap, miter join and limit 10.
 void strokeSegment(GraphicsContext& context, PointF from, PointF to, const Shading& shading, double width);
 // Monospaced system text centred on a point.

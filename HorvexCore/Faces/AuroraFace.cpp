@@ -134,27 +134,6 @@ double AuroraFace::valueNoise(double x, double y)
     return 2 * (lower + (upper - lower) * fade(fy)) - 1;
 }
 
-Color AuroraFace::hslColor(double hue, double saturation, double lightness, double opacity)
-{
-    double h = std::fmod(std::fmod(hue, 360.0) + 360.0, 360.0);
-    if (!std::isfinite(h))
-        h = 0;
-    const double c = (1 - std::abs(2 * lightness - 1)) * saturation;
-    const double hp = h / 60;
-    const double x = c * (1 - std::abs(std::fmod(hp, 2.0) - 1));
-    double r = 0, g = 0, b = 0;
-    switch (std::clamp(int(hp), 0, 5)) {
-    case 0: r = c; g = x; break;
-    case 1: r = x; g = c; break;
-    case 2: g = c; b = x; break;
-    case 3: g = x; b = c; break;
-    case 4: r = x; b = c; break;
-    default: r = c; b = x; break;
-    }
-    const double add = lightness - c / 2;
-    return Color(r + add, g + add, b + add, opacity);
-}
-
 void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
 {
     const double w = size.width();
@@ -191,11 +170,11 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
             const double twinkle =
                 env.reducedMotion ? 0.8 : 0.55 + 0.45 * std::sin(twoPi * H(5) + (0.4 + 1.6 * H(6)) * t);
             const double b = (0.25 + 0.6 * H(4)) * twinkle;
-            layer.fill(Path::ellipse(RectF(x - r, y - r, 2 * r, 2 * r)),
+            layer.fill(Path::circle(PointF(x, y), r),
                        Shading::color(core.withOpacity(std::clamp(b, 0.0, 1.0))));
             if (r > 1 && b > 0.55) {
                 const double g = 3 * r;
-                layer.fill(Path::ellipse(RectF(x - g, y - g, 2 * g, 2 * g)), Shading::color(halo.withOpacity(0.16 * b)));
+                layer.fill(Path::circle(PointF(x, y), g), Shading::color(halo.withOpacity(0.16 * b)));
             }
         }
     });
@@ -226,20 +205,20 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
                 const double top = L - 1.15 * Hc;
                 layer.fill(Path(RectF(x - p / 2, top, p + 1, 1.7 * Hc)),
                            Shading::linearGradient(Gradient(QList<Gradient::Stop>{
-                                                       {hslColor(hue + 40, 0.90, 0.72, 0), 0},
-                                                       {hslColor(hue + 22, 0.88, 0.68, 0.16 * I), 0.3},
-                                                       {hslColor(hue, 0.92, 0.58, 0.42 * I), 0.62},
-                                                       {hslColor(hue - 10, 0.95, 0.50, 0.2 * I), 0.88},
-                                                       {hslColor(hue - 18, 0.95, 0.46, 0), 1},
+                                                       {Color::hsl(hue + 40, 0.90, 0.72, 0), 0},
+                                                       {Color::hsl(hue + 22, 0.88, 0.68, 0.16 * I), 0.3},
+                                                       {Color::hsl(hue, 0.92, 0.58, 0.42 * I), 0.62},
+                                                       {Color::hsl(hue - 10, 0.95, 0.50, 0.2 * I), 0.88},
+                                                       {Color::hsl(hue - 18, 0.95, 0.46, 0), 1},
                                                    }),
                                                    PointF(0, top), PointF(0, L + 0.55 * Hc)));
                 if (curtain.rays && q2 > 0.6) {
                     const double rayTop = L - 0.45 * Hc;
                     layer.fill(Path(RectF(x - p / 2, rayTop, p + 1, 0.6 * Hc)),
                                Shading::linearGradient(Gradient(QList<Gradient::Stop>{
-                                                           {hslColor(hue + 10, 0.95, 0.82, 0), 0},
-                                                           {hslColor(hue + 6, 0.95, 0.82, 0.3 * I), 0.5},
-                                                           {hslColor(hue, 0.95, 0.7, 0), 1},
+                                                           {Color::hsl(hue + 10, 0.95, 0.82, 0), 0},
+                                                           {Color::hsl(hue + 6, 0.95, 0.82, 0.3 * I), 0.5},
+                                                           {Color::hsl(hue, 0.95, 0.7, 0), 1},
                                                        }),
                                                        PointF(0, rayTop), PointF(0, L + 0.15 * Hc)));
                 }

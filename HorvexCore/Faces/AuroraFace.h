@@ -19,8 +19,6 @@ public:
     static double latticeHash(std::int64_t i, std::int64_t j);
     // Smooth value noise over the lattice, in [-1, 1].
     static double valueNoise(double x, double y);
-    // HSL (hue in degrees, any value; saturation and lightness 0...1) as sRGB.
-    static Color hslColor(double hue, double saturation, double lightness, double opacity);
 };
 
 } // namespace horvex

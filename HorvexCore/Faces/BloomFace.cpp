@@ -1,5 +1,6 @@
 #include "Faces/BloomFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -12,11 +13,6 @@
 namespace horvex {
 
 namespace {
-
-double fract(double x)
-{
-    return x - std::floor(x);
-}
 
 struct SeedTable {
     std::array<double, BloomFace::seedCount> angle;
@@ -37,35 +33,12 @@ const SeedTable& seeds()
             s.angle[size_t(i)] = d * goldenAngle;
             s.radius[size_t(i)] = std::sqrt(d / BloomFace::seedCount);
             s.size[size_t(i)] = std::sqrt(d) / rootCount;
-            s.phase[size_t(i)] = fract(std::sin(1.7 * d * 127.1) * 43758.5453) * 6.283;
-            s.speed[size_t(i)] = fract(std::sin((3.3 * d + 11) * 127.1) * 43758.5453) * 0.0026 + 0.0016;
+            s.phase[size_t(i)] = sineHash(1.7 * d * 127.1) * 6.283;
+            s.speed[size_t(i)] = sineHash((3.3 * d + 11) * 127.1) * 0.0026 + 0.0016;
         }
         return s;
     }();
     return table;
-}
-
-Color hsl(double hue, double saturation, double lightness, double opacity)
-{
-    const double c = (1 - std::abs(2 * lightness - 1)) * saturation;
-    double h = std::fmod(hue, 360.0);
-    if (h < 0)
-        h += 360;
-    if (!std::isfinite(h))
-        h = 0;
-    const double hp = h / 60;
-    const double x = c * (1 - std::abs(std::fmod(hp, 2.0) - 1));
-    double r = 0, g = 0, b = 0;
-    switch (std::clamp(int(hp), 0, 5)) {
-    case 0: r = c; g = x; break;
-    case 1: r = x; g = c; break;
-    case 2: g = c; b = x; break;
-    case 3: g = x; b = c; break;
-    case 4: r = x; b = c; break;
-    default: r = c; b = x; break;
-    }
-    const double add = lightness - c / 2;
-    return Color(r + add, g + add, b + add, opacity);
 }
 
 struct Circle {
@@ -166,7 +139,7 @@ void fillUnion(GraphicsContext& context, const std::vector<Circle>& circles, con
     context.drawLayer([&](GraphicsContext& layer) {
         const Shading opaque = Shading::color(Color(color.red, color.green, color.blue));
         for (const Circle& c : visibleCircles(circles))
-            layer.fill(Path::ellipse(RectF(c.x - c.r, c.y - c.r, 2 * c.r, 2 * c.r)), opaque);
+            layer.fill(Path::circle(PointF(c.x, c.y), c.r), opaque);
     });
     context.setOpacity(previous);
 }
@@ -229,12 +202,12 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
             // Blooming: drawn at once, under the merged fills that follow.
             const double E = 1 - (grown - i) / bloomingSpan;
             const double B = 1.3 * (base + 1.6 * E);
-            const Color c = hsl(hue, 0.7, (46 + 34 * E) / 100, (0.55 + 0.45 * E) * breath);
+            const Color c = Color::hsl(hue, 0.7, (46 + 34 * E) / 100, (0.55 + 0.45 * E) * breath);
             const double glow = 2.3 * B;
-            context.fill(Path::ellipse(RectF(x - glow, y - glow, 2 * glow, 2 * glow)),
+            context.fill(Path::circle(PointF(x, y), glow),
                          Shading::radialGradient(Gradient(QList<Color>{c.withOpacity(0.55), c.withOpacity(0)}),
                                                  PointF(x, y), 0, glow));
-            context.fill(Path::ellipse(RectF(x - B, y - B, 2 * B, 2 * B)), Shading::color(c));
+            context.fill(Path::circle(PointF(x, y), B), Shading::color(c));
             continue;
         }
         const double B = 1.3 * base;
@@ -247,16 +220,16 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     context.drawLayer([&](GraphicsContext& outer) {
         outer.addFilter(Filter::blur(std::max(0.006 * R, 1.2)));
         outer.drawLayer([&](GraphicsContext& layer) {
-            fillUnion(layer, waitingHalos, hsl(hue, 0.2, 0.34, 0.045));
-            fillUnion(layer, grownHalos, hsl(hue, 0.7, 0.54, 0.13 * breath));
+            fillUnion(layer, waitingHalos, Color::hsl(hue, 0.2, 0.34, 0.045));
+            fillUnion(layer, grownHalos, Color::hsl(hue, 0.7, 0.54, 0.13 * breath));
         });
     });
-    fillUnion(context, waitingDots, hsl(hue, 0.2, 0.30, 0.1));
-    fillUnion(context, grownDots, hsl(hue, 0.7, 0.46, 0.55 * breath));
+    fillUnion(context, waitingDots, Color::hsl(hue, 0.2, 0.30, 0.1));
+    fillUnion(context, grownDots, Color::hsl(hue, 0.7, 0.46, 0.55 * breath));
 
     const double centre = 0.012 * R;
-    context.fill(Path::ellipse(RectF(cx - centre, cy - centre, 2 * centre, 2 * centre)),
-                 Shading::color(hsl(hue, 0.6, 0.8, 0.7 * breath)));
+    context.fill(Path::circle(PointF(cx, cy), centre),
+                 Shading::color(Color::hsl(hue, 0.6, 0.8, 0.7 * breath)));
 
     if (!env.widgetCompact) {
         context.draw(Text(time.hhmmss())

@@ -103,7 +103,7 @@ void drawDial(GraphicsContext& context, SizeF size, Date date, const FaceEnviron
     const FacePalette& palette = env.palette;
     const PointF c(size.width() / 2, size.height() / 2);
     const double R = 0.45 * std::min(size.width(), size.height());
-    const Path disc = Path::ellipse(RectF(c.x() - R, c.y() - R, 2 * R, 2 * R));
+    const Path disc = Path::circle(c, R);
     const Color tint = palette.isLight ? Color::black() : Color::white();
     const double k = palette.isLight ? 0.1 : 0.55;
 
@@ -146,7 +146,7 @@ void drawDial(GraphicsContext& context, SizeF size, Date date, const FaceEnviron
     drawBar(context, c, a.second, RectF(-0.01 * R, -0.8 * R, 0.02 * R, 1.1 * R), 0.01 * R, palette.accent);
 
     const double cap = 0.045 * R;
-    context.fill(Path::ellipse(RectF(c.x() - cap, c.y() - cap, 2 * cap, 2 * cap)), Shading::color(palette.accent));
+    context.fill(Path::circle(c, cap), Shading::color(palette.accent));
 }
 
 } // namespace

@@ -212,7 +212,7 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
 
     for (const Ring& ring : rings) {
         const double r = ring.radius;
-        context.stroke(Path::ellipse(RectF(cx - r, cy - r, 2 * r, 2 * r)),
+        context.stroke(Path::circle(PointF(cx, cy), r),
                        Shading::color(palette.text.withOpacity(0.05)), b);
         const QList<Cell>& ringCells = *ring.cells;
         if (ringCells.isEmpty())
@@ -276,11 +276,7 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
         Path path;
         path.move(PointF(cx, cy));
         path.addLine(PointF(cx + length * std::cos(angle), cy + length * std::sin(angle)));
-        StrokeStyle style;
-        style.lineWidth = width;
-        style.lineCap = LineCap::round;
-        style.lineJoin = LineJoin::miter;
-        style.miterLimit = 10;
+        const StrokeStyle style = StrokeStyle::round(width);
         context.stroke(path, Shading::color(color), style);
     };
     hand(((second / 60 + minute) / 60 + hour) * pi / 6 - pi / 2, 0.52 * R, palette.text.withOpacity(0.92),
@@ -290,7 +286,7 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
     hand(second * pi / 30 - pi / 2, 0.82 * R, palette.accent, std::max(0.02 * R, 1.0));
 
     const double dot = std::max(0.06 * R, 3.0);
-    context.fill(Path::ellipse(RectF(cx - dot, cy - dot, 2 * dot, 2 * dot)), Shading::color(palette.accent));
+    context.fill(Path::circle(PointF(cx, cy), dot), Shading::color(palette.accent));
 }
 
 } // namespace horvex

@@ -325,17 +325,13 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
             context.stroke(Path([&](Path& p) { p.addArc(c, rho, 0, 2 * pi, false); }),
                            Shading::color(palette.text.withOpacity(0.055 * k + 0.045)), u + 0.8);
             if (ring.frac > 0.001) {
-                StrokeStyle style;
-                style.lineWidth = 1.6 * u + 1.1;
-                style.lineCap = LineCap::round;
-                style.lineJoin = LineJoin::miter;
-                style.miterLimit = 10;
+                const StrokeStyle style = StrokeStyle::round(1.6 * u + 1.1);
                 context.stroke(Path([&](Path& p) { p.addArc(c, rho, -pi / 2, head, false); }),
                                Shading::color(palette.accent.withOpacity(0.2 * k + 0.1)), style);
             }
             const double dot = 1.8 * k + 2;
             const PointF h = at(rho, head);
-            context.fill(Path::ellipse(RectF(h.x() - dot, h.y() - dot, 2 * dot, 2 * dot)),
+            context.fill(Path::circle(h, dot),
                          Shading::color(palette.accent.withOpacity(0.96)));
 
             if (!env.widgetCompact) {
@@ -358,7 +354,7 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
 
     // The regulator: an hour and a minute hand over a sixty-tick dial.
     const double r = r0;
-    const Path disc = Path::ellipse(RectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+    const Path disc = Path::circle(c, r);
     context.fill(disc, Shading::color(palette.accent.withOpacity(0.05)));
     context.stroke(disc, Shading::color(palette.accent.withOpacity(0.85)), 2.4);
     context.stroke(Path::ellipse(RectF(c.x() - 0.94 * r, c.y() - 0.94 * r, 1.88 * r, 1.88 * r)),
@@ -376,11 +372,7 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
         context.stroke(ones, Shading::color(palette.text.withOpacity(0.16)), 0.8);
     }
     const auto hand = [&](double length, double angle, double width, double opacity) {
-        StrokeStyle style;
-        style.lineWidth = width;
-        style.lineCap = LineCap::round;
-        style.lineJoin = LineJoin::miter;
-        style.miterLimit = 10;
+        const StrokeStyle style = StrokeStyle::round(width);
         Path p;
         p.move(c);
         p.addLine(at(length, angle));
@@ -390,10 +382,10 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
     hand(0.5 * r, (minutes / 60 + clock.hour % 12) * pi / 6 - pi / 2, std::max(0.05 * r, 3.5), 0.92);
     hand(0.72 * r, minutes * pi / 30 - pi / 2, std::max(0.034 * r, 2.4), 0.99);
     const double hub = std::max(0.06 * r, 4.0);
-    context.fill(Path::ellipse(RectF(c.x() - hub, c.y() - hub, 2 * hub, 2 * hub)),
+    context.fill(Path::circle(c, hub),
                  Shading::color(palette.accent.withOpacity(0.99)));
     const double pin = std::max(0.022 * r, 1.5);
-    context.fill(Path::ellipse(RectF(c.x() - pin, c.y() - pin, 2 * pin, 2 * pin)),
+    context.fill(Path::circle(c, pin),
                  Shading::color(palette.text.withOpacity(0.85)));
 
     if (!env.widgetCompact)

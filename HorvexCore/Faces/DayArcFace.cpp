@@ -16,6 +16,25 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
+// ---- Proportions -------------------------------------------------------------
+// Sizes are fractions of D, the canvas's shorter side; heights of the canvas's
+// height H; the margin of its width W.
+
+constexpr double timeSize = 0.16, compactTimeSize = 0.18;  // of D
+constexpr double polarTimeY = 0.42, polarTitleY = 0.62, polarPhraseY = 0.70;  // of H
+constexpr double polarTitleSize = 0.06, polarPhraseSize = 0.024;              // of D
+constexpr double margin = 0.085;                                              // of W
+constexpr double horizonY = 0.74, compactHorizonY = 0.66;  // of H
+constexpr double peakY = 0.26, compactPeakY = 0.30;        // the arch's top, of H
+constexpr double glowDepth = 0.22, glowHeight = 0.26, glowBelow = 0.04;  // the horizon glow, of H
+constexpr int archSteps = 120;
+constexpr double endpointDot = 4;  // points
+constexpr double sunSize = 0.028, nightGlow = 0.035, nightDot = 0.008;  // of D
+constexpr double timeHeight = 0.46, compactTimeHeight = 0.42;  // the time, of H
+constexpr double secondsSize = 0.4, meridiemSize = 0.28, besideTime = 1.9;  // of the time's size
+constexpr double rowY = 0.9;                    // the sunrise / sunset row, of H
+constexpr double labelSize = 0.026, valueSize = 0.052;  // of D
+
 struct Place {
     double lat;
     double lon;
@@ -37,9 +56,126 @@ Font monoFont(double size, FontWeight weight)
     return Font::system(size, weight, FontDesign::monospaced);
 }
 
-Path circle(PointF centre, double radius)
+
+// Where the arch runs: from sunrise on the left to sunset on the right, rising
+// from the horizon to its peak.
+struct Arch {
+    double m, W, yH, yP;
+    PointF at(double u) const { return PointF(m + u * (W - 2 * m), yH + (yP - yH) * std::sin(pi * u)); }
+};
+
+// Polar day or night: the time and which of the two it is, no arch.
+void drawPolarDay(GraphicsContext& context, SizeF size, const FacePalette& palette, const Place& place,
+                  const QString& timeString, double fs, bool polarDay)
 {
-    return Path::ellipse(RectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+    const double W = size.width(), H = size.height();
+    const double D = std::min(W, H);
+    context.draw(Text(timeString).font(monoFont(fs, FontWeight::semibold)).foregroundColor(palette.text),
+                 PointF(W / 2, polarTimeY * H));
+    context.draw(Text(polarDay ? u"MIDNIGHT SUN"_s : u"POLAR NIGHT"_s)
+                     .font(monoFont(polarTitleSize * D, FontWeight::bold))
+                     .foregroundColor(HorvexTheme::amber()),
+                 PointF(W / 2, polarTitleY * H));
+    const QString phrase = polarDay ? u"SUN ABOVE THE HORIZON ALL DAY"_s : u"SUN BELOW THE HORIZON ALL DAY"_s;
+    context.draw(Text(phrase + u" · "_s + place.label.toUpper())
+                     .font(monoFont(polarPhraseSize * D, FontWeight::medium))
+                     .foregroundColor(palette.text.withOpacity(0.55)),
+                 PointF(W / 2, polarPhraseY * H));
+}
+
+// A warm glow rising from the horizon, the stronger the lower the sun.
+void drawHorizonGlow(GraphicsContext& context, SizeF size, const Arch& arch, double intensity)
+{
+    const double W = size.width(), H = size.height();
+    const Color amber = HorvexTheme::amber();
+    const double yG = arch.yH - glowDepth * H;
+    // The glows add light to what lies below them.
+    context.setBlendMode(BlendMode::plusLighter);
+    context.fill(Path(RectF(0, yG, W, glowHeight * H)),
+                 Shading::linearGradient(Gradient({{amber.withOpacity(0), 0},
+                                                   {amber.withOpacity(0.06 * intensity), 0.65},
+                                                   {amber.withOpacity(0.18 * intensity), 1}}),
+                                         PointF(0, yG), PointF(0, arch.yH + glowBelow * H)));
+    context.setBlendMode(BlendMode::normal);
+}
+
+// The horizon line and the whole arch, dotted.
+void drawHorizonAndTrack(GraphicsContext& context, const Arch& arch, const FacePalette& palette)
+{
+    Path horizon;
+    horizon.move(PointF(0.5 * arch.m, arch.yH));
+    horizon.addLine(PointF(arch.W - 0.5 * arch.m, arch.yH));
+    context.stroke(horizon, Shading::color(palette.faint.withOpacity(0.7)), 1);
+
+    Path track;
+    for (int i = 0; i <= archSteps; ++i) {
+        const PointF point = arch.at(i / double(archSteps));
+        if (i == 0)
+            track.move(point);
+        else
+            track.addLine(point);
+    }
+    StrokeStyle dotted = StrokeStyle::round(2);
+    dotted.dash = {2, 9};
+    context.stroke(track, Shading::color(palette.faint.withOpacity(0.55)), dotted);
+}
+
+// The part of the arch the sun has travelled today (pc of it), glowing.
+void drawTravelled(GraphicsContext& context, const Arch& arch, double pc)
+{
+    const Color amber = HorvexTheme::amber();
+    const Color cyan = HorvexTheme::cyan();
+    const long n = std::lround(archSteps * pc);
+    const long k = n >= 3 ? n : 2;
+    Path travelled;
+    travelled.move(arch.at(0));
+    for (long i = 1; i <= k; ++i)
+        travelled.addLine(arch.at(double(i) * pc / double(k)));
+    const StrokeStyle halo = StrokeStyle::round(11);
+    StrokeStyle core = halo;
+    core.lineWidth = 4;
+    context.setBlendMode(BlendMode::plusLighter);
+    context.stroke(travelled, Shading::color(amber.withOpacity(0.35)), halo);
+    // The gradient spans the whole arch, so the tip turns from amber toward cyan as the day goes on.
+    context.stroke(travelled,
+                   Shading::linearGradient(Gradient({{amber.withOpacity(0.55), 0},
+                                                     {amber.withOpacity(0.95), 0.5},
+                                                     {cyan.withOpacity(0.85), 1}}),
+                                           PointF(arch.at(0).x(), 0), PointF(arch.at(1).x(), 0)),
+                   core);
+    context.setBlendMode(BlendMode::normal);
+}
+
+// The sun on the arch, pulsing gently unless motion is reduced (pulse 0).
+void drawSun(GraphicsContext& context, PointF sun, double D, double pulse)
+{
+    const Color amber = HorvexTheme::amber();
+    const double r = sunSize * D;
+    const double g = (3.4 + 0.35 * pulse) * r;
+    context.setBlendMode(BlendMode::plusLighter);
+    context.fill(Path::circle(sun, g),
+                 Shading::radialGradient(Gradient({{amber.withOpacity(0.5 + 0.12 * pulse), 0},
+                                                   {amber.withOpacity(0.28), 0.4},
+                                                   {amber.withOpacity(0), 1}}),
+                                         sun, 0.5 * r, g));
+    context.setBlendMode(BlendMode::normal);
+    context.fill(Path::circle(sun, r), Shading::radialGradient(Gradient({{Color(1.0, 0.97, 0.90), 0},
+                                                                          {Color(1.0, 0.90, 0.66), 0.5},
+                                                                          {amber, 1}}),
+                                                                sun, 0, r));
+}
+
+// At night: a faint marker on the horizon where the sun will rise or has set.
+void drawNightMarker(GraphicsContext& context, PointF marker, double D, const FacePalette& palette)
+{
+    const double glow = nightGlow * D;
+    context.setBlendMode(BlendMode::plusLighter);
+    context.fill(Path::circle(marker, glow),
+                 Shading::radialGradient(
+                     Gradient({{palette.faint.withOpacity(0.5), 0}, {palette.faint.withOpacity(0), 1}}), marker, 0,
+                     glow));
+    context.setBlendMode(BlendMode::normal);
+    context.fill(Path::circle(marker, nightDot * D), Shading::color(palette.text.withOpacity(0.55)));
 }
 
 } // namespace
@@ -56,20 +192,8 @@ const FaceDescriptor& DayArcFace::descriptor()
 
 double DayArcFace::minutesOfDay(Date date, const QTimeZone& calendar)
 {
-    if (!date.isFinite())
-        return 0;
-    const double whole = std::floor(date.unixSeconds());
-    if (std::abs(whole) > 9.0e12)  // beyond any calendar
-        return 0;
-    const qint64 secs = qint64(whole);
-    const int offset = calendar.isValid() ? calendar.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc())) : 0;
-    qint64 secOfDay = (secs + offset) % 86400;
-    if (secOfDay < 0)
-        secOfDay += 86400;
-    const qint64 hour = secOfDay / 3600;
-    const qint64 minute = (secOfDay / 60) % 60;
-    const qint64 second = secOfDay % 60;
-    return double(hour * 60 + minute) + double(second) / 60;
+    const int secOfDay = ClockTime::secondOfDay(date, calendar).value_or(0);
+    return double(secOfDay / 60) + double(secOfDay % 60) / 60;
 }
 
 QString DayArcFace::clockText(double minutes, bool twelveHour)
@@ -113,22 +237,11 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const Astro::SolarDayState state = Astro::daylightState(date, place.lat, place.lon);
 
     const double D = std::min(W, H);
-    const double fs = (env.widgetCompact ? 0.18 : 0.16) * D;
+    const double fs = (env.widgetCompact ? compactTimeSize : timeSize) * D;
     const QString timeString = clock.timeString(env.twelveHour);
 
     if (state.kind() != Astro::SolarDayState::Kind::normal || !state.window()) {
-        const bool polarDay = state == Astro::SolarDayState::polarDay();
-        context.draw(Text(timeString).font(monoFont(fs, FontWeight::semibold)).foregroundColor(palette.text),
-                     PointF(W / 2, 0.42 * H));
-        context.draw(Text(polarDay ? u"MIDNIGHT SUN"_s : u"POLAR NIGHT"_s)
-                         .font(monoFont(0.06 * D, FontWeight::bold))
-                         .foregroundColor(amber),
-                     PointF(W / 2, 0.62 * H));
-        const QString phrase = polarDay ? u"SUN ABOVE THE HORIZON ALL DAY"_s : u"SUN BELOW THE HORIZON ALL DAY"_s;
-        context.draw(Text(phrase + u" · "_s + place.label.toUpper())
-                         .font(monoFont(0.024 * D, FontWeight::medium))
-                         .foregroundColor(palette.text.withOpacity(0.55)),
-                     PointF(W / 2, 0.70 * H));
+        drawPolarDay(context, size, palette, place, timeString, fs, state == Astro::SolarDayState::polarDay());
         return;
     }
 
@@ -138,7 +251,7 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double rise = minutesOfDay(window.sunrise, calendar);
     const double shownSet = minutesOfDay(window.sunset, calendar);
     const double t = date.unixSeconds();
-    const double frac = env.reducedMotion || !std::isfinite(t) ? 0.0 : t - std::floor(t);
+    const double frac = env.reducedMotion ? 0.0 : date.fractionOfSecond();
     const double clockNow = clock.hour * 60 + clock.minute + (clock.second + frac) / 60;
     // On a clock far from the place's own (UTC, or another zone) the daylight
     // window can run past midnight, its sunset minute falling before its sunrise
@@ -153,115 +266,46 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double pc = std::clamp(p, 0.0, 1.0);
     const double intensity = isDay ? 0.35 + 0.5 * std::max(0.0, 1 - std::sin(pi * pc)) : 0.12;
 
-    const double m = 0.085 * W;
-    const double yH = (env.widgetCompact ? 0.66 : 0.74) * H;
-    const double yP = (env.widgetCompact ? 0.30 : 0.26) * H;
-    const double yG = yH - 0.22 * H;
-    auto arch = [&](double u) { return PointF(m + u * (W - 2 * m), yH + (yP - yH) * std::sin(pi * u)); };
+    const Arch arch{margin * W, W, (env.widgetCompact ? compactHorizonY : horizonY) * H,
+                    (env.widgetCompact ? compactPeakY : peakY) * H};
+    const double m = arch.m;
 
-    // The glows add light to what lies below them.
-    context.setBlendMode(BlendMode::plusLighter);
-    context.fill(Path(RectF(0, yG, W, 0.26 * H)),
-                 Shading::linearGradient(Gradient({{amber.withOpacity(0), 0},
-                                                   {amber.withOpacity(0.06 * intensity), 0.65},
-                                                   {amber.withOpacity(0.18 * intensity), 1}}),
-                                         PointF(0, yG), PointF(0, yH + 0.04 * H)));
-    context.setBlendMode(BlendMode::normal);
-
-    Path horizon;
-    horizon.move(PointF(0.5 * m, yH));
-    horizon.addLine(PointF(W - 0.5 * m, yH));
-    context.stroke(horizon, Shading::color(palette.faint.withOpacity(0.7)), 1);
-
-    Path track;
-    for (int i = 0; i <= 120; ++i) {
-        const PointF point = arch(i / 120.0);
-        if (i == 0)
-            track.move(point);
-        else
-            track.addLine(point);
-    }
-    StrokeStyle dotted;
-    dotted.lineWidth = 2;
-    dotted.lineCap = LineCap::round;
-    dotted.dash = {2, 9};
-    context.stroke(track, Shading::color(palette.faint.withOpacity(0.55)), dotted);
-
-    if (isDay && pc > 0) {
-        const long n = std::lround(120 * pc);
-        const long k = n >= 3 ? n : 2;
-        Path travelled;
-        travelled.move(arch(0));
-        for (long i = 1; i <= k; ++i)
-            travelled.addLine(arch(double(i) * pc / double(k)));
-        StrokeStyle halo;
-        halo.lineWidth = 11;
-        halo.lineCap = LineCap::round;
-        StrokeStyle core = halo;
-        core.lineWidth = 4;
-        context.setBlendMode(BlendMode::plusLighter);
-        context.stroke(travelled, Shading::color(amber.withOpacity(0.35)), halo);
-        // The gradient spans the whole arch, so the tip turns from amber toward cyan as the day goes on.
-        context.stroke(travelled,
-                       Shading::linearGradient(Gradient({{amber.withOpacity(0.55), 0},
-                                                         {amber.withOpacity(0.95), 0.5},
-                                                         {cyan.withOpacity(0.85), 1}}),
-                                               PointF(arch(0).x(), 0), PointF(arch(1).x(), 0)),
-                       core);
-        context.setBlendMode(BlendMode::normal);
-    }
+    drawHorizonGlow(context, size, arch, intensity);
+    drawHorizonAndTrack(context, arch, palette);
+    if (isDay && pc > 0)
+        drawTravelled(context, arch, pc);
 
     const Shading faint = Shading::color(palette.faint);
-    context.fill(circle(arch(0), 4), faint);
-    context.fill(circle(arch(1), 4), faint);
+    context.fill(Path::circle(arch.at(0), endpointDot), faint);
+    context.fill(Path::circle(arch.at(1), endpointDot), faint);
 
     if (isDay) {
-        const PointF sun = arch(pc);
         const double pulse = env.reducedMotion || !std::isfinite(t) ? 0.0 : 0.5 + 0.5 * std::sin(0.9 * t);
-        const double r = 0.028 * D;
-        const double g = (3.4 + 0.35 * pulse) * r;
-        context.setBlendMode(BlendMode::plusLighter);
-        context.fill(circle(sun, g),
-                     Shading::radialGradient(Gradient({{amber.withOpacity(0.5 + 0.12 * pulse), 0},
-                                                       {amber.withOpacity(0.28), 0.4},
-                                                       {amber.withOpacity(0), 1}}),
-                                             sun, 0.5 * r, g));
-        context.setBlendMode(BlendMode::normal);
-        context.fill(circle(sun, r), Shading::radialGradient(Gradient({{Color(1.0, 0.97, 0.90), 0},
-                                                                        {Color(1.0, 0.90, 0.66), 0.5},
-                                                                        {amber, 1}}),
-                                                              sun, 0, r));
+        drawSun(context, arch.at(pc), D, pulse);
     } else {
-        const PointF marker(beforeSunrise ? arch(0).x() : arch(1).x(), yH);
-        const double glow = 0.035 * D;
-        context.setBlendMode(BlendMode::plusLighter);
-        context.fill(circle(marker, glow),
-                     Shading::radialGradient(
-                         Gradient({{palette.faint.withOpacity(0.5), 0}, {palette.faint.withOpacity(0), 1}}), marker, 0,
-                         glow));
-        context.setBlendMode(BlendMode::normal);
-        context.fill(circle(marker, 0.008 * D), Shading::color(palette.text.withOpacity(0.55)));
+        drawNightMarker(context, PointF(beforeSunrise ? arch.at(0).x() : arch.at(1).x(), arch.yH), D, palette);
     }
 
-    const double timeY = (env.widgetCompact ? 0.42 : 0.46) * H;
+    // The time, with the seconds (and AM or PM) beside it.
+    const double timeY = (env.widgetCompact ? compactTimeHeight : timeHeight) * H;
     context.draw(Text(timeString).font(monoFont(fs, FontWeight::semibold)).foregroundColor(palette.text),
                  PointF(W / 2, timeY));
     if (env.widgetCompact)
         return;
 
     const Color secondary = palette.text.withOpacity(0.55);
-    context.draw(Text(QString::asprintf("%02d", clock.second)).font(monoFont(0.4 * fs, FontWeight::semibold)).foregroundColor(amber),
-                 PointF(W / 2 + 1.9 * fs, timeY - 0.2 * fs), UnitPoint::leading());
+    context.draw(Text(QString::asprintf("%02d", clock.second)).font(monoFont(secondsSize * fs, FontWeight::semibold)).foregroundColor(amber),
+                 PointF(W / 2 + besideTime * fs, timeY - 0.2 * fs), UnitPoint::leading());
     if (env.twelveHour) {
         context.draw(Text(clock.hour < 12 ? u"AM"_s : u"PM"_s)
-                         .font(monoFont(0.28 * fs, FontWeight::regular))
+                         .font(monoFont(meridiemSize * fs, FontWeight::regular))
                          .foregroundColor(secondary),
-                     PointF(W / 2 + 1.9 * fs, timeY + 0.28 * fs), UnitPoint::leading());
+                     PointF(W / 2 + besideTime * fs, timeY + 0.28 * fs), UnitPoint::leading());
     }
 
-    const double yB = 0.9 * H;
-    const double ls = 0.026 * D;
-    const double vs = 0.052 * D;
+    const double yB = rowY * H;
+    const double ls = labelSize * D;
+    const double vs = valueSize * D;
     const double labelY = yB - 0.55 * vs;
     const double valueY = yB + 0.3 * vs;
     auto label = [&](const QString& text) {

@@ -60,7 +60,7 @@ void DialFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     auto map = [&](double x, double y) { return PointF(ox + x * u, oy + y * u); };
     const PointF centre = map(50, 50);
     auto circle = [&](double radius) {
-        return Path::ellipse(RectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+        return Path::circle(centre, radius);
     };
     const FacePalette& palette = env.palette;
 

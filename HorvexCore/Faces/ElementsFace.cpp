@@ -46,16 +46,6 @@ QString shownNumber(double reading)
     return QString::number(value);
 }
 
-StrokeStyle roundStroke(double width)
-{
-    StrokeStyle style;
-    style.lineWidth = width;
-    style.lineCap = LineCap::round;
-    style.lineJoin = LineJoin::miter;
-    style.miterLimit = 10;
-    return style;
-}
-
 Path ringArc(double x, double y, double r, double startDegrees, double endDegrees)
 {
     Path path;
@@ -68,16 +58,16 @@ void drawRing(GraphicsContext& context, double x, double y, double r, double wid
               const FacePalette& palette)
 {
     const double f = std::isnan(frac) ? 1.0 : std::clamp(frac, 0.0, 1.0);
-    context.stroke(ringArc(x, y, r, 135, 405), Shading::color(palette.faint), roundStroke(width));
+    context.stroke(ringArc(x, y, r, 135, 405), Shading::color(palette.faint), StrokeStyle::round(width));
     if (f <= 0.001)
         return;
     const Path value = ringArc(x, y, r, 135, 135 + 270 * f);
     // Additive glow: where it crosses the track or another glow it brightens instead of covering.
     context.drawLayer([&](GraphicsContext& glow) {
         glow.setBlendMode(BlendMode::plusLighter);
-        glow.stroke(value, Shading::color(color.withOpacity(0.35)), roundStroke(1.8 * width));
+        glow.stroke(value, Shading::color(color.withOpacity(0.35)), StrokeStyle::round(1.8 * width));
     });
-    context.stroke(value, Shading::color(color), roundStroke(width));
+    context.stroke(value, Shading::color(color), StrokeStyle::round(width));
 }
 
 Font semibold(double size)

@@ -105,16 +105,6 @@ std::optional<PointF> spiralPoint(const FibonacciFace::Layout& layout, double fr
     return std::nullopt;
 }
 
-StrokeStyle roundStroke(double width)
-{
-    StrokeStyle style;
-    style.lineWidth = width;
-    style.lineCap = LineCap::round;
-    style.lineJoin = LineJoin::round;
-    style.miterLimit = 10;
-    return style;
-}
-
 } // namespace
 
 const FaceDescriptor& FibonacciFace::descriptor()
@@ -309,12 +299,12 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const Color glow = lerp(Color::rgb255(216, 110, 20), Color::rgb255(150, 175, 218), nf);
 
     inSpiral([&](GraphicsContext& frame) {
-        const StrokeStyle track = roundStroke(std::max(0.04, 0.9 / s));
+        const StrokeStyle track = StrokeStyle::round(std::max(0.04, 0.9 / s), LineJoin::round);
         frame.stroke(spiralPath(spiral, d, L), Shading::color(trackColor.withOpacity(0.18)), track);
         frame.stroke(spiralPath(spiral, 0, d), Shading::color(trackColor.withOpacity(0.4)), track);
 
         // The tail: nine overlapping strokes, shorter and brighter towards the head.
-        const StrokeStyle tail = roundStroke(std::max(0.05, 1 / s));
+        const StrokeStyle tail = StrokeStyle::round(std::max(0.05, 1 / s), LineJoin::round);
         for (int i = 0; i < 9; ++i) {
             const double k = 1 - i / 9.0;
             const double opacity = 0.07 + i * 0.125 * 0.33;
@@ -337,7 +327,7 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
         const double radius = std::max(0.09, 2 / s);
         frame.drawLayer([&](GraphicsContext& glowing) {
             glowing.addFilter(Filter::shadow(glow.withOpacity(0.85), 0.55 * s));
-            glowing.fill(Path::ellipse(RectF(at->x() - radius, at->y() - radius, 2 * radius, 2 * radius)),
+            glowing.fill(Path::circle(*at, radius),
                          Shading::color(head.withOpacity(0.97)));
         });
     });

@@ -59,11 +59,6 @@ const GlassFace::GlassTheme& GlassFace::theme(const FaceEnvironment& env)
 
 namespace {
 
-Path circle(PointF centre, double radius)
-{
-    return Path::ellipse(RectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
-}
-
 // A hand pointing straight up from the centre before rotation, reaching `tail`
 // back past the centre.
 void drawHand(GraphicsContext& context, PointF centre, double angle, double width, double length, double tail,
@@ -121,13 +116,13 @@ void GlassFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
                     const Gradient glow({Gradient::Stop{light.color.withOpacity(0.55), 0},
                                          Gradient::Stop{light.color.withOpacity(0), 1}});
                     // The glow is clear beyond 0.65 Rb, so only that much of the circle carries ink.
-                    pool.fill(circle(at, 0.65 * Rb), Shading::radialGradient(glow, at, 0, 0.65 * Rb));
+                    pool.fill(Path::circle(at, 0.65 * Rb), Shading::radialGradient(glow, at, 0, 0.65 * Rb));
                 }
             });
         });
     }
 
-    const Path disc = circle(c, R);
+    const Path disc = Path::circle(c, R);
     context.drawLayer([&](GraphicsContext& g) {
         g.addFilter(Filter::shadow(Color::black().withOpacity(0.45), 0.16 * R, 0, 0.08 * R));
         g.fill(disc, Shading::color(Color::white().withOpacity(0.08)));
@@ -155,7 +150,7 @@ void GlassFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     const double cap = 0.025 * D;
     context.drawLayer([&](GraphicsContext& g) {
         g.addFilter(Filter::shadow(scene.second.withOpacity(0.8), 0.9 * cap));
-        g.fill(circle(c, cap), Shading::color(scene.second));
+        g.fill(Path::circle(c, cap), Shading::color(scene.second));
     });
 }
 

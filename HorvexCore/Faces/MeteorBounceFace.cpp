@@ -121,7 +121,7 @@ void MeteorBounceFace::render(GraphicsContext& context, SizeF size, Date date, c
     const double m = std::min(w, h);
     const bool still = env.reducedMotion;
     const ClockTime time(date, env.useUTC);
-    const double frac = fractionOfSecond(date);
+    const double frac = date.fractionOfSecond();
     const auto minuteIndex = std::int64_t(std::floor(unix / 60));
     const Lattice walk = lattice(minuteIndex);
     const double s = still ? 59.55 : time.second + frac;
@@ -209,7 +209,7 @@ void MeteorBounceFace::render(GraphicsContext& context, SizeF size, Date date, c
     glowLayer(context, [&](GraphicsContext& g) {
         radialGlow(g, head, 0.035 * m, {Color::white().withOpacity(0.95), spark.withOpacity(0.4275), spark.withOpacity(0)});
     });
-    context.fill(circle(head, 0.006 * m), Shading::color(Color::white()));
+    context.fill(Path::circle(head, 0.006 * m), Shading::color(Color::white()));
 
     // Panel and texts.
     const Path panel =

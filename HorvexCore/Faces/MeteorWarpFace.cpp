@@ -55,7 +55,7 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
     const int n = 12 * W + 26;
     const bool still = env.reducedMotion;
     const double t = still ? 1994.0 : date.secondsSinceReferenceDate;
-    const double frac = fractionOfSecond(date);
+    const double frac = date.fractionOfSecond();
 
     context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(Color::black()));
 
@@ -98,13 +98,13 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
         const double alpha = 2 * pi * i / 60 - pi / 2;
         const PointF B(C.x() + rr * std::cos(alpha), C.y() + rr * std::sin(alpha));
         if (i < time.minute) {
-            context.fill(circle(B, 1.5 * rd), Shading::color(cyan));
+            context.fill(Path::circle(B, 1.5 * rd), Shading::color(cyan));
         } else if (i == time.minute) {
             const double P = still ? 0.8 : 0.72 + 0.28 * std::sin(2 * pi * frac);
             radialGlow(context, B, 10.5 * rd, {ice.withOpacity(0.45 * P), ice.withOpacity(0)});
-            context.fill(circle(B, 2.1 * rd), Shading::color(ice));
+            context.fill(Path::circle(B, 2.1 * rd), Shading::color(ice));
         } else {
-            context.fill(circle(B, rd), Shading::color(cyan.withOpacity(0.14)));
+            context.fill(Path::circle(B, rd), Shading::color(cyan.withOpacity(0.14)));
         }
     }
 

@@ -127,7 +127,7 @@ void MinimalistFace::render(GraphicsContext& context, SizeF size, Date date, con
     drawBar(context, c, a.second, 0.01 * D, -0.4 * D, 0.4 * D, palette.accent);
 
     const double cap = 0.05 * R;
-    context.fill(Path::ellipse(RectF(c.x() - cap, c.y() - cap, 2 * cap, 2 * cap)), Shading::color(palette.text));
+    context.fill(Path::circle(c, cap), Shading::color(palette.text));
 }
 
 } // namespace horvex

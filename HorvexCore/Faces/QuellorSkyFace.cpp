@@ -1,5 +1,6 @@
 #include "Faces/QuellorSkyFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -43,11 +44,6 @@ Color lerp(const Color& a, const Color& b, double f)
 {
     return Color(a.red + (b.red - a.red) * f, a.green + (b.green - a.green) * f, a.blue + (b.blue - a.blue) * f,
                  a.opacity + (b.opacity - a.opacity) * f);
-}
-
-Path circle(double x, double y, double r)
-{
-    return Path::ellipse(RectF(x - r, y - r, 2 * r, 2 * r));
 }
 
 void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime& time, const FaceEnvironment& env)
@@ -104,8 +100,7 @@ const FaceDescriptor& QuellorSkyFace::descriptor()
 
 double QuellorSkyFace::skyHash(int n)
 {
-    const double v = std::sin(double(n) * 12.9898) * 43758.5453;
-    return v - std::floor(v);
+    return sineHash(double(n) * 12.9898);
 }
 
 QuellorSkyFace::SkyColors QuellorSkyFace::skyColors(double hour)
@@ -211,7 +206,7 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
             if (alpha <= 0.01)
                 continue;
             const double r = 1.3 * skyHash(3 + 7 * k) + 0.3;
-            context.fill(circle(x, y, r), Shading::color(starColor.withOpacity(alpha)));
+            context.fill(Path::circle(PointF(x, y), r), Shading::color(starColor.withOpacity(alpha)));
         }
     }
 
@@ -234,13 +229,13 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
             o1 = 0.42;
             o2 = 0.16;
         }
-        context.fill(circle(X, Y, G),
+        context.fill(Path::circle(PointF(X, Y), G),
                      Shading::radialGradient(Gradient(QList<Gradient::Stop>{{glow.withOpacity(o1), 0},
                                                                             {glow.withOpacity(o2), 0.4},
                                                                             {glow.withOpacity(0), 1}}),
                                              PointF(X, Y), 0.4 * R, G));
     }
-    const Path disc = circle(X, Y, R);
+    const Path disc = Path::circle(PointF(X, Y), R);
     const PointF highlight(X - 0.2 * R, Y - 0.2 * R);
     if (body.isDay) {
         const Gradient sun(QList<Gradient::Stop>{
@@ -262,7 +257,7 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
             }};
             const Shading crater = Shading::color(Color(0.588, 0.643, 0.769, 0.35));
             for (const auto& c : craters)
-                layer.fill(circle(X + c[0] * R, Y + c[1] * R, c[2] * R), crater);
+                layer.fill(Path::circle(PointF(X + c[0] * R, Y + c[1] * R), c[2] * R), crater);
         });
     }
 
@@ -288,7 +283,7 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
             Path shape;
             for (int i = 0; i < P; ++i) {
                 const double r = (i == middle ? 1.2 : 0.85) * u;
-                shape.addPath(circle(x + (i - half) * 0.85 * u, y + std::sin(1.7 * i) * 0.18 * u, r));
+                shape.addPath(Path::circle(PointF(x + (i - half) * 0.85 * u, y + std::sin(1.7 * i) * 0.18 * u), r));
             }
             shape.addRoundedRect(RectF(x - half * 0.85 * u, y, P * 0.85 * u, 0.6 * u), 0.3 * u);
             context.fill(shape, cloud);

@@ -1,6 +1,7 @@
 #include "Faces/SpaceRageConvoyFace.h"
 
 #include "Faces/ArcadeKit.h"
+#include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 
 #include <algorithm>
@@ -17,11 +18,6 @@ constexpr Color escortBlue(0.36, 0.56, 1.0);
 constexpr Color asteroidFill(0.18, 0.22, 0.30);
 constexpr Color asteroidRim(0.48, 0.58, 0.72);
 constexpr Color hull(0.035, 0.07, 0.13);
-
-double fract(double x)
-{
-    return x - std::floor(x);
-}
 
 } // namespace
 
@@ -123,7 +119,7 @@ void SpaceRageConvoyFace::render(GraphicsContext& context, SizeF size, Date date
     const int I = formationIndex(time.hour);
     const Formation& formation = formations()[size_t(I)];
     const double t = still ? 2.86 : date.secondsSinceReferenceDate;
-    const double frac = still ? 0.38 : fractionOfSecond(date);
+    const double frac = still ? 0.38 : date.fractionOfSecond();
 
     context.fill(Path::rect(RectF(0, 0, w, h)),
                  Shading::linearGradient(Gradient(QList<Color>{Color::rgb255(6, 13, 26), Color::rgb255(3, 6, 14),
@@ -136,7 +132,7 @@ void SpaceRageConvoyFace::render(GraphicsContext& context, SizeF size, Date date
         const double x = fract(arcadeHash(i, 2.1, 0) - (0.009 * a + 0.003) * t) * w;
         const double y = arcadeHash(i, 7.3, 2) * h;
         const double r = 0.5 + 1.4 * arcadeHash(i, 11.7, 0);
-        context.fill(circle(PointF(x, y), r), Shading::color(cyan.withOpacity(0.12 + 0.1 * r)));
+        context.fill(Path::circle(PointF(x, y), r), Shading::color(cyan.withOpacity(0.12 + 0.1 * r)));
     }
 
     // Asteroids.
@@ -188,7 +184,7 @@ void SpaceRageConvoyFace::render(GraphicsContext& context, SizeF size, Date date
         const PointF p(bx, yLane);
         const bool current = j == time.minute;
         radialGlow(context, p, (current ? 0.34 : 0.2) * S, {c.withOpacity(current ? 0.46 : 0.26), c.withOpacity(0)});
-        context.fill(circle(p, std::max((current ? 0.075 : 0.05) * S, 2.5)),
+        context.fill(Path::circle(p, std::max((current ? 0.075 : 0.05) * S, 2.5)),
                      Shading::color(c.withOpacity(j > time.minute ? 0.55 : 0.95)));
     }
 

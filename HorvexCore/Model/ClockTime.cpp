@@ -19,26 +19,32 @@ QTimeZone ClockTime::calendar(bool useUTC)
     return QTimeZone::systemTimeZone();
 }
 
-ClockTime::ClockTime(Date d, bool utc) : date(d), useUTC(utc)
+std::optional<int> ClockTime::secondOfDay(Date date, const QTimeZone& zone)
 {
-    // A non-finite instant has no calendar reading: every component stays 0.
-    if (!d.isFinite())
-        return;
-    const double unix = d.unixSeconds();
-    const double wholeSeconds = std::floor(unix);
+    if (!date.isFinite())
+        return std::nullopt;
+    const double wholeSeconds = std::floor(date.unixSeconds());
     if (std::abs(wholeSeconds) > 9.0e12)
-        return;
-    const QTimeZone zone = calendar(utc);
+        return std::nullopt;
     const qint64 secs = qint64(wholeSeconds);
-    const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()));
+    const int offset =
+        zone.isValid() ? zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc())) : 0;
     // Work in whole seconds of wall time so fractional instants floor correctly.
-    const qint64 wall = secs + offset;
-    qint64 secOfDay = wall % 86400;
+    qint64 secOfDay = (secs + offset) % 86400;
     if (secOfDay < 0)
         secOfDay += 86400;
-    hour = int(secOfDay / 3600);
-    minute = int((secOfDay / 60) % 60);
-    second = int(secOfDay % 60);
+    return int(secOfDay);
+}
+
+ClockTime::ClockTime(Date d, bool utc) : date(d), useUTC(utc)
+{
+    // An instant without a calendar reading leaves every component 0.
+    const std::optional<int> secOfDay = secondOfDay(d, calendar(utc));
+    if (!secOfDay)
+        return;
+    hour = *secOfDay / 3600;
+    minute = (*secOfDay / 60) % 60;
+    second = *secOfDay % 60;
 }
 
 int ClockTime::displayHour(bool twelveHour) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimeZone>
 #include <array>
+#include <optional>
 
 namespace horvex {
 
@@ -23,6 +24,11 @@ struct ClockTime {
     // The zone of the shared calendar: "UTC", or the system's current zone, re-read
     // on every call so that a change of the system zone is followed without a restart.
     static QTimeZone calendar(bool useUTC);
+
+    // Whole seconds since midnight (0 ..< 86400) of an instant on a zone's wall
+    // clock; an invalid zone reads as UTC. Absent for an instant that is not
+    // finite or lies beyond any calendar.
+    static std::optional<int> secondOfDay(Date date, const QTimeZone& zone);
 
     int displayHour(bool twelveHour) const;
     QString timeString(bool twelveHour) const;

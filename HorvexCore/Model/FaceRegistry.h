@@ -33,9 +33,7 @@ std::unique_ptr<ClockFace> makeFace()
 // Faces are registered in one table in Faces/FaceTable.cpp, one row per face at its
 // catalogue position. A row whose face type is not built yet holds no factory and
 // is left out of `all()` / `implementedCandidates()`; positions still count every
-// row. In particular, until the word clock is registered, `makeFace("wordclock")`
-// and `makeDisplayFace("wordclock")` return null: callers that fall back to the
-// word clock must cope with a null face.
+// row.
 class FaceRegistry {
 public:
     FaceRegistry() = delete;

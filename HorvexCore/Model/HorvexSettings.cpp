@@ -1,6 +1,6 @@
 #include "Model/HorvexSettings.h"
 
-#include "Data/ScreenDataJSON.h"
+#include "Model/ScreenDataJSON.h"
 
 #include "Catalogs/UtilityWidgetCatalog.h"
 #include "Catalogs/SurfaceGalleryCatalog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlCenter/ClockDetailContext.h"
+#include "Model/ClockDetailSource.h"
 
 #include <QString>
 #include <QUrl>

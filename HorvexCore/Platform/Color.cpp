@@ -29,6 +29,27 @@ Color Color::hsb(double hue, double saturation, double brightness, double a)
     }
 }
 
+Color Color::hsl(double hueDegrees, double saturation, double lightness, double a)
+{
+    double h = std::fmod(std::fmod(hueDegrees, 360.0) + 360.0, 360.0);
+    if (!std::isfinite(h))
+        h = 0;
+    const double c = (1 - std::abs(2 * lightness - 1)) * saturation;
+    const double hp = h / 60;
+    const double x = c * (1 - std::abs(std::fmod(hp, 2.0) - 1));
+    double r = 0, g = 0, b = 0;
+    switch (std::clamp(int(hp), 0, 5)) {
+    case 0: r = c; g = x; break;
+    case 1: r = x; g = c; break;
+    case 2: g = c; b = x; break;
+    case 3: g = x; b = c; break;
+    case 4: r = x; b = c; break;
+    default: r = c; b = x; break;
+    }
+    const double add = lightness - c / 2;
+    return Color(r + add, g + add, b + add, a);
+}
+
 QColor Color::toQColor() const
 {
     return QColor::fromRgbF(float(unit(red)), float(unit(green)), float(unit(blue)), float(unit(opacity)));

@@ -18,6 +18,9 @@ struct Color {
     static constexpr Color rgb255(int r, int g, int b, double a = 1) { return Color(r / 255.0, g / 255.0, b / 255.0, a); }
     static constexpr Color white(double level, double a = 1) { return Color(level, level, level, a); }
     static Color hsb(double hue, double saturation, double brightness, double a = 1);
+    // Hue, saturation, lightness: hue in degrees (any value, wrapped onto the
+    // wheel; not finite counts as 0), saturation and lightness 0...1.
+    static Color hsl(double hueDegrees, double saturation, double lightness, double a = 1);
 
     // The platform's named colours.
     static constexpr Color white() { return Color(1, 1, 1); }

@@ -26,11 +26,16 @@ struct Date {
 
     constexpr double unixSeconds() const { return secondsSinceReferenceDate + referenceOffsetFromUnix; }
     bool isFinite() const { return std::isfinite(secondsSinceReferenceDate); }
-    // How far into its second the instant is, 0 ≤ f < 1; 0 for an instant that is not finite.
+    // How far into its second the instant is, 0 ≤ f < 1, before 1970 too; 0 for an
+    // instant that is not finite. A hair below a whole second rounds up to exactly
+    // 1 when lifted by floor, and that counts as the start of the next second.
     double fractionOfSecond() const
     {
         const double t = unixSeconds();
-        return std::isfinite(t) ? t - std::floor(t) : 0.0;
+        if (!std::isfinite(t))
+            return 0.0;
+        const double f = t - std::floor(t);
+        return f < 1.0 ? f : 0.0;
     }
     // The instant as a UTC QDateTime (milliseconds truncated toward negative infinity).
     QDateTime toQDateTime() const;

@@ -8,10 +8,7 @@
 #include <QPen>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <mutex>
-#include <new>
 #include <vector>
 
 namespace horvex {
@@ -60,359 +57,34 @@ QPainter::CompositionMode compositionFor(BlendMode mode)
     return mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
 }
 
-// x × a / 255 on each of a packed pixel's four bytes, rounded.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
-
-// Draws a blurred copy of the image's ink in the shadow colour behind it,
-// offset by whole device pixels (the blur hides any finer offset). A shadow
-// has one colour, so only the ink's coverage is blurred, and the colour is
-// put in while the shadow is laid behind the ink. Only pixels inside `need`
-// are finished (the rest of the image is left as it was).
-void applyShadow(QImage& image, const Filter& f, double scale, double cap, const QRect& need)
-{
-    const int w = image.width(), h = image.height();
-    if (w <= 0 || h <= 0)
-        return;
-    const QColor c = f.color.toQColor();
-    const int cr = c.red(), cg = c.green(), cb = c.blue(), ca = c.alpha();
-    auto offset = [&](double v) { return std::isfinite(v) ? int(std::lround(std::clamp(v * scale, -cap, cap))) : 0; };
-    const int dx = offset(f.x), dy = offset(f.y);
-    // The shadow colour, premultiplied and scaled by each possible ink coverage.
-    std::array<quint32, 256> shade{};
-    for (int a = 0; a < 256; ++a) {
-        const int alpha = (a * ca + 127) / 255;
-        shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
-    }
-    // The ink's coverage, moved by the offset.
-    thread_local std::vector<quint8> coverage;
-    coverage.assign(size_t(w) * size_t(h), 0);
-    for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
-        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y - dy));
-        quint8* dst = coverage.data() + size_t(y) * size_t(w);
-        for (int x = std::max(0, dx); x < std::min(w, w + dx); ++x)
-            dst[x] = quint8(qAlpha(src[x - dx]));
-    }
-    const double sigma = std::max(0.0, f.radius) * scale;
-    const quint8* plain = coverage.data();
-    ReducedPlane reduced;
-    if (blurReach(sigma) > 0) {
-        reduced = reduceAndBlur(coverage.data(), w, w, h, 1, sigma);
-        if (!reduced.data)
-            return;
-    }
-    const bool sampled = reduced.data && reduced.factor > 1;
-    const QRect done = need.intersected(image.rect());
-    if (done.isEmpty())
-        return;
-    std::optional<ReducedPlane::Enlarger> enlarger;
-    if (sampled)
-        enlarger.emplace(reduced, w, done.left(), done.right() + 1);
-    const int x0 = done.left(), span = done.width();
-    for (int y = done.top(); y <= done.bottom(); ++y) {
-        const quint8* a;
-        if (sampled) {
-            a = enlarger->row(y);
-        } else if (reduced.data) {
-            a = reduced.data + size_t(y) * size_t(reduced.stride) + x0;
-        } else {
-            a = plain + size_t(y) * size_t(w) + x0;
-        }
-        auto* px = reinterpret_cast<quint32*>(image.scanLine(y)) + x0;
-        for (int x = 0; x < span; ++x) {
-            const quint32 under = shade[a[x]];
-            if (!under)
-                continue;
-            const quint32 over = px[x];
-            px[x] = over + byteMul(under, 255 - qAlpha(over));
-        }
-    }
-}
-
-// Turns an image's ink into its blurred shadow in one colour, in place.
-void tintedShadow(QImage& image, const Color& color, double sigma)
-{
-    const int w = image.width(), h = image.height();
-    QImage coverage(w, h, QImage::Format_Alpha8);
-    if (coverage.isNull())
-        return;
-    for (int y = 0; y < h; ++y) {
-        const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y));
-        quint8* dst = coverage.scanLine(y);
-        for (int x = 0; x < w; ++x)
-            dst[x] = quint8(qAlpha(src[x]));
-    }
-    gaussianBlur(coverage, sigma);
-    const QColor c = color.toQColor();
-    const int cr = c.red(), cg = c.green(), cb = c.blue(), ca = c.alpha();
-    std::array<quint32, 256> shade{};
-    for (int a = 0; a < 256; ++a) {
-        const int alpha = (a * ca + 127) / 255;
-        shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
-    }
-    for (int y = 0; y < h; ++y) {
-        const quint8* a = coverage.constScanLine(y);
-        auto* dst = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            dst[x] = shade[a[x]];
-    }
-}
-
-// How far a filter moves ink beyond what it is given, in device pixels.
-// A blur wider than a sixth of the canvas already smears its ink over all of
-// it; wider ones are drawn as that wide, which keeps their images bounded.
-double blurSigma(const Filter& f, double scale, double cap)
-{
-    return std::isfinite(f.radius) ? std::clamp(f.radius * scale, 0.0, cap / 6) : 0.0;
-}
-
-double filterReach(const Filter& f, double scale, double cap)
-{
-    const double r = blurSigma(f, scale, cap);
-    double reach = blurReach(r);
-    if (f.kind == Filter::Kind::shadow) {
-        const double dx = std::isfinite(f.x) ? std::abs(f.x * scale) : 0, dy = std::isfinite(f.y) ? std::abs(f.y * scale) : 0;
-        reach += std::min(std::max(dx, dy), cap);
-    }
-    return reach;
-}
-
-// The alpha every colour of a brush shares, if they share one.
-std::optional<double> uniformAlpha(const QBrush& brush)
-{
-    if (const QGradient* g = brush.gradient()) {
-        const QGradientStops stops = g->stops();
-        if (stops.isEmpty())
-            return std::nullopt;
-        const int a = stops.first().second.alpha();
-        for (const auto& s : stops)
-            if (s.second.alpha() != a)
-                return std::nullopt;
-        return a / 255.0;
-    }
-    if (brush.style() != Qt::SolidPattern)
-        return std::nullopt;
-    return brush.color().alpha() / 255.0;
-}
-
-// The brush with every colour made opaque.
-QBrush opaqueBrush(const QBrush& brush)
-{
-    const auto opaque = [](QColor c) {
-        c.setAlpha(255);
-        return c;
-    };
-    if (const QGradient* g = brush.gradient()) {
-        QGradientStops stops = g->stops();
-        for (auto& s : stops)
-            s.second = opaque(s.second);
-        if (g->type() == QGradient::LinearGradient) {
-            QLinearGradient out(*static_cast<const QLinearGradient*>(g));
-            out.setStops(stops);
-            return QBrush(out);
-        }
-        if (g->type() == QGradient::RadialGradient) {
-            QRadialGradient out(*static_cast<const QRadialGradient*>(g));
-            out.setStops(stops);
-            return QBrush(out);
-        }
-        return brush;
-    }
-    return QBrush(opaque(brush.color()));
-}
-
-// Below this many device pixels a see-through stroke is cheaper drawn as it is
-// than through an image of its own.
-constexpr double minimumOpaqueStrokeArea = 24 * 24;
-
-// Draws a stroke made opaque into an image of its own and composes it at
-// `alpha`. Only the tiles of the image the stroke can reach are cleared and
-// composed: a large thin ring touches few of the tiles of its bounds. `pad`
-// is how far ink reaches from the path, in the stroke's own units.
-void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& path, const QPen& pen, double alpha,
-                          double pad)
-{
-    const QTransform full = t * p.deviceTransform();
-    const QTransform scaleOnly(full.m11(), full.m12(), full.m21(), full.m22(), 0, 0);
-    const double reach = std::max(std::abs(scaleOnly.map(QLineF(0, 0, pad, 0)).length()),
-                                  std::abs(scaleOnly.map(QLineF(0, 0, 0, pad)).length()))
-        + 2;
-    const QPainterPath device = full.map(path);
-    QRectF visible(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()));
-    if (p.hasClipping())
-        visible = visible.intersected(p.deviceTransform().mapRect(p.clipBoundingRect()));
-    const QRect area = device.boundingRect().adjusted(-reach, -reach, reach, reach).intersected(visible).toAlignedRect();
-    if (area.isEmpty())
-        return;
-    constexpr int tile = 32;
-    const int columns = (area.width() + tile - 1) / tile, rows = (area.height() + tile - 1) / tile;
-    std::vector<char> touched(size_t(columns) * size_t(rows), 0);
-    for (const QPolygonF& polygon : device.toSubpathPolygons()) {
-        for (qsizetype i = 0; i < polygon.size(); ++i) {
-            const QPointF a = polygon[i], b = polygon[std::min(i + 1, polygon.size() - 1)];
-            const QRectF r = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach).translated(-area.topLeft());
-            const int c0 = std::max(0, int(std::floor(r.left() / tile))), c1 = std::min(columns - 1, int(std::floor(r.right() / tile)));
-            const int r0 = std::max(0, int(std::floor(r.top() / tile))), r1 = std::min(rows - 1, int(std::floor(r.bottom() / tile)));
-            for (int y = r0; y <= r1; ++y)
-                for (int x = c0; x <= c1; ++x)
-                    touched[size_t(y) * size_t(columns) + size_t(x)] = 1;
-        }
-    }
-    // The rest of the image is left as it comes: the stroke never reaches it and it is never composed.
-    QImage image = makeOffscreen(area.size(), false);
-    if (image.isNull())
-        return;
-    const auto tileRect = [&](int x0, int x1, int y) {
-        return QRect(x0 * tile, y * tile, (x1 - x0) * tile, tile).intersected(image.rect());
-    };
-    std::vector<QRect> runs;
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns;) {
-            if (!touched[size_t(y) * size_t(columns) + size_t(x)]) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < columns && touched[size_t(y) * size_t(columns) + size_t(end)])
-                ++end;
-            runs.push_back(tileRect(x, end, y));
-            x = end;
-        }
-    for (const QRect& r : runs)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + r.left(), r.width(), 0u);
-    {
-        QPainter ip(&image);
-        prepareSurfacePainter(ip);
-        ip.translate(-area.topLeft());
-        ip.setTransform(full, true);
-        ip.setBrush(Qt::NoBrush);
-        ip.setPen(pen);
-        ip.drawPath(path);
-    }
-    // Composed in device pixels (the painter's clip stays where it was set).
-    p.resetTransform();
-    p.setWorldTransform(p.deviceTransform().inverted());
-    p.setOpacity(p.opacity() * alpha);
-    for (const QRect& r : runs)
-        p.drawImage(r.topLeft() + area.topLeft(), image, r);
-}
-
 void applyClips(QPainter& p, const QList<QPainterPath>& clips)
 {
     for (const auto& c : clips)
         p.setClipPath(c, Qt::IntersectClip);
 }
 
-} // namespace
-
-SurfaceStats& surfaceStats()
+// An offscreen image of `size` with content drawn into it: the device pixel
+// `origin` lands on the image's top left corner, and everything shrinks by
+// `reduction` (1 for none). Null when the image cannot be made.
+QImage drawOffscreen(QSize size, QPoint origin, int reduction, const std::function<void(QPainter&)>& content)
 {
-    thread_local SurfaceStats stats;
-    return stats;
-}
-
-namespace {
-
-// Offscreen pixels are kept for reuse once an image lets go of them: a face
-// redrawn many times a second would otherwise ask the system for tens of
-// megabytes of fresh pages every frame. Shared by all threads (an image may
-// be let go of anywhere); only a bounded amount is kept.
-class OffscreenPool {
-public:
-    static OffscreenPool& shared()
-    {
-        static auto* pool = new OffscreenPool;  // outlives every image
-        return *pool;
-    }
-
-    struct Block {
-        size_t capacity = 0;
-        uchar* data = nullptr;
-    };
-
-    Block* take(size_t bytes)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            // The smallest kept block that fits without wasting more than half.
-            auto best = free_.end();
-            for (auto it = free_.begin(); it != free_.end(); ++it)
-                if ((*it)->capacity >= bytes && (*it)->capacity / 2 <= bytes
-                    && (best == free_.end() || (*it)->capacity < (*best)->capacity))
-                    best = it;
-            if (best != free_.end()) {
-                Block* block = *best;
-                free_.erase(best);
-                kept_ -= block->capacity;
-                return block;
-            }
-        }
-        auto* data = new (std::nothrow) uchar[bytes];
-        if (!data)
-            return nullptr;
-        return new Block{bytes, data};
-    }
-
-    static void giveBack(void* info)
-    {
-        auto* block = static_cast<Block*>(info);
-        OffscreenPool& pool = shared();
-        {
-            std::lock_guard lock(pool.mutex_);
-            if (pool.kept_ + block->capacity <= keepLimit) {
-                pool.free_.push_back(block);
-                pool.kept_ += block->capacity;
-                return;
-            }
-        }
-        delete[] block->data;
-        delete block;
-    }
-
-private:
-    static constexpr size_t keepLimit = size_t(96) << 20;
-    std::mutex mutex_;
-    std::vector<Block*> free_;
-    size_t kept_ = 0;
-};
-
-// Images smaller than this are cheap to make afresh.
-constexpr qsizetype pooledFrom = 64 * 1024;
-
-} // namespace
-
-QImage makeOffscreen(QSize size, bool cleared)
-{
-    if (size.isEmpty())
-        return QImage();
-    QImage image;
-    const qsizetype stride = qsizetype(size.width()) * 4;
-    const qsizetype bytes = stride * size.height();
-    if (size.width() > 0 && bytes / stride == size.height() && bytes >= pooledFrom) {
-        if (auto* block = OffscreenPool::shared().take(size_t(bytes)))
-            image = QImage(block->data, size.width(), size.height(), stride, QImage::Format_ARGB32_Premultiplied,
-                           &OffscreenPool::giveBack, block);
-    } else {
-        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    }
+    QImage image = makeOffscreen(size);
     if (image.isNull())
         return image;
-    if (cleared)
-        image.fill(Qt::transparent);
-    auto& stats = surfaceStats();
-    const qint64 pixels = qint64(size.width()) * size.height();
-    ++stats.offscreenImages;
-    stats.offscreenPixels += pixels;
-    stats.largestOffscreen = std::max(stats.largestOffscreen, pixels);
+    {
+        QPainter ip(&image);
+        prepareSurfacePainter(ip);
+        if (reduction > 1)
+            ip.scale(1.0 / reduction, 1.0 / reduction);
+        ip.translate(-origin);
+        ip.save();
+        content(ip);
+        ip.restore();
+    }
     return image;
 }
+
+} // namespace
 
 void prepareSurfacePainter(QPainter& painter)
 {
@@ -503,15 +175,9 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
             const QRect area = b.toAlignedRect();
             sink({b,
                   [area, clips, opacity, mode, content = std::move(content)](QPainter& p) {
-                      QImage image = makeOffscreen(area.size());
+                      const QImage image = drawOffscreen(area.size(), area.topLeft(), 1, content);
                       if (image.isNull())
                           return;
-                      {
-                          QPainter ip(&image);
-                          prepareSurfacePainter(ip);
-                          ip.translate(-area.topLeft());
-                          content(ip);
-                      }
                       applyClips(p, clips);
                       p.setOpacity(opacity);
                       p.setCompositionMode(mode);
@@ -557,18 +223,9 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
             // bilinearly while it is composed.
             sink({out, [area, out, sigma, f, clips, opacity, mode, content](QPainter& p) {
                       const QSize small((area.width() + f - 1) / f, (area.height() + f - 1) / f);
-                      QImage image = makeOffscreen(small);
+                      QImage image = drawOffscreen(small, area.topLeft(), f, content);
                       if (image.isNull())
                           return;
-                      {
-                          QPainter ip(&image);
-                          prepareSurfacePainter(ip);
-                          ip.scale(1.0 / f, 1.0 / f);
-                          ip.translate(-area.topLeft());
-                          ip.save();
-                          content(ip);
-                          ip.restore();
-                      }
                       gaussianBlur(image, std::sqrt(std::max(0.0, sigma * sigma / (double(f) * f) - 0.25)));
                       applyClips(p, clips);
                       p.setClipRect(out, Qt::IntersectClip);
@@ -597,18 +254,10 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                       };
                       const QPoint shift(offset(shadow.x), offset(shadow.y));
                       const QSize small((area.width() + f - 1) / f, (area.height() + f - 1) / f);
-                      QImage image = makeOffscreen(small);
+                      // The shadow falls at ink + shift.
+                      QImage image = drawOffscreen(small, area.topLeft() - shift, f, content);
                       if (image.isNull())
                           return;
-                      {
-                          QPainter ip(&image);
-                          prepareSurfacePainter(ip);
-                          ip.scale(1.0 / f, 1.0 / f);
-                          ip.translate(shift - area.topLeft());  // the shadow falls at ink + shift
-                          ip.save();
-                          content(ip);
-                          ip.restore();
-                      }
                       tintedShadow(image, shadow.color, std::sqrt(std::max(0.0, sigma * sigma / (double(f) * f) - 0.25)));
                       p.save();
                       applyClips(p, clips);
@@ -626,17 +275,9 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
     // Only what can be seen of the result is finished and composed.
     const QRect shown = out.toAlignedRect().intersected(area);
     sink({out, [area, shown, filters, scale, cap, clips, opacity, mode, content = std::move(content)](QPainter& p) {
-              QImage image = makeOffscreen(area.size());
+              QImage image = drawOffscreen(area.size(), area.topLeft(), 1, content);
               if (image.isNull())
                   return;
-              {
-                  QPainter ip(&image);
-                  prepareSurfacePainter(ip);
-                  ip.translate(-area.topLeft());
-                  ip.save();
-                  content(ip);
-                  ip.restore();
-              }
               const QRect need = shown.translated(-area.topLeft());
               for (qsizetype i = 0; i < filters.size(); ++i) {
                   const Filter& f = filters[i];

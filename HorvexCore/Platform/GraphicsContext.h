@@ -35,6 +35,7 @@ public:
     explicit Path(const RectF& rect);                                    // axis-aligned rectangle
     static Path rect(const RectF& rect) { return Path(rect); }
     static Path ellipse(const RectF& rect);                              // inscribed ellipse
+    static Path circle(PointF centre, double radius);                    // the ellipse of a square about centre
     static Path roundedRect(const RectF& rect, double cornerRadius);     // continuous corners
     // Built by a closure, as faces often do.
     explicit Path(const std::function<void(Path&)>& build) { build(*this); }
@@ -131,6 +132,16 @@ struct StrokeStyle {
     double miterLimit = 10;
     std::vector<double> dash;  // lengths along the path, in points
     double dashPhase = 0;
+
+    // Round caps (hands, arcs, dotted tracks), miter joins unless asked otherwise.
+    static StrokeStyle round(double width, LineJoin join = LineJoin::miter)
+    {
+        StrokeStyle style;
+        style.lineWidth = width;
+        style.lineCap = LineCap::round;
+        style.lineJoin = join;
+        return style;
+    }
 };
 
 enum class BlendMode { normal, plusLighter };

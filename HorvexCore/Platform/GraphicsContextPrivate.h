@@ -79,4 +79,30 @@ SurfaceStats& surfaceStats();
 // (null when it cannot be made).
 QImage makeOffscreen(QSize size, bool cleared = true);
 
+// ---- Filters (SurfaceFilters.cpp) ---------------------------------------------
+
+// Draws a blurred copy of the image's ink in the shadow colour behind it,
+// finishing only the pixels inside `need`.
+void applyShadow(QImage& image, const Filter& f, double scale, double cap, const QRect& need);
+// Turns an image's ink into its blurred shadow in one colour, in place.
+void tintedShadow(QImage& image, const Color& color, double sigma);
+// A filter's blur in device pixels, bounded by the canvas (`cap`, its longer side).
+double blurSigma(const Filter& f, double scale, double cap);
+// How far a filter moves ink beyond what it is given, in device pixels.
+double filterReach(const Filter& f, double scale, double cap);
+
+// ---- See-through strokes (SeeThroughStrokes.cpp) ------------------------------
+
+// Below this many device pixels a see-through stroke is cheaper drawn as it is
+// than through an image of its own.
+inline constexpr double minimumOpaqueStrokeArea = 24 * 24;
+// The alpha every colour of a brush shares, if they share one.
+std::optional<double> uniformAlpha(const QBrush& brush);
+// The brush with every colour made opaque.
+QBrush opaqueBrush(const QBrush& brush);
+// Draws a stroke made opaque into an image of its own and composes it at
+// `alpha`; `pad` is how far ink reaches from the path, in the stroke's units.
+void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& path, const QPen& pen, double alpha,
+                          double pad);
+
 } // namespace horvex

@@ -92,6 +92,11 @@ Path Path::ellipse(const RectF& rect)
     return p;
 }
 
+Path Path::circle(PointF centre, double radius)
+{
+    return ellipse(RectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+}
+
 Path Path::roundedRect(const RectF& rect, double cornerRadius)
 {
     Path p;

@@ -1,5 +1,6 @@
 #include "Catalogs/WidgetCatalog.h"
 #include "Model/FaceRegistry.h"
+#include "support/FacesNotBuilt.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -27,11 +28,12 @@ QStringList ids(const QList<FaceDescriptor>& descriptors)
     return list;
 }
 
-QStringList registeredOf(const QStringList& faceIDs)
+// The catalogue faces among the ids that are built; "mandaza" is no face of the catalogue.
+QStringList builtOf(const QStringList& faceIDs)
 {
     QStringList kept;
     for (const QString& id : faceIDs)
-        if (FaceRegistry::descriptor(id))
+        if (id != QLatin1String("mandaza") && test::built(id))
             kept << id;
     return kept;
 }
@@ -86,8 +88,9 @@ private slots:
         QTEST(collection->name, "name");
         QTEST(rawValue(collection->tier), "tier");
         QCOMPARE(collection->faceIDs, faceIDs);
-        // Descriptors follow the collection, unknown faces ("mandaza") left out.
-        QCOMPARE(ids(WidgetCatalog::descriptors(*collection)), registeredOf(faceIDs));
+        // Descriptors follow the collection, unknown faces ("mandaza") left out;
+        // every built face of the collection is there.
+        QCOMPARE(ids(WidgetCatalog::descriptors(*collection)), builtOf(faceIDs));
         QVERIFY(!ids(WidgetCatalog::descriptors(*collection)).contains("mandaza"));
     }
 
@@ -110,12 +113,12 @@ private slots:
 
     void fullCatalogueCounts()
     {
-        // With every face registered the showcase offers seven faces and the
-        // extra-large collection six.
-        const bool allThere = registeredOf(WidgetCatalog::collection("showcase")->faceIDs).size() == 7;
-        if (!allThere)
-            QSKIP("not every showcase face is registered yet");
-        QCOMPARE(WidgetCatalog::descriptors(*WidgetCatalog::collection("extra-large")).size(), 6);
+        // With every face built the showcase offers seven faces and the
+        // extra-large collection six; until then, those of them that are built.
+        const QStringList showcase{"wordclock", "binary", "cosmic", "ascii-globe", "concentric", "moon-track", "tide"};
+        const QStringList extraLarge{"binary", "cosmic", "ascii-globe", "concentric", "moon-track", "tide"};
+        QCOMPARE(ids(WidgetCatalog::descriptors(*WidgetCatalog::collection("showcase"))), builtOf(showcase));
+        QCOMPARE(ids(WidgetCatalog::descriptors(*WidgetCatalog::collection("extra-large"))), builtOf(extraLarge));
     }
 
     void aMissingRequiredCollectionStopsTheProcess_data()

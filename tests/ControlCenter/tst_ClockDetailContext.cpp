@@ -91,8 +91,6 @@ private slots:
 
     void anUnregisteredFaceKeepsAListHoldingTheFallback()
     {
-        if (!FaceRegistry::descriptor("wordclock"))
-            QSKIP("the word clock is not registered yet");
         const auto context = ClockDetailContext::make("nope", ClockDetailSource::deepLink, std::nullopt,
                                                       {"binary", "wordclock", "nope"});
         QCOMPARE(context.faceID, QStringLiteral("wordclock"));

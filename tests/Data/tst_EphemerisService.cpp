@@ -1,6 +1,6 @@
 #include "Data/Async.h"
 #include "Data/EphemerisService.h"
-#include "Data/ScreenDataJSON.h"
+#include "Model/ScreenDataJSON.h"
 #include "Platform/DefaultsStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "Data/ScreenDataCache.h"
-#include "Data/ScreenDataJSON.h"
+#include "Model/ScreenDataJSON.h"
 #include "Platform/DefaultsStore.h"
 #include "support/TestSupport.h"
 

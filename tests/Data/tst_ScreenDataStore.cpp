@@ -1,6 +1,6 @@
 #include "Data/Async.h"
 #include "Data/ScreenDataCache.h"
-#include "Data/ScreenDataJSON.h"
+#include "Model/ScreenDataJSON.h"
 #include "Data/ScreenDataStore.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/DefaultsStore.h"

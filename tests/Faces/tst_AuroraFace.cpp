@@ -123,31 +123,6 @@ private slots:
         QCOMPARE(AuroraFace::valueNoise(1e30, 0), 0.0);
     }
 
-    void hslColor_data()
-    {
-        QTest::addColumn<double>("hue");
-        QTest::addColumn<double>("saturation");
-        QTest::addColumn<double>("lightness");
-        QTest::addColumn<QColor>("expected");
-        QTest::newRow("red") << 0.0 << 1.0 << 0.5 << QColor(255, 0, 0);
-        QTest::newRow("green") << 120.0 << 1.0 << 0.5 << QColor(0, 255, 0);
-        QTest::newRow("negative hue wraps") << -240.0 << 1.0 << 0.5 << QColor(0, 255, 0);
-        QTest::newRow("hue beyond a turn") << 600.0 << 1.0 << 0.5 << QColor(0, 0, 255);
-        QTest::newRow("grey without saturation") << 200.0 << 0.0 << 0.25 << QColor(64, 64, 64);
-        QTest::newRow("light teal") << 168.0 << 0.92 << 0.58 << QColor(49, 246, 207);
-    }
-    void hslColor()
-    {
-        QFETCH(double, hue);
-        QFETCH(double, saturation);
-        QFETCH(double, lightness);
-        QFETCH(QColor, expected);
-        const Color c = AuroraFace::hslColor(hue, saturation, lightness, 0.4);
-        QCOMPARE(c.opacity, 0.4);
-        QVERIFY2(test::colorNear(Color(c.red, c.green, c.blue).toQColor(), expected, 1),
-                 qPrintable(Color(c.red, c.green, c.blue).toQColor().name()));
-    }
-
     // The sky runs from deep blue at the top to near black at the bottom; the
     // curtains glow green in the upper half.
     void skyAndCurtains()

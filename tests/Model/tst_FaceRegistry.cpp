@@ -1,4 +1,5 @@
 #include "Model/FaceRegistry.h"
+#include "support/FacesNotBuilt.h"
 
 #include <QTest>
 
@@ -26,15 +27,15 @@ bool registered(const QString& id)
     return FaceRegistry::descriptor(id).has_value();
 }
 
-// The first registered catalogue face that satisfies a predicate, for tests that
-// need a face of a certain kind whichever faces exist yet.
-template <class Predicate>
-std::optional<FaceDescriptor> firstRegistered(Predicate predicate)
+using test::built;
+
+// A catalogue face the tests rely on; fails the test when it is not registered.
+FaceDescriptor catalogueFace(const char* id)
 {
-    for (const FaceDescriptor& d : FaceRegistry::descriptors())
-        if (predicate(d))
-            return d;
-    return std::nullopt;
+    const auto d = FaceRegistry::descriptor(QString::fromLatin1(id));
+    if (!d)
+        qFatal("catalogue face %s is not registered", id);
+    return *d;
 }
 
 QString idOf(const std::unique_ptr<ClockFace>& face)
@@ -65,6 +66,33 @@ struct ThemeSettings {
 class TestFaceRegistry : public QObject {
     Q_OBJECT
 private slots:
+    // Every built face of both lists is registered, and no face that is still
+    // listed as not built.
+    void theFullCatalogueIsRegistered()
+    {
+        QCOMPARE(catalogueIDs.size(), FaceRegistry::catalogueSize);
+        QCOMPARE(implementedIDs.size(), FaceRegistry::implementedCandidateCount);
+        QStringList missing, early;
+        for (const QString& id : catalogueIDs) {
+            if (built(id) && !registered(id))
+                missing << id;
+            if (!built(id) && registered(id))
+                early << id;
+        }
+        for (const QString& id : implementedIDs) {
+            const bool has = FaceRegistry::implementedDescriptor(id).has_value();
+            if (built(id) && !has)
+                missing << id;
+            if (!built(id) && has)
+                early << id;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable("built but not registered: " + missing.join(", ")));
+        QVERIFY2(early.isEmpty(),
+                 qPrintable("registered, so take it off tests/support/FacesNotBuilt.h: " + early.join(", ")));
+        for (const QString& id : test::facesNotBuiltYet())
+            QVERIFY2(catalogueIDs.contains(id) || implementedIDs.contains(id), qPrintable(id));
+    }
+
     void registeredRowsSitAtTheirCataloguePositions()
     {
         QVERIFY(!FaceRegistry::all().isEmpty());
@@ -127,12 +155,14 @@ private slots:
 
     void theFallbackFaceIsSafeToAskFor()
     {
-        // Callers fall back to the word clock; asking for it never crashes and
-        // gives either the word clock or, while it is not built, nothing.
-        const auto face = FaceRegistry::makeDisplayFace("wordclock");
-        QCOMPARE(face != nullptr, registered("wordclock"));
-        if (face)
-            QCOMPARE(idOf(face), QStringLiteral("wordclock"));
+        // Callers fall back to the word clock: the first catalogue row, a
+        // square tile, eligible for widgets.
+        QCOMPARE(idOf(FaceRegistry::makeDisplayFace("wordclock")), QStringLiteral("wordclock"));
+        QCOMPARE(idOf(FaceRegistry::makeFace("wordclock")), QStringLiteral("wordclock"));
+        QCOMPARE(idOf(FaceRegistry::face(0)), QStringLiteral("wordclock"));
+        QCOMPARE(FaceRegistry::index("wordclock"), std::optional<int>(0));
+        QCOMPARE(FaceRegistry::indexTileShape("wordclock"), IndexTileShape::square);
+        QVERIFY(FaceRegistry::isWidgetEligible("wordclock"));
     }
 
     void faceAtWrapsAroundTheFullCatalogue_data()
@@ -156,13 +186,14 @@ private slots:
         QFETCH(int, position);
         const QString expected = catalogueIDs[position];
         // Rows whose face is not built yet give no face; built rows give theirs.
-        QCOMPARE(idOf(FaceRegistry::face(index)), registered(expected) ? expected : QString());
+        QCOMPARE(idOf(FaceRegistry::face(index)), built(expected) ? expected : QString());
     }
 
     void faceAtAndIndexAreInverse()
     {
         for (int position = 0; position < FaceRegistry::catalogueSize; ++position) {
             const auto face = FaceRegistry::face(position);
+            QCOMPARE(face != nullptr, built(catalogueIDs[position]));
             if (face)
                 QCOMPARE(FaceRegistry::index(idOf(face)), std::optional<int>(position));
             else
@@ -232,7 +263,7 @@ private slots:
         QCOMPARE(eligible.size(), 24);
         QStringList expected;
         for (const QString& id : eligible)
-            if (registered(id))
+            if (built(id))
                 expected << id;
         QStringList actual;
         for (const FaceDescriptor& d : FaceRegistry::widgetEligibleDescriptors())
@@ -266,8 +297,6 @@ private slots:
     }
     void steppingTheClassicFace()
     {
-        if (!registered("braun"))
-            QSKIP("the Classic face is not registered yet");
         QFETCH(std::optional<QString>, current);
         QFETCH(int, delta);
         QFETCH(QString, expected);
@@ -290,9 +319,9 @@ private slots:
     }
     void steppingAnyFaceWithVariants()
     {
-        const auto face = firstRegistered([](const FaceDescriptor& d) { return d.variants.size() >= 2; });
-        if (!face)
-            QSKIP("no registered face has two variants yet");
+        // The Cosmic face: four variants, three custom palettes.
+        const std::optional<FaceDescriptor> face = catalogueFace("cosmic");
+        QCOMPARE(face->variants.size(), 4);
         QFETCH(int, current);
         QFETCH(int, delta);
         QFETCH(int, expected);
@@ -315,9 +344,8 @@ private slots:
 
     void resolvingVariants()
     {
-        const auto face = firstRegistered([](const FaceDescriptor& d) { return d.variants.size() >= 2; });
-        if (!face)
-            QSKIP("no registered face has two variants yet");
+        const std::optional<FaceDescriptor> face = catalogueFace("cosmic");
+        QCOMPARE(face->variants[1].id, QStringLiteral("southern"));
         QCOMPARE(FaceRegistry::resolveVariant(face->id, face->variants[1].id), face->variants[1]);
         QCOMPARE(FaceRegistry::resolveVariant(face->id, none()), face->variants[0]);
         QCOMPARE(FaceRegistry::resolveVariant(face->id, some("no-such-variant")), face->variants[0]);
@@ -373,11 +401,9 @@ private slots:
     }
     void themeStepOnAGlobalFace()
     {
-        const auto face = firstRegistered([](const FaceDescriptor& d) {
-            return d.themeBehavior == FaceThemeBehavior::global && d.variants.isEmpty() && d.customPalettes.isEmpty();
-        });
-        if (!face)
-            QSKIP("no registered global face without variants yet");
+        // The Concentric face follows the global palette and has no variants.
+        const std::optional<FaceDescriptor> face = catalogueFace("concentric");
+        QCOMPARE(face->themeBehavior, FaceThemeBehavior::global);
         QFETCH(QString, palette);
         QFETCH(int, delta);
         QFETCH(QString, expected);
@@ -391,10 +417,9 @@ private slots:
 
     void themeStepOnAFaceWithVariantsChangesOnlyTheVariant()
     {
-        const auto face = firstRegistered(
-            [](const FaceDescriptor& d) { return d.variants.size() >= 2 && d.customPalettes.size() <= 1; });
-        if (!face)
-            QSKIP("no registered face with variants and at most one custom palette yet");
+        // The Classic face: three variants and no palettes of its own.
+        const std::optional<FaceDescriptor> face = catalogueFace("braun");
+        QCOMPARE(face->variants[1].id, QStringLiteral("minimalist"));
         ThemeSettings settings;
         settings.paletteID = QStringLiteral("sky");
         const auto after = FaceRegistry::settingsBySteppingTheme(face->id, settings, 1);
@@ -411,9 +436,8 @@ private slots:
         QCOMPARE(FaceRegistry::selectablePalettes(QStringLiteral("binary")),
                  FaceRegistry::descriptor("binary")->customPalettes);
         QCOMPARE(FaceRegistry::selectablePalettes(QStringLiteral("binary")).size(), 4);
-        if (const auto fixed =
-                firstRegistered([](const FaceDescriptor& d) { return d.themeBehavior == FaceThemeBehavior::fixed; }))
-            QVERIFY(FaceRegistry::selectablePalettes(fixed->id).isEmpty());
+        QCOMPARE(catalogueFace("quellor-sky").themeBehavior, FaceThemeBehavior::fixed);
+        QVERIFY(FaceRegistry::selectablePalettes(QStringLiteral("quellor-sky")).isEmpty());
     }
 
     void normalizedPaletteIDs_data()
@@ -467,8 +491,10 @@ private slots:
 
     void rehydratingSyntaxTreePalettesKeepsTheRequestedID()
     {
-        if (!registered("syntax-tree"))
-            QSKIP("the syntax tree face is not registered yet");
+        if (!built("syntax-tree")) {
+            QVERIFY(!registered("syntax-tree"));
+            return;
+        }
         const auto result = FaceRegistry::rehydratedPalettes("syntax-tree", {"paper", "no-such-palette"});
         QCOMPARE(result.size(), 1);
         QCOMPARE(result[0].requestedID, QStringLiteral("paper"));
@@ -477,8 +503,6 @@ private slots:
 
     void rehydratingClassicPalettesUsesItsOwnTable()
     {
-        if (FaceRegistry::braunWebPalettes().isEmpty())
-            QSKIP("the Classic face's palettes are not registered yet");
         // The widget selection decides the Classic variant by these ids.
         QStringList ids;
         for (const FacePalette& p : FaceRegistry::braunWebPalettes())
@@ -565,8 +589,6 @@ private slots:
     }
     void normalizedWidgetSelectionsOfTheClassicFace()
     {
-        if (!registered("braun"))
-            QSKIP("the Classic face is not registered yet");
         QFETCH(QString, face);
         QFETCH(std::optional<QString>, variant);
         QFETCH(std::optional<QString>, palette);
@@ -577,11 +599,7 @@ private slots:
 
     void normalizedWidgetSelectionsResolveVariants()
     {
-        const auto face = firstRegistered([](const FaceDescriptor& d) {
-            return d.variants.size() >= 2 && d.id != QLatin1String("braun");
-        });
-        if (!face)
-            QSKIP("no registered face with two variants yet");
+        const std::optional<FaceDescriptor> face = catalogueFace("cosmic");
         QCOMPARE(FaceRegistry::normalizedWidgetSelection(face->id, face->variants[1].id, none()).variantID,
                  std::optional<QString>(face->variants[1].id));
         QCOMPARE(FaceRegistry::normalizedWidgetSelection(face->id, some("no-such-variant"), none()).variantID,
@@ -591,12 +609,8 @@ private slots:
 
     void fixedFacesLoseTheirPalette()
     {
-        const auto face = firstRegistered([](const FaceDescriptor& d) {
-            return d.themeBehavior == FaceThemeBehavior::fixed && d.id != QLatin1String("braun");
-        });
-        if (!face)
-            QSKIP("no registered fixed-theme face yet");
-        QCOMPARE(FaceRegistry::normalizedWidgetSelection(face->id, none(), some("sky")).paletteID, none());
+        // The Quellor Sky face draws its own fixed colours.
+        QCOMPARE(FaceRegistry::normalizedWidgetSelection("quellor-sky", none(), some("sky")).paletteID, none());
     }
 };
 

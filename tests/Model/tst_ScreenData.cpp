@@ -1,5 +1,5 @@
-#include "Data/ScreenData.h"
-#include "Data/ScreenDataJSON.h"
+#include "Model/ScreenData.h"
+#include "Model/ScreenDataJSON.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "Data/ScreenData.h"
+#include "Model/ScreenData.h"
 
 #include <QDate>
 #include <QDateTime>

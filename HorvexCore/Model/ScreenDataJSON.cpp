@@ -1,4 +1,4 @@
-#include "Data/ScreenDataJSON.h"
+#include "Model/ScreenDataJSON.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

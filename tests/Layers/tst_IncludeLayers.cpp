@@ -1,0 +1,249 @@
+// The folders of the code depend on each other in one direction only.
+//
+// Layers, lowest first. A source file may include its own folder and any folder
+// of a LOWER layer; never a folder of its own layer (unless the pair is listed
+// in `peerEdges` below, in that one direction) and never a higher one.
+//
+//   0  Platform                      includes nothing of ours
+//   1  Model                         Platform
+//   2  Faces, Data, Catalogs         Model, Platform (not each other)
+//   3  ControlCenter, Host, Display  the views: everything below
+//   4  HorvexApp, HorvexWidgets      the programs: everything below
+//
+// Views may include one another in one direction; two folders that include each
+// other fail whatever their layers. A folder under HorvexCore (or a program
+// folder at the top of the tree) that has sources but no layer here fails too,
+// so a new subsystem gets a place in this list when it arrives. tests/, tools/
+// and bench/ sit outside the layers and may include anything.
+//
+// Exceptions kept (file → header):
+//   Model/HorvexSettings.cpp, Model/HorvexSettingsStorage.cpp
+//       → Catalogs/UtilityWidgetCatalog.h, Catalogs/SurfaceGalleryCatalog.h
+//   Model/ClockWidgetKind.cpp → Catalogs/WidgetCatalog.h
+// The settings check stored widget, utility and watch ids against the catalogues'
+// lists, and a widget kind's allowed faces are its widget collection. They are
+// includes of .cpp files only, so no header of Model reaches the catalogues and
+// every face still compiles without them.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+// Layer of each folder. A new folder of sources must be added here.
+const QHash<QString, int>& layers()
+{
+    static const QHash<QString, int> table{
+        {"Platform", 0},      {"Model", 1},       {"Faces", 2},   {"Data", 2},
+        {"Catalogs", 2},      {"ControlCenter", 3}, {"Host", 3},  {"Display", 3},
+        {"HorvexApp", 4},     {"HorvexWidgets", 4},
+    };
+    return table;
+}
+
+// Folders of one layer that may include each other, in the direction given
+// (from → to). Views are free to include one another one way; the two-way
+// check below still holds for them.
+bool peerEdgeAllowed(const QString& from, const QString& to)
+{
+    static const QSet<QString> views{"ControlCenter", "Host", "Display"};
+    static const QSet<QString> programs{"HorvexApp", "HorvexWidgets"};
+    static const QSet<QPair<QString, QString>> peerEdges{};
+    if (views.contains(from) && views.contains(to))
+        return true;
+    if (programs.contains(from) && programs.contains(to))
+        return true;
+    return peerEdges.contains({from, to});
+}
+
+struct Exception {
+    const char* file;
+    const char* header;
+};
+const Exception exceptions[] = {
+    {"Model/HorvexSettings.cpp", "Catalogs/UtilityWidgetCatalog.h"},
+    {"Model/HorvexSettings.cpp", "Catalogs/SurfaceGalleryCatalog.h"},
+    {"Model/HorvexSettingsStorage.cpp", "Catalogs/UtilityWidgetCatalog.h"},
+    {"Model/HorvexSettingsStorage.cpp", "Catalogs/SurfaceGalleryCatalog.h"},
+    {"Model/ClockWidgetKind.cpp", "Catalogs/WidgetCatalog.h"},
+};
+
+bool isException(const QString& file, const QString& header)
+{
+    for (const Exception& e : exceptions)
+        if (file == QLatin1String(e.file) && header == QLatin1String(e.header))
+            return true;
+    return false;
+}
+
+// Empty when `fromFolder` may include `toFolder`, else why not. Folders without
+// a layer are not judged here (the tree scan reports them).
+QString verdict(const QString& fromFolder, const QString& toFolder)
+{
+    if (fromFolder == toFolder || !layers().contains(fromFolder) || !layers().contains(toFolder))
+        return {};
+    const int from = layers().value(fromFolder), to = layers().value(toFolder);
+    if (to < from)
+        return {};
+    if (to == from && peerEdgeAllowed(fromFolder, toFolder))
+        return {};
+    return QStringLiteral("%1 (layer %2) may not include %3 (layer %4)")
+        .arg(fromFolder)
+        .arg(from)
+        .arg(toFolder)
+        .arg(to);
+}
+
+struct Include {
+    QString file;    // relative to its layer folder's parent, e.g. "Model/ClockFace.h"
+    QString folder;  // the file's layer folder
+    QString header;  // as written, e.g. "Platform/Date.h"
+    int line = 0;
+};
+
+// The first path component of a quoted include that names one of our folders.
+QString folderOf(const QString& header)
+{
+    const int slash = header.indexOf(u'/');
+    return slash > 0 ? header.left(slash) : QString();
+}
+
+// Every quoted include of our folders in every source file of the layered
+// folders that exist: HorvexCore/<folder>/ and <folder>/ at the top of the tree.
+QList<Include> scanTree(const QString& root, QStringList* unknownFolders)
+{
+    QList<Include> includes;
+    static const QRegularExpression includeLine(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    static const QStringList sourceFilters{"*.h", "*.hpp", "*.cpp", "*.cc", "*.mm"};
+
+    QList<QPair<QString, QString>> folders;  // (folder name, absolute path)
+    const QDir core(root + QStringLiteral("/HorvexCore"));
+    for (const QString& name : core.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders.append({name, core.filePath(name)});
+    for (const QString& program : {QStringLiteral("HorvexApp"), QStringLiteral("HorvexWidgets")})
+        if (QDir(root).exists(program))
+            folders.append({program, root + u'/' + program});
+
+    for (const auto& [name, path] : folders) {
+        QDirIterator it(path, sourceFilters, QDir::Files, QDirIterator::Subdirectories);
+        bool hasSources = false;
+        while (it.hasNext()) {
+            const QString filePath = it.next();
+            hasSources = true;
+            QFile file(filePath);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            const QString relative = name + u'/' + QDir(path).relativeFilePath(filePath);
+            int number = 0;
+            while (!file.atEnd()) {
+                const QString text = QString::fromUtf8(file.readLine());
+                ++number;
+                const auto match = includeLine.match(text);
+                if (match.hasMatch())
+                    includes.append({relative, name, match.captured(1), number});
+            }
+        }
+        if (hasSources && !layers().contains(name))
+            unknownFolders->append(name);
+    }
+    return includes;
+}
+
+} // namespace
+
+class TestIncludeLayers : public QObject {
+    Q_OBJECT
+private slots:
+    // The rule itself, on folder pairs (including folders not built yet).
+    void rule_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("Platform → Platform") << "Platform" << "Platform" << true;
+        QTest::newRow("Platform → Model") << "Platform" << "Model" << false;
+        QTest::newRow("Model → Platform") << "Model" << "Platform" << true;
+        QTest::newRow("Model → Data") << "Model" << "Data" << false;
+        QTest::newRow("Model → Catalogs") << "Model" << "Catalogs" << false;
+        QTest::newRow("Model → ControlCenter") << "Model" << "ControlCenter" << false;
+        QTest::newRow("Model → Faces") << "Model" << "Faces" << false;
+        QTest::newRow("Faces → Model") << "Faces" << "Model" << true;
+        QTest::newRow("Faces → Data") << "Faces" << "Data" << false;
+        QTest::newRow("Faces → Catalogs") << "Faces" << "Catalogs" << false;
+        QTest::newRow("Data → Catalogs") << "Data" << "Catalogs" << false;
+        QTest::newRow("Catalogs → Data") << "Catalogs" << "Data" << false;
+        QTest::newRow("Catalogs → Model") << "Catalogs" << "Model" << true;
+        QTest::newRow("Data → Host") << "Data" << "Host" << false;
+        QTest::newRow("ControlCenter → Faces") << "ControlCenter" << "Faces" << true;
+        QTest::newRow("Host → ControlCenter") << "Host" << "ControlCenter" << true;
+        QTest::newRow("Display → Data") << "Display" << "Data" << true;
+        QTest::newRow("ControlCenter → HorvexApp") << "ControlCenter" << "HorvexApp" << false;
+        QTest::newRow("HorvexApp → Host") << "HorvexApp" << "Host" << true;
+        QTest::newRow("HorvexWidgets → Faces") << "HorvexWidgets" << "Faces" << true;
+    }
+    void rule()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, allowed);
+        QCOMPARE(verdict(from, to).isEmpty(), allowed);
+    }
+
+    void exceptionsStillExist()
+    {
+        // A kept exception that no file needs any more is taken off the list.
+        const QString root = QStringLiteral(HORVEX_SOURCE_DIR);
+        QStringList unknown;
+        const QList<Include> includes = scanTree(root, &unknown);
+        for (const Exception& e : exceptions) {
+            const bool found = std::any_of(includes.begin(), includes.end(), [&](const Include& i) {
+                return i.file == QLatin1String(e.file) && i.header == QLatin1String(e.header);
+            });
+            QVERIFY2(found, qPrintable(QStringLiteral("stale exception: %1 → %2").arg(e.file, e.header)));
+        }
+    }
+
+    void sourceTreeFollowsTheLayers()
+    {
+        const QString root = QStringLiteral(HORVEX_SOURCE_DIR);
+        QVERIFY2(QDir(root + QStringLiteral("/HorvexCore/Model")).exists(), qPrintable(root));
+        QStringList unknown;
+        const QList<Include> includes = scanTree(root, &unknown);
+        QVERIFY(includes.size() > 100);  // the scan did read the tree
+
+        QStringList problems;
+        for (const QString& folder : unknown)
+            problems << QStringLiteral("%1 has sources but no layer in this test").arg(folder);
+
+        QHash<QString, QSet<QString>> edges;  // folder → folders it includes
+        for (const Include& include : includes) {
+            const QString to = folderOf(include.header);
+            if (to.isEmpty() || to == include.folder || !layers().contains(to))
+                continue;
+            if (isException(include.file, include.header))
+                continue;
+            edges[include.folder].insert(to);
+            const QString why = verdict(include.folder, to);
+            if (!why.isEmpty())
+                problems << QStringLiteral("%1:%2 includes \"%3\": %4")
+                                .arg(include.file)
+                                .arg(include.line)
+                                .arg(include.header, why);
+        }
+        for (auto it = edges.cbegin(); it != edges.cend(); ++it)
+            for (const QString& to : it.value())
+                if (it.key() < to && edges.value(to).contains(it.key()))
+                    problems << QStringLiteral("%1 and %2 include each other").arg(it.key(), to);
+
+        problems.sort();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIncludeLayers)
+#include "tst_IncludeLayers.moc"
