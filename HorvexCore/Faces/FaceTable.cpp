@@ -17,8 +17,12 @@
 #include "Faces/DigitCascadeFace.h"
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
+#include "Faces/FlowFieldFace.h"
+#include "Faces/LorenzFace.h"
+#include "Faces/ManifoldFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
+#include "Faces/PolyrhythmFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/WordClockFace.h"
@@ -45,7 +49,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"dial", &makeFace<DialFace>},
     {"reflow", nullptr},            // ReflowFace
     {"tide", nullptr},              // TideFace
-    {"polyrhythm", nullptr},        // PolyrhythmFace
+    {"polyrhythm", &makeFace<PolyrhythmFace>},
     {"binary", &makeFace<BinaryFace>},
     {"year", nullptr},              // YearFace
     {"ascii-globe", &makeFace<AsciiGlobeFace>},
@@ -62,10 +66,10 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"carousel", &makeFace<CarouselFace>},
     {"cosmic", &makeFace<CosmicFace>},
     {"circular-calendar", &makeFace<CircularCalendarFace>},
-    {"lorenz", nullptr},            // LorenzFace
-    {"manifold", nullptr},          // ManifoldFace
+    {"lorenz", &makeFace<LorenzFace>},
+    {"manifold", &makeFace<ManifoldFace>},
     {"bloom", &makeFace<BloomFace>},
-    {"flow-field", nullptr},        // FlowFieldFace
+    {"flow-field", &makeFace<FlowFieldFace>},
     {"spoken", nullptr},            // SpokenFace
     {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", nullptr},    // InkwellLedgerFace
