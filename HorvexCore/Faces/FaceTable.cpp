@@ -18,10 +18,12 @@
 #include "Faces/ElementsFace.h"
 #include "Faces/FibonacciFace.h"
 #include "Faces/FlowFieldFace.h"
+#include "Faces/IshiharaFace.h"
 #include "Faces/LorenzFace.h"
 #include "Faces/ManifoldFace.h"
 #include "Faces/MeteorBounceFace.h"
 #include "Faces/MeteorWarpFace.h"
+#include "Faces/PlanetaryHoursFace.h"
 #include "Faces/PolyrhythmFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
@@ -77,10 +79,10 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"warp", nullptr},              // WarpFace
     {"quellor-sky", &makeFace<QuellorSkyFace>},
     {"moon-track", nullptr},        // MoonTrackFace
-    {"planetary-hours", nullptr},   // PlanetaryHoursFace
+    {"planetary-hours", &makeFace<PlanetaryHoursFace>},
     {"syntax-tree", nullptr},       // SyntaxTreeFace
     {"lumina", nullptr},            // LuminaFace
-    {"ishihara", nullptr},          // IshiharaFace
+    {"ishihara", &makeFace<IshiharaFace>},
     {"plainlanguage", nullptr},     // PlainLanguageFace
     {"wordWeather", nullptr},       // WordWeatherFace
     {"elements", &makeFace<ElementsFace>},
