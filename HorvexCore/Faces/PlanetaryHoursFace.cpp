@@ -326,10 +326,16 @@ void PlanetaryHoursFace::render(GraphicsContext& context, SizeF size, Date date,
         line2 = label.toUpper();
     }
     if (env.widgetCompact) {
-        context.draw(Text(line1)
-                         .font(Font::system(0.075 * m, FontWeight::bold, FontDesign::monospaced))
-                         .foregroundColor(palette.text),
-                     PointF(0.5 * w, 0.9 * h));
+        // A long planet name at this size outruns a small square widget; the
+        // line then shrinks until it fits rather than being cut at the edges.
+        double size = 0.075 * m;
+        const auto line = [&] {
+            return Text(line1).font(Font::system(size, FontWeight::bold, FontDesign::monospaced)).foregroundColor(palette.text);
+        };
+        const double width = context.resolve(line()).measure().width();
+        if (width > 0.96 * w && width > 0)
+            size *= 0.96 * w / width;
+        context.draw(line(), PointF(0.5 * w, 0.9 * h));
         return;
     }
     const double L = std::max(std::min(0.052 * h, 0.046 * w), 13.0);

@@ -237,6 +237,12 @@ private slots:
         const QImage compact = render(size, date, env);
         QVERIFY(bandHasInk(compact, 0.9 * 800 - 5, 0.9 * 800 + 5, background));
         QVERIFY(!bandHasInk(compact, 0.96 * 800, 800, background));
+        // On a small square the long line shrinks to stay within the canvas.
+        const QSize small(400, 400);
+        const QImage square = render(small, utc("2024-05-05T07:15:40Z"), env);  // hour of Mercury
+        const QRect line = test::inkBounds(square.copy(0, 340, 400, 40), background, 6);
+        QVERIFY2(line.left() > 0 && line.right() < 399, qPrintable(QStringLiteral("%1..%2").arg(line.left()).arg(line.right())));
+        QVERIFY(line.width() > 300);
         QVERIFY(!test::colorNear(compact.pixelColor(inSegment(size, 0, 0.95, true)), background, 3));
     }
 
