@@ -3,8 +3,12 @@
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace horvex {
 
@@ -54,6 +58,74 @@ void drawBead(GraphicsContext& context, PointF q, double k, Color glow)
                       Gradient::Stop{glow.withOpacity(0), 1}});
     context.fill(circle(q, 2.6 * k), Shading::radialGradient(g, q, 0, 2.6 * k));
     context.fill(circle(q, k / 2), Shading::color(Color::white()));
+}
+
+// The track: one stroke per segment, each with its own depth-weighted width and
+// opacity, added up where they cross. It depends only on the orbit, the canvas
+// and the accent, so its finished pixels are kept process-wide for the last
+// few canvases and laid down 1:1 on later frames.
+void strokeTrack(GraphicsContext& layer, const LorenzFace::Track& t, Color accent)
+{
+    layer.setBlendMode(BlendMode::plusLighter);
+    StrokeStyle style;
+    style.lineCap = LineCap::round;
+    for (size_t i = 0; i + 1 < t.points.size(); ++i) {
+        const double D = t.depth[i + 1];
+        Path segment;
+        segment.move(t.points[i]);
+        segment.addLine(t.points[i + 1]);
+        style.lineWidth = 1.2 * D + 0.6;
+        layer.stroke(segment, Shading::color(accent.withOpacity(0.32 * D + 0.13)), style);
+    }
+}
+
+struct TrackKey {
+    bool aizawa;
+    double width, height, scale;
+    double red, green, blue, opacity;
+    bool operator==(const TrackKey&) const = default;
+};
+
+void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa, SizeF size, Color accent)
+{
+    constexpr double largestCachedPixels = 4096.0 * 2304.0;
+    const std::optional<double> scale = context.pixelGridScale();
+    const double pixelWidth = scale ? std::ceil(size.width() * *scale) : 0;
+    const double pixelHeight = scale ? std::ceil(size.height() * *scale) : 0;
+    if (!scale || pixelWidth * pixelHeight > largestCachedPixels) {
+        context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent); });
+        return;
+    }
+    static QMutex mutex;
+    static std::list<std::pair<TrackKey, QImage>> recent;
+    const TrackKey key{aizawa, size.width(), size.height(), *scale, accent.red, accent.green, accent.blue, accent.opacity};
+    QImage pixels;
+    {
+        QMutexLocker lock(&mutex);
+        for (auto it = recent.begin(); it != recent.end(); ++it)
+            if (it->first == key) {
+                recent.splice(recent.begin(), recent, it);
+                pixels = recent.front().second;
+                break;
+            }
+    }
+    if (pixels.isNull()) {
+        pixels = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+        if (pixels.isNull()) {
+            context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent); });
+            return;
+        }
+        pixels.fill(Qt::transparent);
+        {
+            GraphicsContext offscreen(pixels, *scale);
+            strokeTrack(offscreen, t, accent);
+        }
+        QMutexLocker lock(&mutex);
+        recent.emplace_front(key, pixels);
+        while (recent.size() > 2)
+            recent.pop_back();
+    }
+    context.draw(Image(pixels), RectF(0, 0, pixelWidth / *scale, pixelHeight / *scale));
 }
 
 } // namespace
@@ -183,19 +255,7 @@ void LorenzFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     const Track t = track(aizawa, size);
 
-    context.drawLayer([&](GraphicsContext& layer) {
-        layer.setBlendMode(BlendMode::plusLighter);
-        StrokeStyle style;
-        style.lineCap = LineCap::round;
-        for (size_t i = 0; i + 1 < t.points.size(); ++i) {
-            const double D = t.depth[i + 1];
-            Path segment;
-            segment.move(t.points[i]);
-            segment.addLine(t.points[i + 1]);
-            style.lineWidth = 1.2 * D + 0.6;
-            layer.stroke(segment, Shading::color(palette.accent.withOpacity(0.32 * D + 0.13)), style);
-        }
-    });
+    drawTrack(context, t, aizawa, size, palette.accent);
 
     const Font labelFont = Font::system(0.026 * S, FontWeight::medium, FontDesign::monospaced);
     for (int n = 0; n < 12; ++n) {

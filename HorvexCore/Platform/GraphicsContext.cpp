@@ -704,6 +704,15 @@ QSizeF GraphicsContext::size() const
     return QSizeF(d->canvas.width() / d->pointScale, d->canvas.height() / d->pointScale);
 }
 
+std::optional<double> GraphicsContext::pixelGridScale() const
+{
+    const QTransform& t = d->state.transform;
+    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; };
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0) || !whole(t.dx()) || !whole(t.dy()))
+        return std::nullopt;
+    return t.m11();
+}
+
 void GraphicsContext::translateBy(double x, double y)
 {
     if (std::isfinite(x) && std::isfinite(y))

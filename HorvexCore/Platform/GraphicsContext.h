@@ -314,6 +314,10 @@ public:
     GraphicsContext& operator=(const GraphicsContext&) = delete;
 
     QSizeF size() const;  // canvas size in points
+    // Device pixels per point when the current transform maps points onto the
+    // pixel grid by a plain scale and a whole-pixel shift; absent otherwise. A
+    // face that keeps a picture as pixels uses it to draw the picture 1:1.
+    std::optional<double> pixelGridScale() const;
 
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);

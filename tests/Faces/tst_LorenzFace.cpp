@@ -188,6 +188,42 @@ private slots:
         QVERIFY(!bandHasInk(render(size, date, env), y - 8, y + 8, background));
     }
 
+    // The track kept as pixels between frames is the track drawn afresh: a
+    // shift of a millionth of a point takes the face off the pixel grid, where it
+    // strokes the track again.
+    void keptTrackMatchesDrawnTrack_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("butterfly 1x") << "butterfly" << 1.0;
+        QTest::newRow("aizawa 2x") << "aizawa" << 2.0;
+    }
+    void keptTrackMatchesDrawnTrack()
+    {
+        QFETCH(QString, variant);
+        QFETCH(double, scale);
+        const QSize size(500, 400);
+        FaceEnvironment env = environment();
+        env.variantID = variant;
+        const Date date = utc("2024-05-01T10:20:30Z");
+        const QColor bg = env.palette.background.toQColor();
+        const QImage kept = test::renderFace(LorenzFace(), size, date, env, std::nullopt, scale);
+        QCOMPARE(test::renderFace(LorenzFace(), size, date, env, std::nullopt, scale), kept);
+        const QImage drawn = test::renderDrawing(
+            size,
+            [&](GraphicsContext& g) {
+                g.translateBy(1e-6, 0);
+                LorenzFace().render(g, QSizeF(size), date, env);
+            },
+            std::nullopt, scale);
+        int differing = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x)
+                differing += !test::colorNear(kept.pixelColor(x, y), drawn.pixelColor(x, y), 2);
+        QCOMPARE(differing, 0);
+        QVERIFY(test::inkBounds(kept, bg, 4).width() > 100);
+    }
+
     void palettes()
     {
         const QSize size(400, 400);
