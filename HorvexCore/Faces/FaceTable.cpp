@@ -29,6 +29,12 @@
 #include "Faces/MoonTrackFace.h"
 #include "Faces/OrbitalFace.h"
 #include "Faces/PlainLanguageFace.h"
+#include "Faces/FlowFieldFace.h"
+#include "Faces/IshiharaFace.h"
+#include "Faces/LorenzFace.h"
+#include "Faces/ManifoldFace.h"
+#include "Faces/PlanetaryHoursFace.h"
+#include "Faces/PolyrhythmFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/ReflowFace.h"
 #include "Faces/RotorFace.h"
@@ -61,7 +67,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"dial", &makeFace<DialFace>},
     {"reflow", &makeFace<ReflowFace>},
     {"tide", &makeFace<TideFace>},
-    {"polyrhythm", nullptr},        // PolyrhythmFace
+    {"polyrhythm", &makeFace<PolyrhythmFace>},
     {"binary", &makeFace<BinaryFace>},
     {"year", nullptr},              // YearFace
     {"ascii-globe", &makeFace<AsciiGlobeFace>},
@@ -78,22 +84,22 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"carousel", &makeFace<CarouselFace>},
     {"cosmic", &makeFace<CosmicFace>},
     {"circular-calendar", &makeFace<CircularCalendarFace>},
-    {"lorenz", nullptr},            // LorenzFace
-    {"manifold", nullptr},          // ManifoldFace
+    {"lorenz", &makeFace<LorenzFace>},
+    {"manifold", &makeFace<ManifoldFace>},
     {"bloom", &makeFace<BloomFace>},
-    {"flow-field", nullptr},        // FlowFieldFace
     {"spoken", &makeFace<SpokenFace>},
+    {"flow-field", &makeFace<FlowFieldFace>},
     {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", &makeFace<InkwellLedgerFace>},
     {"aurora", &makeFace<AuroraFace>},
     {"warp", nullptr},              // WarpFace
     {"quellor-sky", &makeFace<QuellorSkyFace>},
     {"moon-track", &makeFace<MoonTrackFace>},
-    {"planetary-hours", nullptr},   // PlanetaryHoursFace
     {"syntax-tree", &makeFace<SyntaxTreeFace>},
     {"lumina", &makeFace<LuminaFace>},
-    {"ishihara", nullptr},          // IshiharaFace
     {"plainlanguage", &makeFace<PlainLanguageFace>},
+    {"planetary-hours", &makeFace<PlanetaryHoursFace>},
+    {"ishihara", &makeFace<IshiharaFace>},
     {"wordWeather", nullptr},       // WordWeatherFace
     {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},

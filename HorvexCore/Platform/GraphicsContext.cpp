@@ -350,6 +350,15 @@ double GraphicsContext::pointScale() const
     return d->pointScale;
 }
 
+std::optional<double> GraphicsContext::pixelGridScale() const
+{
+    const QTransform& t = d->state.transform;
+    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-9; };
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || !(t.m11() > 0) || !whole(t.dx()) || !whole(t.dy()))
+        return std::nullopt;
+    return t.m11();
+}
+
 void GraphicsContext::translateBy(double x, double y)
 {
     if (std::isfinite(x) && std::isfinite(y))

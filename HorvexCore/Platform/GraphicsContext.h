@@ -329,6 +329,11 @@ public:
     // once at the canvas's own resolution.
     double pointScale() const;
 
+    // Device pixels per point when the current transform maps points onto the
+    // pixel grid by a plain scale and a whole-pixel shift; absent otherwise. A
+    // face that keeps a picture as pixels uses it to draw the picture 1:1.
+    std::optional<double> pixelGridScale() const;
+
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);
     void rotate(double radians);

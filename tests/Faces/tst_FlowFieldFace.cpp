@@ -1,0 +1,193 @@
+#include "Faces/FlowFieldFace.h"
+#include "support/FaceRender.h"
+#include "support/TestSupport.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+
+using namespace horvex;
+
+namespace {
+
+using test::utc;
+
+constexpr double pi = std::numbers::pi;
+
+FaceEnvironment environment()
+{
+    FaceEnvironment env;
+    env.useUTC = true;
+    env.palette = FacePalette::bio();
+    return env;
+}
+
+QImage render(QSize size, Date date, const FaceEnvironment& env)
+{
+    return test::renderFace(FlowFieldFace(), size, date, env);
+}
+
+// A rim dot's centre for a fraction of a turn at a fraction of the rim radius.
+QPoint rimPoint(QSize size, double radius, double fraction)
+{
+    const double Rr = 0.4 * std::min(size.width(), size.height());
+    const double a = 2 * pi * fraction - pi / 2;
+    return QPointF(size.width() / 2.0 + radius * Rr * std::cos(a), size.height() / 2.0 + radius * Rr * std::sin(a))
+        .toPoint();
+}
+
+// Pixels of the 5 x 5 block around a point whose every channel is above 150.
+int brightPixels(const QImage& image, QPoint centre)
+{
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QColor c = image.pixelColor(centre + QPoint(dx, dy));
+            n += std::min({c.red(), c.green(), c.blue()}) > 150;
+        }
+    return n;
+}
+
+double share(const QImage& image, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            n += test::colorNear(image.pixelColor(x, y), colour, 2);
+    return double(n) / ((image.height() + 2) / 3 * ((image.width() + 2) / 3));
+}
+
+} // namespace
+
+class TestFlowFieldFace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    void descriptor()
+    {
+        const FaceDescriptor& d = FlowFieldFace::descriptor();
+        QCOMPARE(d.id, QStringLiteral("flow-field"));
+        QCOMPARE(d.name, QStringLiteral("Flow Field"));
+        QCOMPARE(d.cadence, FaceCadence::continuous);
+        QCOMPARE(d.minWidgetTier, WidgetTier::large);
+        QStringList palettes;
+        for (const FacePalette& p : d.customPalettes)
+            palettes << p.id;
+        QCOMPARE(palettes, (QStringList{"bio", "neon", "sodium", "mono"}));
+    }
+
+    void seeds()
+    {
+        const auto& s = FlowFieldFace::seeds();
+        QCOMPARE(s.size(), size_t(1400));
+        QCOMPARE(s[0].x, 0.0);
+        QVERIFY(std::abs(s[0].y - 0.9216903898159217) < 1e-9);
+        QVERIFY(std::abs(s[0].phase - 0.05721816935692914) < 1e-9);
+        QVERIFY(std::abs(s[1399].x - 0.24612734403490322) < 1e-9);
+        QVERIFY(std::abs(s[1399].y - 0.8994219066808) < 1e-9);
+        QVERIFY(std::abs(s[1399].phase - 0.7647006824436176) < 1e-9);
+    }
+
+    // The three rim dots stand at the hour, minute and second, local or UTC.
+    void rimDots_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("useUTC");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("hour");
+        QTest::addColumn<double>("minute");
+        QTest::addColumn<double>("second");
+        QTest::newRow("utc") << "2024-05-01T03:15:40Z" << true << QSize(900, 900) << (3 + 15 / 60.0 + 40 / 3600.0) / 12
+                             << (15 + 40 / 60.0) / 60 << 40 / 60.0;
+        // 15:15:40 UTC is 11:15:40 in New York.
+        QTest::newRow("local wide") << "2024-05-01T15:15:40Z" << false << QSize(1400, 800)
+                                    << (11 + 15 / 60.0 + 40 / 3600.0) / 12 << (15 + 40 / 60.0) / 60 << 40 / 60.0;
+    }
+    void rimDots()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, useUTC);
+        QFETCH(QSize, size);
+        QFETCH(double, hour);
+        QFETCH(double, minute);
+        QFETCH(double, second);
+        FaceEnvironment env = environment();
+        env.useUTC = useUTC;
+        env.reducedMotion = true;
+        const QImage image = render(size, utc(instant.toLatin1().constData()), env);
+        // Each core is a near-white disc; trails drawn over it leave most of it
+        // bright. Half a turn away on the same circle there is no such disc. The
+        // minute dot is not probed: the minute attractor sits on it and gathers the
+        // most trails, whose heads cover it.
+        Q_UNUSED(minute);
+        for (const auto& [radius, fraction] : {std::pair{0.5, hour}, {0.93, second}}) {
+            const int atDot = brightPixels(image, rimPoint(size, radius, fraction));
+            const int opposite = brightPixels(image, rimPoint(size, radius, fraction + 0.5));
+            QVERIFY2(atDot >= 6 && atDot > opposite, qPrintable(QStringLiteral("dot at %3: %1 vs %2").arg(atDot).arg(opposite).arg(radius)));
+        }
+    }
+
+    void reducedMotionHoldsWithinASecond()
+    {
+        const QSize size(500, 400);
+        FaceEnvironment env = environment();
+        const Date a = utc("2024-05-01T07:35:20.100Z"), b = utc("2024-05-01T07:35:20.900Z");
+        QVERIFY(render(size, a, env) != render(size, b, env));
+        env.reducedMotion = true;
+        QCOMPARE(render(size, a, env), render(size, b, env));
+        QVERIFY(render(size, a, env) != render(size, utc("2024-05-01T07:36:20.100Z"), env));
+    }
+
+    // The palette sets the background; the trails leave most of it showing.
+    void palettes()
+    {
+        const QSize size(600, 400);
+        const Date date = utc("2024-05-01T10:20:30Z");
+        for (const FacePalette& palette : FlowFieldFace::descriptor().customPalettes) {
+            FaceEnvironment env = environment();
+            env.palette = palette;
+            const double bg = share(render(size, date, env), palette.background.toQColor());
+            QVERIFY2(bg > 0.3 && bg < 0.98, qPrintable(QStringLiteral("%1: %2").arg(palette.id).arg(bg)));
+        }
+    }
+
+    void compactDrawsShorterTrails()
+    {
+        const QSize size(600, 600);
+        const Date date = utc("2024-05-01T10:20:30Z");
+        FaceEnvironment env = environment();
+        env.reducedMotion = true;
+        const double full = share(render(size, date, env), env.palette.background.toQColor());
+        env.widgetCompact = true;
+        const double compact = share(render(size, date, env), env.palette.background.toQColor());
+        // 14 steps of 1% against 22 steps of 0.8%: compact trails cover less.
+        QVERIFY2(compact > full, qPrintable(QStringLiteral("%1 vs %2").arg(compact).arg(full)));
+    }
+
+    void degenerateSizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("0x0") << QSize(0, 0);
+        QTest::newRow("1x1") << QSize(1, 1);
+        QTest::newRow("3000x200") << QSize(3000, 200);
+    }
+    void degenerateSizes()
+    {
+        QFETCH(QSize, size);
+        const QImage image = render(size, utc("2024-05-01T10:20:30Z"), environment());
+        QCOMPARE(image.size(), size);
+    }
+
+    void deterministic()
+    {
+        const Date date = utc("2024-05-01T10:20:30.25Z");
+        render(QSize(500, 500), date, environment());
+        QCOMPARE(render(QSize(500, 500), date, environment()), render(QSize(500, 500), date, environment()));
+    }
+};
+
+QTEST_MAIN(TestFlowFieldFace)
+#include "tst_FlowFieldFace.moc"
