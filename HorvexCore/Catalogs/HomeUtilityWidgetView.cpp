@@ -171,10 +171,23 @@ Fitted fit(const GraphicsContext& ctx, const TextSpec& spec, double width, doubl
     width = std::max(width, 1.0);
     if (spec.maxLines == 1 && spec.minScale < 1) {
         // Shrink toward the smallest size allowed before eliding.
+        // Width grows linearly with the size, plus tracking that does not
+        // shrink with it: two measurements give the size that fits.
         const double natural = measured(ctx, spec.string, f.font, spec.tracking).width();
         if (natural > width) {
-            const double s = std::max(spec.minScale * spec.font.size / f.font.size, width / natural);
-            f.font.size *= s;
+            Font half = f.font;
+            half.size = f.font.size / 2;
+            const double halfWidth = measured(ctx, spec.string, half, spec.tracking).width();
+            const double perPoint = (natural - halfWidth) / (f.font.size / 2);
+            const double fixed = natural - perPoint * f.font.size;
+            const double fitting = perPoint > 0 ? (width - fixed) / perPoint * 0.998 : 0;
+            const double smallest = spec.font.size * spec.minScale;
+            f.font.size = std::max(smallest, std::min(f.font.size, fitting));
+            // Glyph advances round, so the line is not quite straight: step down until it fits.
+            for (int round = 0; round < 8 && f.font.size > smallest &&
+                                measured(ctx, spec.string, f.font, spec.tracking).width() > width;
+                 ++round)
+                f.font.size = std::max(smallest, f.font.size * 0.97);
         }
     }
     f.lines = wrapped(ctx, spec.string, f.font, spec.tracking, width, spec.maxLines);
