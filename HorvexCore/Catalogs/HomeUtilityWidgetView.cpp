@@ -6,7 +6,9 @@
 #include "Model/FacePalette.h"
 #include "Model/TemperatureUnit.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QMutex>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -106,9 +108,32 @@ Text styled(const QString& s, const Font& font, Color color, double tracking)
     return tracking != 0 ? t.tracking(tracking) : t;
 }
 
+// Laying text out is the dearest part of a card, and cards measure the same
+// few strings at the same sizes on every frame: the boxes are kept (text boxes
+// depend only on the string, the font and the tracking, never on the canvas).
 QSizeF measured(const GraphicsContext& ctx, const QString& s, const Font& font, double tracking)
 {
-    return ctx.resolve(styled(s.isEmpty() ? QStringLiteral(" ") : s, font, kPrimary, tracking)).measure();
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                            .arg(font.size, 0, 'g', 12)
+                            .arg(int(font.weight))
+                            .arg(int(font.design))
+                            .arg(int(font.monospacedVariant) * 2 + int(font.monospacedDigitVariant))
+                            .arg(tracking, 0, 'g', 12)
+                            .arg(int(font.italicVariant))
+                            .arg(s);
+    static QMutex mutex;
+    static QHash<QString, QSizeF> cache;
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return *it;
+    }
+    const QSizeF size = ctx.resolve(styled(s.isEmpty() ? QStringLiteral(" ") : s, font, kPrimary, tracking)).measure();
+    QMutexLocker lock(&mutex);
+    if (cache.size() > 8192)
+        cache.clear();
+    cache.insert(key, size);
+    return size;
 }
 
 // The longest head of the string that fits with an ellipsis.

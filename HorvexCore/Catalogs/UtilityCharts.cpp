@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace horvex {
 
@@ -67,16 +68,42 @@ QList<RectF> UtilityBarChart::bars(const RectF& rect) const
     return result;
 }
 
+namespace {
+
+// A capsule: a rectangle whose shorter sides are half circles.
+void addCapsule(Path& path, const RectF& r)
+{
+    const double radius = std::min(r.width(), r.height()) / 2;
+    if (r.height() >= r.width()) {
+        const double x = r.center().x();
+        path.move(PointF(x - radius, r.top() + radius));
+        path.addArc(PointF(x, r.top() + radius), radius, std::numbers::pi, 2 * std::numbers::pi, false);
+        path.addArc(PointF(x, r.bottom() - radius), radius, 0, std::numbers::pi, false);
+    } else {
+        const double y = r.center().y();
+        path.move(PointF(r.right() - radius, y - radius));
+        path.addArc(PointF(r.right() - radius, y), radius, -std::numbers::pi / 2, std::numbers::pi / 2, false);
+        path.addArc(PointF(r.left() + radius, y), radius, std::numbers::pi / 2, 3 * std::numbers::pi / 2, false);
+    }
+    path.closeSubpath();
+}
+
+} // namespace
+
 void UtilityBarChart::draw(GraphicsContext& context, const RectF& rect) const
 {
     const QList<RectF> rs = bars(rect);
+    // Two fills: the first bar, then every other bar in one path.
+    Path first, others;
     for (qsizetype i = 0; i < rs.size(); ++i) {
-        const RectF& r = rs[i];
-        if (!(r.width() > 0))
+        if (!(rs[i].width() > 0))
             continue;
-        const double radius = std::min(r.width(), r.height()) / 2;
-        context.fill(Path::roundedRect(r, radius), Shading::color(i == 0 ? color : color.withOpacity(0.55)));
+        addCapsule(i == 0 ? first : others, rs[i]);
     }
+    if (!first.isEmpty())
+        context.fill(first, Shading::color(color));
+    if (!others.isEmpty())
+        context.fill(others, Shading::color(color.withOpacity(0.55)));
 }
 
 } // namespace horvex
