@@ -93,17 +93,24 @@ void addCapsule(Path& path, const RectF& r)
 void UtilityBarChart::draw(GraphicsContext& context, const RectF& rect) const
 {
     const QList<RectF> rs = bars(rect);
-    // Two fills: the first bar, then every other bar in one path.
+    if (rs.isEmpty())
+        return;
     Path first, others;
-    for (qsizetype i = 0; i < rs.size(); ++i) {
-        if (!(rs[i].width() > 0))
-            continue;
-        addCapsule(i == 0 ? first : others, rs[i]);
-    }
+    for (qsizetype i = 0; i < rs.size(); ++i)
+        if (rs[i].width() > 0)
+            addCapsule(i == 0 ? first : others, rs[i]);
     if (!first.isEmpty())
         context.fill(first, Shading::color(color));
-    if (!others.isEmpty())
-        context.fill(others, Shading::color(color.withOpacity(0.55)));
+    if (others.isEmpty())
+        return;
+    // The fainter bars are filled solid in a layer that is laid down once at
+    // their opacity: far cheaper than composing each see-through bar on its own,
+    // and the same picture, as the bars never overlap.
+    const double opacity = 0.55;
+    context.drawLayer([&](GraphicsContext& faint) {
+        faint.setOpacity(opacity);
+        faint.drawLayer([&](GraphicsContext& solid) { solid.fill(others, Shading::color(color)); });
+    });
 }
 
 } // namespace horvex
