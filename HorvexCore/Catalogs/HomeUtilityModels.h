@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/ScreenData.h"
+#include "Model/ScreenData.h"
 #include "Model/Astro.h"
 #include "Platform/Date.h"
 

@@ -2,8 +2,8 @@
 
 #include "Catalogs/HomeUtilityModels.h"
 #include "Catalogs/UtilityWidgetModels.h"
-#include "Catalogs/WidgetTier.h"
-#include "Data/ScreenData.h"
+#include "Model/WidgetTier.h"
+#include "Model/ScreenData.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
 #include "Platform/GraphicsContext.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Catalogs/WidgetTier.h"
-#include "Data/ScreenData.h"
+#include "Model/WidgetTier.h"
+#include "Model/ScreenData.h"
 #include "Model/ClockFace.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Date.h"

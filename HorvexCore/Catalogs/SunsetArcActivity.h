@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Data/ScreenData.h"
+#include "Model/ScreenData.h"
 #include "Platform/Date.h"
 #include "Platform/GraphicsContext.h"
 
