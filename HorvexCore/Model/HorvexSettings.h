@@ -95,8 +95,8 @@ struct HorvexSettings {
     static HorvexSettings load(const DefaultsStore& store);
     // Writes this record. When the record cannot be encoded nothing is written.
     // When the record stored so far could not be read, its bytes are first
-    // copied under `undecodableKey()`.
-    void save(const DefaultsStore& store) const;
+    // copied under `undecodableKey()`. True only when the record reached the store.
+    bool save(const DefaultsStore& store) const;
 
     // The repairs `load` applies to a readable record, in order.
     static HorvexSettings normalized(HorvexSettings settings);

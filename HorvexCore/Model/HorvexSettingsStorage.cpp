@@ -139,17 +139,17 @@ HorvexSettings HorvexSettings::load(const DefaultsStore& store)
     return normalized(*stored);
 }
 
-void HorvexSettings::save(const DefaultsStore& store) const
+bool HorvexSettings::save(const DefaultsStore& store) const
 {
     const auto data = encode();
     if (!data)
-        return;
+        return false;
     // A record we cannot read is still the user's: keep it before replacing it.
     if (const auto old = undecodableStoredBytes(store)) {
         if (!store.set(*old, undecodableKey()))
-            return;
+            return false;
     }
-    store.set(*data, storageKey());
+    return store.set(*data, storageKey());
 }
 
 FaceEnvironment HorvexSettings::renderEnvironment(const QString& faceID, bool reducedMotion, bool widgetCompact,
