@@ -85,11 +85,15 @@ ControlCenterView::ControlCenterView(const HorvexSettings& settings, bool showWe
         };
         addSection(QStringLiteral("Put Rarirad Erud Everywhere"), ControlCenterRoutes::macEverywhere());
         addSection(QStringLiteral("Explore"), ControlCenterRoutes::explore());
-        connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-            if (m_syncing || !item)
+        // Only a click or Enter picks a route: the list also moves its current row when it
+        // merely gains the focus, which must not change the page.
+        const auto pick = [this](QListWidgetItem* item) {
+            if (m_syncing || !item || !(item->flags() & Qt::ItemIsSelectable))
                 return;
             selectRoute(fromRawValueControlCenterRoute(item->data(routeRole).toString()));
-        });
+        };
+        connect(m_sidebar, &QListWidget::itemClicked, this, pick);
+        connect(m_sidebar, &QListWidget::itemActivated, this, pick);
         sideLayout->addWidget(m_sidebar, 1);
         row->addWidget(sideColumn);
     }
@@ -206,8 +210,18 @@ void ControlCenterView::rebuildDetail()
     if (m_galleryShown) {
         page = new FaceGridView(m_settings, m_settings.selectedFaceID,
                                 [this](const QString& faceID) {
-                                    if (m_actions.onOpenFace)
-                                        m_actions.onOpenFace(ClockDetailContext::legacy(faceID));
+                                    // The face opens inside its gallery section, so the host pages
+                                    // through that section's faces.
+                                    if (!m_actions.onOpenFace)
+                                        return;
+                                    const auto group = FaceGridView::groupContaining(faceID);
+                                    QStringList ids;
+                                    if (group)
+                                        for (const auto& d : ClockGrouping::descriptors(*group))
+                                            ids << d.id;
+                                    m_actions.onOpenFace(ClockDetailContext::make(
+                                        faceID, ClockDetailSource::legacyGallery,
+                                        group ? std::optional(group->id) : std::nullopt, ids));
                                 },
                                 [this] {
                                     if (m_actions.onOpenSettings)
@@ -228,6 +242,9 @@ void ControlCenterView::rebuildDetail()
     m_detail->addWidget(page);
     m_detail->setCurrentWidget(page);
     syncSidebar();
+    // Keep the focus in the detail column, so the sidebar does not light a row it did not pick.
+    if (m_detail->isVisible())
+        page->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace horvex

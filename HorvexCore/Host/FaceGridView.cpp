@@ -83,9 +83,11 @@ protected:
         const int top = 8;
         p.setFont(titleFont);
         p.setPen(Qt::white);
-        const int titleW = std::min(tm.horizontalAdvance(m_title), width() - x - 80);
+        const int available = std::max(0, width() - x - 80);
+        const int advance = tm.horizontalAdvance(m_title) + 2;
+        const int titleW = std::min(advance, available);
         p.drawText(QRect(x, top, titleW, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   tm.elidedText(m_title, Qt::ElideRight, titleW));
+                   advance <= available ? m_title : tm.elidedText(m_title, Qt::ElideRight, titleW));
         p.setFont(countFont);
         p.setPen(HorvexTheme::amber().toQColor());
         p.drawText(QRect(x + titleW + 8, top, width() - x - titleW - 8, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
