@@ -23,10 +23,8 @@ LaunchSwitches LaunchSwitches::read(const QProcessEnvironment& environment, cons
     for (const auto& name : switchNames())
         if (environment.contains(name) || arguments.contains(name))
             present << name;
-    if (present.isEmpty())
-        return s;
     if (environment.value(gateVariable()) != QLatin1String("1")) {
-        if (ignoredWarning)
+        if (ignoredWarning && !present.isEmpty())
             *ignoredWarning = QStringLiteral("Rarirad Erud: ignoring test launch switches (%1); set %2=1 to use them")
                                   .arg(present.join(QStringLiteral(", ")), gateVariable());
         return s;

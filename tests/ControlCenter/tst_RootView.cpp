@@ -217,6 +217,8 @@ private slots:
         QTest::addColumn<bool>("tour");
         QTest::addColumn<bool>("warns");
         QTest::newRow("nothing") << QStringList() << QStringList() << false << false << false << true << false;
+        QTest::newRow("gate alone") << QStringList{"RARIRAD_ERUD_TEST_SWITCHES=1"} << QStringList() << true << false
+                                    << false << true << false;
         QTest::newRow("reset without gate") << QStringList{"UITEST_RESET=1"} << QStringList() << false << false << false
                                             << true << true;
         QTest::newRow("argument without gate") << QStringList() << QStringList{"app", "UITEST_RESET"} << false << false
