@@ -26,10 +26,16 @@ void apply()
     qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette p;
     const QColor base = background();
-    const QColor raised = base.lighter(160);
+    // Controls sit a step above the background, with outlines light enough to read.
+    const QColor raised(44, 49, 60);
     p.setColor(QPalette::Window, base);
     p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, raised);
+    p.setColor(QPalette::Base, QColor(34, 38, 48));
+    p.setColor(QPalette::Light, QColor(86, 94, 110));
+    p.setColor(QPalette::Midlight, QColor(70, 77, 92));
+    p.setColor(QPalette::Mid, QColor(96, 104, 120));
+    p.setColor(QPalette::Dark, QColor(24, 27, 34));
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0));
     p.setColor(QPalette::AlternateBase, base.lighter(130));
     p.setColor(QPalette::Text, Qt::white);
     p.setColor(QPalette::Button, raised);

@@ -54,6 +54,9 @@ QWidget* segmented(const QStringList& labels, int current, const QString& name, 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    row->setStyleSheet(QStringLiteral(
+        "QPushButton { padding: 4px 16px; border: 1px solid rgb(70, 77, 92); background: rgb(44, 49, 60); color: white; }"
+        "QPushButton:checked { background: rgb(6, 64, 87); border-color: rgb(90, 200, 250); }"));
     auto* group = new QButtonGroup(row);
     group->setExclusive(true);
     for (int i = 0; i < labels.size(); ++i) {

@@ -825,7 +825,7 @@ void FaceHostView::wheelEvent(QWheelEvent* event)
 {
     // A wheel notch or a trackpad swipe of the same length pages once: scrolling
     // down moves the picture up, as a swipe up does, to the next face.
-    static int accumulated = 0;
+    int& accumulated = m_wheelAccumulated;
     const QPoint delta = event->angleDelta();
     if (std::abs(delta.y()) < std::abs(delta.x())) {
         event->ignore();

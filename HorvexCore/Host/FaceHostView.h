@@ -185,6 +185,7 @@ private:
     QVariantAnimation m_introAnimation;
     QVariantAnimation m_chromeAnimation;
     bool m_exiting = false;
+    int m_wheelAccumulated = 0;
 };
 
 } // namespace horvex
