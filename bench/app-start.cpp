@@ -100,7 +100,9 @@ int main(int argc, char** argv)
     for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
         qputenv(name, "http://127.0.0.1:9");
 
+    const double atMain = msSinceProcessStart();
     QApplication app(argc, argv);
+    const double atApplication = msSinceProcessStart();
     const QString faceID = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("wordclock");
     {
         HorvexSettings s;
@@ -119,6 +121,7 @@ int main(int argc, char** argv)
     window.resize(1100, 760);
     auto* root = new RootView(open, &window);
     (new QStackedLayout(&window))->addWidget(root);
+    const double atRoot = msSinceProcessStart();
 
     double firstFrame = -1;
     FaceHostView* host = root->faceHost();
@@ -142,6 +145,7 @@ int main(int argc, char** argv)
             canvas->installEventFilter(&watch);
     });
     window.show();
+    const double atShown = msSinceProcessStart();
     QElapsedTimer waitFrame;
     waitFrame.start();
     while (firstFrame < 0 && waitFrame.elapsed() < 10000)
@@ -153,6 +157,8 @@ int main(int argc, char** argv)
     std::printf("baseline frame        %.3f ms at %dx%d\n", base, host->width(), host->height());
     std::printf("cold start to frame   %.1f ms  (target <= 400 ms)  = %.0f baseline frames\n", firstFrame,
                 firstFrame / base);
+    std::printf("  of which            main %.0f, application %.0f, root view %.0f, window shown %.0f ms\n", atMain,
+                atApplication, atRoot, atShown);
     std::printf("RSS with a face       %.1f MB\n", statusKB("VmRSS:") / 1024.0);
 
     // Leave the face, open the gallery with every section open, scroll through it.

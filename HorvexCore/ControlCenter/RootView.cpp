@@ -42,7 +42,15 @@ RootView::RootView(const LaunchSwitches& switches, QWidget* parent) : QWidget(pa
 
     m_stack = new QStackedLayout(this);
     m_stack->setStackingMode(QStackedLayout::StackOne);
-    buildControlCenter(m_initialRoute);
+    // Opening straight onto a face: the face comes first, the control center under it
+    // is built once the loop is idle.
+    if (switches.open)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_controlCenter)
+                buildControlCenter(m_initialRoute);
+        });
+    else
+        buildControlCenter(m_initialRoute);
 
     connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
         // Asked for the display settings while a clock covers the control center: close

@@ -216,16 +216,44 @@ bool SurfaceShowcaseTile::renderCard()
     if (cardIsCurrent())
         return false;
     const double ratio = devicePixelRatioF();
-    m_card = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    m_card.setDevicePixelRatio(ratio);
-    m_card.fill(Qt::transparent);
-    {
-        QPainter p(&m_card);
-        SurfaceShowcase::paintCard(p, QRectF(QPointF(0, 0), QSizeF(size())), m_model, m_grid->settings(),
-                                   m_grid->cardDate(), ratio);
+    if (m_picturesTick != m_grid->cardTick()) {
+        m_pictures.clear();
+        m_picturesTick = m_grid->cardTick();
     }
+    // A card shows up to ten faces: draw one missing face per call, and show the card
+    // once all of them are there, so no single turn of the loop draws them all.
+    int budget = 1;
+    bool missing = false;
+    const SurfaceShowcase::FacePictures pictures = [&](const QString& faceID, QSize pixels) -> QImage {
+        const QString key = faceID + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
+                            QString::number(pixels.height());
+        const auto it = m_pictures.constFind(key);
+        if (it != m_pictures.constEnd())
+            return *it;
+        if (budget <= 0) {
+            missing = true;
+            return {};
+        }
+        --budget;
+        QImage image = renderFacePreview(faceID, m_grid->settings(), m_grid->cardDate(), pixels, ratio);
+        m_pictures.insert(key, image);
+        m_grid->notePreviewDrawn();
+        return image;
+    };
+    QImage card(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    card.setDevicePixelRatio(ratio);
+    card.fill(Qt::transparent);
+    {
+        QPainter p(&card);
+        SurfaceShowcase::paintCard(p, QRectF(QPointF(0, 0), QSizeF(size())), m_model, m_grid->settings(),
+                                   m_grid->cardDate(), ratio, pictures);
+    }
+    // Pictures still to draw: keep showing the previous card until this one is whole.
+    if (missing)
+        return true;
+    m_card = card;
     m_cardTick = m_grid->cardTick();
-    m_grid->notePreviewDrawn();
+    m_pictures.clear();
     update();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QScrollArea>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 #include <functional>
@@ -64,6 +65,9 @@ private:
     FaceGridView* m_grid;
     QImage m_card;
     qint64 m_cardTick = -1;
+    // Face pictures drawn so far for the card being made, one per turn of the loop.
+    QHash<QString, QImage> m_pictures;
+    qint64 m_picturesTick = -1;
 };
 
 // A collapsible section: a header button and content built only while open.

@@ -74,6 +74,19 @@ QStringList widgetScenePicks(const QList<WidgetCollection>& collections)
 namespace {
 
 constexpr int sceneHeight = 180;
+
+// The picture source of the card being painted.
+const FacePictures* currentPictures = nullptr;
+
+QImage picture(const QString& faceID, const HorvexSettings& settings, Date date, QSize pixels, double ratio)
+{
+    if (currentPictures && *currentPictures) {
+        QImage image = (*currentPictures)(faceID, pixels);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }
+    return renderFacePreview(faceID, settings, date, pixels, ratio);
+}
 constexpr int padding = 14;
 
 QColor alpha(QColor c, double a)
@@ -117,8 +130,9 @@ void faceFrame(QPainter& p, const QRectF& r, const QString& faceID, const Horvex
     if (!faceID.isEmpty()) {
         const QSize pixels(std::max(1, int(std::ceil(r.width() * ratio))),
                            std::max(1, int(std::ceil(r.height() * ratio))));
-        const QImage image = renderFacePreview(faceID, settings, date, pixels, ratio);
-        p.drawImage(r.topLeft(), image);
+        const QImage image = picture(faceID, settings, date, pixels, ratio);
+        if (!image.isNull())
+            p.drawImage(r.topLeft(), image);
     }
     p.restore();
     p.setPen(QPen(round ? alpha(ink(), 0.1) : alpha(Qt::white, outlineOpacity), 1));
@@ -190,7 +204,9 @@ void watchScene(QPainter& p, const QRectF& scene, const SurfaceShowcaseModel& mo
         innerShape.addRoundedRect(inner, 13, 13);
         p.setClipPath(innerShape);
         const QSize pixels(int(std::ceil(inner.width() * ratio)), int(std::ceil(inner.height() * ratio)));
-        p.drawImage(inner.topLeft(), renderFacePreview(model.kind.descriptors.at(i).id, s, date, pixels, ratio));
+        const QImage image = picture(model.kind.descriptors.at(i).id, s, date, pixels, ratio);
+        if (!image.isNull())
+            p.drawImage(inner.topLeft(), image);
         p.restore();
         p.setPen(QPen(QColor(255, 255, 255, int(0.2 * 255)), 1));
         p.setBrush(Qt::NoBrush);
@@ -241,8 +257,13 @@ int cardHeight(int width)
 }
 
 void paintCard(QPainter& p, const QRectF& rect, const SurfaceShowcaseModel& model, const HorvexSettings& settings,
-               Date date, double ratio)
+               Date date, double ratio, const FacePictures& pictures)
 {
+    struct Scope {
+        const FacePictures* previous;
+        explicit Scope(const FacePictures* now) : previous(currentPictures) { currentPictures = now; }
+        ~Scope() { currentPictures = previous; }
+    } scope(&pictures);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

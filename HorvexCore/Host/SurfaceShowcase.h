@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
-#include <variant>
+#include <functional>
 
 class QPainter;
 
@@ -43,9 +43,14 @@ QColor blue();
 double watchSide(double sceneWidth);
 // The three faces the widget scene picks: showcase, standard, compact (empty id: none).
 QStringList widgetScenePicks(const QList<WidgetCollection>& collections);
-// Draws a whole card (scene, title row, subtitle) into a rectangle.
+// Where a card takes its face pictures from: a face id and a size in device pixels give an
+// image (a null image leaves that frame empty).
+using FacePictures = std::function<QImage(const QString& faceID, QSize pixels)>;
+// Draws a whole card (scene, title row, subtitle) into a rectangle. Without `pictures`,
+// every face is drawn on the spot.
 void paintCard(QPainter& painter, const QRectF& rect, const SurfaceShowcaseModel& model,
-               const HorvexSettings& settings, Date date, double devicePixelRatio);
+               const HorvexSettings& settings, Date date, double devicePixelRatio,
+               const FacePictures& pictures = {});
 // Height a card needs at a width.
 int cardHeight(int width);
 } // namespace SurfaceShowcase
