@@ -180,6 +180,7 @@ ControlCenterRouteCard::ControlCenterRouteCard(ControlCenterRoute route, QWidget
     setAccessibleName(ControlCenterRoutes::title(route));
     setAccessibleDescription(ControlCenterRoutes::subtitle(route));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

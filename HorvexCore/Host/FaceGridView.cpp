@@ -47,6 +47,8 @@ public:
         : QAbstractButton(parent), m_title(std::move(title)), m_subtitle(std::move(subtitle)), m_count(std::move(count))
     {
         setCursor(Qt::PointingHandCursor);
+        // Reached by Tab; a click does not leave a focus frame behind.
+        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(m_title + QStringLiteral(", ") + m_count);
     }
@@ -121,7 +123,7 @@ FaceTile::FaceTile(const FaceDescriptor& descriptor, bool selected, FaceGridView
     if (selected)
         setAccessibleDescription(QStringLiteral("Selected"));
     setCursor(Qt::PointingHandCursor);
-    setCheckable(false);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSizeF FaceTile::previewSize(double width) const { return {width, width / aspectFor(m_descriptor.id)}; }
