@@ -7,6 +7,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -154,6 +155,26 @@ private slots:
         QTRY_VERIFY(!root.faceHost());
         QVERIFY(root.controlCenter());
         QCOMPARE(root.controlCenter()->selectedRoute(), std::optional(ControlCenterRoute::displays));
+    }
+
+    void hostControlsOpenTheSheetOnTheHostsSettings()
+    {
+        RootView root;
+        root.openFace(ClockDetailContext::legacy(FaceRegistry::all().first().id()));
+        QVERIFY(root.faceHost());
+        QTest::keyClick(root.faceHost(), Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY(root.settingsSheet());
+        // The host's sheet offers no welcome card.
+        QVERIFY(!root.settingsSheet()->findChild<QWidget*>(QStringLiteral("settings-show-welcome")));
+        auto* burnIn = root.settingsSheet()->findChild<QAbstractButton*>(QStringLiteral("settings-burn-in"));
+        QVERIFY(burnIn);
+        const bool before = root.faceHost()->settings().burnInShift;
+        burnIn->click();
+        QCOMPARE(root.faceHost()->settings().burnInShift, !before);
+        QCOMPARE(stored().burnInShift, !before); // the host stores its edits at once
+        root.settingsSheet()->accept();
+        QTRY_VERIFY(!root.settingsSheet());
+        QVERIFY(root.faceHost());
     }
 
     void sheetDismissReloadsFromTheStore()
