@@ -89,6 +89,8 @@ public:
     QString canvasAccessibleLabel(Date date) const;
     QString canvasAccessibleValue() const;
     QString canvasAccessibleHint() const;
+    // Milliseconds until the next frame is due; -1 when none is scheduled.
+    int scheduledFrameDelay() const { return m_frameTimer.isActive() ? m_frameTimer.interval() : -1; }
     // How many frames have been drawn (for measurements).
     quint64 framesDrawn() const { return m_framesDrawn; }
 

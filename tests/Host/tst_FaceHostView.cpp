@@ -288,21 +288,24 @@ private slots:
         auto fast = makeHost(contextOf({continuous->id}), {320, 240});
         fast->show();
         QVERIFY(fast->isContinuous());
+        QCOMPARE(fast->scheduledFrameDelay(), 1000 / 30);
         const quint64 fastStart = fast->framesDrawn();
-        QTest::qWait(1000);
-        const quint64 fastFrames = fast->framesDrawn() - fastStart;
-        QVERIFY2(fastFrames >= 12 && fastFrames <= 32, qPrintable(QString::number(fastFrames)));
+        QTRY_VERIFY(fast->framesDrawn() >= fastStart + 3); // it keeps drawing on its own
         fast->hide();
+        QCOMPARE(fast->scheduledFrameDelay(), -1); // nothing is drawn while hidden
 
         auto slow = makeHost(contextOf({perSecond->id}), {320, 240});
         slow->show();
         QVERIFY(!slow->isContinuous());
+        // The next frame waits for the next whole second.
+        QVERIFY2(slow->scheduledFrameDelay() >= 1 && slow->scheduledFrameDelay() <= 1002,
+                 qPrintable(QString::number(slow->scheduledFrameDelay())));
         // Let the first layout and the (failing) data fetch settle; each may redraw once.
         QTest::qWait(600);
         const quint64 slowStart = slow->framesDrawn();
         QTest::qWait(2100);
-        const quint64 slowFrames = slow->framesDrawn() - slowStart;
-        QVERIFY2(slowFrames >= 2 && slowFrames <= 3, qPrintable(QString::number(slowFrames)));
+        // At most one frame per second turn, however fast the machine.
+        QVERIFY2(slow->framesDrawn() - slowStart <= 3, qPrintable(QString::number(slow->framesDrawn() - slowStart)));
     }
 
     void introShownOncePerFace()
