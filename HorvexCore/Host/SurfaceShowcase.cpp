@@ -95,20 +95,21 @@ QColor alpha(QColor c, double a)
     return c;
 }
 
-void shadow(QPainter& p, const QPainterPath& shape, double opacity, double radius, double dy)
+// A soft shadow: a few widening translucent copies of the frame's own shape, offset
+// downwards (plain shapes, no path operations, so it costs next to nothing).
+void shadow(QPainter& p, const QRectF& r, double cornerRadius, bool round, double opacity, double radius, double dy)
 {
-    // A soft shadow made of a few widening translucent outlines.
     p.save();
     p.setPen(Qt::NoPen);
     const int steps = 4;
     for (int i = steps; i >= 1; --i) {
         const double grow = radius * i / steps * 0.5;
-        QPainterPathStroker stroker;
-        stroker.setWidth(grow * 2);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        QPainterPath blurred = stroker.createStroke(shape).united(shape);
+        const QRectF g = r.adjusted(-grow, -grow + dy, grow, grow + dy);
         p.setBrush(QColor(0, 0, 0, int(255 * opacity / steps)));
-        p.drawPath(blurred.translated(0, dy));
+        if (round)
+            p.drawEllipse(g);
+        else
+            p.drawRoundedRect(g, cornerRadius + grow, cornerRadius + grow);
     }
     p.restore();
 }
@@ -123,7 +124,7 @@ void faceFrame(QPainter& p, const QRectF& r, const QString& faceID, const Horvex
         shape.addEllipse(r);
     else
         shape.addRoundedRect(r, radius, radius);
-    shadow(p, shape, shadowOpacity, shadowRadius, shadowY);
+    shadow(p, r, radius, round, shadowOpacity, shadowRadius, shadowY);
     p.save();
     p.setClipPath(shape);
     p.fillRect(r, HorvexTheme::background().toQColor());
@@ -172,7 +173,7 @@ void widgetScene(QPainter& p, const QRectF& scene, const SurfaceShowcaseModel& m
     const QRectF pill(strip.left() + rowWidth, strip.top() + 1, std::max(0.0, stripWidth - rowWidth), 30);
     QPainterPath pillShape;
     pillShape.addRoundedRect(pill, 6, 6);
-    shadow(p, pillShape, 0.14, 8, 4);
+    shadow(p, pill, 6, false, 0.14, 8, 4);
     p.fillPath(pillShape, QColor(255, 255, 255, int(0.08 * 255)));
     QFont f(QStringLiteral("JetBrains Mono"));
     f.setPixelSize(11);
@@ -196,7 +197,7 @@ void watchScene(QPainter& p, const QRectF& scene, const SurfaceShowcaseModel& mo
                           1.2 * side);
         QPainterPath body;
         body.addRoundedRect(cell, 18, 18);
-        shadow(p, body, 0.24, 10, 5);
+        shadow(p, cell, 18, false, 0.24, 10, 5);
         p.fillPath(body, Qt::black);
         const QRectF inner = cell.adjusted(5, 5, -5, -5);
         p.save();
