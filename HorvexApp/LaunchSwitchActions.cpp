@@ -1,0 +1,25 @@
+#include "LaunchSwitchActions.h"
+
+#include "Model/FaceRegistry.h"
+#include "Model/HorvexSettings.h"
+#include "Platform/DefaultsStore.h"
+
+
+using namespace horvex;
+
+void applyLaunchSwitches(const LaunchSwitches& switches)
+{
+    if (!switches.enabled)
+        return;
+    if (switches.reset) {
+        const DefaultsStore shared = HorvexSettings::sharedDefaults();
+        shared.removePersistentDomain(HorvexSettings::appGroupID());
+        DefaultsStore::standard().removeObject(HorvexSettings::storageKey());
+    }
+    if (switches.face && FaceRegistry::descriptor(*switches.face)) {
+        const DefaultsStore shared = HorvexSettings::sharedDefaults();
+        HorvexSettings settings = HorvexSettings::load(shared);
+        settings.selectedFaceID = *switches.face;
+        settings.save(shared);
+    }
+}

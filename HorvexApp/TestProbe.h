@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+namespace horvex {
+class RootView;
+}
+
+// For automated interface tests only (behind the test-switch gate): writes, several times a
+// second, where every named widget of the visible windows is on screen and what the window
+// shows, so a test driving the real program with X input knows where to click.
+class TestProbe : public QObject {
+    Q_OBJECT
+public:
+    TestProbe(QString path, horvex::RootView* root, QObject* parent = nullptr);
+
+private:
+    void write();
+
+    QString m_path;
+    horvex::RootView* m_root;
+    QTimer m_timer;
+    QByteArray m_last;
+};

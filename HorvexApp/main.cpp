@@ -1,0 +1,90 @@
+// horvex-app: the Rarirad Erud application. One process per user: a later start hands
+// its deep link to the running one and exits.
+
+#include "ControlCenter/ControlCenterHub.h"
+#include "ControlCenter/LaunchSwitches.h"
+#include "ControlCenter/RootView.h"
+#include "LaunchSwitchActions.h"
+#include "Model/RariradErudDeepLink.h"
+#include "Platform/NotificationCenter.h"
+#include "SingleInstance.h"
+#include "TestProbe.h"
+
+#include <QApplication>
+#include <QProcessEnvironment>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <cstdio>
+
+using namespace horvex;
+
+namespace {
+
+// The first argument that looks like one of our links; anything else on the command line
+// (Qt's own options, launcher leftovers) is not a URL to open.
+QString urlArgument(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments.at(i).startsWith(QLatin1String("rariraderud:"), Qt::CaseInsensitive))
+            return arguments.at(i);
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Rarirad Erud"));
+    QApplication::setDesktopFileName(QStringLiteral("rarirad-erud"));
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+
+    const QString url = urlArgument(QApplication::arguments());
+    if (SingleInstance::sendToRunningInstance(url, 1000))
+        return 0;
+
+    SingleInstance instance;
+    if (!instance.listen()) {
+        // Another start won the race between our probe and our listen: hand over to it.
+        SingleInstance::sendToRunningInstance(url, 1500);
+        return 0;
+    }
+
+    const LaunchSwitches& switches = LaunchSwitches::current();
+    applyLaunchSwitches(switches);
+
+    AppTheme::apply();
+    QWidget window;
+    window.setObjectName(QStringLiteral("main-window"));
+    window.setWindowTitle(QStringLiteral("Rarirad Erud"));
+    window.setMinimumSize(480, 420);
+    window.resize(1100, 760);
+    auto* root = new RootView(switches, &window);
+    auto* layout = new QStackedLayout(&window);
+    layout->addWidget(root);
+
+    QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &window,
+                     [&window](const QString& name) {
+                         if (name == QLatin1String("com.tarnwick.horvex.mac-full-screen-requested"))
+                             window.isFullScreen() ? window.showNormal() : window.showFullScreen();
+                     });
+    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window, root](const QString& message) {
+        if (!message.isEmpty())
+            root->openURL(QUrl(message));
+        window.raise();
+        window.activateWindow();
+    });
+
+    if (switches.enabled) {
+        const QString probe = QProcessEnvironment::systemEnvironment().value(QStringLiteral("UITEST_PROBE"));
+        if (!probe.isEmpty())
+            new TestProbe(probe, root, &window);
+    }
+
+    window.show();
+    if (!url.isEmpty())
+        QTimer::singleShot(0, root, [root, url] { root->openURL(QUrl(url)); });
+    return app.exec();
+}

@@ -1,0 +1,250 @@
+#include "ControlCenter/ControlCenterView.h"
+
+#include "ControlCenter/ControlCenterHub.h"
+#include "Host/FaceGridView.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace horvex {
+
+namespace {
+constexpr int routeRole = Qt::UserRole + 1;
+
+QToolButton* toolbarButton(const QString& symbol, const QString& name, const QString& id, const QString& tip,
+                           QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(id);
+    b->setText(Symbols::glyph(symbol));
+    b->setFont(Symbols::font(22));
+    b->setAccessibleName(name);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(36, 36);
+    return b;
+}
+} // namespace
+
+ControlCenterView::ControlCenterView(const HorvexSettings& settings, bool showWelcome,
+                                     std::optional<ControlCenterRoute> initialRoute,
+                                     std::optional<ClockDetailSource> requestedRouteSource, bool singlePage,
+                                     ControlCenterActions actions, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_showWelcome(showWelcome), m_singlePage(singlePage),
+      m_actions(std::move(actions)), m_selectedRoute(initialRoute)
+{
+    setObjectName(singlePage ? QStringLiteral("control-center-single") : QStringLiteral("control-center-tablet"));
+    setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    if (!singlePage) {
+        auto* sideColumn = new QWidget(this);
+        sideColumn->setFixedWidth(230);
+        sideColumn->setAutoFillBackground(true);
+        QPalette sp = sideColumn->palette();
+        sp.setColor(QPalette::Window, AppTheme::background().lighter(125));
+        sideColumn->setPalette(sp);
+        auto* sideLayout = new QVBoxLayout(sideColumn);
+        sideLayout->setContentsMargins(10, 14, 10, 10);
+        auto* title = new QLabel(QStringLiteral("Rarirad Erud"), sideColumn);
+        QFont tf = title->font();
+        tf.setPixelSize(20);
+        tf.setWeight(QFont::Bold);
+        title->setFont(tf);
+        sideLayout->addWidget(title);
+        m_sidebar = new QListWidget(sideColumn);
+        m_sidebar->setObjectName(QStringLiteral("control-center-sidebar"));
+        m_sidebar->setFrameShape(QFrame::NoFrame);
+        m_sidebar->setAutoFillBackground(false);
+        m_sidebar->viewport()->setAutoFillBackground(false);
+        m_sidebar->setIconSize(QSize(20, 20));
+        const auto addSection = [this](const QString& heading, const QList<ControlCenterRoute>& routes) {
+            auto* header = new QListWidgetItem(heading, m_sidebar);
+            header->setFlags(Qt::NoItemFlags);
+            QFont hf = m_sidebar->font();
+            hf.setPixelSize(12);
+            hf.setWeight(QFont::DemiBold);
+            header->setFont(hf);
+            header->setForeground(QColor(235, 235, 245, 140));
+            for (ControlCenterRoute route : routes) {
+                auto* item = new QListWidgetItem(ControlCenterRoutes::title(route), m_sidebar);
+                item->setData(routeRole, ControlCenterRoutes::id(route));
+                item->setData(Qt::AccessibleTextRole, ControlCenterRoutes::title(route));
+                item->setData(Qt::UserRole + 2, QStringLiteral("control-center-route-") + ControlCenterRoutes::id(route));
+                item->setSizeHint(QSize(200, 34));
+            }
+        };
+        addSection(QStringLiteral("Put Rarirad Erud Everywhere"), ControlCenterRoutes::macEverywhere());
+        addSection(QStringLiteral("Explore"), ControlCenterRoutes::explore());
+        // Only a click or Enter picks a route: the list also moves its current row when it
+        // merely gains the focus, which must not change the page.
+        const auto pick = [this](QListWidgetItem* item) {
+            if (m_syncing || !item || !(item->flags() & Qt::ItemIsSelectable))
+                return;
+            selectRoute(fromRawValueControlCenterRoute(item->data(routeRole).toString()));
+        };
+        connect(m_sidebar, &QListWidget::itemClicked, this, pick);
+        connect(m_sidebar, &QListWidget::itemActivated, this, pick);
+        sideLayout->addWidget(m_sidebar, 1);
+        row->addWidget(sideColumn);
+    }
+
+    auto* detailColumn = new QWidget(this);
+    auto* detailLayout = new QVBoxLayout(detailColumn);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    if (!singlePage) {
+        auto* toolbar = new QWidget(detailColumn);
+        toolbar->setObjectName(QStringLiteral("control-center-toolbar"));
+        auto* tools = new QHBoxLayout(toolbar);
+        tools->setContentsMargins(12, 6, 12, 0);
+        tools->addStretch(1);
+        auto* gallery = toolbarButton(QStringLiteral("square.grid.2x2"), QStringLiteral("Face Gallery"),
+                                      QStringLiteral("control-center-gallery"),
+                                      QStringLiteral("Show every clock face"), toolbar);
+        connect(gallery, &QToolButton::clicked, this, [this] { showGallery(); });
+        tools->addWidget(gallery);
+        auto* settingsButton = toolbarButton(QStringLiteral("gearshape"), QStringLiteral("Settings"),
+                                             QStringLiteral("control-center-settings"),
+                                             QStringLiteral("Open Rarirad Erud settings"), toolbar);
+        connect(settingsButton, &QToolButton::clicked, this, [this] {
+            if (m_actions.onOpenSettings)
+                m_actions.onOpenSettings();
+        });
+        tools->addWidget(settingsButton);
+        detailLayout->addWidget(toolbar);
+    }
+    m_detail = new QStackedWidget(detailColumn);
+    detailLayout->addWidget(m_detail, 1);
+    row->addWidget(detailColumn, 1);
+
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+        if (name == QLatin1String("com.tarnwick.horvex.quellor-mode-settings-requested"))
+            selectRoute(ControlCenterRoute::displays);
+    });
+
+    if (const auto route = routeForSource(requestedRouteSource))
+        m_selectedRoute = route;
+    rebuildDetail();
+}
+
+std::optional<ControlCenterRoute> ControlCenterView::routeForSource(std::optional<ClockDetailSource> source)
+{
+    if (!source)
+        return std::nullopt;
+    switch (*source) {
+    case ClockDetailSource::clockCatalog: return ControlCenterRoute::clocks;
+    case ClockDetailSource::widgetJourney: return ControlCenterRoute::widgets;
+    case ClockDetailSource::displayJourney: return ControlCenterRoute::displays;
+    default: return std::nullopt;
+    }
+}
+
+void ControlCenterView::applyRequestedRoute(std::optional<ClockDetailSource> source)
+{
+    if (const auto route = routeForSource(source))
+        selectRoute(route);
+}
+
+void ControlCenterView::selectRoute(std::optional<ControlCenterRoute> route)
+{
+    m_selectedRoute = route;
+    m_galleryShown = false;
+    rebuildDetail();
+}
+
+void ControlCenterView::showGallery()
+{
+    m_selectedRoute.reset();
+    m_galleryShown = true;
+    rebuildDetail();
+}
+
+void ControlCenterView::setSettings(const HorvexSettings& settings)
+{
+    m_settings = settings;
+    if (auto* gallery = qobject_cast<FaceGridView*>(m_page))
+        gallery->setSettings(settings);
+}
+
+void ControlCenterView::setShowWelcome(bool show)
+{
+    if (m_showWelcome == show)
+        return;
+    m_showWelcome = show;
+    if (!m_selectedRoute && !m_galleryShown)
+        rebuildDetail();
+}
+
+void ControlCenterView::syncSidebar()
+{
+    if (!m_sidebar)
+        return;
+    m_syncing = true;
+    m_sidebar->setCurrentItem(nullptr);
+    m_sidebar->clearSelection();
+    if (m_selectedRoute) {
+        for (int i = 0; i < m_sidebar->count(); ++i) {
+            QListWidgetItem* item = m_sidebar->item(i);
+            if (item->data(routeRole).toString() == ControlCenterRoutes::id(*m_selectedRoute)) {
+                m_sidebar->setCurrentItem(item);
+                break;
+            }
+        }
+    }
+    m_syncing = false;
+}
+
+void ControlCenterView::rebuildDetail()
+{
+    QWidget* page = nullptr;
+    if (m_galleryShown) {
+        page = new FaceGridView(m_settings, m_settings.selectedFaceID,
+                                [this](const QString& faceID) {
+                                    // The face opens inside its gallery section, so the host pages
+                                    // through that section's faces.
+                                    if (!m_actions.onOpenFace)
+                                        return;
+                                    const auto group = FaceGridView::groupContaining(faceID);
+                                    QStringList ids;
+                                    if (group)
+                                        for (const auto& d : ClockGrouping::descriptors(*group))
+                                            ids << d.id;
+                                    m_actions.onOpenFace(ClockDetailContext::make(
+                                        faceID, ClockDetailSource::legacyGallery,
+                                        group ? std::optional(group->id) : std::nullopt, ids));
+                                },
+                                [this] {
+                                    if (m_actions.onOpenSettings)
+                                        m_actions.onOpenSettings();
+                                });
+    } else if (!m_selectedRoute) {
+        page = new ControlCenterHubPage(
+            m_showWelcome, [this] { if (m_actions.onDismissWelcome) m_actions.onDismissWelcome(); },
+            [this](ControlCenterRoute route) { selectRoute(route); });
+    } else {
+        page = new RoutePlaceholderPage(*m_selectedRoute);
+    }
+    if (m_page) {
+        m_detail->removeWidget(m_page);
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_detail->addWidget(page);
+    m_detail->setCurrentWidget(page);
+    syncSidebar();
+    // Keep the focus in the detail column, so the sidebar does not light a row it did not pick.
+    if (m_detail->isVisible())
+        page->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace horvex

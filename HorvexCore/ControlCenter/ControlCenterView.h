@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ControlCenter/ClockDetailContext.h"
+#include "ControlCenter/ControlCenterRoute.h"
+#include "Model/HorvexSettings.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QListWidget;
+class QStackedWidget;
+class QToolButton;
+
+namespace horvex {
+
+// The callbacks the control center hands up to the root view.
+struct ControlCenterActions {
+    std::function<void()> onDismissWelcome;
+    std::function<void(const ClockDetailContext&)> onOpenFace;
+    std::function<void(const HorvexSettings&)> onSettingsChanged;
+    std::function<void()> onOpenSettings;
+};
+
+// The application's home: a sidebar of routes and a detail column that shows the hub,
+// the face gallery or the selected route's page; or, in the single-page layout, the hub
+// or the page alone. Keeps no settings of its own.
+class ControlCenterView : public QWidget {
+    Q_OBJECT
+public:
+    ControlCenterView(const HorvexSettings& settings, bool showWelcome, std::optional<ControlCenterRoute> initialRoute,
+                      std::optional<ClockDetailSource> requestedRouteSource, bool singlePage,
+                      ControlCenterActions actions, QWidget* parent = nullptr);
+
+    std::optional<ControlCenterRoute> selectedRoute() const { return m_selectedRoute; }
+    bool galleryShown() const { return m_galleryShown; }
+    void selectRoute(std::optional<ControlCenterRoute> route);
+    void showGallery();
+    void applyRequestedRoute(std::optional<ClockDetailSource> source);
+    // New settings from the root view: the gallery redraws with them.
+    void setSettings(const HorvexSettings& settings);
+    void setShowWelcome(bool show);
+
+    // The route a return source maps to, if any.
+    static std::optional<ControlCenterRoute> routeForSource(std::optional<ClockDetailSource> source);
+
+private:
+    void rebuildDetail();
+    void syncSidebar();
+
+    HorvexSettings m_settings;
+    bool m_showWelcome;
+    bool m_singlePage;
+    ControlCenterActions m_actions;
+    std::optional<ControlCenterRoute> m_selectedRoute;
+    bool m_galleryShown = false;
+    QListWidget* m_sidebar = nullptr;
+    QStackedWidget* m_detail = nullptr;
+    QWidget* m_page = nullptr;
+    bool m_syncing = false;
+};
+
+} // namespace horvex

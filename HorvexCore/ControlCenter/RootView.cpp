@@ -1,0 +1,256 @@
+#include "ControlCenter/RootView.h"
+
+#include "ControlCenter/ControlCenterView.h"
+#include "ControlCenter/SettingsSheet.h"
+#include "Data/ScreenDataStore.h"
+#include "Host/FaceHostView.h"
+#include "Model/FaceRegistry.h"
+#include "Model/RariradErudDeepLink.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/WidgetCenter.h"
+
+#include <QEvent>
+#include <QStackedLayout>
+#include <QTimer>
+
+namespace horvex {
+
+namespace {
+const char* const quellorSettingsRequested = "com.tarnwick.horvex.quellor-mode-settings-requested";
+
+DefaultsStore store() { return HorvexSettings::sharedDefaults(); }
+
+FaceDescriptor sheetDescriptor(const QString& selectedFaceID)
+{
+    if (auto d = FaceRegistry::descriptor(selectedFaceID))
+        return *d;
+    if (auto d = FaceRegistry::descriptor(QStringLiteral("wordclock")))
+        return *d;
+    return FaceRegistry::descriptors().first();
+}
+} // namespace
+
+RootView::RootView(const LaunchSwitches& switches, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("root-view"));
+    m_settings = HorvexSettings::load(store());
+    m_initialRoute = switches.route;
+    m_singlePage = switches.singlePage;
+    m_showTour = switches.tour && !m_settings.hasCompletedAppTour;
+    m_dataStore = ScreenDataStore::sharedSettingsStore(1800, this);
+
+    m_stack = new QStackedLayout(this);
+    m_stack->setStackingMode(QStackedLayout::StackOne);
+    // Opening straight onto a face: the face comes first, the control center under it
+    // is built once the loop is idle.
+    if (switches.open)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_controlCenter)
+                buildControlCenter(m_initialRoute);
+        });
+    else
+        buildControlCenter(m_initialRoute);
+
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+        // Asked for the display settings while a clock covers the control center: close
+        // the clock and show them, rather than drop the request.
+        if (name == QLatin1String(quellorSettingsRequested) && m_host) {
+            closeClock();
+            m_controlCenter->selectRoute(ControlCenterRoute::displays);
+        }
+    });
+
+    // Dashboards are not part of this application yet: a dashboard switch opens nothing.
+    if (switches.open)
+        openFace(ClockDetailContext::legacy(m_settings.selectedFaceID));
+}
+
+RootView::~RootView() = default;
+
+FaceHostView* RootView::faceHost() const { return m_host; }
+ControlCenterView* RootView::controlCenter() const { return m_controlCenter; }
+SettingsSheet* RootView::settingsSheet() const { return m_sheet; }
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        m_dataStore->start();
+    }
+}
+
+bool RootView::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_started)
+        m_dataStore->start();
+    return QWidget::event(event);
+}
+
+void RootView::buildControlCenter(std::optional<ControlCenterRoute> route)
+{
+    if (m_controlCenter) {
+        m_stack->removeWidget(m_controlCenter);
+        m_controlCenter->deleteLater();
+    }
+    ControlCenterActions actions;
+    actions.onDismissWelcome = [this] { dismissWelcome(); };
+    actions.onOpenFace = [this](const ClockDetailContext& context) {
+        HorvexSettings changed = m_settings;
+        changed.selectedFaceID = context.faceID;
+        setSettings(changed);
+        openFace(context);
+    };
+    actions.onSettingsChanged = [this](const HorvexSettings& s) { setSettings(s); };
+    actions.onOpenSettings = [this] { openSettings(); };
+    m_controlCenter = new ControlCenterView(m_settings, m_showTour, route, m_requestedReturnSource, m_singlePage,
+                                            std::move(actions), this);
+    m_stack->addWidget(m_controlCenter);
+    if (!m_host)
+        m_stack->setCurrentWidget(m_controlCenter);
+}
+
+void RootView::setSettings(const HorvexSettings& settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    persist();
+    if (m_controlCenter)
+        m_controlCenter->setSettings(m_settings);
+}
+
+bool RootView::persist()
+{
+    if (!m_settings.save(store())) {
+        // Nothing new reached the store: widgets would reload the old record for nothing.
+        qWarning("Rarirad Erud: the settings could not be saved; widget timelines were not reloaded");
+        return false;
+    }
+    ++m_timelineReloads;
+    WidgetCenter::reloadAllTimelines();
+    return true;
+}
+
+void RootView::openFace(const ClockDetailContext& context)
+{
+    if (m_host) {
+        m_stack->removeWidget(m_host);
+        m_host->hide();
+        m_host->deleteLater();
+    }
+    m_presentedClock = context;
+    auto* host = new FaceHostView(context, [this] { QTimer::singleShot(0, this, [this] { closeClock(); }); }, this);
+    m_host = host;
+    connect(host, &FaceHostView::controlsRequested, this, [this, host] { openSettingsFor(host); });
+    m_stack->addWidget(host);
+    m_stack->setCurrentWidget(host);
+    host->setFocus(Qt::OtherFocusReason);
+    emit presentationChanged();
+}
+
+void RootView::closeClock()
+{
+    if (!m_host)
+        return;
+    FaceHostView* host = m_host;
+    m_host = nullptr;
+    m_presentedClock.reset();
+    m_stack->removeWidget(host);
+    host->hide();
+    host->deleteLater();
+    // Whatever the face host stored becomes the window's settings.
+    const HorvexSettings stored = HorvexSettings::load(store());
+    if (stored != m_settings) {
+        m_settings = stored;
+        persist();
+    }
+    buildControlCenter(m_initialRoute);
+    emit presentationChanged();
+}
+
+bool RootView::openURL(const QUrl& url)
+{
+    const auto link = RariradErudDeepLink::fromURL(url);
+    if (!link || !FaceRegistry::descriptor(link->faceID))
+        return false;
+    // The face host and other writers may have stored changes since this copy was
+    // loaded: start from what is stored, so none of them is overwritten.
+    const HorvexSettings before = m_settings;
+    HorvexSettings fresh = HorvexSettings::load(store());
+    fresh.selectedFaceID = link->faceID;
+    m_settings = fresh;
+    if (m_settings.save(store())) {
+        if (m_settings != before) {
+            ++m_timelineReloads;
+            WidgetCenter::reloadAllTimelines();
+        }
+    } else {
+        qWarning("Rarirad Erud: the settings could not be saved");
+    }
+    m_requestedReturnSource = link->source;
+    openFace(ClockDetailContext::make(link->faceID, link->source.value_or(ClockDetailSource::deepLink), std::nullopt,
+                                      {link->faceID}));
+    return true;
+}
+
+void RootView::openSettings() { openSettingsFor(nullptr); }
+
+void RootView::openSettingsFor(FaceHostView* host)
+{
+    if (m_sheet) {
+        m_sheet->raise();
+        m_sheet->activateWindow();
+        return;
+    }
+    SettingsSheet* sheet = nullptr;
+    if (host) {
+        QPointer<FaceHostView> guard(host);
+        const HorvexSettings initial = host->settings();
+        sheet = new SettingsSheet(
+            [guard, initial] { return guard ? guard->settings() : initial; },
+            [guard](const HorvexSettings& s) {
+                if (guard)
+                    guard->setSettings(s);
+            },
+            host->currentDescriptor(), {}, window());
+    } else {
+        sheet = new SettingsSheet([this] { return m_settings; }, [this](const HorvexSettings& s) { setSettings(s); },
+                                  sheetDescriptor(m_settings.selectedFaceID), [this] { restartTour(); }, window());
+    }
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    // Runs however the sheet closes: Done, Esc, the window's close button, a command.
+    connect(sheet, &QDialog::finished, this, [this, host] {
+        if (!host)
+            setSettings(HorvexSettings::load(store()));
+        if (m_host)
+            m_host->setFocus(Qt::OtherFocusReason);
+        emit settingsSheetClosed();
+    });
+    sheet->open();
+    emit settingsSheetShown();
+}
+
+void RootView::dismissWelcome()
+{
+    HorvexSettings changed = m_settings;
+    changed.hasCompletedAppTour = true;
+    setSettings(changed);
+    m_showTour = false;
+    if (m_controlCenter)
+        m_controlCenter->setShowWelcome(false);
+}
+
+void RootView::restartTour()
+{
+    HorvexSettings changed = m_settings;
+    changed.hasCompletedAppTour = false;
+    setSettings(changed);
+    m_showTour = true;
+    if (m_controlCenter)
+        m_controlCenter->setShowWelcome(true);
+}
+
+} // namespace horvex

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ControlCenter/ClockDetailContext.h"
+#include "ControlCenter/ControlCenterRoute.h"
+#include "ControlCenter/LaunchSwitches.h"
+#include "Model/HorvexSettings.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <optional>
+
+class QStackedLayout;
+
+namespace horvex {
+
+class ControlCenterView;
+class FaceHostView;
+class ScreenDataStore;
+class SettingsSheet;
+
+// The whole content of the application's window: the control center, or the face host
+// over it; the settings sheet; the deep links. Owns the settings as the window sees
+// them and stores every change, followed by a request to reload all widget timelines.
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RootView(const LaunchSwitches& switches = {}, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    const HorvexSettings& settings() const { return m_settings; }
+    // Replaces the settings; a change is saved and widget timelines are asked to reload.
+    void setSettings(const HorvexSettings& settings);
+
+    // The face host while a clock covers the control center.
+    FaceHostView* faceHost() const;
+    std::optional<ClockDetailContext> presentedClock() const { return m_presentedClock; }
+    ControlCenterView* controlCenter() const;
+    SettingsSheet* settingsSheet() const;
+    bool showTour() const { return m_showTour; }
+    std::optional<ClockDetailSource> requestedReturnSource() const { return m_requestedReturnSource; }
+    int timelineReloadRequests() const { return m_timelineReloads; }
+
+    // Opens a deep link; false (nothing changed) when it is malformed or names no known face.
+    bool openURL(const QUrl& url);
+    void openFace(const ClockDetailContext& context);
+    void openSettings();
+    void dismissWelcome();
+    void restartTour();
+
+signals:
+    void presentationChanged();
+    void settingsSheetShown();
+    void settingsSheetClosed();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool persist();
+    void buildControlCenter(std::optional<ControlCenterRoute> route);
+    void closeClock();
+    void openSettingsFor(FaceHostView* host);
+
+    HorvexSettings m_settings;
+    ScreenDataStore* m_dataStore = nullptr;
+    std::optional<ClockDetailSource> m_requestedReturnSource;
+    std::optional<ControlCenterRoute> m_initialRoute;
+    bool m_singlePage = false;
+    bool m_showTour = false;
+    bool m_started = false;
+    int m_timelineReloads = 0;
+    std::optional<ClockDetailContext> m_presentedClock;
+    QStackedLayout* m_stack = nullptr;
+    QPointer<ControlCenterView> m_controlCenter;
+    QPointer<FaceHostView> m_host;
+    QPointer<SettingsSheet> m_sheet;
+};
+
+} // namespace horvex

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Model/ClockFace.h"
+#include "Model/HorvexSettings.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QStackedWidget;
+
+namespace horvex {
+
+class CityPickerView;
+
+// The settings form, shown as a window-modal sheet over the window that presents it.
+// Every control writes into the presenter's settings at once, through `write`; the
+// sheet itself stores nothing. It closes by Done, by Esc, by the window's close
+// button and by its command buttons; `finished` is emitted on each of them.
+class SettingsSheet : public QDialog {
+    Q_OBJECT
+public:
+    SettingsSheet(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings&)> write,
+                  const FaceDescriptor& descriptor, std::function<void()> onRestartTour, QWidget* parent);
+
+    // The name shown for a language code.
+    static QString languageDisplayName(const QString& code);
+    // What a per-face picker shows as selected: the stored entry, else the first option, else "".
+    static QString selection(const QMap<QString, QString>& map, const QString& faceID, const QStringList& options);
+
+    void showCityPicker();
+    void showForm();
+    bool cityPickerShown() const;
+    CityPickerView* cityPicker() const { return m_cityPicker; }
+    QString currentLocationText() const;
+
+private:
+    void update(const std::function<void(HorvexSettings&)>& change);
+    void refreshDerived();
+    QWidget* buildForm(const FaceDescriptor& descriptor);
+
+    std::function<HorvexSettings()> m_read;
+    std::function<void(const HorvexSettings&)> m_write;
+    std::function<void()> m_onRestartTour;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_form = nullptr;
+    CityPickerView* m_cityPicker = nullptr;
+    QLabel* m_autoCaption = nullptr;
+    QLabel* m_currentLocation = nullptr;
+    QList<std::function<void()>> m_refreshers;
+};
+
+} // namespace horvex

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Host/SurfaceShowcase.h"
+#include "Model/ClockFace.h"
+#include "Model/ClockGrouping.h"
+#include "Model/HorvexSettings.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPointer>
+#include <QScrollArea>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+#include <functional>
+
+namespace horvex {
+
+class FaceGridView;
+
+// A live, reduced-motion preview of one face with its name and blurb. Its picture is
+// drawn only while it is on screen, one tile per turn of the event loop.
+class FaceTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    FaceTile(const FaceDescriptor& descriptor, bool selected, FaceGridView* grid, QWidget* parent);
+    const FaceDescriptor& descriptor() const { return m_descriptor; }
+    bool isSelected() const { return m_selected; }
+    // Size of the preview for a tile width.
+    QSizeF previewSize(double width) const;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+    // Draws the preview for the grid's current tick; returns false when nothing was due.
+    bool renderPreview();
+    bool previewIsCurrent() const;
+    bool isOnScreen() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    FaceDescriptor m_descriptor;
+    bool m_selected;
+    FaceGridView* m_grid;
+    QImage m_preview;
+    qint64 m_previewTick = -1;
+};
+
+// One card of the surfaces section.
+class SurfaceShowcaseTile : public QWidget {
+    Q_OBJECT
+public:
+    SurfaceShowcaseTile(SurfaceShowcaseModel model, FaceGridView* grid, QWidget* parent);
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+    bool renderCard();
+    bool cardIsCurrent() const;
+    bool isOnScreen() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    SurfaceShowcaseModel m_model;
+    FaceGridView* m_grid;
+    QImage m_card;
+    qint64 m_cardTick = -1;
+    // Face pictures drawn so far for the card being made, one per turn of the loop.
+    QHash<QString, QImage> m_pictures;
+    qint64 m_picturesTick = -1;
+};
+
+// A collapsible section: a header button and content built only while open.
+class LandingAccordionSection : public QWidget {
+    Q_OBJECT
+public:
+    LandingAccordionSection(const QString& title, const QString& subtitle, const QString& countText,
+                            const QString& accessibilityIdentifier, bool expanded,
+                            std::function<QList<QWidget*>(QWidget* parent)> content, int minColumn, int maxColumn,
+                            int spacing, QWidget* parent);
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    QAbstractButton* headerButton() const { return m_header; }
+    const QList<QWidget*>& items() const { return m_items; }
+
+signals:
+    void toggled();
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void layoutItems();
+
+    QAbstractButton* m_header = nullptr;
+    QWidget* m_body = nullptr;
+    bool m_expanded = false;
+    std::function<QList<QWidget*>(QWidget*)> m_content;
+    QList<QWidget*> m_items;
+    int m_minColumn, m_maxColumn, m_spacing;
+};
+
+// The face gallery: a title with a settings button, one collapsible section per clock
+// group with a tile per face, and the surfaces section. Reports a chosen face and a
+// request for the settings; changes no settings itself.
+class FaceGridView : public QScrollArea {
+    Q_OBJECT
+public:
+    FaceGridView(const HorvexSettings& settings, const QString& selectedFaceID,
+                 std::function<void(const QString&)> onSelect, std::function<void()> onOpenSettings,
+                 QWidget* parent = nullptr);
+
+    const HorvexSettings& settings() const { return m_settings; }
+    void setSettings(const HorvexSettings& settings);
+    const QString& selectedFaceID() const { return m_selectedFaceID; }
+    const QSet<QString>& expandedSectionIDs() const { return m_expanded; }
+    void toggleSection(const QString& sectionID);
+    bool isWide() const;
+
+    // Groups with at least one registered face, in order.
+    static QList<ClockGroup> visibleGroups();
+    static std::optional<ClockGroup> groupContaining(const QString& faceID);
+
+    // The instants the tiles (every second) and the cards (every minute) draw, and a stamp
+    // that changes whenever they or the settings change.
+    Date tileDate() const { return m_tileDate; }
+    qint64 tileTick() const { return m_tileTick; }
+    Date cardDate() const { return m_cardDate; }
+    qint64 cardTick() const { return m_cardTick; }
+    // Asks for one on-screen picture to be drawn on a later turn of the event loop.
+    void requestRender();
+    // Tiles and cards drawn so far (for measurements).
+    quint64 previewsDrawn() const { return m_previewsDrawn; }
+    void notePreviewDrawn() { ++m_previewsDrawn; }
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void rebuild();
+    void renderNext();
+    void tick();
+
+    HorvexSettings m_settings;
+    QString m_selectedFaceID;
+    std::function<void(const QString&)> m_onSelect;
+    std::function<void()> m_onOpenSettings;
+    QSet<QString> m_expanded;
+    QWidget* m_content = nullptr;
+    bool m_wide = true;
+    bool m_scrolledToSelection = false;
+    QTimer m_tileTimer;
+    QTimer m_cardTimer;
+    QTimer m_renderTimer;
+    Date m_tileDate;
+    qint64 m_tileTick = 1;
+    Date m_cardDate;
+    qint64 m_cardTick = 1;
+    quint64 m_previewsDrawn = 0;
+};
+
+} // namespace horvex

@@ -1,0 +1,1002 @@
+#include "Host/FaceHostView.h"
+
+#include "Data/ScreenDataStore.h"
+#include "Model/ClockGrouping.h"
+#include "Model/ClockTime.h"
+#include "Model/FaceRegistry.h"
+#include "Model/TemperatureUnit.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/GraphicsContext.h"
+#include "Platform/Symbols.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <cmath>
+#include <numbers>
+
+namespace horvex {
+
+namespace {
+
+constexpr double hintSeconds = 1.6;
+constexpr double introSeconds = 4.0;
+constexpr double tapDeferral = 0.28;
+constexpr double doubleTapWindow = 0.3;
+constexpr int continuousIntervalMs = 1000 / 30;
+
+// A monotonic clock for the gesture model's times.
+double monotonicSeconds()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
+    return c;
+}
+
+int wrapped(qsizetype i, int delta, qsizetype n)
+{
+    return int(((i + (delta % n)) % n + n) % n);
+}
+
+// Accessibility of the canvas: its label and value, the named step actions, the
+// adjustable action (increase/decrease) and the default activation (press).
+class FaceCanvasAccessible : public QAccessibleWidget {
+public:
+    explicit FaceCanvasAccessible(FaceCanvasWidget* canvas) : QAccessibleWidget(canvas, QAccessible::Canvas) {}
+
+    FaceHostView* host() const { return static_cast<FaceCanvasWidget*>(widget())->host(); }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        FaceHostView* h = host();
+        if (h->tapCommand())
+            names << pressAction();
+        if (h->hasCategorySiblings())
+            names << increaseAction() << decreaseAction();
+        for (GestureCommand c : FaceHostView::accessibilityCommands(h->currentDescriptor(), h->hasCategorySiblings()))
+            names << rawValue(c);
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        FaceHostView* h = host();
+        if (name == pressAction())
+            h->activate();
+        else if (name == increaseAction())
+            h->adjust(1);
+        else if (name == decreaseAction())
+            h->adjust(-1);
+        else if (const auto command = fromRawValueGestureCommand(name);
+                 command && actionNames().contains(name))
+            h->perform(*command);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* canvasAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("horvex::FaceCanvasWidget") && object && object->isWidgetType())
+        return new FaceCanvasAccessible(static_cast<FaceCanvasWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+// ---- Chrome button -----------------------------------------------------------
+
+FaceHostChromeButton::FaceHostChromeButton(const QString& symbol, QWidget* parent)
+    : QAbstractButton(parent), m_glyph(Symbols::glyph(symbol)), m_accent(Qt::white)
+{
+    setFixedSize(44, 44);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FaceHostChromeButton::setAccent(const QColor& accent)
+{
+    if (m_accent != accent) {
+        m_accent = accent;
+        update();
+    }
+}
+
+void FaceHostChromeButton::setChromeOpacity(double opacity)
+{
+    if (m_opacity != opacity) {
+        m_opacity = opacity;
+        update();
+    }
+}
+
+void FaceHostChromeButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_opacity);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
+    p.drawEllipse(rect());
+    p.setFont(Symbols::font(26));
+    p.setPen(withAlpha(m_accent, 0.75));
+    p.drawText(rect(), Qt::AlignCenter, m_glyph);
+}
+
+// ---- Canvas -------------------------------------------------------------------
+
+FaceCanvasWidget::FaceCanvasWidget(FaceHostView* host) : QWidget(host), m_host(host)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(canvasAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    setObjectName(QStringLiteral("face-canvas"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FaceCanvasWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    m_host->paintCanvas(p);
+}
+
+namespace {
+struct DragState {
+    QPointF start;
+    QPointF last;
+    double lastTime = 0;
+    QPointF velocity; // points per second
+    bool active = false;
+};
+DragState& dragState()
+{
+    static DragState state;
+    return state;
+}
+} // namespace
+
+void FaceCanvasWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    auto& d = dragState();
+    d = {};
+    d.active = true;
+    d.start = d.last = event->position();
+    d.lastTime = monotonicSeconds();
+    m_host->setFocus(Qt::MouseFocusReason);
+    m_host->dragChanged(d.start, d.start, d.lastTime);
+}
+
+void FaceCanvasWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    auto& d = dragState();
+    if (!d.active)
+        return;
+    const double now = monotonicSeconds();
+    const double dt = now - d.lastTime;
+    if (dt > 0.001) {
+        const QPointF v = (event->position() - d.last) / dt;
+        d.velocity = 0.6 * v + 0.4 * d.velocity;
+    }
+    d.last = event->position();
+    d.lastTime = now;
+    m_host->dragChanged(d.start, d.last, now);
+}
+
+void FaceCanvasWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    auto& d = dragState();
+    if (!d.active || event->button() != Qt::LeftButton)
+        return;
+    d.active = false;
+    const double now = monotonicSeconds();
+    // A movement that has stopped carries no flick.
+    const QPointF velocity = (now - d.lastTime) > 0.1 ? QPointF() : d.velocity;
+    const QPointF translation = event->position() - d.start;
+    // Where a flick would come to rest: a quarter second more at the release speed.
+    const QPointF predicted = translation + velocity * 0.25;
+    m_host->dragEnded(d.start, event->position(), QSizeF(predicted.x(), predicted.y()), now);
+}
+
+// ---- Host -----------------------------------------------------------------------
+
+FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::function<void()> onExit,
+                           QWidget* parent)
+    : QWidget(parent), m_onExit(std::move(onExit)), m_detailContext(std::move(context))
+{
+    setObjectName(QStringLiteral("face-host"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_settings = HorvexSettings::load(HorvexSettings::sharedDefaults());
+    const QString faceID = m_detailContext ? m_detailContext->faceID : m_settings.selectedFaceID;
+    m_faceIndex = FaceRegistry::index(faceID).value_or(FaceRegistry::all().isEmpty()
+                                                           ? 0
+                                                           : FaceRegistry::all().first().position);
+
+    m_canvas = new FaceCanvasWidget(this);
+
+    m_chrome = new QWidget(this);
+    m_chrome->setObjectName(QStringLiteral("face-chrome"));
+    auto* row = new QHBoxLayout(m_chrome);
+    row->setContentsMargins(18, 18, 18, 18);
+    m_backButton = new FaceHostChromeButton(QStringLiteral("chevron.backward"), m_chrome);
+    m_backButton->setObjectName(QStringLiteral("face-back-to-grid"));
+    m_backButton->setAccessibleName(QStringLiteral("Back to index"));
+    m_controlsButton = new FaceHostChromeButton(QStringLiteral("slider.horizontal.3"), m_chrome);
+    m_controlsButton->setObjectName(QStringLiteral("face-open-controls"));
+    m_controlsButton->setAccessibleName(QStringLiteral("Open controls"));
+    row->addWidget(m_backButton);
+    row->addStretch(1);
+    row->addWidget(m_controlsButton);
+    connect(m_backButton, &QAbstractButton::clicked, this, [this] { perform(GestureCommand::backToIndex); });
+    connect(m_controlsButton, &QAbstractButton::clicked, this, [this] { perform(GestureCommand::openControls); });
+
+    m_hintHideTimer.setSingleShot(true);
+    m_hintHideTimer.setInterval(int(hintSeconds * 1000));
+    connect(&m_hintHideTimer, &QTimer::timeout, this, [this] { setHintVisible(false); });
+    m_introHideTimer.setSingleShot(true);
+    m_introHideTimer.setInterval(int(introSeconds * 1000));
+    connect(&m_introHideTimer, &QTimer::timeout, this, [this] { setIntroVisible(false); });
+    m_pendingTap.setSingleShot(true);
+    m_pendingTap.setInterval(int(tapDeferral * 1000));
+    connect(&m_pendingTap, &QTimer::timeout, this, [this] {
+        if (const auto command = tapCommand())
+            perform(*command);
+        m_lastTapAt.reset();
+    });
+
+    for (auto* animation : {&m_hintAnimation, &m_introAnimation, &m_chromeAnimation}) {
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+        animation->setDuration(450);
+    }
+    m_introAnimation.setDuration(500);
+    connect(&m_hintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_hintOpacity = v.toDouble();
+        m_canvas->update();
+    });
+    connect(&m_introAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_introOpacity = v.toDouble();
+        m_canvas->update();
+    });
+    connect(&m_chromeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_chromeOpacity = v.toDouble();
+        m_backButton->setChromeOpacity(m_chromeOpacity);
+        m_controlsButton->setChromeOpacity(m_chromeOpacity);
+    });
+
+    m_frameTimer.setSingleShot(true);
+    m_frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        drawFrame();
+        scheduleFrame();
+    });
+
+    m_dataStore = ScreenDataStore::sharedSettingsStore(1800, this);
+    connect(m_dataStore, &ScreenDataStore::dataChanged, this, [this] {
+        if (!isContinuous())
+            drawFrame();
+    });
+    refreshChrome();
+}
+
+FaceHostView::~FaceHostView()
+{
+    m_inhibitor.release();
+}
+
+// ---- Derived values -------------------------------------------------------------
+
+const FaceDescriptor& FaceHostView::currentDescriptor() const
+{
+    for (const auto& type : FaceRegistry::all())
+        if (type.position == m_faceIndex)
+            return type.descriptor();
+    return FaceRegistry::all().first().descriptor();
+}
+
+FacePalette FaceHostView::currentPalette() const
+{
+    const FaceDescriptor& d = currentDescriptor();
+    if (!d.customPalettes.isEmpty()) {
+        const auto it = m_settings.facePalettes.constFind(d.id);
+        if (it != m_settings.facePalettes.constEnd())
+            for (const auto& palette : d.customPalettes)
+                if (palette.id == *it)
+                    return palette;
+        return d.customPalettes.first();
+    }
+    return FacePalette::by(m_settings.paletteID);
+}
+
+std::optional<FaceVariant> FaceHostView::currentVariant() const
+{
+    const FaceDescriptor& d = currentDescriptor();
+    if (d.variants.isEmpty())
+        return std::nullopt;
+    const auto it = m_settings.faceVariants.constFind(d.id);
+    if (it != m_settings.faceVariants.constEnd())
+        for (const auto& variant : d.variants)
+            if (variant.id == *it)
+                return variant;
+    return d.variants.first();
+}
+
+QList<QList<int>> FaceHostView::categoryGroups() const
+{
+    if (m_detailContext) {
+        QList<int> group;
+        for (const auto& id : m_detailContext->orderedFaceIDs)
+            if (const auto index = FaceRegistry::index(id))
+                group.append(*index);
+        if (!group.isEmpty())
+            return {group};
+    }
+    return ClockGrouping::navGenres();
+}
+
+bool FaceHostView::hasCategorySiblings() const
+{
+    for (const auto& group : categoryGroups())
+        if (group.contains(m_faceIndex))
+            return group.size() > 1;
+    // No group holds the face: position (0, 0), the first group.
+    const auto groups = categoryGroups();
+    return !groups.isEmpty() && groups.first().size() > 1;
+}
+
+std::optional<GestureCommand> FaceHostView::tapCommand() const
+{
+    const FaceDescriptor& d = currentDescriptor();
+    if (d.themeBehavior != FaceThemeBehavior::fixed)
+        return GestureCommand::nextTheme;
+    if (!d.variants.isEmpty())
+        return GestureCommand::nextStyle;
+    return std::nullopt;
+}
+
+bool FaceHostView::isContinuous() const
+{
+    return currentDescriptor().cadence == FaceCadence::continuous && !m_reduceMotion && !m_thermalThrottled;
+}
+
+QPointF FaceHostView::burnInOffset(bool burnInShift, Date date)
+{
+    if (!burnInShift)
+        return {};
+    const int minute = ClockTime(date, true).minute;
+    const double theta = (minute / 60.0) * 2 * std::numbers::pi;
+    return {4 * std::cos(theta), 4 * std::sin(theta)};
+}
+
+QPointF FaceHostView::burnInOffset(Date date) const
+{
+    return burnInOffset(m_settings.burnInShift, date);
+}
+
+QString FaceHostView::canvasAccessibleLabel(Date date) const
+{
+    return currentDescriptor().name + QStringLiteral(" clock, ") +
+           ClockTime(date, m_settings.useUTC).timeString(m_settings.twelveHour);
+}
+
+QString FaceHostView::canvasAccessibleValue() const
+{
+    const FaceDescriptor& d = currentDescriptor();
+    QString value = d.blurb;
+    if (d.themeBehavior != FaceThemeBehavior::fixed)
+        value += QStringLiteral(". ") + currentPalette().name + QStringLiteral(" theme");
+    if (const auto variant = currentVariant())
+        value += QStringLiteral(", ") + variant->name + QStringLiteral(" style");
+    const QString language = m_settings.faceLanguages.value(d.id);
+    if (!language.isEmpty())
+        value += QStringLiteral(", ") + language + QStringLiteral(" language");
+    return value;
+}
+
+QString FaceHostView::canvasAccessibleHint() const
+{
+    const FaceDescriptor& d = currentDescriptor();
+    QString hint;
+    if (hasCategorySiblings())
+        hint += QStringLiteral("Adjust to step through this category. ");
+    if (d.themeBehavior != FaceThemeBehavior::fixed)
+        hint += QStringLiteral("Tap for the next theme. ");
+    else if (!d.variants.isEmpty())
+        hint += QStringLiteral("Tap for the next style. ");
+    hint += QStringLiteral("Use actions for language, controls, and back to index.");
+    return hint;
+}
+
+const QList<GestureCommand>& FaceHostView::accessibilityCommands()
+{
+    static const QList<GestureCommand> list = {
+        GestureCommand::backToIndex,   GestureCommand::nextItem,         GestureCommand::previousItem,
+        GestureCommand::nextStyle,     GestureCommand::previousStyle,    GestureCommand::nextTheme,
+        GestureCommand::previousTheme, GestureCommand::nextLanguage,     GestureCommand::previousLanguage,
+        GestureCommand::openControls,
+    };
+    return list;
+}
+
+QList<GestureCommand> FaceHostView::accessibilityCommands(const FaceDescriptor& descriptor, bool hasCategorySiblings)
+{
+    QList<GestureCommand> out;
+    for (GestureCommand c : accessibilityCommands()) {
+        switch (c) {
+        case GestureCommand::nextItem:
+        case GestureCommand::previousItem:
+            if (!hasCategorySiblings)
+                continue;
+            break;
+        case GestureCommand::nextStyle:
+        case GestureCommand::previousStyle:
+            if (descriptor.variants.isEmpty())
+                continue;
+            break;
+        case GestureCommand::nextTheme:
+        case GestureCommand::previousTheme:
+            if (descriptor.themeBehavior == FaceThemeBehavior::fixed)
+                continue;
+            break;
+        case GestureCommand::nextLanguage:
+        case GestureCommand::previousLanguage:
+            if (descriptor.languages.size() < 2)
+                continue;
+            break;
+        case GestureCommand::openControls:
+        case GestureCommand::backToIndex:
+            break;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+// ---- Commands ---------------------------------------------------------------------
+
+void FaceHostView::perform(GestureCommand command)
+{
+    switch (command) {
+    case GestureCommand::nextItem: stepItem(1); break;
+    case GestureCommand::previousItem: stepItem(-1); break;
+    case GestureCommand::nextStyle: stepStyle(1); break;
+    case GestureCommand::previousStyle: stepStyle(-1); break;
+    case GestureCommand::nextTheme: stepTheme(1); break;
+    case GestureCommand::previousTheme: stepTheme(-1); break;
+    case GestureCommand::nextLanguage: stepLanguage(1); break;
+    case GestureCommand::previousLanguage: stepLanguage(-1); break;
+    case GestureCommand::openControls: emit controlsRequested(); break;
+    case GestureCommand::backToIndex: exit(); break;
+    }
+}
+
+void FaceHostView::exit()
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    cancelPendingTap();
+    m_frameTimer.stop();
+    m_inhibitor.release();
+    if (m_onExit)
+        m_onExit();
+}
+
+void FaceHostView::stepItem(int delta)
+{
+    if (!hasCategorySiblings()) {
+        showHint();
+        return;
+    }
+    if (const auto destination = HostCategoryNavigator::destination(m_faceIndex, categoryGroups(), delta))
+        selectFace(*destination);
+}
+
+void FaceHostView::selectFace(int index)
+{
+    if (index != m_faceIndex) {
+        m_faceIndex = index;
+        prepare(index);
+        m_settings.selectedFaceID = currentDescriptor().id;
+        saveSettings();
+        introduceFace(currentDescriptor().id);
+        settingsChanged();
+    }
+    showHint();
+}
+
+void FaceHostView::stepStyle(int delta)
+{
+    const FaceDescriptor& d = currentDescriptor();
+    std::optional<QString> current;
+    if (m_settings.faceVariants.contains(d.id))
+        current = m_settings.faceVariants.value(d.id);
+    const auto variant = FaceRegistry::steppedVariant(d.id, current, delta);
+    if (!variant) {
+        showHint();
+        return;
+    }
+    m_settings.faceVariants.insert(d.id, variant->id);
+    saveSettings();
+    settingsChanged();
+    showHint();
+}
+
+void FaceHostView::stepTheme(int delta)
+{
+    const FaceDescriptor& d = currentDescriptor();
+    if (d.themeBehavior == FaceThemeBehavior::fixed)
+        return;
+    if (!d.customPalettes.isEmpty()) {
+        const QString stored = m_settings.facePalettes.value(d.id);
+        qsizetype i = 0;
+        for (qsizetype k = 0; k < d.customPalettes.size(); ++k)
+            if (m_settings.facePalettes.contains(d.id) && d.customPalettes.at(k).id == stored) {
+                i = k;
+                break;
+            }
+        m_settings.facePalettes.insert(d.id, d.customPalettes.at(wrapped(i, delta, d.customPalettes.size())).id);
+    } else {
+        const auto& all = FacePalette::all();
+        qsizetype i = 0;
+        for (qsizetype k = 0; k < all.size(); ++k)
+            if (all.at(k).id == m_settings.paletteID) {
+                i = k;
+                break;
+            }
+        m_settings.paletteID = all.at(wrapped(i, delta, all.size())).id;
+    }
+    saveSettings();
+    settingsChanged();
+    showHint();
+}
+
+void FaceHostView::stepLanguage(int delta)
+{
+    const FaceDescriptor& d = currentDescriptor();
+    if (d.languages.isEmpty()) {
+        showHint();
+        return;
+    }
+    const QString current = m_settings.faceLanguages.value(d.id, d.languages.first());
+    const qsizetype i = std::max<qsizetype>(0, d.languages.indexOf(current));
+    m_settings.faceLanguages.insert(d.id, d.languages.at(wrapped(i, delta, d.languages.size())));
+    saveSettings();
+    settingsChanged();
+    showHint();
+}
+
+void FaceHostView::setSettings(const HorvexSettings& settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    settingsChanged();
+}
+
+void FaceHostView::faceSelected(const QString& faceID)
+{
+    const auto index = FaceRegistry::index(faceID);
+    if (!index)
+        return;
+    m_faceIndex = *index;
+    prepare(*index);
+    m_settings.selectedFaceID = faceID;
+    saveSettings();
+    settingsChanged();
+}
+
+void FaceHostView::adjust(int delta)
+{
+    if (!hasCategorySiblings())
+        return;
+    stepItem(delta);
+}
+
+void FaceHostView::activate()
+{
+    if (const auto command = tapCommand())
+        perform(*command);
+}
+
+// ---- Hint and intro --------------------------------------------------------------
+
+void FaceHostView::showHint()
+{
+    setHintVisible(true);
+    m_hintHideTimer.start();
+}
+
+void FaceHostView::setHintVisible(bool visible)
+{
+    if (m_hintVisible == visible)
+        return;
+    m_hintVisible = visible;
+    // The chevrons fade even when motion is reduced; the chrome does not animate then.
+    m_hintAnimation.stop();
+    m_hintAnimation.setStartValue(m_hintOpacity);
+    m_hintAnimation.setEndValue(visible ? 1.0 : 0.0);
+    m_hintAnimation.start();
+    const double chrome = visible ? 1.0 : 0.24;
+    m_chromeAnimation.stop();
+    if (m_reduceMotion) {
+        m_chromeOpacity = chrome;
+        m_backButton->setChromeOpacity(chrome);
+        m_controlsButton->setChromeOpacity(chrome);
+    } else {
+        m_chromeAnimation.setStartValue(m_chromeOpacity);
+        m_chromeAnimation.setEndValue(chrome);
+        m_chromeAnimation.start();
+    }
+}
+
+void FaceHostView::introduceFace(const QString& faceID)
+{
+    if (!m_settings.showFaceIntro || m_reduceMotion)
+        return;
+    if (m_settings.introducedFaceIDs.contains(faceID))
+        return;
+    m_settings.introducedFaceIDs.insert(faceID);
+    saveSettings();
+    showIntro();
+}
+
+void FaceHostView::showIntro()
+{
+    setIntroVisible(true);
+    m_introHideTimer.start();
+}
+
+void FaceHostView::setIntroVisible(bool visible)
+{
+    if (m_introVisible == visible)
+        return;
+    m_introVisible = visible;
+    m_introAnimation.stop();
+    m_introAnimation.setStartValue(m_introOpacity);
+    m_introAnimation.setEndValue(visible ? 1.0 : 0.0);
+    m_introAnimation.start();
+}
+
+// ---- Settings and keep-awake --------------------------------------------------------
+
+void FaceHostView::saveSettings()
+{
+    if (!m_settings.save(HorvexSettings::sharedDefaults()))
+        qWarning("Rarirad Erud: the settings could not be saved");
+}
+
+void FaceHostView::settingsChanged()
+{
+    saveSettings();
+    applyKeepAwake();
+    refreshChrome();
+    m_frameFace.reset();
+    drawFrame();
+    scheduleFrame();
+}
+
+void FaceHostView::applyKeepAwake()
+{
+    if (m_exiting || !isVisible())
+        return;
+    if (m_settings.keepAwake && !m_inhibitor.isActive())
+        m_inhibitor.inhibit(QStringLiteral("Rarirad Erud clock on screen"));
+    else if (!m_settings.keepAwake && m_inhibitor.isActive())
+        m_inhibitor.release();
+}
+
+// ---- Taps and drags ------------------------------------------------------------------
+
+HostGestureLayoutDirection FaceHostView::gestureDirection() const
+{
+    return layoutDirection() == Qt::RightToLeft ? HostGestureLayoutDirection::rightToLeft
+                                                : HostGestureLayoutDirection::leftToRight;
+}
+
+void FaceHostView::cancelPendingTap()
+{
+    m_pendingTap.stop();
+    m_lastTapAt.reset();
+}
+
+void FaceHostView::handleTap(double time)
+{
+    if (m_lastTapAt && time - *m_lastTapAt < doubleTapWindow) {
+        cancelPendingTap();
+        stepLanguage(1);
+        return;
+    }
+    m_lastTapAt = time;
+    m_pendingTap.start();
+}
+
+void FaceHostView::dragChanged(QPointF start, QPointF location, double time)
+{
+    if (!m_touchStart)
+        m_touchStart = time;
+    const QPointF t = location - start;
+    if (!m_lockedGestureIntent && !m_gestureRejected) {
+        const auto decision =
+            HostGestureResolver::lockDecision(start, QSizeF(t.x(), t.y()), m_canvas->size(), gestureDirection());
+        if (decision.kind == HostGestureLockDecision::Kind::locked)
+            m_lockedGestureIntent = decision.intent;
+        else if (decision.kind == HostGestureLockDecision::Kind::rejected)
+            m_gestureRejected = true;
+    }
+    if (m_lockedGestureIntent || m_gestureRejected)
+        cancelPendingTap();
+}
+
+void FaceHostView::dragEnded(QPointF start, QPointF location, QSizeF predicted, double time)
+{
+    const double startTime = m_touchStart.value_or(time);
+    m_touchStart.reset();
+    const auto intent = m_lockedGestureIntent;
+    m_lockedGestureIntent.reset();
+    const bool rejected = m_gestureRejected;
+    m_gestureRejected = false;
+
+    const QPointF t = location - start;
+    const double elapsed = time - startTime;
+    const double distance = std::max(std::abs(t.x()), std::abs(t.y()));
+    if (intent) {
+        cancelPendingTap();
+        if (const auto command = HostGestureResolver::command(*intent, QSizeF(t.x(), t.y()), predicted,
+                                                              m_canvas->size(), gestureDirection(), false))
+            perform(*command);
+        return;
+    }
+    if (elapsed >= 0.5 && distance < 20) {
+        cancelPendingTap();
+        exit();
+    } else if (distance >= 8 || rejected) {
+        cancelPendingTap();
+    } else {
+        handleTap(time);
+    }
+}
+
+void FaceHostView::dragCancelled()
+{
+    m_touchStart.reset();
+    m_lockedGestureIntent.reset();
+    m_gestureRejected = false;
+}
+
+// ---- Keys and wheel -----------------------------------------------------------------
+
+void FaceHostView::keyPressEvent(QKeyEvent* event)
+{
+    const bool command = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        exit();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        stepItem(1);
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        stepItem(-1);
+        return;
+    default:
+        break;
+    }
+    if (command && event->text() == QLatin1String("[")) {
+        exit();
+        return;
+    }
+    if (command && (event->key() == Qt::Key_BracketLeft)) {
+        exit();
+        return;
+    }
+    if (command && (event->key() == Qt::Key_Comma)) {
+        perform(GestureCommand::openControls);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FaceHostView::wheelEvent(QWheelEvent* event)
+{
+    // A wheel notch or a trackpad swipe of the same length pages once: scrolling
+    // down moves the picture up, as a swipe up does, to the next face.
+    int& accumulated = m_wheelAccumulated;
+    const QPoint delta = event->angleDelta();
+    if (std::abs(delta.y()) < std::abs(delta.x())) {
+        event->ignore();
+        return;
+    }
+    accumulated += delta.y();
+    while (accumulated <= -120) {
+        accumulated += 120;
+        stepItem(1);
+    }
+    while (accumulated >= 120) {
+        accumulated -= 120;
+        stepItem(-1);
+    }
+    event->accept();
+}
+
+// ---- Frames ---------------------------------------------------------------------------
+
+void FaceHostView::prepare(int index)
+{
+    if (m_cacheIndex == index && m_cachedFace)
+        return;
+    m_cachedFace = FaceRegistry::face(index);
+    m_cacheIndex = index;
+}
+
+const ClockFace* FaceHostView::faceForFrame()
+{
+    if (m_cacheIndex == m_faceIndex && m_cachedFace)
+        return m_cachedFace.get();
+    m_frameFace = FaceRegistry::face(m_faceIndex);
+    return m_frameFace.get();
+}
+
+void FaceHostView::scheduleFrame()
+{
+    if (m_exiting || !isVisible())
+        return;
+    if (isContinuous()) {
+        m_frameTimer.start(continuousIntervalMs);
+        return;
+    }
+    // Once a second, just after the second turns, so the picture changes with the clock.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
+    m_frameTimer.start(int(1000 - ms) + 2);
+}
+
+void FaceHostView::drawFrame()
+{
+    if (m_exiting || !isVisible() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
+        return;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio)));
+    if (m_frame.size() != pixels)
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_frameDate = Date::now();
+
+    FaceEnvironment env;
+    env.twelveHour = m_settings.twelveHour;
+    env.useUTC = m_settings.useUTC;
+    const FaceDescriptor& d = currentDescriptor();
+    if (const auto variant = currentVariant())
+        env.variantID = variant->id;
+    if (m_settings.faceLanguages.contains(d.id))
+        env.language = m_settings.faceLanguages.value(d.id);
+    env.reducedMotion = m_reduceMotion;
+    env.palette = currentPalette();
+    env.temperatureFahrenheit = isFahrenheit(m_settings.temperatureUnit, QLocale());
+    env.data = m_dataStore->data();
+
+    m_frame.fill(env.palette.background.toQColor());
+    if (const ClockFace* face = faceForFrame()) {
+        GraphicsContext context(m_frame, ratio);
+        face->render(context, SizeF(m_canvas->width(), m_canvas->height()), m_frameDate, env);
+    }
+    m_frame.setDevicePixelRatio(ratio);
+    ++m_framesDrawn;
+
+    const QString label = canvasAccessibleLabel(m_frameDate);
+    if (m_canvas->accessibleName() != label)
+        m_canvas->setAccessibleName(label);
+    const QString description = canvasAccessibleValue() + QStringLiteral(" ") + canvasAccessibleHint();
+    if (m_canvas->accessibleDescription() != description)
+        m_canvas->setAccessibleDescription(description);
+    m_canvas->update();
+    emit frameDrawn();
+}
+
+void FaceHostView::paintCanvas(QPainter& p)
+{
+    const FacePalette palette = currentPalette();
+    p.fillRect(m_canvas->rect(), palette.background.toQColor());
+    if (!m_frame.isNull())
+        p.drawImage(burnInOffset(m_frameDate), m_frame);
+
+    const QColor accent = palette.accent.toQColor();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (m_hintOpacity > 0 && hasCategorySiblings()) {
+        p.save();
+        p.setOpacity(m_hintOpacity);
+        p.setPen(withAlpha(accent, 0.45));
+        p.setFont(Symbols::font(34));
+        const QRect area = m_canvas->rect().adjusted(18, 18, -18, -18);
+        p.drawText(area, Qt::AlignHCenter | Qt::AlignTop, Symbols::glyph(QStringLiteral("chevron.compact.up")));
+        p.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, Symbols::glyph(QStringLiteral("chevron.compact.down")));
+        p.restore();
+    }
+    if (m_introOpacity > 0) {
+        const FaceDescriptor& d = currentDescriptor();
+        p.save();
+        p.setOpacity(m_introOpacity);
+        QFont title = font();
+        title.setPixelSize(17);
+        title.setWeight(QFont::DemiBold);
+        QFont body = font();
+        body.setPixelSize(15);
+        const int maxText = 340;
+        const QFontMetrics tm(title), bm(body);
+        const QRect titleRect = tm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.name);
+        const QRect bodyRect = bm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.blurb);
+        const int textWidth = std::max(titleRect.width(), bodyRect.width());
+        const QRect card(16, 68, textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28);
+        QPainterPath shape;
+        shape.addRoundedRect(card, 12, 12);
+        p.fillPath(shape, QColor(24, 26, 32, 200));
+        p.setPen(accent);
+        p.setFont(title);
+        p.drawText(QRect(card.left() + 14, card.top() + 14, maxText, titleRect.height()), Qt::TextWordWrap, d.name);
+        p.setPen(withAlpha(accent, 0.7));
+        p.setFont(body);
+        p.drawText(QRect(card.left() + 14, card.top() + 18 + titleRect.height(), maxText, bodyRect.height()),
+                   Qt::TextWordWrap, d.blurb);
+        p.restore();
+    }
+}
+
+void FaceHostView::refreshChrome()
+{
+    const QColor accent = currentPalette().accent.toQColor();
+    m_backButton->setAccent(accent);
+    m_controlsButton->setAccent(accent);
+}
+
+// ---- Lifecycle --------------------------------------------------------------------------
+
+void FaceHostView::resizeEvent(QResizeEvent*)
+{
+    m_canvas->setGeometry(rect());
+    m_chrome->setGeometry(0, 0, width(), 44 + 36);
+    drawFrame();
+}
+
+void FaceHostView::showEvent(QShowEvent*)
+{
+    m_exiting = false;
+    prepare(m_faceIndex);
+    applyKeepAwake();
+    showHint();
+    introduceFace(currentDescriptor().id);
+    m_dataStore->start();
+    setFocus(Qt::OtherFocusReason);
+    drawFrame();
+    scheduleFrame();
+}
+
+void FaceHostView::hideEvent(QHideEvent*)
+{
+    m_frameTimer.stop();
+    m_inhibitor.release();
+}
+
+} // namespace horvex

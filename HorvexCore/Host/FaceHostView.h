@@ -1,0 +1,193 @@
+#pragma once
+
+#include "ControlCenter/ClockDetailContext.h"
+#include "Host/HostGesture.h"
+#include "Model/ClockFace.h"
+#include "Model/HorvexSettings.h"
+#include "Platform/Date.h"
+#include "Platform/DisplaySleepInhibitor.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace horvex {
+
+class ScreenDataStore;
+class FaceHostView;
+
+// One round button of the host's chrome; paints its own symbol at the chrome's opacity.
+class FaceHostChromeButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    FaceHostChromeButton(const QString& symbol, QWidget* parent);
+    void setAccent(const QColor& accent);
+    void setChromeOpacity(double opacity);
+    QSize sizeHint() const override { return {44, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_glyph;
+    QColor m_accent;
+    double m_opacity = 0.24;
+};
+
+// The area the face is drawn in; it takes the drags, taps and accessibility actions.
+class FaceCanvasWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit FaceCanvasWidget(FaceHostView* host);
+    FaceHostView* host() const { return m_host; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    FaceHostView* m_host;
+};
+
+// Shows one face over the whole window and lets the user step through faces, styles,
+// themes and languages by drag, tap, wheel, key or accessibility action. Keeps its own
+// copy of the settings, loaded from the shared suite when it is made; every change it
+// makes is written back to the suite at once.
+class FaceHostView : public QWidget {
+    Q_OBJECT
+public:
+    FaceHostView(std::optional<ClockDetailContext> context, std::function<void()> onExit,
+                 QWidget* parent = nullptr);
+    ~FaceHostView() override;
+
+    // ---- State the presenter and tests read --------------------------------
+    const HorvexSettings& settings() const { return m_settings; }
+    int faceIndex() const { return m_faceIndex; }
+    const std::optional<ClockDetailContext>& detailContext() const { return m_detailContext; }
+    const FaceDescriptor& currentDescriptor() const;
+    FacePalette currentPalette() const;
+    std::optional<FaceVariant> currentVariant() const;
+    QList<QList<int>> categoryGroups() const;
+    bool hasCategorySiblings() const;
+    std::optional<GestureCommand> tapCommand() const;
+    bool hintVisible() const { return m_hintVisible; }
+    bool introVisible() const { return m_introVisible; }
+    bool isContinuous() const; // 30 frames a second rather than one
+    bool keepAwakeActive() const { return m_inhibitor.isActive(); }
+    // The canvas offset of burn-in protection at an instant.
+    QPointF burnInOffset(Date date) const;
+    static QPointF burnInOffset(bool burnInShift, Date date);
+    QString canvasAccessibleLabel(Date date) const;
+    QString canvasAccessibleValue() const;
+    QString canvasAccessibleHint() const;
+    // Milliseconds until the next frame is due; -1 when none is scheduled.
+    int scheduledFrameDelay() const { return m_frameTimer.isActive() ? m_frameTimer.interval() : -1; }
+    // How many frames have been drawn (for measurements).
+    quint64 framesDrawn() const { return m_framesDrawn; }
+
+    static const QList<GestureCommand>& accessibilityCommands();
+    static QList<GestureCommand> accessibilityCommands(const FaceDescriptor& descriptor, bool hasCategorySiblings);
+
+    // ---- Input -------------------------------------------------------------
+    void perform(GestureCommand command);
+    void stepItem(int delta);
+    // Applies the settings sheet's edits: saved to the suite, keep-awake re-applied.
+    void setSettings(const HorvexSettings& settings);
+    // A face chosen in the settings sheet; unknown ids are ignored.
+    void faceSelected(const QString& faceID);
+    // Adjustable action of the canvas: +1 increments, -1 decrements.
+    void adjust(int delta);
+    // Default activation of the canvas: what a single tap does, without the delay.
+    void activate();
+
+    // Drag and tap handling, in the canvas's coordinates, with event times in seconds.
+    void dragChanged(QPointF start, QPointF location, double time);
+    void dragEnded(QPointF start, QPointF location, QSizeF predictedEndTranslation, double time);
+    void dragCancelled();
+    void handleTap(double time);
+
+signals:
+    // The controls button, Ctrl+, or a swipe from the trailing edge asked for the settings sheet.
+    void controlsRequested();
+    void frameDrawn();
+
+protected:
+    void keyPressEvent(QKeyEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    friend class FaceCanvasWidget;
+    void exit();
+    void selectFace(int index);
+    void stepStyle(int delta);
+    void stepTheme(int delta);
+    void stepLanguage(int delta);
+    void showHint();
+    void introduceFace(const QString& faceID);
+    void showIntro();
+    void prepare(int index);
+    const ClockFace* faceForFrame();
+    void saveSettings();
+    void settingsChanged();
+    void applyKeepAwake();
+    void cancelPendingTap();
+    void scheduleFrame();
+    void drawFrame();
+    void paintCanvas(QPainter& painter);
+    void refreshChrome();
+    void setHintVisible(bool visible);
+    void setIntroVisible(bool visible);
+    HostGestureLayoutDirection gestureDirection() const;
+
+    HorvexSettings m_settings;
+    int m_faceIndex = 0;
+    bool m_hintVisible = false;
+    QTimer m_hintHideTimer;
+    bool m_introVisible = false;
+    QTimer m_introHideTimer;
+    std::optional<double> m_touchStart;
+    std::optional<double> m_lastTapAt;
+    QTimer m_pendingTap;
+    int m_cacheIndex = -1;
+    std::unique_ptr<ClockFace> m_cachedFace;
+    std::unique_ptr<ClockFace> m_frameFace;
+    bool m_thermalThrottled = false;
+    bool m_reduceMotion = false;
+    DisplaySleepInhibitor m_inhibitor;
+    std::optional<HostGestureIntent> m_lockedGestureIntent;
+    bool m_gestureRejected = false;
+    ScreenDataStore* m_dataStore = nullptr;
+    std::function<void()> m_onExit;
+    std::optional<ClockDetailContext> m_detailContext;
+
+    FaceCanvasWidget* m_canvas = nullptr;
+    QWidget* m_chrome = nullptr;
+    FaceHostChromeButton* m_backButton = nullptr;
+    FaceHostChromeButton* m_controlsButton = nullptr;
+    QTimer m_frameTimer;
+    QImage m_frame;
+    Date m_frameDate;
+    quint64 m_framesDrawn = 0;
+    double m_hintOpacity = 0;
+    double m_introOpacity = 0;
+    double m_chromeOpacity = 0.24;
+    QVariantAnimation m_hintAnimation;
+    QVariantAnimation m_introAnimation;
+    QVariantAnimation m_chromeAnimation;
+    bool m_exiting = false;
+    int m_wheelAccumulated = 0;
+};
+
+} // namespace horvex

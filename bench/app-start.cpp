@@ -1,0 +1,224 @@
+// Start-up and gallery figures of the application, in process:
+//   - cold start: from the process's start to the first face frame painted on screen,
+//     the window opened straight on a face (as a deep link or the open switch does);
+//   - resident memory after opening the gallery, every section open, scrolled through;
+//   - the longest stall of the event loop while scrolling the gallery (previews draw one
+//     per turn of the loop, only while on screen);
+// each beside a baseline frame (one full-canvas fill and one line of text) at the window size.
+//
+// usage: app-start [face-id]      (runs on $DISPLAY, or offscreen without one)
+
+#include "ControlCenter/ControlCenterView.h"
+#include "ControlCenter/ControlCenterHub.h"
+#include "ControlCenter/LaunchSwitches.h"
+#include "ControlCenter/RootView.h"
+#include "Host/FaceGridView.h"
+#include "Host/FaceHostView.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace horvex;
+
+namespace {
+
+// Milliseconds since this process started (the kernel's start time, in clock ticks).
+double msSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray s = stat.readAll();
+    const QList<QByteArray> fields = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
+    const double up = uptime.readAll().split(' ').value(0).toDouble();
+    return (up - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+}
+
+long statusKB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double baselineMs(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    for (int i = 0; i < 42; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            GraphicsContext c(image);
+            c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(Color::rgb255(4, 9, 18)));
+            c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(size.height() / 10.0)).foregroundColor(
+                       Color::white()),
+                   PointF(size.width() / 2.0, size.height() / 2.0));
+        }
+        if (i >= 2)
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+// Waits in the event loop, then returns.
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+        qputenv(name, "http://127.0.0.1:9");
+
+    const double atMain = msSinceProcessStart();
+    QApplication app(argc, argv);
+    const double atApplication = msSinceProcessStart();
+    const QString faceID = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("wordclock");
+    {
+        HorvexSettings s;
+        s.selectedFaceID = faceID;
+        s.showFaceIntro = false;
+        s.hasCompletedAppTour = true;
+        s.save(HorvexSettings::sharedDefaults());
+    }
+    AppTheme::apply();
+
+    LaunchSwitches open;
+    open.enabled = true;
+    open.open = true;
+    open.tour = false;
+    QWidget window;
+    window.resize(1100, 760);
+    auto* root = new RootView(open, &window);
+    (new QStackedLayout(&window))->addWidget(root);
+    const double atRoot = msSinceProcessStart();
+
+    double firstFrame = -1;
+    FaceHostView* host = root->faceHost();
+    if (!host) {
+        std::fprintf(stderr, "app-start: no face host for %s\n", qPrintable(faceID));
+        return 1;
+    }
+    QWidget* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+    struct PaintWatch : QObject {
+        double* out;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && *out < 0)
+                QTimer::singleShot(0, [this] { if (*out < 0) *out = msSinceProcessStart(); });
+            return false;
+        }
+    } watch;
+    watch.out = &firstFrame;
+    QObject::connect(host, &FaceHostView::frameDrawn, &watch, [canvas, &watch] {
+        if (canvas)
+            canvas->installEventFilter(&watch);
+    });
+    window.show();
+    const double atShown = msSinceProcessStart();
+    QElapsedTimer waitFrame;
+    waitFrame.start();
+    while (firstFrame < 0 && waitFrame.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double base = baselineMs(host->size() * host->devicePixelRatioF());
+
+    std::printf("platform              %s\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("face                  %s (%s)\n", qPrintable(faceID), host->isContinuous() ? "continuous" : "per second");
+    std::printf("baseline frame        %.3f ms at %dx%d\n", base, host->width(), host->height());
+    std::printf("cold start to frame   %.1f ms  (target <= 400 ms)  = %.0f baseline frames\n", firstFrame,
+                firstFrame / base);
+    std::printf("  of which            main %.0f, application %.0f, root view %.0f, window shown %.0f ms\n", atMain,
+                atApplication, atRoot, atShown);
+    std::printf("RSS with a face       %.1f MB\n", statusKB("VmRSS:") / 1024.0);
+
+    // Leave the face, open the gallery with every section open, scroll through it.
+    QMetaObject::invokeMethod(host, [host] { host->perform(GestureCommand::backToIndex); });
+    settle(200);
+    root->controlCenter()->showGallery();
+    settle(300);
+    auto* gallery = root->controlCenter()->findChild<FaceGridView*>();
+    if (!gallery) {
+        std::fprintf(stderr, "app-start: no gallery\n");
+        return 1;
+    }
+    QStringList sections;
+    for (const auto& group : FaceGridView::visibleGroups())
+        sections << QStringLiteral("clock-") + group.id;
+    sections << QStringLiteral("widgets");
+    for (const auto& id : sections)
+        if (!gallery->expandedSectionIDs().contains(id))
+            gallery->toggleSection(id);
+    settle(500);
+
+    // The longest gap between turns of the loop while scrolling: a 2 ms timer that
+    // notes how late it fires.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    double longest = 0;
+    int overFrame = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(2);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        const double gap = double(now - last) / 1e6;
+        longest = std::max(longest, gap);
+        if (gap > 1000.0 / 60.0)
+            ++overFrame;
+        last = now;
+    });
+    QScrollBar* bar = gallery->verticalScrollBar();
+    bar->setValue(0);
+    settle(300);
+    const quint64 drawnBefore = gallery->previewsDrawn();
+    last = clock.nsecsElapsed();
+    ticker.start();
+    QElapsedTimer scrolling;
+    scrolling.start();
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + 40); // a wheel notch at a time, 60 a second
+        settle(16);
+    }
+    settle(1500);
+    ticker.stop();
+    const double scrollMs = double(scrolling.elapsed());
+    std::printf("gallery               %d sections open, %d px scrolled in %.0f ms, %llu previews drawn\n",
+                int(sections.size()), bar->maximum(), scrollMs,
+                static_cast<unsigned long long>(gallery->previewsDrawn() - drawnBefore));
+    std::printf("longest loop stall    %.1f ms  (%d stalls longer than a 60 Hz frame) = %.1f baseline frames\n",
+                longest, overFrame, longest / base);
+    std::printf("RSS gallery scrolled  %.1f MB  (target <= 150 MB), peak %.1f MB\n", statusKB("VmRSS:") / 1024.0,
+                statusKB("VmHWM:") / 1024.0);
+    return 0;
+}

@@ -1,0 +1,386 @@
+// Drives the real horvex-app in its own X server with real X input, and checks what
+// the program stores on disk after each step.
+
+#include "Model/ClockGrouping.h"
+#include "Model/FaceRegistry.h"
+#include "Model/HorvexSettings.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace horvex;
+
+// Stands in for the desktop's screen saver on the test's session bus.
+class FakeScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    int inhibits = 0;
+    int releases = 0;
+    uint nextCookie = 41;
+    uint active = 0;
+public slots:
+    uint Inhibit(const QString&, const QString& reason)
+    {
+        ++inhibits;
+        lastReason = reason;
+        active = ++nextCookie;
+        return active;
+    }
+    void UnInhibit(uint cookie)
+    {
+        if (cookie == active) {
+            ++releases;
+            active = 0;
+        }
+    }
+
+public:
+    QString lastReason;
+};
+
+class tst_AppUi : public QObject {
+    Q_OBJECT
+
+    QProcess m_xvfb;
+    QString m_display;
+    FakeScreenSaver m_screenSaver;
+    int m_timelineReloads = 0;
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QProcess> m_app;
+
+    QProcessEnvironment appEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
+        env.insert(QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("UITEST_PROBE"), probePath());
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+        return env;
+    }
+    QString probePath() const { return m_home->path() + QStringLiteral("/probe.json"); }
+    QString suitePath() const
+    {
+        return m_home->path() + QStringLiteral("/config/rarirad-erud/group.com.tarnwick.horvex.json");
+    }
+
+    void launch(const QStringList& arguments = {})
+    {
+        m_app = std::make_unique<QProcess>();
+        m_app->setProcessEnvironment(appEnvironment());
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
+        QVERIFY(m_app->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), 15000);
+    }
+
+    QJsonObject probe() const
+    {
+        QFile f(probePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    QJsonObject state() const { return probe().value(QStringLiteral("state")).toObject(); }
+    QJsonObject widgets() const { return probe().value(QStringLiteral("widgets")).toObject(); }
+    QString stateText(const char* key) const { return state().value(QLatin1String(key)).toString(); }
+
+    HorvexSettings stored() const
+    {
+        QFile f(suitePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonObject suite = QJsonDocument::fromJson(f.readAll()).object();
+        const QByteArray data = QByteArray::fromBase64(
+            suite.value(HorvexSettings::storageKey()).toObject().value(QStringLiteral("data")).toString().toLatin1());
+        try {
+            return HorvexSettings::decode(data);
+        } catch (...) {
+            return {};
+        }
+    }
+    QByteArray suiteBytes() const
+    {
+        QFile f(suitePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), arguments);
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+
+    // Clicks the middle of a named widget; `leading` clicks near its left end instead
+    // (where a check box has its box and label).
+    void click(const QString& name, bool leading = false)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(name), 8000);
+        const QJsonArray r = widgets().value(name).toArray();
+        clickAt(r.at(0).toInt() + (leading ? 10 : r.at(2).toInt() / 2), r.at(1).toInt() + r.at(3).toInt() / 2);
+    }
+    // Scrolls the settings form until a control is on screen.
+    void scrollFormTo(const QString& name)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(QStringLiteral("settings-form")), 8000);
+        const QJsonArray form = widgets().value(QStringLiteral("settings-form")).toArray();
+        xdotool({QStringLiteral("mousemove"), QString::number(form.at(0).toInt() + form.at(2).toInt() / 2),
+                 QString::number(form.at(1).toInt() + form.at(3).toInt() / 2)});
+        for (int i = 0; i < 20 && !widgets().contains(name); ++i) {
+            xdotool({QStringLiteral("click"), QStringLiteral("5")});
+            QTest::qWait(150);
+        }
+        QVERIFY(widgets().contains(name));
+    }
+    void clickAt(int x, int y)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+    void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
+
+    // Sends a link the way the desktop does: a second start of the program.
+    int secondStart(const QString& url)
+    {
+        QProcess second;
+        second.setProcessEnvironment(appEnvironment());
+        second.start(QStringLiteral(HORVEX_APP_PATH), {url});
+        if (!second.waitForFinished(10000))
+            return -1;
+        return second.exitCode();
+    }
+
+    void waitForFace(const QString& id)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), id, 8000);
+    }
+
+private slots:
+    void onTimelineReload() { ++m_timelineReloads; }
+
+    void initTestCase()
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "python3"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
+                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
+        auto bus = QDBusConnection::sessionBus();
+        QVERIFY2(bus.isConnected(), "no session bus: run under dbus-run-session");
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &m_screenSaver,
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        QVERIFY(bus.connect(QString(), QStringLiteral("/com/tarnwick/horvex/WidgetCenter"),
+                            QStringLiteral("com.tarnwick.horvex.WidgetCenter"), QStringLiteral("reloadAllTimelines"),
+                            this, SLOT(onTimelineReload())));
+
+        // The X server picks a free display itself and tells us its number.
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                              QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
+        QVERIFY(m_display.size() > 1);
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+    }
+
+    void cleanup()
+    {
+        if (m_app) {
+            m_app->terminate();
+            if (!m_app->waitForFinished(3000)) {
+                m_app->kill();
+                m_app->waitForFinished(3000);
+            }
+            m_app.reset();
+        }
+        m_home.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(3000))
+            m_xvfb.kill();
+        m_xvfb.waitForFinished(3000);
+    }
+
+    void faceFromTheHubStepsAndLeaves()
+    {
+        launch();
+        click(QStringLiteral("control-center-gallery"));
+        QTRY_VERIFY(widgets().contains(QStringLiteral("face-grid")));
+        const QString first = HorvexSettings().selectedFaceID;
+        click(QStringLiteral("grid-tile-") + first);
+        waitForFace(first);
+        QCOMPARE(stored().selectedFaceID, first);
+        // The display stays awake while the face is on screen.
+        QTRY_COMPARE(m_screenSaver.inhibits, 1);
+        QVERIFY(m_screenSaver.active != 0);
+        QCOMPARE(m_screenSaver.lastReason, QStringLiteral("Rarirad Erud clock on screen"));
+
+        // The face opened inside its gallery section: the arrow keys and the wheel page through it.
+        QStringList section;
+        for (const auto& group : ClockGrouping::groups())
+            if (group.faceIDs.contains(first)) {
+                for (const auto& d : ClockGrouping::descriptors(group))
+                    section << d.id;
+                break;
+            }
+        QVERIFY(section.size() >= 2);
+        const qsizetype at = section.indexOf(first);
+        const QString next = section.at((at + 1) % section.size());
+        key(QStringLiteral("Up"));
+        waitForFace(next);
+        QTRY_COMPARE(stored().selectedFaceID, next);
+        xdotool({QStringLiteral("click"), QStringLiteral("4")}); // wheel up: the previous face
+        waitForFace(first);
+        QTRY_COMPARE(stored().selectedFaceID, first);
+        xdotool({QStringLiteral("click"), QStringLiteral("5")});
+        waitForFace(next);
+        QTRY_COMPARE(stored().selectedFaceID, next);
+
+        key(QStringLiteral("Escape"));
+        QTRY_COMPARE(stateText("presentation"), QStringLiteral("none"));
+        QTRY_COMPARE(m_screenSaver.releases, 1);
+        QCOMPARE(m_screenSaver.active, 0u);
+        QCOMPARE(stored().selectedFaceID, next);
+    }
+
+    void settingsSheetClosesEveryWay()
+    {
+        launch();
+        const int reloadsBefore = m_timelineReloads;
+        click(QStringLiteral("control-center-settings"));
+        QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
+        const bool twelve = stored().twelveHour;
+        click(QStringLiteral("settings-twelve-hour"), true);
+        QTRY_COMPARE(stored().twelveHour, !twelve);
+        QTRY_VERIFY(m_timelineReloads > reloadsBefore);
+        click(QStringLiteral("settings-done"));
+        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+
+        click(QStringLiteral("control-center-settings"));
+        QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
+        scrollFormTo(QStringLiteral("settings-burn-in"));
+        click(QStringLiteral("settings-burn-in"), true);
+        const bool burnIn = !HorvexSettings().burnInShift;
+        QTRY_COMPARE(stored().burnInShift, burnIn);
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+        QCOMPARE(stored().burnInShift, burnIn);
+
+        click(QStringLiteral("control-center-settings"));
+        QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
+        QProcess search;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        search.setProcessEnvironment(env);
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QStringLiteral("^Settings$")});
+        QVERIFY(search.waitForFinished(5000));
+        const QByteArray window = search.readAllStandardOutput().trimmed().split('\n').last();
+        QVERIFY(!window.isEmpty());
+        QProcess close;
+        close.setProcessEnvironment(env);
+        close.start(QStringLiteral("python3"), {QStringLiteral(HORVEX_APP_TEST_DIR "/wm-close.py"),
+                                                QString::fromLatin1(window)});
+        QVERIFY(close.waitForFinished(5000));
+        QCOMPARE(close.exitCode(), 0);
+        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+        QCOMPARE(stored().twelveHour, !twelve);
+    }
+
+    void pickACity()
+    {
+        launch();
+        click(QStringLiteral("control-center-settings"));
+        scrollFormTo(QStringLiteral("settings-choose-city"));
+        click(QStringLiteral("settings-choose-city"));
+        QTRY_VERIFY(state().value(QStringLiteral("cityPicker")).toBool());
+        click(QStringLiteral("city-picker-search"));
+        xdotool({QStringLiteral("type"), QStringLiteral("Paris")});
+        QTest::qWait(300);
+        QTRY_VERIFY(widgets().contains(QStringLiteral("city-picker-list")));
+        const QJsonArray list = widgets().value(QStringLiteral("city-picker-list")).toArray();
+        clickAt(list.at(0).toInt() + 60, list.at(1).toInt() + 20); // the first row
+        QTRY_VERIFY(!state().value(QStringLiteral("cityPicker")).toBool());
+        QTRY_VERIFY(stored().location.has_value());
+        QCOMPARE(stored().location->label, QStringLiteral("Paris"));
+        QCOMPARE(stored().locationMode, LocationMode::manual);
+        QVERIFY(state().value(QStringLiteral("settingsSheet")).toBool()); // back on the form
+        click(QStringLiteral("settings-done"));
+        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+    }
+
+    void deepLinksReachTheRunningInstance()
+    {
+        const QString a = FaceRegistry::all().at(0).id();
+        const QString b = FaceRegistry::all().at(1).id();
+        launch();
+        QCOMPARE(secondStart(QStringLiteral("rariraderud://face/") + b), 0);
+        waitForFace(b);
+        QTRY_COMPARE(stored().selectedFaceID, b);
+
+        // A change made in the host with a tap (its theme or style) survives the next link.
+        QTRY_VERIFY(widgets().contains(QStringLiteral("face-canvas")));
+        const HorvexSettings beforeTap = stored();
+        const QJsonArray canvas = widgets().value(QStringLiteral("face-canvas")).toArray();
+        clickAt(canvas.at(0).toInt() + canvas.at(2).toInt() / 2, canvas.at(1).toInt() + canvas.at(3).toInt() / 2);
+        const auto tapCommandExists = FaceRegistry::descriptor(b)->themeBehavior != FaceThemeBehavior::fixed ||
+                                      !FaceRegistry::descriptor(b)->variants.isEmpty();
+        if (tapCommandExists)
+            QTRY_VERIFY(stored() != beforeTap);
+        const HorvexSettings changed = stored();
+        QCOMPARE(secondStart(QStringLiteral("rariraderud://face/") + a + QStringLiteral("?source=widgetJourney")), 0);
+        waitForFace(a);
+        QTRY_COMPARE(stored().selectedFaceID, a);
+        const HorvexSettings after = stored();
+        QCOMPARE(after.paletteID, changed.paletteID);
+        QCOMPARE(after.facePalettes, changed.facePalettes);
+        QCOMPARE(after.faceVariants, changed.faceVariants);
+        QCOMPARE(after.faceLanguages, changed.faceLanguages);
+
+        // Links that name nothing known change nothing.
+        const QByteArray before = suiteBytes();
+        QCOMPARE(secondStart(QStringLiteral("rariraderud://face/no-such-face")), 0);
+        QCOMPARE(secondStart(QStringLiteral("rariraderud:/%%face")), 0);
+        QTest::qWait(500);
+        QCOMPARE(suiteBytes(), before);
+        QCOMPARE(stateText("faceID"), a);
+    }
+
+    void coldStartWithALink()
+    {
+        const QString b = FaceRegistry::all().at(1).id();
+        launch({QStringLiteral("rariraderud://face/") + b});
+        waitForFace(b);
+        QCOMPARE(stored().selectedFaceID, b);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AppUi)
+#include "tst_AppUi.moc"

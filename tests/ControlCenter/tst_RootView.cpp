@@ -1,0 +1,300 @@
+#include "ControlCenter/ControlCenterView.h"
+#include "ControlCenter/LaunchSwitches.h"
+#include "ControlCenter/RootView.h"
+#include "ControlCenter/SettingsSheet.h"
+#include "Host/FaceHostView.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace horvex;
+
+namespace {
+DefaultsStore suite() { return HorvexSettings::sharedDefaults(); }
+HorvexSettings stored() { return HorvexSettings::load(suite()); }
+QByteArray fileBytes()
+{
+    QFile f(suite().filePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+QString faceWithStyles()
+{
+    for (const auto& type : FaceRegistry::all())
+        if (type.descriptor().variants.size() >= 2)
+            return type.id();
+    return {};
+}
+} // namespace
+
+class tst_RootView : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            qputenv(name, "http://127.0.0.1:9");
+    }
+
+    void init()
+    {
+        QDir(DefaultsStore::directoryPath()).removeRecursively();
+        HorvexSettings s;
+        s.showFaceIntro = false;
+        QVERIFY(s.save(suite()));
+    }
+
+    void welcomeCardUntilDismissed()
+    {
+        {
+            RootView root;
+            QVERIFY(root.showTour());
+            root.dismissWelcome();
+            QVERIFY(!root.showTour());
+            QVERIFY(stored().hasCompletedAppTour);
+        }
+        RootView again;
+        QVERIFY(!again.showTour());
+    }
+
+    void deepLinkOpensKnownFace()
+    {
+        const QString id = FaceRegistry::all().at(1).id();
+        RootView root;
+        const int reloads = root.timelineReloadRequests();
+        QVERIFY(root.openURL(QUrl(QStringLiteral("rariraderud://face/%1?source=widgetJourney").arg(id))));
+        QVERIFY(root.faceHost());
+        QCOMPARE(root.faceHost()->currentDescriptor().id, id);
+        QCOMPARE(root.presentedClock()->source, ClockDetailSource::widgetJourney);
+        QCOMPARE(root.presentedClock()->orderedFaceIDs, QStringList{id});
+        QCOMPARE(stored().selectedFaceID, id);
+        QCOMPARE(root.timelineReloadRequests(), reloads + 1);
+        // Leaving the face returns to the page of the link's source.
+        QTest::keyClick(root.faceHost(), Qt::Key_Escape);
+        QTRY_VERIFY(!root.faceHost());
+        QCOMPARE(root.controlCenter()->selectedRoute(), std::optional(ControlCenterRoute::widgets));
+    }
+
+    void badLinksChangeNothing_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("unknown face") << "rariraderud://face/no-such-face";
+        QTest::newRow("no face id") << "rariraderud://face/";
+        QTest::newRow("other host") << "rariraderud://widget/binary";
+        QTest::newRow("other scheme") << "https://face/binary";
+        QTest::newRow("not a url") << "::::%%%";
+        QTest::newRow("empty") << "";
+    }
+
+    void badLinksChangeNothing()
+    {
+        QFETCH(QString, url);
+        RootView root;
+        const QByteArray before = fileBytes();
+        QVERIFY(!root.openURL(QUrl(url)));
+        QVERIFY(!root.faceHost());
+        QCOMPARE(fileBytes(), before);
+        QCOMPARE(root.timelineReloadRequests(), 0);
+    }
+
+    void deepLinkKeepsTheHostsUnsavedStyle()
+    {
+        const QString styled = faceWithStyles();
+        if (styled.isEmpty())
+            QSKIP("no registered face has two styles");
+        const auto descriptor = *FaceRegistry::descriptor(styled);
+        RootView root;
+        root.openFace(ClockDetailContext::legacy(styled));
+        QVERIFY(root.faceHost());
+        root.faceHost()->perform(GestureCommand::nextStyle);
+        QCOMPARE(stored().faceVariants.value(styled), descriptor.variants.at(1).id);
+
+        const QString other = FaceRegistry::all().first().id() == styled ? FaceRegistry::all().at(1).id()
+                                                                       : FaceRegistry::all().first().id();
+        QVERIFY(root.openURL(QUrl(QStringLiteral("rariraderud://face/") + other)));
+        QCOMPARE(stored().selectedFaceID, other);
+        QCOMPARE(stored().faceVariants.value(styled), descriptor.variants.at(1).id);
+        QCOMPARE(root.settings().faceVariants.value(styled), descriptor.variants.at(1).id);
+    }
+
+    void failedSaveIsNotReportedAsSuccess()
+    {
+        RootView root;
+        const int reloads = root.timelineReloadRequests();
+        // The suite's file cannot be written: a folder stands where it would go.
+        QFile::remove(suite().filePath());
+        QVERIFY(QDir().mkpath(suite().filePath()));
+        HorvexSettings changed = root.settings();
+        changed.twelveHour = !changed.twelveHour;
+        QTest::ignoreMessage(QtWarningMsg, "Rarirad Erud: the settings could not be saved; widget timelines were not reloaded");
+        root.setSettings(changed);
+        QCOMPARE(root.timelineReloadRequests(), reloads);
+        QVERIFY(QDir(suite().filePath()).removeRecursively());
+
+        changed.useUTC = !changed.useUTC;
+        root.setSettings(changed);
+        QCOMPARE(root.timelineReloadRequests(), reloads + 1);
+        QCOMPARE(stored().useUTC, changed.useUTC);
+    }
+
+    void displaySettingsRequestClosesThePresentation()
+    {
+        RootView root;
+        root.openFace(ClockDetailContext::legacy(FaceRegistry::all().first().id()));
+        QVERIFY(root.faceHost());
+        NotificationCenter::defaultCenter().post(QStringLiteral("com.tarnwick.horvex.quellor-mode-settings-requested"));
+        QTRY_VERIFY(!root.faceHost());
+        QVERIFY(root.controlCenter());
+        QCOMPARE(root.controlCenter()->selectedRoute(), std::optional(ControlCenterRoute::displays));
+    }
+
+    void hostControlsOpenTheSheetOnTheHostsSettings()
+    {
+        RootView root;
+        root.openFace(ClockDetailContext::legacy(FaceRegistry::all().first().id()));
+        QVERIFY(root.faceHost());
+        QTest::keyClick(root.faceHost(), Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY(root.settingsSheet());
+        // The host's sheet offers no welcome card.
+        QVERIFY(!root.settingsSheet()->findChild<QWidget*>(QStringLiteral("settings-show-welcome")));
+        auto* burnIn = root.settingsSheet()->findChild<QAbstractButton*>(QStringLiteral("settings-burn-in"));
+        QVERIFY(burnIn);
+        const bool before = root.faceHost()->settings().burnInShift;
+        burnIn->click();
+        QCOMPARE(root.faceHost()->settings().burnInShift, !before);
+        QCOMPARE(stored().burnInShift, !before); // the host stores its edits at once
+        root.settingsSheet()->accept();
+        QTRY_VERIFY(!root.settingsSheet());
+        QVERIFY(root.faceHost());
+    }
+
+    void sheetDismissReloadsFromTheStore()
+    {
+        RootView root;
+        root.openSettings();
+        QVERIFY(root.settingsSheet());
+        // Something else stores a change while the sheet is open.
+        HorvexSettings outside = stored();
+        outside.burnInShift = !outside.burnInShift;
+        QVERIFY(outside.save(suite()));
+        root.settingsSheet()->reject();
+        QTRY_VERIFY(!root.settingsSheet());
+        QCOMPARE(root.settings().burnInShift, outside.burnInShift);
+    }
+
+    void damagedSettingsOpenOnDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("recordLevel");
+        QTest::newRow("not JSON") << QByteArray("{\"horvex.settings.v1\": {\"data\": \"eyJ0") << false;
+        QTest::newRow("empty file") << QByteArray() << false;
+        // A later version that gave a member another shape: the record cannot be read here.
+        const QByteArray future = R"({"twelveHour":{"mode":"auto"},"schemaVersion":9,"selectedFaceID":"binary"})";
+        QTest::newRow("from the future") << (QByteArray("{\"horvex.settings.v1\":{\"data\":\"") + future.toBase64() +
+                                             "\"}}")
+                                         << true;
+    }
+
+    void damagedSettingsOpenOnDefaults()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, recordLevel);
+        {
+            QFile f(suite().filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(file);
+        }
+        RootView root;
+        QCOMPARE(root.settings(), HorvexSettings());
+        root.dismissWelcome(); // the first save
+        QVERIFY(stored().hasCompletedAppTour);
+        if (recordLevel) {
+            const auto kept = suite().data(HorvexSettings::undecodableKey());
+            QVERIFY(kept);
+            QVERIFY(kept->contains("\"mode\":\"auto\""));
+        } else if (!file.isEmpty()) {
+            QFile aside(suite().filePath() + QStringLiteral(".corrupt"));
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), file);
+        }
+    }
+
+    void launchSwitchesNeedTheGate_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("tour");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("nothing") << QStringList() << QStringList() << false << false << false << true << false;
+        QTest::newRow("gate alone") << QStringList{"RARIRAD_ERUD_TEST_SWITCHES=1"} << QStringList() << true << false
+                                    << false << true << false;
+        QTest::newRow("reset without gate") << QStringList{"UITEST_RESET=1"} << QStringList() << false << false << false
+                                            << true << true;
+        QTest::newRow("argument without gate") << QStringList() << QStringList{"app", "UITEST_RESET"} << false << false
+                                               << false << true << true;
+        QTest::newRow("reset with gate") << QStringList{"UITEST_RESET=1", "RARIRAD_ERUD_TEST_SWITCHES=1"}
+                                         << QStringList() << true << true << false << true << false;
+        QTest::newRow("reset 0") << QStringList{"UITEST_RESET=0", "RARIRAD_ERUD_TEST_SWITCHES=1"} << QStringList()
+                                 << true << false << false << true << false;
+        QTest::newRow("argument reset") << QStringList{"RARIRAD_ERUD_TEST_SWITCHES=1", "UITEST_SKIP_TOUR=1"}
+                                        << QStringList{"app", "UITEST_RESET"} << true << true << false << false << false;
+        QTest::newRow("open") << QStringList{"UITEST_OPEN=1", "RARIRAD_ERUD_TEST_SWITCHES=1"} << QStringList() << true
+                              << false << true << false << false;
+        QTest::newRow("open true") << QStringList{"UITEST_OPEN=true", "RARIRAD_ERUD_TEST_SWITCHES=1"} << QStringList()
+                                   << true << false << false << true << false;
+        QTest::newRow("gate not 1") << QStringList{"UITEST_OPEN=1", "RARIRAD_ERUD_TEST_SWITCHES=yes"} << QStringList()
+                                    << false << false << false << true << true;
+    }
+
+    void launchSwitchesNeedTheGate()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, enabled);
+        QFETCH(bool, reset);
+        QFETCH(bool, open);
+        QFETCH(bool, tour);
+        QFETCH(bool, warns);
+        QProcessEnvironment env;
+        for (const auto& pair : environment)
+            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        QString warning;
+        const LaunchSwitches s = LaunchSwitches::read(env, arguments, &warning);
+        QCOMPARE(s.enabled, enabled);
+        QCOMPARE(s.reset, reset);
+        QCOMPARE(s.open, open);
+        QCOMPARE(s.tour, tour);
+        QCOMPARE(!warning.isEmpty(), warns);
+    }
+
+    void routeAndOpenSwitches()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("UITEST_ROUTE"), QStringLiteral("Clocks"));
+        QCOMPARE(LaunchSwitches::read(env, {}).route, std::nullopt);
+        env.insert(QStringLiteral("UITEST_ROUTE"), QStringLiteral("watch"));
+        env.insert(QStringLiteral("UITEST_OPEN"), QStringLiteral("1"));
+        const LaunchSwitches s = LaunchSwitches::read(env, {});
+        QCOMPARE(s.route, std::optional(ControlCenterRoute::watch));
+        RootView root(s);
+        QVERIFY(root.faceHost());
+        QCOMPARE(root.presentedClock()->source, ClockDetailSource::legacyGallery);
+        QVERIFY(!root.showTour());
+    }
+};
+
+QTEST_MAIN(tst_RootView)
+#include "tst_RootView.moc"

@@ -1,0 +1,118 @@
+#include "Host/FaceGridView.h"
+#include "Model/FaceRegistry.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+using namespace horvex;
+
+class tst_FaceGridView : public QObject {
+    Q_OBJECT
+
+    static QList<FaceTile*> tiles(FaceGridView& g) { return g.widget()->findChildren<FaceTile*>(); }
+
+private slots:
+    void visibleGroupsHoldRegisteredFaces()
+    {
+        const auto groups = FaceGridView::visibleGroups();
+        QVERIFY(!groups.isEmpty());
+        for (const auto& group : groups)
+            QVERIFY(!ClockGrouping::descriptors(group).isEmpty());
+        QCOMPARE(FaceGridView::groupContaining(QStringLiteral("no-such-face")), std::nullopt);
+    }
+
+    void onlyTheSelectedSectionStartsOpen()
+    {
+        const QString selected = QStringLiteral("wordclock");
+        const auto group = FaceGridView::groupContaining(selected);
+        QVERIFY(group);
+        FaceGridView gallery(HorvexSettings(), selected, {}, {});
+        QCOMPARE(gallery.expandedSectionIDs(), QSet<QString>{QStringLiteral("clock-") + group->id});
+        // Tiles exist for the open section only, one per registered face, in order.
+        QStringList ids;
+        for (FaceTile* tile : tiles(gallery))
+            ids << tile->descriptor().id;
+        QStringList expected;
+        for (const auto& d : ClockGrouping::descriptors(*group))
+            expected << d.id;
+        QCOMPARE(ids, expected);
+        for (FaceTile* tile : tiles(gallery))
+            QCOMPARE(tile->isSelected(), tile->descriptor().id == selected);
+
+        FaceGridView none(HorvexSettings(), QStringLiteral("no-such-face"), {}, {});
+        QVERIFY(none.expandedSectionIDs().isEmpty());
+        QVERIFY(tiles(none).isEmpty());
+    }
+
+    void togglingOpensAndCloses()
+    {
+        FaceGridView gallery(HorvexSettings(), QString(), {}, {});
+        auto* surfaces = gallery.widget()->findChild<QAbstractButton*>(QStringLiteral("widgets-surfaces-accordion"));
+        QVERIFY(surfaces);
+        QCOMPARE(surfaces->accessibleName(), QStringLiteral("Widgets & Surfaces, 3 sizes"));
+        QCOMPARE(surfaces->accessibleDescription(), QStringLiteral("Collapsed"));
+        QTest::mouseClick(surfaces, Qt::LeftButton);
+        QVERIFY(gallery.expandedSectionIDs().contains(QStringLiteral("widgets")));
+        QCOMPARE(gallery.widget()->findChildren<SurfaceShowcaseTile*>().size(), 3);
+        QCOMPARE(surfaces->accessibleDescription(), QStringLiteral("Expanded"));
+        QTest::mouseClick(surfaces, Qt::LeftButton);
+        QVERIFY(gallery.expandedSectionIDs().isEmpty());
+        QTRY_VERIFY(gallery.widget()->findChildren<SurfaceShowcaseTile*>().isEmpty());
+    }
+
+    void wideFromSevenHundred()
+    {
+        FaceGridView gallery(HorvexSettings(), QString(), {}, {});
+        gallery.resize(700, 500);
+        gallery.show();
+        QVERIFY(gallery.isWide());
+        gallery.resize(699, 500);
+        QTRY_VERIFY(!gallery.isWide());
+    }
+
+    void previewsDrawOnlyOnScreen()
+    {
+        QString selected;
+        FaceGridView gallery(HorvexSettings(), selected, {}, {});
+        gallery.resize(720, 420);
+        for (const auto& group : FaceGridView::visibleGroups())
+            gallery.toggleSection(QStringLiteral("clock-") + group.id);
+        gallery.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gallery));
+        gallery.verticalScrollBar()->setValue(0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (FaceTile* t : tiles(gallery))
+                    if (t->isOnScreen() && !t->previewIsCurrent())
+                        return false;
+                return true;
+            }(),
+            5000);
+        int onScreen = 0, drawnOffScreen = 0;
+        for (FaceTile* t : tiles(gallery)) {
+            onScreen += t->isOnScreen();
+            drawnOffScreen += !t->isOnScreen() && t->previewIsCurrent();
+        }
+        QVERIFY(onScreen >= 1);
+        QVERIFY(tiles(gallery).size() > onScreen); // the rest lies below the fold
+        QCOMPARE(drawnOffScreen, 0);
+    }
+
+    void tappingATileReportsItsFace()
+    {
+        QString chosen;
+        const QString selected = QStringLiteral("wordclock");
+        FaceGridView gallery(HorvexSettings(), selected, [&](const QString& id) { chosen = id; }, {});
+        gallery.resize(900, 700);
+        gallery.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gallery));
+        FaceTile* tile = tiles(gallery).last();
+        gallery.ensureWidgetVisible(tile);
+        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(chosen, tile->descriptor().id);
+        QCOMPARE(gallery.selectedFaceID(), selected); // the mark moves only when the host says so
+    }
+};
+
+QTEST_MAIN(tst_FaceGridView)
+#include "tst_FaceGridView.moc"

@@ -1,0 +1,330 @@
+#include "Host/FaceHostView.h"
+#include "Model/FacePalette.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/DefaultsStore.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace horvex;
+using horvex::test::utc;
+
+namespace {
+
+HorvexSettings stored() { return HorvexSettings::load(HorvexSettings::sharedDefaults()); }
+
+std::optional<FaceDescriptor> firstFace(const std::function<bool(const FaceDescriptor&)>& test)
+{
+    for (const auto& type : FaceRegistry::all())
+        if (test(type.descriptor()))
+            return type.descriptor();
+    return std::nullopt;
+}
+
+ClockDetailContext contextOf(const QStringList& ids)
+{
+    return ClockDetailContext::make(ids.first(), ClockDetailSource::legacyGallery, std::nullopt, ids);
+}
+
+} // namespace
+
+class tst_FaceHostView : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    int m_exits = 0;
+
+    std::unique_ptr<FaceHostView> makeHost(std::optional<ClockDetailContext> context, QSize size = {800, 600})
+    {
+        auto host = std::make_unique<FaceHostView>(std::move(context), [this] { ++m_exits; });
+        host->resize(size);
+        return host;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+        // Nothing may leave the machine: fetches fail at once.
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            qputenv(name, "http://127.0.0.1:9");
+        QVERIFY(FaceRegistry::all().size() >= 3);
+    }
+
+    void init()
+    {
+        QDir(DefaultsStore::directoryPath()).removeRecursively();
+        m_exits = 0;
+        // No intro card unless a test asks for it.
+        HorvexSettings s;
+        s.showFaceIntro = false;
+        QVERIFY(s.save(HorvexSettings::sharedDefaults()));
+    }
+
+    void opensContextFaceOrFirst()
+    {
+        const QString second = FaceRegistry::all().at(1).id();
+        auto host = makeHost(contextOf({second}));
+        QCOMPARE(host->currentDescriptor().id, second);
+        ClockDetailContext unknown{QStringLiteral("no-such-face"), ClockDetailSource::deepLink, std::nullopt,
+                                   {QStringLiteral("no-such-face")}};
+        auto fallback = makeHost(unknown);
+        QCOMPARE(fallback->faceIndex(), FaceRegistry::all().first().position);
+        // The fallback is not written back.
+        QCOMPARE(stored().selectedFaceID, HorvexSettings().selectedFaceID);
+    }
+
+    void stepItemPagesInsideContextAndSaves()
+    {
+        const QStringList ids = {FaceRegistry::all().at(0).id(), FaceRegistry::all().at(1).id(),
+                                 FaceRegistry::all().at(2).id()};
+        auto host = makeHost(contextOf(ids));
+        QVERIFY(host->hasCategorySiblings());
+        host->perform(GestureCommand::nextItem);
+        QCOMPARE(host->currentDescriptor().id, ids.at(1));
+        QCOMPARE(stored().selectedFaceID, ids.at(1));
+        host->perform(GestureCommand::previousItem);
+        host->perform(GestureCommand::previousItem);
+        QCOMPARE(host->currentDescriptor().id, ids.at(2)); // wrapped from the first to the last
+        QCOMPARE(stored().selectedFaceID, ids.at(2));
+    }
+
+    void stepItemWithoutSiblingsOnlyHints()
+    {
+        auto host = makeHost(contextOf({FaceRegistry::all().at(1).id()}));
+        QVERIFY(!host->hasCategorySiblings());
+        host->perform(GestureCommand::nextItem);
+        QCOMPARE(host->currentDescriptor().id, FaceRegistry::all().at(1).id());
+        QVERIFY(host->hintVisible());
+        QCOMPARE(stored().selectedFaceID, HorvexSettings().selectedFaceID);
+    }
+
+    void stepStyleStoresPerFaceEntry()
+    {
+        const auto face = firstFace([](const FaceDescriptor& d) { return d.variants.size() >= 2; });
+        if (!face)
+            QSKIP("no registered face has two styles");
+        auto host = makeHost(contextOf({face->id}));
+        host->perform(GestureCommand::nextStyle);
+        QCOMPARE(stored().faceVariants.value(face->id), face->variants.at(1).id);
+        QCOMPARE(host->currentVariant()->id, face->variants.at(1).id);
+        host->perform(GestureCommand::previousStyle);
+        host->perform(GestureCommand::previousStyle);
+        QCOMPARE(stored().faceVariants.value(face->id), face->variants.last().id);
+    }
+
+    void stepThemeByBehaviour()
+    {
+        const auto global = firstFace([](const FaceDescriptor& d) { return d.themeBehavior == FaceThemeBehavior::global; });
+        QVERIFY(global);
+        auto host = makeHost(contextOf({global->id}));
+        const auto& all = FacePalette::all();
+        host->perform(GestureCommand::nextTheme);
+        QCOMPARE(stored().paletteID, all.at(1).id); // bio is the first palette
+        host->perform(GestureCommand::previousTheme);
+        host->perform(GestureCommand::previousTheme);
+        QCOMPARE(stored().paletteID, all.last().id);
+
+        if (const auto fixed = firstFace([](const FaceDescriptor& d) { return d.themeBehavior == FaceThemeBehavior::fixed; })) {
+            const QByteArray before = *HorvexSettings::sharedDefaults().data(HorvexSettings::storageKey());
+            auto fixedHost = makeHost(contextOf({fixed->id}));
+            fixedHost->perform(GestureCommand::nextTheme);
+            QCOMPARE(*HorvexSettings::sharedDefaults().data(HorvexSettings::storageKey()), before);
+            QVERIFY(!fixedHost->hintVisible());
+        }
+        if (const auto custom = firstFace([](const FaceDescriptor& d) { return d.customPalettes.size() >= 2; })) {
+            auto customHost = makeHost(contextOf({custom->id}));
+            const QString globalBefore = stored().paletteID;
+            customHost->perform(GestureCommand::nextTheme);
+            QCOMPARE(stored().facePalettes.value(custom->id), custom->customPalettes.at(1).id);
+            QCOMPARE(stored().paletteID, globalBefore);
+        }
+    }
+
+    void tapsDeferAndDoubleTapStepsLanguage()
+    {
+        const auto face = firstFace([](const FaceDescriptor& d) {
+            return d.themeBehavior != FaceThemeBehavior::fixed && d.languages.size() >= 2;
+        });
+        if (!face)
+            QSKIP("no registered face with a theme and two languages");
+        auto host = makeHost(contextOf({face->id}));
+        host->handleTap(10.0);
+        host->handleTap(10.2);
+        QCOMPARE(stored().faceLanguages.value(face->id), face->languages.at(1));
+        const HorvexSettings afterDouble = stored();
+        QTest::qWait(400);
+        QCOMPARE(stored(), afterDouble); // the first tap's theme step was replaced
+
+        host->handleTap(20.0);
+        QCOMPARE(stored(), afterDouble); // not before 0.28 s
+        QTRY_VERIFY_WITH_TIMEOUT(stored() != afterDouble, 1000);
+        const HorvexSettings themed = stored();
+        QCOMPARE(themed.faceLanguages, afterDouble.faceLanguages);
+        QVERIFY(themed.paletteID != afterDouble.paletteID || themed.facePalettes != afterDouble.facePalettes);
+    }
+
+    void dragsFollowTheGestureModel()
+    {
+        const QStringList ids = {FaceRegistry::all().at(0).id(), FaceRegistry::all().at(1).id()};
+        auto host = makeHost(contextOf(ids), {1920, 1080});
+        host->show();
+        const QPointF mid(960, 540);
+        // A slow 50-point swipe up: not far enough, and not a tap.
+        host->dragChanged(mid, mid + QPointF(0, -50), 1.0);
+        host->dragEnded(mid, mid + QPointF(0, -50), QSizeF(0, -50), 1.3);
+        QCOMPARE(host->currentDescriptor().id, ids.at(0));
+        // 70 points: the next face.
+        host->dragChanged(mid, mid + QPointF(0, -70), 2.0);
+        host->dragEnded(mid, mid + QPointF(0, -70), QSizeF(0, -70), 2.3);
+        QCOMPARE(host->currentDescriptor().id, ids.at(1));
+        // A 30-point flick whose predicted end is 64 up: the next face too.
+        host->dragChanged(mid, mid + QPointF(0, -30), 3.0);
+        host->dragEnded(mid, mid + QPointF(0, -30), QSizeF(0, -64), 3.1);
+        QCOMPARE(host->currentDescriptor().id, ids.at(0));
+        // From 30 points off the left edge to the right: rejected, nothing happens.
+        host->dragChanged(QPointF(30, 540), QPointF(130, 540), 4.0);
+        host->dragEnded(QPointF(30, 540), QPointF(130, 540), QSizeF(100, 0), 4.2);
+        QCOMPARE(m_exits, 0);
+        // From the edge strip: leaves.
+        host->dragChanged(QPointF(10, 540), QPointF(90, 540), 5.0);
+        host->dragEnded(QPointF(10, 540), QPointF(90, 540), QSizeF(80, 0), 5.2);
+        QCOMPARE(m_exits, 1);
+    }
+
+    void longPressLeaves()
+    {
+        auto host = makeHost(std::nullopt);
+        const QPointF p(400, 300);
+        host->dragChanged(p, p, 1.0);
+        host->dragEnded(p, p, QSizeF(), 1.4); // 0.4 s: a tap
+        QCOMPARE(m_exits, 0);
+        host->dragChanged(p, p + QPointF(25, -24), 2.0);
+        host->dragEnded(p, p + QPointF(25, -24), QSizeF(25, -24), 2.6); // moving: nothing
+        QCOMPARE(m_exits, 0);
+        host->dragChanged(p, p, 3.0);
+        host->dragEnded(p, p, QSizeF(), 3.6);
+        QCOMPARE(m_exits, 1);
+    }
+
+    void keysAndWheel()
+    {
+        const QStringList ids = {FaceRegistry::all().at(0).id(), FaceRegistry::all().at(1).id(),
+                                 FaceRegistry::all().at(2).id()};
+        auto host = makeHost(contextOf(ids));
+        host->show();
+        QSignalSpy controls(host.get(), &FaceHostView::controlsRequested);
+        QTest::keyClick(host.get(), Qt::Key_Up);
+        QCOMPARE(host->currentDescriptor().id, ids.at(1));
+        QTest::keyClick(host.get(), Qt::Key_Down);
+        QCOMPARE(host->currentDescriptor().id, ids.at(0));
+        QTest::keyClick(host.get(), Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(controls.count(), 1);
+
+        QWheelEvent down(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(host.get(), &down);
+        QCOMPARE(host->currentDescriptor().id, ids.at(1));
+        QCOMPARE(stored().selectedFaceID, ids.at(1));
+        QWheelEvent half(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 60), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(host.get(), &half);
+        QCOMPARE(host->currentDescriptor().id, ids.at(1)); // half a notch does not page
+        QApplication::sendEvent(host.get(), &half);
+        QCOMPARE(host->currentDescriptor().id, ids.at(0));
+
+        QTest::keyClick(host.get(), Qt::Key_Escape);
+        QCOMPARE(m_exits, 1);
+    }
+
+    void burnInOffset_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QPointF>("expected");
+        QTest::newRow("minute 0") << "2025-03-01T10:00:30Z" << true << QPointF(4, 0);
+        QTest::newRow("minute 15") << "2025-03-01T10:15:59Z" << true << QPointF(0, 4);
+        QTest::newRow("minute 30") << "2025-03-01T10:30:00Z" << true << QPointF(-4, 0);
+        QTest::newRow("off") << "2025-03-01T10:15:00Z" << false << QPointF(0, 0);
+    }
+
+    void burnInOffset()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, on);
+        QFETCH(QPointF, expected);
+        const QPointF offset = FaceHostView::burnInOffset(on, utc(instant.toLatin1().constData()));
+        QVERIFY2(std::abs(offset.x() - expected.x()) < 1e-9 && std::abs(offset.y() - expected.y()) < 1e-9,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
+    void accessibilityActions()
+    {
+        FaceDescriptor bare(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("b"), {}, {QStringLiteral("en")},
+                            {}, FaceThemeBehavior::fixed, FaceCadence::perSecond, WidgetTier::small);
+        QCOMPARE(FaceHostView::accessibilityCommands(bare, false),
+                 (QList<GestureCommand>{GestureCommand::backToIndex, GestureCommand::openControls}));
+        FaceDescriptor full(QStringLiteral("y"), QStringLiteral("Y"), QStringLiteral("b"),
+                            {{QStringLiteral("a"), QStringLiteral("A")}}, {QStringLiteral("en"), QStringLiteral("de")},
+                            {}, FaceThemeBehavior::global, FaceCadence::perSecond, WidgetTier::small);
+        QCOMPARE(FaceHostView::accessibilityCommands(full, true), FaceHostView::accessibilityCommands());
+
+        auto host = makeHost(std::nullopt);
+        const QString label = host->canvasAccessibleLabel(utc("2025-03-01T15:04:05Z"));
+        QVERIFY(label.startsWith(host->currentDescriptor().name + QStringLiteral(" clock, ")));
+        QVERIFY(host->canvasAccessibleHint().endsWith(QStringLiteral("Use actions for language, controls, and back to index.")));
+    }
+
+    void frameCadence()
+    {
+        const auto continuous = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
+        const auto perSecond = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::perSecond; });
+        QVERIFY(continuous && perSecond);
+        auto fast = makeHost(contextOf({continuous->id}), {320, 240});
+        fast->show();
+        QVERIFY(fast->isContinuous());
+        QCOMPARE(fast->scheduledFrameDelay(), 1000 / 30);
+        const quint64 fastStart = fast->framesDrawn();
+        QTRY_VERIFY(fast->framesDrawn() >= fastStart + 3); // it keeps drawing on its own
+        fast->hide();
+        QCOMPARE(fast->scheduledFrameDelay(), -1); // nothing is drawn while hidden
+
+        auto slow = makeHost(contextOf({perSecond->id}), {320, 240});
+        slow->show();
+        QVERIFY(!slow->isContinuous());
+        // The next frame waits for the next whole second.
+        QVERIFY2(slow->scheduledFrameDelay() >= 1 && slow->scheduledFrameDelay() <= 1002,
+                 qPrintable(QString::number(slow->scheduledFrameDelay())));
+        // Let the first layout and the (failing) data fetch settle; each may redraw once.
+        QTest::qWait(600);
+        const quint64 slowStart = slow->framesDrawn();
+        QTest::qWait(2100);
+        // At most one frame per second turn, however fast the machine.
+        QVERIFY2(slow->framesDrawn() - slowStart <= 3, qPrintable(QString::number(slow->framesDrawn() - slowStart)));
+    }
+
+    void introShownOncePerFace()
+    {
+        HorvexSettings s;
+        s.showFaceIntro = true;
+        QVERIFY(s.save(HorvexSettings::sharedDefaults()));
+        const QString id = FaceRegistry::all().at(1).id();
+        {
+            auto host = makeHost(contextOf({id}));
+            host->show();
+            QVERIFY(host->introVisible());
+            QVERIFY(stored().introducedFaceIDs.contains(id));
+        }
+        auto again = makeHost(contextOf({id}));
+        again->show();
+        QVERIFY(!again->introVisible());
+    }
+};
+
+QTEST_MAIN(tst_FaceHostView)
+#include "tst_FaceHostView.moc"
