@@ -1,7 +1,7 @@
 #include "Catalogs/HomeUtilityWidgetView.h"
 
 #include "Catalogs/UtilityCharts.h"
-#include "Catalogs/UtilitySymbols.h"
+#include "Platform/Symbols.h"
 #include "Model/ClockTime.h"
 #include "Model/FacePalette.h"
 #include "Model/TemperatureUnit.h"
@@ -254,7 +254,7 @@ struct Ink {
 
     void symbol(const QString& role, const QString& name, PointF center, double size, Color color) const
     {
-        UtilitySymbols::draw(ctx, name, center, size, color);
+        Symbols::draw(ctx, name, center, size, color);
         note(role, name, RectF(center.x() - size / 2, center.y() - size / 2, size, size), color);
     }
 };

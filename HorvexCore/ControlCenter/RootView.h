@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlCenter/ClockDetailContext.h"
+#include "Model/ClockDetailContext.h"
 #include "ControlCenter/ControlCenterRoute.h"
 #include "ControlCenter/LaunchSwitches.h"
 #include "Model/HorvexSettings.h"

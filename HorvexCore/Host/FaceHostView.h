@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ControlCenter/ClockDetailContext.h"
+#include "Model/ClockDetailContext.h"
 #include "Host/HostGesture.h"
 #include "Model/ClockFace.h"
 #include "Model/HorvexSettings.h"

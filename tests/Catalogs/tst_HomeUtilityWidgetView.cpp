@@ -1,6 +1,6 @@
 #include "Catalogs/CardSamples.h"
 #include "Catalogs/HomeUtilityWidgetView.h"
-#include "Catalogs/UtilitySymbols.h"
+#include "Platform/Symbols.h"
 #include "Model/FacePalette.h"
 #include "Platform/GraphicsContext.h"
 #include "support/FaceRender.h"
@@ -89,19 +89,19 @@ private slots:
                                 "water.waves", "sun.horizon.fill", "calendar.badge.exclamationmark",
                                 "moonphase.new.moon", "moonphase.first.quarter", "moonphase.full.moon"};
         for (const QString& name : names) {
-            QVERIFY2(UtilitySymbols::isKnown(name), qPrintable(name));
+            QVERIFY2(Symbols::isKnown(name), qPrintable(name));
             const QImage img = test::renderDrawing(QSize(40, 40), [&](GraphicsContext& c) {
-                UtilitySymbols::draw(c, name, PointF(20, 20), 32, Color::white());
+                Symbols::draw(c, name, PointF(20, 20), 32, Color::white());
             });
             const QRect ink = test::inkBounds(img, Qt::transparent, 10);
             QVERIFY2(ink.width() > 10 && ink.height() > 6, qPrintable(name));
             QVERIFY2(QRect(2, 2, 36, 36).contains(ink), qPrintable(name));
         }
-        QVERIFY(!UtilitySymbols::isKnown(QStringLiteral("no.such.symbol")));
+        QVERIFY(!Symbols::isKnown(QStringLiteral("no.such.symbol")));
         // A full moon fills its disc, a new moon only rings it.
         auto centre = [](const QString& name) {
             const QImage img = test::renderDrawing(QSize(40, 40), [&](GraphicsContext& c) {
-                UtilitySymbols::draw(c, name, PointF(20, 20), 32, Color::white());
+                Symbols::draw(c, name, PointF(20, 20), 32, Color::white());
             });
             return img.pixelColor(20, 20).alpha();
         };

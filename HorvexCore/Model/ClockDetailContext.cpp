@@ -1,4 +1,4 @@
-#include "ControlCenter/ClockDetailContext.h"
+#include "Model/ClockDetailContext.h"
 
 #include "Model/FaceRegistry.h"
 

@@ -1,4 +1,4 @@
-#include "ControlCenter/ClockDetailContext.h"
+#include "Model/ClockDetailContext.h"
 #include "ControlCenter/ControlCenterRoute.h"
 #include "Model/FaceRegistry.h"
 
