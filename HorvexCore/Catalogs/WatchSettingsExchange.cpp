@@ -159,11 +159,10 @@ WatchSettingsApplyResult WatchSettingsPayloadApplier::apply(const WatchSettingsP
         return {Kind::ignoredStale, false};
 
     const bool changed = HorvexSettings::load(store) != payload.settings;
-    payload.settings.save(store);
-    // The guards only advance once the settings are truly stored: a message
-    // whose save failed must be able to arrive again.
-    const auto encoded = payload.settings.encode();
-    if (!encoded || store.data(HorvexSettings::storageKey()) != *encoded)
+    // The guards only advance once the settings are truly on disk: a message
+    // whose save failed (or still waits for the store's lock) must be able to
+    // arrive again.
+    if (!payload.settings.save(store))
         return {Kind::saveFailed, false};
     store.set(identifier, lastIdentifierKey());
     store.set(sentAt, lastSentAtKey());

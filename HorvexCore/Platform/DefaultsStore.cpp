@@ -209,8 +209,8 @@ private:
             m_retryScheduled = true;
         }
         // Timers belong to the application's thread, whichever thread asked.
-        QMetaObject::invokeMethod(app, [this, app] { QTimer::singleShot(250, app, [this] { retry(); }); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [this, app] { QTimer::singleShot(m_retryDelayMs, app, [this] { retry(); }); }, Qt::QueuedConnection);
     }
 
     void retry()
@@ -221,17 +221,30 @@ private:
             m_retryScheduled = false;
             paths = m_byPath.keys();
         }
+        bool failed = false;
         for (const QString& path : paths) {
             const QList<PendingChange> changes = take(path);
             // A short wait: this runs on the GUI thread.
-            if (!changes.isEmpty() && !writeChanges(path, changes, 50))
+            if (!changes.isEmpty() && !writeChanges(path, changes, 50)) {
+                failed = true;
+                {
+                    // A file that keeps refusing is tried less and less often.
+                    QMutexLocker locker(&m_mutex);
+                    m_retryDelayMs = std::min(m_retryDelayMs * 2, 30000);
+                }
                 putBack(path, changes);
+            }
+        }
+        if (!failed) {
+            QMutexLocker locker(&m_mutex);
+            m_retryDelayMs = 250;
         }
     }
 
     QMutex m_mutex;
     QHash<QString, QList<PendingChange>> m_byPath;
     bool m_retryScheduled = false;
+    int m_retryDelayMs = 250;
 };
 
 PendingWrites& pendingWrites()
