@@ -38,6 +38,7 @@
 #include "Faces/SpaceRageSortieFace.h"
 #include "Faces/TideFace.h"
 #include "Faces/WordClockFace.h"
+#include "Faces/YearFace.h"
 
 #include <array>
 
@@ -63,7 +64,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"tide", &makeFace<TideFace>},
     {"polyrhythm", nullptr},        // PolyrhythmFace
     {"binary", &makeFace<BinaryFace>},
-    {"year", nullptr},              // YearFace
+    {"year", &makeFace<YearFace>},
     {"ascii-globe", &makeFace<AsciiGlobeFace>},
     {"cipher", &makeFace<CipherClockFace>},
     {"fibonacci", &makeFace<FibonacciFace>},
