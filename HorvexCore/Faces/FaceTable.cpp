@@ -12,6 +12,7 @@
 #include "Faces/CircularCalendarFace.h"
 #include "Faces/ConcentricFace.h"
 #include "Faces/CosmicFace.h"
+#include "Faces/DaisyClockFace.h"
 #include "Faces/CrystalFace.h"
 #include "Faces/DayArcFace.h"
 #include "Faces/DialFace.h"
@@ -32,8 +33,10 @@
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/ReflowFace.h"
 #include "Faces/RotorFace.h"
+#include "Faces/SkagenFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/SpokenFace.h"
+#include "Faces/StationMasterFace.h"
 #include "Faces/SyntaxTreeFace.h"
 #include "Faces/SpaceRageSortieFace.h"
 #include "Faces/TideFace.h"
@@ -105,9 +108,9 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
 }};
 
 constexpr std::array<FaceTableRow, FaceRegistry::implementedCandidateCount> implementedRows{{
-    {"skagen", nullptr},            // SkagenFace
-    {"station-master", nullptr},    // StationMasterFace
-    {"daisy-clock", nullptr},       // DaisyClockFace
+    {"skagen", &makeFace<SkagenFace>},
+    {"station-master", &makeFace<StationMasterFace>},
+    {"daisy-clock", &makeFace<DaisyClockFace>},
     {"meteor-warp", &makeFace<MeteorWarpFace>},
     {"meteor-bounce", &makeFace<MeteorBounceFace>},
     {"space-rage-sortie", &makeFace<SpaceRageSortieFace>},

@@ -15,9 +15,7 @@ inline const QSet<QString>& facesNotBuiltYet()
 {
     static const QSet<QString> ids{
         // catalogue
-        "polyrhythm", "vernier", "lorenz", "manifold", "flow-field", "warp", "planetary-hours", "ishihara", "wordWeather",
-        // further faces
-        "skagen", "station-master", "daisy-clock"};
+        "polyrhythm", "vernier", "lorenz", "manifold", "flow-field", "warp", "planetary-hours", "ishihara", "wordWeather"};
     return ids;
 }
 
