@@ -1,5 +1,6 @@
 #include "Faces/DaisyClockFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -27,6 +28,19 @@ Path petal(double b, double L, double W)
     return p;
 }
 
+// The same petal turned by `angle` about the flower's centre and put there,
+// so that petals which never touch can share one path.
+void addPetal(Path& path, PointF centre, double angle, double b, double L, double W)
+{
+    const double cs = std::cos(angle);
+    const double sn = std::sin(angle);
+    auto at = [&](double x, double y) { return PointF(centre.x() + x * cs - y * sn, centre.y() + x * sn + y * cs); };
+    path.move(at(-0.38 * W, -b));
+    path.addCurve(at(0, -(b + L)), at(-W, -(b + 0.38 * L)), at(-0.72 * W, -(b + L)));
+    path.addCurve(at(0.38 * W, -b), at(0.72 * W, -(b + L)), at(W, -(b + 0.38 * L)));
+    path.closeSubpath();
+}
+
 void drawPetal(GraphicsContext& context, PointF centre, double angle, const Path& shape, double W, Color fill,
                Color stroke)
 {
@@ -37,6 +51,15 @@ void drawPetal(GraphicsContext& context, PointF centre, double angle, const Path
         g.stroke(shape, Shading::color(stroke), std::max(0.05 * W, 0.8));
     });
 }
+
+struct MinuteKey {
+    FacePalette palette;
+    int hourIndex = 0;
+    int minutePetal = 0;
+    friend bool operator==(const MinuteKey&, const MinuteKey&) = default;
+};
+struct UnderLayer;
+struct OverLayer;
 
 } // namespace
 
@@ -78,30 +101,39 @@ void DaisyClockFace::render(GraphicsContext& context, SizeF size, Date date, con
     const State st = state(date, env.useUTC, env.reducedMotion, env.widgetRendering);
     const double A = st.hourIndex / 12.0 * twoPi;
 
-    // Sepals: the hours.
-    {
+    // Sepals and every minute petal but the growing one change once a
+    // minute; they are kept as two pictures, under and over that petal.
+    const double minuteW = 0.145 * R;
+    const Path fullPetal = petal(0.2 * R, 0.42 * R, minuteW);
+    const Color petalStroke = palette.text.withOpacity(0.3);
+    const MinuteKey key{palette, st.hourIndex, st.minutePetal};
+    const double reach = 0.93 * R;  // sepal tips at 0.9 R, and their outline
+    const RectF flower(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
+    drawStillLayer<UnderLayer>(context, size, flower, key, [&](GraphicsContext& g) {
+        // The sepals stand apart, so each colour is one path.
         const double W = 0.075 * R;
-        const Path shape = petal(0.7 * R, 0.2 * R, W);
+        Path current;
+        Path others;
         for (int v = 0; v < 12; ++v)
-            drawPetal(context, c, v / 12.0 * twoPi, shape, W,
-                      v == st.hourIndex ? palette.accent : palette.text.withOpacity(0.23),
-                      palette.accent.withOpacity(0.58));
-    }
-
-    // Minute petals: the ring turns with the hour so that petal 0 points at
-    // the current hour's sepal.
-    {
-        const double W = 0.145 * R;
-        const Path full = petal(0.2 * R, 0.42 * R, W);
-        const Path growing = petal(0.2 * R, (0.42 + 0.045 * st.minuteProgress) * R, W);
-        for (int k = 0; k < 10; ++k) {
-            const Color fill = k == st.minutePetal ? palette.text
-                               : k < st.minutePetal ? palette.accent.withOpacity(0.78)
-                                                    : palette.text.withOpacity(0.2);
-            drawPetal(context, c, k / 10.0 * twoPi + A, k == st.minutePetal ? growing : full, W, fill,
-                      palette.text.withOpacity(0.3));
-        }
-    }
+            addPetal(v == st.hourIndex ? current : others, c, v / 12.0 * twoPi, 0.7 * R, 0.2 * R, W);
+        Path outlines = others;
+        outlines.addPath(current);
+        g.fill(others, Shading::color(palette.text.withOpacity(0.23)));
+        g.fill(current, Shading::color(palette.accent));
+        g.stroke(outlines, Shading::color(palette.accent.withOpacity(0.58)), std::max(0.05 * W, 0.8));
+        // Minute petals: the ring turns with the hour so that petal 0 points
+        // at the current hour's sepal; the spans already past in the accent.
+        for (int k = 0; k < st.minutePetal; ++k)
+            drawPetal(g, c, k / 10.0 * twoPi + A, fullPetal, minuteW, palette.accent.withOpacity(0.78), petalStroke);
+    });
+    drawPetal(context, c, st.minutePetal / 10.0 * twoPi + A,
+              petal(0.2 * R, (0.42 + 0.045 * st.minuteProgress) * R, minuteW), minuteW, palette.text, petalStroke);
+    if (st.minutePetal < 9)
+        drawStillLayer<OverLayer>(context, size, flower, key, [&](GraphicsContext& g) {
+            for (int k = st.minutePetal + 1; k < 10; ++k)
+                drawPetal(g, c, k / 10.0 * twoPi + A, fullPetal, minuteW, palette.text.withOpacity(0.2),
+                          petalStroke);
+        });
 
     // Corolla: the seconds, turning against the hour.
     {

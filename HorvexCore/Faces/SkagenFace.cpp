@@ -1,5 +1,6 @@
 #include "Faces/SkagenFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -26,6 +27,18 @@ void drawHand(GraphicsContext& context, PointF centre, double angle, double widt
         g.fill(Path::roundedRect(RectF(-width / 2, -tip, width, tip + tail), width / 2), Shading::color(color));
     });
 }
+
+// What the dial draws under its hands depends on the palette and on whether
+// the name is shown.
+struct DialKey {
+    FacePalette palette;
+    bool compact = false;
+    friend bool operator==(const DialKey&, const DialKey&) = default;
+};
+struct DialLayer;
+
+// Background, plate, stripes, ticks and name.
+void drawDial(GraphicsContext& context, double w, double h, const FacePalette& palette, bool compact);
 
 } // namespace
 
@@ -60,12 +73,31 @@ void SkagenFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const PointF c(w / 2, h / 2);
     const double R = 0.46 * std::min(w, h);
 
-    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
+    drawStillLayer<DialLayer>(context, size, DialKey{palette, env.widgetCompact},
+                              [&](GraphicsContext& g) { drawDial(g, w, h, palette, env.widgetCompact); });
+
+    const Angles a = handAngles(date, env.useUTC, env.reducedMotion, env.widgetRendering);
+    drawHand(context, c, a.hour, std::max(0.018 * R, 2.0), 0.38 * R, 0.055 * R, palette.text);
+    drawHand(context, c, a.minute, std::max(0.012 * R, 1.4), 0.56 * R, 0.075 * R, palette.text);
+    if (a.second)
+        drawHand(context, c, *a.second, std::max(0.006 * R, 0.8), 0.64 * R, 0.14 * R, palette.accent);
+
+    context.fill(Path::circle(c, 0.025 * R), Shading::color(palette.accent));
+}
+
+namespace {
+
+void drawDial(GraphicsContext& g, double w, double h, const FacePalette& palette, bool compact)
+{
+    const PointF c(w / 2, h / 2);
+    const double R = 0.46 * std::min(w, h);
+    g.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
 
     // The plate, lifted off the background by its shadow.
-    context.drawLayer([&](GraphicsContext& g) {
-        g.addFilter(Filter::shadow(Color::black().withOpacity(0.32), 0.08 * R, 0, 0.025 * R));
-        g.fill(Path::circle(c, 0.91 * R), Shading::color(palette.faint.withOpacity(palette.isLight ? 0.55 : 1.0)));
+    g.drawLayer([&](GraphicsContext& layer) {
+        layer.addFilter(Filter::shadow(Color::black().withOpacity(0.32), 0.08 * R, 0, 0.025 * R));
+        layer.fill(Path::circle(c, 0.91 * R),
+                   Shading::color(palette.faint.withOpacity(palette.isLight ? 0.55 : 1.0)));
     });
 
     // The striped material in the middle of the plate.
@@ -73,9 +105,9 @@ void SkagenFace::render(GraphicsContext& context, SizeF size, Date date, const F
     Path stripes;
     for (double x = c.x() - 0.54 * R; x < c.x() + 0.54 * R; x += pitch)
         stripes.addRect(RectF(x, c.y() - 0.54 * R, 0.56 * pitch, 1.08 * R));
-    context.drawLayer([&](GraphicsContext& g) {
-        g.clip(Path::circle(c, 0.55 * R));
-        g.fill(stripes, Shading::color(palette.text.withOpacity(palette.isLight ? 0.08 : 0.12)));
+    g.drawLayer([&](GraphicsContext& layer) {
+        layer.clip(Path::circle(c, 0.55 * R));
+        layer.fill(stripes, Shading::color(palette.text.withOpacity(palette.isLight ? 0.08 : 0.12)));
     });
 
     // Hairline ticks; every fifth one longer, bolder and darker.
@@ -89,23 +121,17 @@ void SkagenFace::render(GraphicsContext& context, SizeF size, Date date, const F
         path.move(PointF(c.x() + r1 * std::sin(a), c.y() - r1 * std::cos(a)));
         path.addLine(PointF(c.x() + 0.82 * R * std::sin(a), c.y() - 0.82 * R * std::cos(a)));
     }
-    context.stroke(minor, Shading::color(palette.text.withOpacity(0.28)), std::max(0.004 * R, 0.7));
-    context.stroke(major, Shading::color(palette.text.withOpacity(0.72)), std::max(0.009 * R, 0.7));
+    g.stroke(minor, Shading::color(palette.text.withOpacity(0.28)), std::max(0.004 * R, 0.7));
+    g.stroke(major, Shading::color(palette.text.withOpacity(0.72)), std::max(0.009 * R, 0.7));
 
-    if (!env.widgetCompact)
-        context.draw(Text(u"SKAGEN"_s)
-                         .font(Font::system(std::max(0.052 * R, 8.0), FontWeight::medium))
-                         .tracking(0.018 * R)
-                         .foregroundColor(palette.text.withOpacity(0.58)),
-                     PointF(c.x(), c.y() - 0.31 * R), UnitPoint::center());
-
-    const Angles a = handAngles(date, env.useUTC, env.reducedMotion, env.widgetRendering);
-    drawHand(context, c, a.hour, std::max(0.018 * R, 2.0), 0.38 * R, 0.055 * R, palette.text);
-    drawHand(context, c, a.minute, std::max(0.012 * R, 1.4), 0.56 * R, 0.075 * R, palette.text);
-    if (a.second)
-        drawHand(context, c, *a.second, std::max(0.006 * R, 0.8), 0.64 * R, 0.14 * R, palette.accent);
-
-    context.fill(Path::circle(c, 0.025 * R), Shading::color(palette.accent));
+    if (!compact)
+        g.draw(Text(u"SKAGEN"_s)
+                   .font(Font::system(std::max(0.052 * R, 8.0), FontWeight::medium))
+                   .tracking(0.018 * R)
+                   .foregroundColor(palette.text.withOpacity(0.58)),
+               PointF(c.x(), c.y() - 0.31 * R), UnitPoint::center());
 }
+
+} // namespace
 
 } // namespace horvex

@@ -1,5 +1,6 @@
 #include "Faces/StationMasterFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -26,6 +27,34 @@ void drawHand(GraphicsContext& context, PointF centre, double angle, double widt
         g.rotate(angle);
         g.fill(Path::roundedRect(RectF(-width / 2, -tip, width, tip + tail), width / 2), Shading::color(color));
     });
+}
+
+struct DialLayer;
+
+// Background, dial and ticks: they change only with the canvas and the palette.
+void drawDial(GraphicsContext& g, double w, double h, const FacePalette& palette)
+{
+    const PointF c(w / 2, h / 2);
+    const double R = 0.46 * std::min(w, h);
+    g.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
+
+    const Path dial = Path::circle(c, R);
+    g.fill(dial, Shading::color(palette.isLight ? palette.background : palette.text.withOpacity(0.1)));
+    g.stroke(dial, Shading::color(palette.text.withOpacity(0.72)), std::max(0.025 * R, 2.0));
+
+    Path major;
+    Path minor;
+    for (int i = 0; i < 60; ++i) {
+        const double a = i / 60.0 * twoPi;
+        const bool isMajor = i % 5 == 0;
+        const double r1 = (isMajor ? 0.72 : 0.82) * R;
+        Path& path = isMajor ? major : minor;
+        path.move(PointF(c.x() + r1 * std::sin(a), c.y() - r1 * std::cos(a)));
+        path.addLine(PointF(c.x() + 0.91 * R * std::sin(a), c.y() - 0.91 * R * std::cos(a)));
+    }
+    const Shading ink = Shading::color(palette.text);
+    g.stroke(minor, ink, std::max(0.011 * R, 1.2));
+    g.stroke(major, ink, std::max(0.032 * R, 1.2));
 }
 
 } // namespace
@@ -62,25 +91,7 @@ void StationMasterFace::render(GraphicsContext& context, SizeF size, Date date, 
     const PointF c(w / 2, h / 2);
     const double R = 0.46 * std::min(w, h);
 
-    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
-
-    const Path dial = Path::circle(c, R);
-    context.fill(dial, Shading::color(palette.isLight ? palette.background : palette.text.withOpacity(0.1)));
-    context.stroke(dial, Shading::color(palette.text.withOpacity(0.72)), std::max(0.025 * R, 2.0));
-
-    Path major;
-    Path minor;
-    for (int i = 0; i < 60; ++i) {
-        const double a = i / 60.0 * twoPi;
-        const bool isMajor = i % 5 == 0;
-        const double r1 = (isMajor ? 0.72 : 0.82) * R;
-        Path& path = isMajor ? major : minor;
-        path.move(PointF(c.x() + r1 * std::sin(a), c.y() - r1 * std::cos(a)));
-        path.addLine(PointF(c.x() + 0.91 * R * std::sin(a), c.y() - 0.91 * R * std::cos(a)));
-    }
-    const Shading ink = Shading::color(palette.text);
-    context.stroke(minor, ink, std::max(0.011 * R, 1.2));
-    context.stroke(major, ink, std::max(0.032 * R, 1.2));
+    drawStillLayer<DialLayer>(context, size, palette, [&](GraphicsContext& g) { drawDial(g, w, h, palette); });
 
     // The minute and hour hands move with the real seconds; only the second
     // hand keeps the railway rhythm.
@@ -98,7 +109,7 @@ void StationMasterFace::render(GraphicsContext& context, SizeF size, Date date, 
     const PointF disc(c.x() + 0.68 * R * std::sin(secondAngle), c.y() - 0.68 * R * std::cos(secondAngle));
     context.fill(Path::circle(disc, 0.07 * R), Shading::color(palette.accent));
 
-    context.fill(Path::circle(c, 0.04 * R), ink);
+    context.fill(Path::circle(c, 0.04 * R), Shading::color(palette.text));
 }
 
 } // namespace horvex

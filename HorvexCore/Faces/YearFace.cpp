@@ -1,5 +1,6 @@
 #include "Faces/YearFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -57,6 +58,13 @@ CalendarReading readCalendar(Date date, bool useUTC)
     return r;
 }
 
+struct SlowRings {
+    FacePalette palette;
+    double week = 0, month = 0, decade = 0;
+    friend bool operator==(const SlowRings&, const SlowRings&) = default;
+};
+struct SlowRingLayer;
+
 int roundedPercent(double progress)
 {
     return int(std::round(progress * 100));
@@ -112,21 +120,35 @@ void YearFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     const double step = (R - inner) / n;
     const double lw = 0.52 * step;
     constexpr double pi = std::numbers::pi;
+    auto radius = [&](int i) { return (i + 0.5) * step + inner; };
 
-    const Shading track = Shading::color(palette.text.withOpacity(0.07));
-    for (int i = 0; i < n; ++i) {
-        const double r = (i + 0.5) * step + inner;
-        Path circle;
-        circle.addArc(c, r, 0, 2 * pi, false);
-        context.stroke(circle, track, lw);
+    auto ringArc = [&](GraphicsContext& g, int i) {
         const double progress = list[i].progress;
-        if (progress > 0.0005) {
-            Path arc;
-            arc.addArc(c, r, -pi / 2, (progress * 360 - 90) * pi / 180, false);
-            context.stroke(arc, Shading::color(palette.accent.withOpacity(i % 2 ? 0.65 : 1.0)),
-                           StrokeStyle::round(lw));
+        if (progress <= 0.0005)
+            return;  // only the track
+        Path arc;
+        arc.addArc(c, radius(i), -pi / 2, (progress * 360 - 90) * pi / 180, false);
+        g.stroke(arc, Shading::color(palette.accent.withOpacity(i % 2 ? 0.65 : 1.0)), StrokeStyle::round(lw));
+    };
+    // The tracks and the rings that move once a day (week, month, decade)
+    // are kept as one picture; the rings do not overlap, so drawing the
+    // others over it gives the same frame.
+    const SlowRings slow{palette, list[6].progress, list[7].progress, list[9].progress};
+    const double reach = R + lw;
+    drawStillLayer<SlowRingLayer>(context, size, RectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach), slow,
+                                  [&](GraphicsContext& g) {
+        const Shading track = Shading::color(palette.text.withOpacity(0.07));
+        for (int i = 0; i < n; ++i) {
+            Path circle;
+            circle.addArc(c, radius(i), 0, 2 * pi, false);
+            g.stroke(circle, track, lw);
         }
-    }
+        for (int i : {6, 7, 9})
+            ringArc(g, i);
+    });
+    for (int i = 0; i < n; ++i)
+        if (i != 6 && i != 7 && i != 9)
+            ringArc(context, i);
 
     const ClockTime t(date, env.useUTC);
     const QString time = env.twelveHour
@@ -142,8 +164,7 @@ void YearFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     const Font labelFont = Font::system(std::max(0.42 * step, 9.0), FontWeight::semibold, FontDesign::monospaced);
     const Shading plate = Shading::color(palette.background.withOpacity(0.82));
     for (int i = 0; i < n; ++i) {
-        const double r = (i + 0.5) * step + inner;
-        const PointF at(c.x(), c.y() - r);
+        const PointF at(c.x(), c.y() - radius(i));
         const ResolvedText label = context.resolve(
             Text(list[i].label + u' ' + QString::number(roundedPercent(list[i].progress)) + u'%')
                 .font(labelFont)
