@@ -16,20 +16,10 @@ namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
 
-// One petal pointing up from the origin: base `b` from the centre, length `L`,
-// half-width `W`; two cubic curves meet at the tip.
-Path petal(double b, double L, double W)
-{
-    Path p;
-    p.move(PointF(-0.38 * W, -b));
-    p.addCurve(PointF(0, -(b + L)), PointF(-W, -(b + 0.38 * L)), PointF(-0.72 * W, -(b + L)));
-    p.addCurve(PointF(0.38 * W, -b), PointF(0.72 * W, -(b + L)), PointF(W, -(b + 0.38 * L)));
-    p.closeSubpath();
-    return p;
-}
-
-// The same petal turned by `angle` about the flower's centre and put there,
-// so that petals which never touch can share one path.
+// One petal: pointing up from the flower's centre, base `b` from it, length
+// `L`, half-width `W`, two cubic curves meeting at the tip; then turned by
+// `angle` about the centre (the control points turn with it, so the curve is
+// the same). Petals that never touch can share one path.
 void addPetal(Path& path, PointF centre, double angle, double b, double L, double W)
 {
     const double cs = std::cos(angle);
@@ -41,15 +31,14 @@ void addPetal(Path& path, PointF centre, double angle, double b, double L, doubl
     path.closeSubpath();
 }
 
-void drawPetal(GraphicsContext& context, PointF centre, double angle, const Path& shape, double W, Color fill,
+// One petal, filled and then outlined, turned by `angle` about the centre.
+void drawPetal(GraphicsContext& context, PointF centre, double angle, double b, double L, double W, Color fill,
                Color stroke)
 {
-    context.drawLayer([&](GraphicsContext& g) {
-        g.translateBy(centre.x(), centre.y());
-        g.rotate(angle);
-        g.fill(shape, Shading::color(fill));
-        g.stroke(shape, Shading::color(stroke), std::max(0.05 * W, 0.8));
-    });
+    Path shape;
+    addPetal(shape, centre, angle, b, L, W);
+    context.fill(shape, Shading::color(fill));
+    context.stroke(shape, Shading::color(stroke), std::max(0.05 * W, 0.8));
 }
 
 struct MinuteKey {
@@ -104,7 +93,6 @@ void DaisyClockFace::render(GraphicsContext& context, SizeF size, Date date, con
     // Sepals and every minute petal but the growing one change once a
     // minute; they are kept as two pictures, under and over that petal.
     const double minuteW = 0.145 * R;
-    const Path fullPetal = petal(0.2 * R, 0.42 * R, minuteW);
     const Color petalStroke = palette.text.withOpacity(0.3);
     const MinuteKey key{palette, st.hourIndex, st.minutePetal};
     const double reach = 0.93 * R;  // sepal tips at 0.9 R, and their outline
@@ -124,23 +112,23 @@ void DaisyClockFace::render(GraphicsContext& context, SizeF size, Date date, con
         // Minute petals: the ring turns with the hour so that petal 0 points
         // at the current hour's sepal; the spans already past in the accent.
         for (int k = 0; k < st.minutePetal; ++k)
-            drawPetal(g, c, k / 10.0 * twoPi + A, fullPetal, minuteW, palette.accent.withOpacity(0.78), petalStroke);
+            drawPetal(g, c, k / 10.0 * twoPi + A, 0.2 * R, 0.42 * R, minuteW, palette.accent.withOpacity(0.78),
+                      petalStroke);
     });
-    drawPetal(context, c, st.minutePetal / 10.0 * twoPi + A,
-              petal(0.2 * R, (0.42 + 0.045 * st.minuteProgress) * R, minuteW), minuteW, palette.text, petalStroke);
+    drawPetal(context, c, st.minutePetal / 10.0 * twoPi + A, 0.2 * R, (0.42 + 0.045 * st.minuteProgress) * R, minuteW,
+              palette.text, petalStroke);
     if (st.minutePetal < 9)
         drawStillLayer<OverLayer>(context, size, flower, key, [&](GraphicsContext& g) {
             for (int k = st.minutePetal + 1; k < 10; ++k)
-                drawPetal(g, c, k / 10.0 * twoPi + A, fullPetal, minuteW, palette.text.withOpacity(0.2),
+                drawPetal(g, c, k / 10.0 * twoPi + A, 0.2 * R, 0.42 * R, minuteW, palette.text.withOpacity(0.2),
                           petalStroke);
         });
 
     // Corolla: the seconds, turning against the hour.
     {
         const double W = 0.065 * R;
-        const Path shape = petal(0.055 * R, 0.2 * R, W);
         for (int k = 0; k < 12; ++k)
-            drawPetal(context, c, k / 12.0 * twoPi - A, shape, W,
+            drawPetal(context, c, k / 12.0 * twoPi - A, 0.055 * R, 0.2 * R, W,
                       palette.text.withOpacity(k < st.corollaPetals ? 0.92 : 0.18), palette.text.withOpacity(0.22));
     }
 
