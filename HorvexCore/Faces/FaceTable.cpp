@@ -12,6 +12,7 @@
 #include "Faces/CircularCalendarFace.h"
 #include "Faces/ConcentricFace.h"
 #include "Faces/CosmicFace.h"
+#include "Faces/DaisyClockFace.h"
 #include "Faces/CrystalFace.h"
 #include "Faces/DayArcFace.h"
 #include "Faces/DialFace.h"
@@ -38,12 +39,15 @@
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/ReflowFace.h"
 #include "Faces/RotorFace.h"
+#include "Faces/SkagenFace.h"
 #include "Faces/SpaceRageConvoyFace.h"
 #include "Faces/SpokenFace.h"
+#include "Faces/StationMasterFace.h"
 #include "Faces/SyntaxTreeFace.h"
 #include "Faces/SpaceRageSortieFace.h"
 #include "Faces/TideFace.h"
 #include "Faces/WordClockFace.h"
+#include "Faces/YearFace.h"
 
 #include <array>
 
@@ -69,7 +73,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"tide", &makeFace<TideFace>},
     {"polyrhythm", &makeFace<PolyrhythmFace>},
     {"binary", &makeFace<BinaryFace>},
-    {"year", nullptr},              // YearFace
+    {"year", &makeFace<YearFace>},
     {"ascii-globe", &makeFace<AsciiGlobeFace>},
     {"cipher", &makeFace<CipherClockFace>},
     {"fibonacci", &makeFace<FibonacciFace>},
@@ -110,9 +114,9 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
 }};
 
 constexpr std::array<FaceTableRow, FaceRegistry::implementedCandidateCount> implementedRows{{
-    {"skagen", nullptr},            // SkagenFace
-    {"station-master", nullptr},    // StationMasterFace
-    {"daisy-clock", nullptr},       // DaisyClockFace
+    {"skagen", &makeFace<SkagenFace>},
+    {"station-master", &makeFace<StationMasterFace>},
+    {"daisy-clock", &makeFace<DaisyClockFace>},
     {"meteor-warp", &makeFace<MeteorWarpFace>},
     {"meteor-bounce", &makeFace<MeteorBounceFace>},
     {"space-rage-sortie", &makeFace<SpaceRageSortieFace>},

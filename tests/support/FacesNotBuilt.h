@@ -15,9 +15,9 @@ inline const QSet<QString>& facesNotBuiltYet()
 {
     static const QSet<QString> ids{
         // catalogue
-        "year", "vernier", "warp", "wordWeather",
+        "vernier", "warp", "wordWeather"
         // further faces
-        "skagen", "station-master", "daisy-clock"};
+        };
     return ids;
 }
 

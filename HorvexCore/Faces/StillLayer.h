@@ -1,0 +1,78 @@
+#pragma once
+
+// A face's drawing that depends only on the canvas and a few slow inputs
+// (palette, hour, minute), kept as one picture per drawing thread and per
+// layer so that a frame only composes it and draws what moves.
+
+#include "Platform/GraphicsContext.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+
+#include <cmath>
+#include <functional>
+
+namespace horvex {
+
+// `Tag` names the layer (one picture each); `Key` holds everything besides the
+// canvas size and resolution that the drawing depends on, compared with ==.
+// The picture covers `area` of the canvas (in points, widened to whole
+// pixels); the drawing is made in canvas coordinates and must stay inside it.
+template <typename Tag, typename Key>
+void drawStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Key& key,
+                    const std::function<void(GraphicsContext&)>& draw)
+{
+    struct Entry {
+        QSizeF size;
+        QRectF area;
+        double scale = 0;
+        Key key{};
+        QImage pixels;
+        Image image;
+    };
+    thread_local Entry cache;
+    const double scale = context.pointScale();
+    area = area.intersected(QRectF(0, 0, size.width(), size.height()));
+    const double x0 = std::floor(area.left() * scale);
+    const double y0 = std::floor(area.top() * scale);
+    const double x1 = std::ceil(area.right() * scale);
+    const double y1 = std::ceil(area.bottom() * scale);
+    const int pw = int(x1 - x0);
+    const int ph = int(y1 - y0);
+    // Nothing to keep, or too large to keep: drawn straight away.
+    if (!(scale > 0) || pw <= 0 || ph <= 0 || double(pw) * ph > 64.0 * 1024 * 1024) {
+        draw(context);
+        return;
+    }
+    if (cache.image.isNull() || cache.size != size || cache.area != area || cache.scale != scale
+        || !(cache.key == key)) {
+        // The buffer is reused while its size holds: a fresh one each minute
+        // costs more in page faults than the drawing itself.
+        cache.image = Image();
+        if (cache.pixels.width() != pw || cache.pixels.height() != ph)
+            cache.pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        cache.pixels.fill(Qt::transparent);
+        {
+            GraphicsContext layer(cache.pixels, scale);
+            layer.translateBy(-x0 / scale, -y0 / scale);
+            draw(layer);
+        }
+        cache.image = Image(cache.pixels);
+        cache.size = size;
+        cache.area = area;
+        cache.scale = scale;
+        cache.key = key;
+    }
+    context.draw(cache.image, QRectF(x0 / scale, y0 / scale, pw / scale, ph / scale));
+}
+
+// The same over the whole canvas.
+template <typename Tag, typename Key>
+void drawStillLayer(GraphicsContext& context, QSizeF size, const Key& key,
+                    const std::function<void(GraphicsContext&)>& draw)
+{
+    drawStillLayer<Tag, Key>(context, size, QRectF(0, 0, size.width(), size.height()), key, draw);
+}
+
+} // namespace horvex
