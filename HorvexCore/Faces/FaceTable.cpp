@@ -38,6 +38,7 @@
 #include "Faces/SpaceRageSortieFace.h"
 #include "Faces/TideFace.h"
 #include "Faces/WordClockFace.h"
+#include "Faces/WordWeatherFace.h"
 
 #include <array>
 
@@ -94,7 +95,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"lumina", &makeFace<LuminaFace>},
     {"ishihara", nullptr},          // IshiharaFace
     {"plainlanguage", &makeFace<PlainLanguageFace>},
-    {"wordWeather", nullptr},       // WordWeatherFace
+    {"wordWeather", &makeFace<WordWeatherFace>},
     {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},
     {"kaktovik", &makeFace<KaktovikFace>},
