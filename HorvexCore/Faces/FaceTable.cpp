@@ -37,6 +37,8 @@
 #include "Faces/SyntaxTreeFace.h"
 #include "Faces/SpaceRageSortieFace.h"
 #include "Faces/TideFace.h"
+#include "Faces/VernierFace.h"
+#include "Faces/WarpFace.h"
 #include "Faces/WordClockFace.h"
 #include "Faces/WordWeatherFace.h"
 
@@ -72,7 +74,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"digit-cascade", &makeFace<DigitCascadeFace>},
     {"neon", &makeFace<NeonFace>},
     {"braun", &makeFace<BraunFace>},
-    {"vernier", nullptr},           // VernierFace
+    {"vernier", &makeFace<VernierFace>},
     {"concentric", &makeFace<ConcentricFace>},
     {"anti-grid", &makeFace<AntiGridFace>},
     {"rotor", &makeFace<RotorFace>},
@@ -87,7 +89,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", &makeFace<InkwellLedgerFace>},
     {"aurora", &makeFace<AuroraFace>},
-    {"warp", nullptr},              // WarpFace
+    {"warp", &makeFace<WarpFace>},
     {"quellor-sky", &makeFace<QuellorSkyFace>},
     {"moon-track", &makeFace<MoonTrackFace>},
     {"planetary-hours", nullptr},   // PlanetaryHoursFace

@@ -15,7 +15,7 @@ inline const QSet<QString>& facesNotBuiltYet()
 {
     static const QSet<QString> ids{
         // catalogue
-        "polyrhythm", "year", "vernier", "lorenz", "manifold", "flow-field", "warp", "planetary-hours", "ishihara",
+        "polyrhythm", "year", "lorenz", "manifold", "flow-field", "planetary-hours", "ishihara",
         // further faces
         "skagen", "station-master", "daisy-clock"};
     return ids;
