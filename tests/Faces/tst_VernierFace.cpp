@@ -45,7 +45,7 @@ QRect inkOf(const QImage& image, const QRect& region, QColor colour, int toleran
 }
 
 // The band of the seconds dial between its ring and the minutes body, over the middle.
-QRect secondsTop() { return QRect(int(kCx - 0.15 * kM), int(kCy - 0.47 * kM), int(0.3 * kM), int(0.07 * kM)); }
+QRect secondsTop() { return QRect(int(kCx - 0.15 * kM), int(kCy - 0.455 * kM), int(0.3 * kM), int(0.06 * kM)); }
 // The band of the minutes dial's ticks and labels over the middle.
 QRect minutesTop() { return QRect(int(kCx - 0.1 * kM), int(kCy - 0.365 * kM), int(0.2 * kM), int(0.07 * kM)); }
 
@@ -282,7 +282,7 @@ private slots:
             FaceEnvironment e = env;
             e.palette = palette;
             const QImage image = test::renderFace(VernierFace(), kSize, utc("2025-03-04T10:07:05Z"), e, paperBg);
-            const double r = 0.475 * kM + 0.022 * kM + 0.012 * kM;
+            const double r = 0.497 * kM + 3;
             const double a = -3 * pi / 4;
             return image.pixelColor(int(kCx + r * std::cos(a)), int(kCy + r * std::sin(a)));
         };

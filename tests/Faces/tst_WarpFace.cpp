@@ -133,7 +133,8 @@ private slots:
         const QSize size(1200, 800);
         const QImage image = render(size, utc("2025-03-04T10:07:05Z"), env);
         const double F = std::min(0.3 * 800, 0.2 * 1200);
-        const QRect below(0, int(400 + 0.42 * F - 0.15 * F), 1200, 200);
+        // The date line, below the seconds.
+        const QRect below(0, int(400 + 0.42 * F + 25), 1200, 150);
         const QRect ink = inkOf(image, below, QColor(140, 0, 0), 60); // text at 55 %
         QCOMPARE(ink.isEmpty(), compact);
     }
@@ -198,8 +199,7 @@ private slots:
     // Stars brighten the sky additively around their centre just above the time.
     void starsAreDrawn()
     {
-        FaceEnvironment env = environment();
-        env.palette = FacePalette::deepSpace();
+        const FaceEnvironment env = environment(); // red text: only stars are bright and bluish
         const QImage image = render(QSize(800, 600), utc("2025-03-04T10:07:01Z"), env);
         int bright = 0;
         for (int y = 0; y < image.height(); ++y)
