@@ -197,12 +197,15 @@ void WordWeatherFace::drawWordsPanel(GraphicsContext& context, const FacePalette
     const double T = date.secondsSinceReferenceDate;
     const double a = env.reducedMotion ? 0.7 : 0.45 + 0.55 * (0.5 + 0.5 * std::sin(T * pi / 2));
     const QString header = QStringLiteral("THE HOUR, IN WORDS");
+    const ResolvedText headerText = context.resolve(
+        Text(header).font(font(f, FontWeight::semibold, FontDesign::monospaced)).tracking(0.012 * S).foregroundColor(dim));
+    // The dot keeps one diameter clear of the header's first letter, however
+    // wide the tracking makes the line.
     const double n = double(header.size());
-    const double dotLeft = mx - n * f * 0.66 * 0.5 - 3 * r;
+    const double headerLeft = std::min(mx + r - headerText.measure().width() / 2, mx - n * f * 0.66 * 0.5);
+    const double dotLeft = headerLeft - 3 * r;
     context.fill(Path::circle(PointF(dotLeft + r, yh), r), Shading::color(palette.accent.withOpacity(a)));
-    context.draw(Text(header).font(font(f, FontWeight::semibold, FontDesign::monospaced)).tracking(0.012 * S)
-                     .foregroundColor(dim),
-                 PointF(mx + r, yh));
+    context.draw(headerText, PointF(mx + r, yh));
 
     const double y0 = my - 1.05 * K;
     context.draw(Text(QStringLiteral("It is")).font(font(L, FontWeight::regular)).foregroundColor(dim),

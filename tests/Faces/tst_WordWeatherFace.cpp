@@ -353,7 +353,7 @@ private slots:
         env.useUTC = useUTC;
         const QSize size(1200, 800);
         const QImage image = render(size, utc(instant.toLatin1().constData()), env);
-        const double S = 800; // the words panel is 630 × 800
+        const double S = 630; // the words panel is 630 × 800
         const double K = 0.135 * S, M = 0.4 * K;
         const QRect words(0, 0, 630, 800);
 
@@ -378,15 +378,16 @@ private slots:
     {
         FaceEnvironment env = environment();
         const Date date = utc("2026-03-04T09:05:00Z");
-        const QRect footer(0, 800 - int(0.13 * 800) - 20, 630, 40);
+        const double S = 630; // the words panel is 630 × 800
+        const QRect footer(0, int(800 - 0.13 * S) - 20, 630, 40);
         const QColor dim(140, 140, 140);
         env.twelveHour = false;
         const QRect ink24 = inkOf(render(QSize(1200, 800), date, env), footer, dim, 100);
         env.twelveHour = true;
         const QRect ink12 = inkOf(render(QSize(1200, 800), date, env), footer, dim, 100);
-        const double charWidth = textWidth(Text("0").font(Font::system(0.034 * 800, FontWeight::semibold,
+        const double charWidth = textWidth(Text("0").font(Font::system(0.034 * S, FontWeight::semibold,
                                                                           FontDesign::monospaced)))
-            + 0.006 * 800;
+            + 0.006 * S;
         QVERIFY2(std::abs((ink24.width() - ink12.width()) - charWidth) < 4,
                  qPrintable(QString("%1 vs %2").arg(ink24.width() - ink12.width()).arg(charWidth)));
     }
@@ -490,6 +491,9 @@ private slots:
     {
         FaceEnvironment env = environment();
         const QSize size(900, 600);
+        // The text engine may set a large glyph slightly differently the first
+        // time it meets it in a process; compare frames after that first one.
+        render(size, utc("2026-03-04T16:45:01Z"), env);
         const QImage a = render(size, utc("2026-03-04T16:45:01Z"), env);
         const QImage b = render(size, utc("2026-03-04T16:45:40Z"), env);
         QCOMPARE(a, b);
