@@ -147,12 +147,16 @@ void WarpFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     const QString time = t.timeString(env.twelveHour);
     const double F = env.widgetCompact ? 0.3 * s : std::min(0.3 * h, 0.2 * w);
     context.drawLayer([&](GraphicsContext& layer) { drawBloom(layer, time, F, cx, 0.5 * h); });
-    context.draw(Text(time).font(Font::system(F, FontWeight::regular, FontDesign::serif)).foregroundColor(palette.text),
-                 PointF(cx, 0.5 * h));
+    const ResolvedText timeText =
+        context.resolve(Text(time).font(Font::system(F, FontWeight::regular, FontDesign::serif)).foregroundColor(palette.text));
+    context.draw(timeText, PointF(cx, 0.5 * h));
 
     if (!env.widgetCompact) {
         const Color dim = palette.text.withOpacity(0.55);
-        const double y2 = 0.5 * h + 0.42 * F;
+        // The serif's line box is tall: centred 0.42 F below the time, the
+        // seconds would sit on its baseline. Keep them below the line box's
+        // lower part instead.
+        const double y2 = std::max(0.5 * h + 0.42 * F, 0.5 * h + 0.5 * timeText.measure().height() - 0.1 * F);
         context.draw(Text(QStringLiteral("%1").arg(t.second, 2, 10, QLatin1Char('0')))
                          .font(Font::system(0.2 * F, FontWeight::light, FontDesign::serif))
                          .foregroundColor(dim),

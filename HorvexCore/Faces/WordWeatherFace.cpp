@@ -212,10 +212,19 @@ void WordWeatherFace::drawWordsPanel(GraphicsContext& context, const FacePalette
                  PointF(mx, y0));
 
     const double y1 = y0 + 0.62 * K + 0.85 * L;
-    const Font spoken = font(K, FontWeight::bold);
-    context.draw(Text(hourWord(t.hour)).font(spoken).foregroundColor(palette.accent)
-                     + Text(QStringLiteral(" ") + minuteWords(t.minute)).font(spoken).foregroundColor(palette.text),
-                 PointF(mx, y1));
+    // The longest readings ("twelve forty-seven") would run past the panel into
+    // the weather side: such a line is set smaller to fit 92 % of the panel.
+    const auto spokenLine = [&](double size) {
+        const Font spoken = font(size, FontWeight::bold);
+        return context.resolve(Text(hourWord(t.hour)).font(spoken).foregroundColor(palette.accent)
+                               + Text(QStringLiteral(" ") + minuteWords(t.minute)).font(spoken)
+                                     .foregroundColor(palette.text));
+    };
+    ResolvedText line = spokenLine(K);
+    const double lineWidth = line.measure().width();
+    if (lineWidth > 0.92 * w && w > 0)
+        line = spokenLine(K * 0.92 * w / lineWidth);
+    context.draw(line, PointF(mx, y1));
 
     const double y2 = y1 + 0.9 * M + 0.7 * K;
     context.draw(Text(dayPartPhrase(t.hour)).font(font(M, FontWeight::bold)).foregroundColor(HorvexTheme::amber()),

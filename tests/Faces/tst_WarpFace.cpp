@@ -188,7 +188,8 @@ private slots:
         const QRect still = difference(render(size, a, env), render(size, b, env));
         QVERIFY(!still.isEmpty());
         const double F = std::min(0.3 * 400, 0.2 * 600);
-        QVERIFY2(still.top() > 200 + 0.42 * F - 0.2 * F && still.bottom() < 200 + 0.42 * F + 0.2 * F,
+        // Below the time's digits (whose baseline is about 0.39 F under the middle), above the date.
+        QVERIFY2(still.top() > 200 + 0.39 * F && still.bottom() < 200 + 0.42 * F + 0.4 * F,
                  qPrintable(QString("changed rows %1..%2").arg(still.top()).arg(still.bottom())));
         env.reducedMotion = false;
         const QRect moving = difference(render(size, a, env), render(size, b, env));
