@@ -24,6 +24,70 @@ const std::array<const char*, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "
 const std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// Background and the five still nebula clouds.
+void paintSky(GraphicsContext& context, double w, double h, const Color& bg)
+{
+    const double s = std::min(w, h);
+    const RectF canvas(0, 0, w, h);
+    context.fill(Path(canvas), Shading::color(bg));
+    for (int k = 0; k < 5; ++k) {
+        const double i = double(k);
+        const double a = sineHash(21.317 * i + 6.5) * 0.05 + 0.05;
+        const double r = (sineHash(37.719 * i + 2.3) * 0.5 + 0.35) * s;
+        const PointF c(sineHash(12.9898 * i + 4.1) * w, sineHash(78.233 * i + 9.7) * h);
+        const Color colour = kNebula[size_t(k)];
+        context.fill(Path(canvas),
+                     Shading::radialGradient(
+                         Gradient(QList<Gradient::Stop>{{colour.withOpacity(a), 0}, {colour.withOpacity(0), 1}}), c, 0, r));
+    }
+}
+
+// The dark pool behind the time and the vignette, laid over the stars.
+void paintVeil(GraphicsContext& context, double w, double h, const Color& bg)
+{
+    const double s = std::min(w, h), L = std::max(w, h);
+    const double cx = 0.5 * w, cy = 0.46 * h;
+    const RectF canvas(0, 0, w, h);
+    context.fill(Path(canvas),
+                 Shading::radialGradient(Gradient(QList<Gradient::Stop>{{bg.withOpacity(0.62), 0},
+                                                                        {bg.withOpacity(0.3), 0.45},
+                                                                        {bg.withOpacity(0), 1}}),
+                                         PointF(cx, 0.58 * h), 0, 0.62 * s));
+    context.fill(Path(canvas),
+                 Shading::radialGradient(Gradient(QList<Gradient::Stop>{{bg.withOpacity(0), 0.55},
+                                                                        {bg.withOpacity(0.55), 1}}),
+                                         PointF(cx, cy), 0, 0.62 * L));
+}
+
+struct Picture {
+    Image image;
+    QSizeF size;
+    double scale = 0;
+    Color background;
+};
+
+// One picture per slot and drawing thread, redrawn when the canvas, its pixel
+// density or the background changes.
+const Image& cachedPicture(int slot, double w, double h, double scale, const Color& bg,
+                           const std::function<void(GraphicsContext&)>& paint)
+{
+    thread_local std::array<Picture, 2> cache;
+    Picture& p = cache[size_t(slot)];
+    if (p.image.isNull() || p.size != QSizeF(w, h) || p.scale != scale || !(p.background == bg)) {
+        QImage pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        {
+            GraphicsContext context(pixels, scale);
+            paint(context);
+        }
+        p.image = Image(std::move(pixels));
+        p.size = QSizeF(w, h);
+        p.scale = scale;
+        p.background = bg;
+    }
+    return p.image;
+}
+
 } // namespace
 
 const FaceDescriptor& WarpFace::descriptor()
@@ -112,37 +176,29 @@ void WarpFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     const double cx = 0.5 * w, cy = 0.46 * h;
     const FacePalette& palette = env.palette;
     const RectF canvas(0, 0, w, h);
-    context.fill(Path(canvas), Shading::color(palette.background));
-
     const ClockTime t(date, env.useUTC);
     const double T = env.reducedMotion ? 1234.0 : date.secondsSinceReferenceDate;
+    const Color bg = palette.background;
+    const auto drawSky = [&](GraphicsContext& c) { paintSky(c, w, h, bg); };
+    const auto drawVeil = [&](GraphicsContext& c) { paintVeil(c, w, h, bg); };
 
-    // Nebula: five still clouds of colour.
-    for (int k = 0; k < 5; ++k) {
-        const double i = double(k);
-        const double a = sineHash(21.317 * i + 6.5) * 0.05 + 0.05;
-        const double r = (sineHash(37.719 * i + 2.3) * 0.5 + 0.35) * s;
-        const PointF c(sineHash(12.9898 * i + 4.1) * w, sineHash(78.233 * i + 9.7) * h);
-        const Color colour = kNebula[size_t(k)];
-        context.fill(Path(canvas), Shading::radialGradient(
-                                       Gradient(QList<Gradient::Stop>{{colour.withOpacity(a), 0}, {colour.withOpacity(0), 1}}),
-                                       c, 0, r));
-    }
+    // The sky under the stars and the veil over them depend only on the canvas
+    // and the background colour: kept as pictures between frames.
+    const double scale = context.pointScale();
+    const bool cacheable = w * scale * h * scale <= 40e6;
+    if (cacheable)
+        context.draw(cachedPicture(0, w, h, scale, bg, drawSky), canvas);
+    else
+        drawSky(context);
 
     context.drawLayer([&](GraphicsContext& layer) {
         drawStarfield(layer, env, kWarm, T, 0.72 * L, PointF(cx, cy), w, h);
     });
 
-    const Color bg = palette.background;
-    context.fill(Path(canvas),
-                 Shading::radialGradient(Gradient(QList<Gradient::Stop>{{bg.withOpacity(0.62), 0},
-                                                                        {bg.withOpacity(0.3), 0.45},
-                                                                        {bg.withOpacity(0), 1}}),
-                                         PointF(cx, 0.58 * h), 0, 0.62 * s));
-    context.fill(Path(canvas),
-                 Shading::radialGradient(Gradient(QList<Gradient::Stop>{{bg.withOpacity(0), 0.55},
-                                                                        {bg.withOpacity(0.55), 1}}),
-                                         PointF(cx, cy), 0, 0.62 * L));
+    if (cacheable)
+        context.draw(cachedPicture(1, w, h, scale, bg, drawVeil), canvas);
+    else
+        drawVeil(context);
 
     const QString time = t.timeString(env.twelveHour);
     const double F = env.widgetCompact ? 0.3 * s : std::min(0.3 * h, 0.2 * w);
