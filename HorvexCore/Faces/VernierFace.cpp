@@ -68,6 +68,51 @@ QString twoDigits(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
+void paintBodies(GraphicsContext& context, PointF centre, double m, const FacePalette& palette)
+{
+    const MaterialLook body = look(VernierFace::material(palette.id), palette);
+    for (size_t k = 0; k < VernierFace::bodyRadiusFractions.size(); ++k) {
+        const double r = VernierFace::bodyRadiusFractions[k] * m;
+        const double b = (k < 2 ? 0.044 : 0.05) * m;
+        context.drawLayer([&](GraphicsContext& layer) {
+            if (body.shadow)
+                layer.addFilter(Filter::shadow(palette.isLight ? Color::white(1, 0.7) : Color::white(0, 0.75),
+                                               0.35 * b, -0.12 * b, -0.12 * b));
+            const Gradient g(QList<Color>{body.gradient[0], body.gradient[1], body.gradient[2]});
+            layer.stroke(Path::circle(centre, r),
+                         Shading::linearGradient(g, PointF(centre.x() - r, centre.y() - r),
+                                                 PointF(centre.x() + r, centre.y() + r)),
+                         b);
+        });
+    }
+}
+
+// The bodies of the last canvas per drawing thread.
+const Image& bodiesPicture(double w, double h, double scale, const FacePalette& palette,
+                           const std::function<void(GraphicsContext&)>& paint)
+{
+    struct Picture {
+        Image image;
+        QSizeF size;
+        double scale = 0;
+        FacePalette palette;
+    };
+    thread_local Picture cache;
+    if (cache.image.isNull() || cache.size != QSizeF(w, h) || cache.scale != scale || !(cache.palette == palette)) {
+        QImage pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        {
+            GraphicsContext context(pixels, scale);
+            paint(context);
+        }
+        cache.image = Image(std::move(pixels));
+        cache.size = QSizeF(w, h);
+        cache.scale = scale;
+        cache.palette = palette;
+    }
+    return cache.image;
+}
+
 } // namespace
 
 const QList<FacePalette>& VernierFace::webPalettes()
@@ -139,20 +184,14 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const double f = env.reducedMotion ? 0.0 : date.fractionOfSecond();
     const FacePalette& palette = env.palette;
 
-    // Bodies: three thick rings in the palette's material.
-    const MaterialLook body = look(material(palette.id), palette);
-    for (size_t k = 0; k < bodyRadiusFractions.size(); ++k) {
-        const double r = bodyRadiusFractions[k] * m;
-        const double b = (k < 2 ? 0.044 : 0.05) * m;
-        context.drawLayer([&](GraphicsContext& layer) {
-            if (body.shadow)
-                layer.addFilter(Filter::shadow(palette.isLight ? Color::white(1, 0.7) : Color::white(0, 0.75),
-                                               0.35 * b, -0.12 * b, -0.12 * b));
-            const Gradient g(QList<Color>{body.gradient[0], body.gradient[1], body.gradient[2]});
-            layer.stroke(Path::circle(centre, r),
-                         Shading::linearGradient(g, PointF(cx - r, cy - r), PointF(cx + r, cy + r)), b);
-        });
-    }
+    // Bodies: three thick rings in the palette's material. They depend only on
+    // the canvas and the palette, so they are kept as one picture between frames.
+    const auto drawBodies = [&](GraphicsContext& target) { paintBodies(target, centre, m, palette); };
+    const double scale = context.pointScale();
+    if (w * scale * h * scale <= 40e6)
+        context.draw(bodiesPicture(w, h, scale, palette, drawBodies), RectF(0, 0, w, h));
+    else
+        drawBodies(context);
 
     // Seconds and minutes: sixty steps each, turned so that the current one is at the top.
     struct Dial {

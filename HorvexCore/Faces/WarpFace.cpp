@@ -191,9 +191,11 @@ void WarpFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     else
         drawSky(context);
 
-    context.drawLayer([&](GraphicsContext& layer) {
-        drawStarfield(layer, env, kWarm, T, 0.72 * L, PointF(cx, cy), w, h);
-    });
+    // Stars add their light straight onto the sky: the same picture as an
+    // additive layer of their own, without a canvas-sized layer per frame.
+    const BlendMode before = context.blendMode();
+    drawStarfield(context, env, kWarm, T, 0.72 * L, PointF(cx, cy), w, h);
+    context.setBlendMode(before);
 
     if (cacheable)
         context.draw(cachedPicture(1, w, h, scale, bg, drawVeil), canvas);
