@@ -63,6 +63,30 @@ Font font(double size, FontWeight weight, FontDesign design = FontDesign::standa
     return Font::system(size, weight, design);
 }
 
+// The still part of the last split frame per drawing thread.
+const Image& stillPicture(const QString& key, const FacePalette& palette, double w, double h, double scale,
+                          const std::function<void(GraphicsContext&)>& paint)
+{
+    struct Picture {
+        Image image;
+        QString key;
+        FacePalette palette;
+    };
+    thread_local Picture cache;
+    if (cache.image.isNull() || cache.key != key || !(cache.palette == palette)) {
+        QImage pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        {
+            GraphicsContext context(pixels, scale);
+            paint(context);
+        }
+        cache.image = Image(std::move(pixels));
+        cache.key = key;
+        cache.palette = palette;
+    }
+    return cache.image;
+}
+
 } // namespace
 
 const FaceDescriptor& WordWeatherFace::descriptor()
@@ -178,9 +202,25 @@ QString WordWeatherFace::panelTitle(const FaceEnvironment& env)
                     : QStringLiteral("RIGHT NOW · OUTSIDE");
 }
 
+namespace {
+enum class PanelPart { dot = 1, still = 2, all = 3 };
+void wordsPanel(GraphicsContext& context, const FacePalette& palette, Date date, const FaceEnvironment& env,
+                const RectF& rect, PanelPart part);
+} // namespace
+
 void WordWeatherFace::drawWordsPanel(GraphicsContext& context, const FacePalette& palette, Date date,
                                      const FaceEnvironment& env, const RectF& rect)
 {
+    wordsPanel(context, palette, date, env, rect, PanelPart::all);
+}
+
+namespace {
+void wordsPanel(GraphicsContext& context, const FacePalette& palette, Date date, const FaceEnvironment& env,
+                const RectF& rect, PanelPart part)
+{
+    using WW = WordWeatherFace;
+    const bool dotPart = int(part) & int(PanelPart::dot);
+    const bool stillPart = int(part) & int(PanelPart::still);
     const ClockTime t(date, env.useUTC);
     const double w = rect.width(), h = rect.height();
     const double S = std::min(w, h);
@@ -204,7 +244,10 @@ void WordWeatherFace::drawWordsPanel(GraphicsContext& context, const FacePalette
     const double n = double(header.size());
     const double headerLeft = std::min(mx + r - headerText.measure().width() / 2, mx - n * f * 0.66 * 0.5);
     const double dotLeft = headerLeft - 3 * r;
-    context.fill(Path::circle(PointF(dotLeft + r, yh), r), Shading::color(palette.accent.withOpacity(a)));
+    if (dotPart)
+        context.fill(Path::circle(PointF(dotLeft + r, yh), r), Shading::color(palette.accent.withOpacity(a)));
+    if (!stillPart)
+        return;
     context.draw(headerText, PointF(mx + r, yh));
 
     const double y0 = my - 1.05 * K;
@@ -216,8 +259,8 @@ void WordWeatherFace::drawWordsPanel(GraphicsContext& context, const FacePalette
     // the weather side: such a line is set smaller to fit 92 % of the panel.
     const auto spokenLine = [&](double size) {
         const Font spoken = font(size, FontWeight::bold);
-        return context.resolve(Text(hourWord(t.hour)).font(spoken).foregroundColor(palette.accent)
-                               + Text(QStringLiteral(" ") + minuteWords(t.minute)).font(spoken)
+        return context.resolve(Text(WW::hourWord(t.hour)).font(spoken).foregroundColor(palette.accent)
+                               + Text(QStringLiteral(" ") + WW::minuteWords(t.minute)).font(spoken)
                                      .foregroundColor(palette.text));
     };
     ResolvedText line = spokenLine(K);
@@ -227,7 +270,7 @@ void WordWeatherFace::drawWordsPanel(GraphicsContext& context, const FacePalette
     context.draw(line, PointF(mx, y1));
 
     const double y2 = y1 + 0.9 * M + 0.7 * K;
-    context.draw(Text(dayPartPhrase(t.hour)).font(font(M, FontWeight::bold)).foregroundColor(HorvexTheme::amber()),
+    context.draw(Text(WW::dayPartPhrase(t.hour)).font(font(M, FontWeight::bold)).foregroundColor(HorvexTheme::amber()),
                  PointF(mx, y2));
 
     // Footer: the time and the date of the same calendar as the words.
@@ -244,6 +287,7 @@ void WordWeatherFace::drawWordsPanel(GraphicsContext& context, const FacePalette
                      .foregroundColor(dim),
                  PointF(mx, rect.bottom() - 0.13 * S));
 }
+} // namespace
 
 void WordWeatherFace::drawClouds(GraphicsContext& context, const FacePalette& palette, Date date,
                                  const FaceEnvironment& env, const RectF& R)
@@ -373,81 +417,100 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
 
     context.drawLayer([&](GraphicsContext& layer) { drawWeatherBackdrop(layer, palette, env, date, R); });
 
-    context.draw(Text(panelTitle(env))
-                     .font(font(std::max(0.024 * S, 10.0), FontWeight::semibold, FontDesign::monospaced))
-                     .tracking(0.01 * S)
-                     .foregroundColor(palette.text),
-                 PointF(left, R.top() + 0.12 * S), leading);
+    // Everything but the sky and the pulsing dot changes once a minute at most:
+    // it is kept as one picture until the minute, the readings, the palette or
+    // the canvas change.
+    const ClockTime now(date, env.useUTC);
+    const auto drawStill = [&](GraphicsContext& still) {
+        still.draw(Text(panelTitle(env))
+                         .font(font(std::max(0.024 * S, 10.0), FontWeight::semibold, FontDesign::monospaced))
+                         .tracking(0.01 * S)
+                         .foregroundColor(palette.text),
+                     PointF(left, R.top() + 0.12 * S), leading);
 
-    const double T = std::max(0.3 * S, 56.0);
-    const double yT = R.center().y() - 0.08 * S;
-    context.draw(Text(temperature).font(font(T, FontWeight::semibold, FontDesign::monospaced))
-                     .foregroundColor(palette.text),
-                 PointF(left, yT), leading);
-    const double n = double(temperature.size());
-    context.draw(Text(shown.unit).font(font(0.34 * T, FontWeight::regular, FontDesign::monospaced))
-                     .foregroundColor(palette.accent),
-                 PointF(left + n * T * 0.6 + 0.06 * T, yT - 0.26 * T), leading);
+        const double T = std::max(0.3 * S, 56.0);
+        const double yT = R.center().y() - 0.08 * S;
+        still.draw(Text(temperature).font(font(T, FontWeight::semibold, FontDesign::monospaced))
+                         .foregroundColor(palette.text),
+                     PointF(left, yT), leading);
+        const double n = double(temperature.size());
+        still.draw(Text(shown.unit).font(font(0.34 * T, FontWeight::regular, FontDesign::monospaced))
+                         .foregroundColor(palette.accent),
+                     PointF(left + n * T * 0.6 + 0.06 * T, yT - 0.26 * T), leading);
 
-    const double yC = yT + 0.62 * T;
-    context.draw(Text(conditionName(shown.conditionCode)).font(font(std::max(0.062 * S, 18.0), FontWeight::bold))
-                     .foregroundColor(palette.text),
-                 PointF(left, yC), leading);
+        const double yC = yT + 0.62 * T;
+        still.draw(Text(conditionName(shown.conditionCode)).font(font(std::max(0.062 * S, 18.0), FontWeight::bold))
+                         .foregroundColor(palette.text),
+                     PointF(left, yC), leading);
 
-    const double hl = std::max(0.03 * S, 12.0);
-    const Font hlPlain = font(hl, FontWeight::regular, FontDesign::monospaced);
-    const Font hlStrong = font(hl, FontWeight::semibold, FontDesign::monospaced);
-    context.draw(Text(QStringLiteral("HIGH ")).font(hlPlain).foregroundColor(dim)
-                     + Text(numberText(shown.high) + QStringLiteral("°")).font(hlStrong)
-                           .foregroundColor(HorvexTheme::amber())
-                     + Text(QStringLiteral("    LOW ")).font(hlPlain).foregroundColor(dim)
-                     + Text(numberText(shown.low) + QStringLiteral("°")).font(hlStrong).foregroundColor(palette.accent),
-                 PointF(left, yC + 0.072 * S), leading);
+        const double hl = std::max(0.03 * S, 12.0);
+        const Font hlPlain = font(hl, FontWeight::regular, FontDesign::monospaced);
+        const Font hlStrong = font(hl, FontWeight::semibold, FontDesign::monospaced);
+        still.draw(Text(QStringLiteral("HIGH ")).font(hlPlain).foregroundColor(dim)
+                         + Text(numberText(shown.high) + QStringLiteral("°")).font(hlStrong)
+                               .foregroundColor(HorvexTheme::amber())
+                         + Text(QStringLiteral("    LOW ")).font(hlPlain).foregroundColor(dim)
+                         + Text(numberText(shown.low) + QStringLiteral("°")).font(hlStrong).foregroundColor(palette.accent),
+                     PointF(left, yC + 0.072 * S), leading);
 
-    const double ys = R.bottom() - 0.16 * S;
-    const double right = R.right() - pad;
-    context.stroke(Path([&](Path& p) {
-                       p.move(PointF(left, ys - 0.085 * S));
-                       p.addLine(PointF(right, ys - 0.085 * S));
-                   }),
-                   Shading::color(palette.accent.withOpacity(0.2)), 1.0);
-
-    const double c = (right - left) / 3;
-    const std::array<std::tuple<QString, std::optional<qint64>, QString>, 3> columns = {{
-        {QStringLiteral("WIND"), shown.wind, QStringLiteral("kph")},
-        {QStringLiteral("HUMIDITY"), shown.humidity, QStringLiteral("%")},
-        {QStringLiteral("FEELS LIKE"), shown.felt, shown.unit},
-    }};
-    const Font labelFont = font(std::max(0.022 * S, 9.0), FontWeight::regular, FontDesign::monospaced);
-    const Font valueFont = font(std::max(0.046 * S, 16.0), FontWeight::semibold, FontDesign::monospaced);
-    const Font unitFont = font(std::max(0.028 * S, 10.0), FontWeight::regular, FontDesign::monospaced);
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const auto& [label, value, unit] = columns[i];
-        const double x = left + double(i) * c;
-        context.draw(Text(label).font(labelFont).tracking(0.006 * S).foregroundColor(dim), PointF(x, ys), leading);
-        context.draw(Text(numberText(value)).font(valueFont).foregroundColor(palette.text)
-                         + Text(QStringLiteral(" ") + unit).font(unitFont).foregroundColor(dim),
-                     PointF(x, ys + 0.046 * S), leading);
-    }
-
-    const Color sep = palette.accent.withOpacity(palette.isLight ? 0.18 : 0.22);
-    if (stacked) {
-        context.stroke(Path([&](Path& p) {
-                           p.move(PointF(0, h / 2));
-                           p.addLine(PointF(w, h / 2));
+        const double ys = R.bottom() - 0.16 * S;
+        const double right = R.right() - pad;
+        still.stroke(Path([&](Path& p) {
+                           p.move(PointF(left, ys - 0.085 * S));
+                           p.addLine(PointF(right, ys - 0.085 * S));
                        }),
-                       Shading::color(sep), 1.0);
+                       Shading::color(palette.accent.withOpacity(0.2)), 1.0);
+
+        const double c = (right - left) / 3;
+        const std::array<std::tuple<QString, std::optional<qint64>, QString>, 3> columns = {{
+            {QStringLiteral("WIND"), shown.wind, QStringLiteral("kph")},
+            {QStringLiteral("HUMIDITY"), shown.humidity, QStringLiteral("%")},
+            {QStringLiteral("FEELS LIKE"), shown.felt, shown.unit},
+        }};
+        const Font labelFont = font(std::max(0.022 * S, 9.0), FontWeight::regular, FontDesign::monospaced);
+        const Font valueFont = font(std::max(0.046 * S, 16.0), FontWeight::semibold, FontDesign::monospaced);
+        const Font unitFont = font(std::max(0.028 * S, 10.0), FontWeight::regular, FontDesign::monospaced);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& [label, value, unit] = columns[i];
+            const double x = left + double(i) * c;
+            still.draw(Text(label).font(labelFont).tracking(0.006 * S).foregroundColor(dim), PointF(x, ys), leading);
+            still.draw(Text(numberText(value)).font(valueFont).foregroundColor(palette.text)
+                             + Text(QStringLiteral(" ") + unit).font(unitFont).foregroundColor(dim),
+                         PointF(x, ys + 0.046 * S), leading);
+        }
+
+        const Color sep = palette.accent.withOpacity(palette.isLight ? 0.18 : 0.22);
+        if (stacked) {
+            still.stroke(Path([&](Path& p) {
+                               p.move(PointF(0, h / 2));
+                               p.addLine(PointF(w, h / 2));
+                           }),
+                           Shading::color(sep), 1.0);
+        } else {
+            const double x = 0.525 * w;
+            const Gradient g(QList<Gradient::Stop>{{sep.withOpacity(0), 0}, {sep, 0.18}, {sep, 0.82}, {sep.withOpacity(0), 1}});
+            still.stroke(Path([&](Path& p) {
+                               p.move(PointF(x, 0.12 * h));
+                               p.addLine(PointF(x, 0.88 * h));
+                           }),
+                           Shading::linearGradient(g, PointF(x, 0.12 * h), PointF(x, 0.88 * h)), 1.0);
+        }
+        wordsPanel(still, palette, date, env, words, PanelPart::still);
+    };
+    const double scale = context.pointScale();
+    if (w * scale * h * scale <= 40e6) {
+        const QString key = QStringList{QString::number(w), QString::number(h), QString::number(scale),
+                                        now.timeString(false), QString::number(env.twelveHour),
+                                        QString::number(qint64(std::floor(date.secondsSinceReferenceDate / 3600))),
+                                        panelTitle(env), temperature, shown.unit, QString::number(shown.conditionCode),
+                                        numberText(shown.high), numberText(shown.low), numberText(shown.felt),
+                                        numberText(shown.wind), numberText(shown.humidity)}
+                                .join(QChar(0x1f));
+        context.draw(stillPicture(key, palette, w, h, scale, drawStill), RectF(0, 0, w, h));
     } else {
-        const double x = 0.525 * w;
-        const Gradient g(QList<Gradient::Stop>{{sep.withOpacity(0), 0}, {sep, 0.18}, {sep, 0.82}, {sep.withOpacity(0), 1}});
-        context.stroke(Path([&](Path& p) {
-                           p.move(PointF(x, 0.12 * h));
-                           p.addLine(PointF(x, 0.88 * h));
-                       }),
-                       Shading::linearGradient(g, PointF(x, 0.12 * h), PointF(x, 0.88 * h)), 1.0);
+        drawStill(context);
     }
-
-    drawWordsPanel(context, palette, date, env, words);
+    wordsPanel(context, palette, date, env, words, PanelPart::dot);
 }
 
 } // namespace horvex
