@@ -46,8 +46,11 @@
 #include "Faces/SyntaxTreeFace.h"
 #include "Faces/SpaceRageSortieFace.h"
 #include "Faces/TideFace.h"
+#include "Faces/VernierFace.h"
+#include "Faces/WarpFace.h"
 #include "Faces/WordClockFace.h"
 #include "Faces/YearFace.h"
+#include "Faces/WordWeatherFace.h"
 
 #include <array>
 
@@ -81,7 +84,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"digit-cascade", &makeFace<DigitCascadeFace>},
     {"neon", &makeFace<NeonFace>},
     {"braun", &makeFace<BraunFace>},
-    {"vernier", nullptr},           // VernierFace
+    {"vernier", &makeFace<VernierFace>},
     {"concentric", &makeFace<ConcentricFace>},
     {"anti-grid", &makeFace<AntiGridFace>},
     {"rotor", &makeFace<RotorFace>},
@@ -96,7 +99,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"about-time", &makeFace<AboutTimeFace>},
     {"inkwell-ledger", &makeFace<InkwellLedgerFace>},
     {"aurora", &makeFace<AuroraFace>},
-    {"warp", nullptr},              // WarpFace
+    {"warp", &makeFace<WarpFace>},
     {"quellor-sky", &makeFace<QuellorSkyFace>},
     {"moon-track", &makeFace<MoonTrackFace>},
     {"planetary-hours", &makeFace<PlanetaryHoursFace>},
@@ -104,7 +107,7 @@ constexpr std::array<FaceTableRow, FaceRegistry::catalogueSize> catalogueRows{{
     {"lumina", &makeFace<LuminaFace>},
     {"ishihara", &makeFace<IshiharaFace>},
     {"plainlanguage", &makeFace<PlainLanguageFace>},
-    {"wordWeather", nullptr},       // WordWeatherFace
+    {"wordWeather", &makeFace<WordWeatherFace>},
     {"elements", &makeFace<ElementsFace>},
     {"day-arc", &makeFace<DayArcFace>},
     {"orbital", &makeFace<OrbitalFace>},

@@ -13,11 +13,7 @@ namespace horvex::test {
 
 inline const QSet<QString>& facesNotBuiltYet()
 {
-    static const QSet<QString> ids{
-        // catalogue
-        "vernier", "warp", "wordWeather"
-        // further faces
-        };
+    static const QSet<QString> ids; // every catalogue row has its face
     return ids;
 }
 

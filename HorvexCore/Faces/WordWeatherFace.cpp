@@ -1,0 +1,516 @@
+#include "Faces/WordWeatherFace.h"
+
+#include "Faces/FaceMath.h"
+#include "Model/ClockTime.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace horvex {
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+const std::array<const char*, 12> kHourWords = {"twelve", "one", "two",   "three", "four",   "five",
+                                                "six",    "seven", "eight", "nine", "ten", "eleven"};
+const std::array<const char*, 10> kOnes = {"zero", "one", "two", "three", "four",
+                                           "five", "six", "seven", "eight", "nine"};
+const std::array<const char*, 10> kTeens = {"ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                            "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+const std::array<const char*, 6> kTens = {"", "ten", "twenty", "thirty", "forty", "fifty"};
+const std::array<const char*, 7> kWeekdays = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
+                                              "THURSDAY", "FRIDAY", "SATURDAY"};
+const std::array<const char*, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+const QString kDash = QStringLiteral("\u2014");
+
+// Whole-number form of a reading, absent when the reading is not finite or lies
+// outside what the instrument can physically report (a broken feed must not
+// print a nonsense number, nor overflow the conversion).
+std::optional<qint64> wholeNumber(std::optional<double> value, double lowest, double highest)
+{
+    if (!value || !std::isfinite(*value) || *value < lowest || *value > highest)
+        return std::nullopt;
+    return qint64(std::round(*value)); // half away from zero
+}
+
+std::optional<qint64> wholeTemperature(std::optional<double> celsius, bool fahrenheit)
+{
+    // Well beyond any air temperature ever measured, well inside what prints.
+    if (!celsius || !std::isfinite(*celsius) || *celsius < -150 || *celsius > 150)
+        return std::nullopt;
+    const double shown = fahrenheit ? *celsius * 9.0 / 5.0 + 32.0 : *celsius;
+    return qint64(std::round(shown));
+}
+
+QString numberText(std::optional<qint64> value)
+{
+    return value ? QString::number(*value) : kDash;
+}
+
+FacePalette effectivePalette(const FaceEnvironment& env)
+{
+    return env.vibrant ? env.palette.vibrantSafe() : env.palette;
+}
+
+Font font(double size, FontWeight weight, FontDesign design = FontDesign::standard)
+{
+    return Font::system(size, weight, design);
+}
+
+// The still part of the last split frame per drawing thread.
+const Image& stillPicture(const QString& key, const FacePalette& palette, double w, double h, double scale,
+                          const std::function<void(GraphicsContext&)>& paint)
+{
+    struct Picture {
+        Image image;
+        QString key;
+        FacePalette palette;
+    };
+    thread_local Picture cache;
+    if (cache.image.isNull() || cache.key != key || !(cache.palette == palette)) {
+        QImage pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        {
+            GraphicsContext context(pixels, scale);
+            paint(context);
+        }
+        cache.image = Image(std::move(pixels));
+        cache.key = key;
+        cache.palette = palette;
+    }
+    return cache.image;
+}
+
+} // namespace
+
+const FaceDescriptor& WordWeatherFace::descriptor()
+{
+    static const FaceDescriptor d(
+        QStringLiteral("wordWeather"), QStringLiteral("Word + Weather"),
+        QStringLiteral("A split face: the hour spelled out in words beside a full current-conditions weather panel."),
+        {{QStringLiteral("celsius"), QStringLiteral("Celsius")},
+         {QStringLiteral("fahrenheit"), QStringLiteral("Fahrenheit")}},
+        {}, {FacePalette::storm(), FacePalette::daybreak(), FacePalette::sky()}, FaceThemeBehavior::custom,
+        FaceCadence::perSecond, WidgetTier::large);
+    return d;
+}
+
+QString WordWeatherFace::minuteWords(int m)
+{
+    if (m < 0 || m > 59)
+        return QString();
+    if (m == 0)
+        return QStringLiteral("o'clock");
+    if (m <= 9)
+        return QStringLiteral("oh ") + QLatin1String(kOnes[size_t(m)]);
+    if (m <= 19)
+        return QLatin1String(kTeens[size_t(m - 10)]);
+    QString words = QLatin1String(kTens[size_t(m / 10)]);
+    if (m % 10 != 0)
+        words += QLatin1Char('-') + QLatin1String(kOnes[size_t(m % 10)]);
+    return words;
+}
+
+QString WordWeatherFace::hourWord(int hour)
+{
+    return QLatin1String(kHourWords[size_t(((hour % 12) + 12) % 12)]);
+}
+
+QString WordWeatherFace::dayPartPhrase(int hour)
+{
+    if (hour >= 5 && hour <= 11)
+        return QStringLiteral("in the morning");
+    if (hour >= 12 && hour <= 16)
+        return QStringLiteral("in the afternoon");
+    if (hour >= 17 && hour <= 20)
+        return QStringLiteral("in the evening");
+    return QStringLiteral("at night");
+}
+
+QString WordWeatherFace::conditionName(qint64 code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("Clear");
+    case 1: return QStringLiteral("Mainly Clear");
+    case 2: return QStringLiteral("Partly Cloudy");
+    case 3: return QStringLiteral("Overcast");
+    case 45: case 48: return QStringLiteral("Fog");
+    case 51: case 53: case 55: return QStringLiteral("Drizzle");
+    case 56: case 57: return QStringLiteral("Freezing Drizzle");
+    case 61: case 63: case 65: return QStringLiteral("Rain");
+    case 66: case 67: return QStringLiteral("Freezing Rain");
+    case 71: case 73: case 75: return QStringLiteral("Snow");
+    case 77: return QStringLiteral("Snow Grains");
+    case 80: case 81: case 82: return QStringLiteral("Rain Showers");
+    case 85: case 86: return QStringLiteral("Snow Showers");
+    case 95: return QStringLiteral("Thunderstorm");
+    // WMO 96 and 99 are thunderstorms that bring hail, not hail alone.
+    case 96: case 99: return QStringLiteral("Thunderstorm with Hail");
+    default: return kDash;
+    }
+}
+
+WordWeatherFace::Shown WordWeatherFace::shownValues(const FaceEnvironment& env)
+{
+    const bool fahrenheit = env.temperatureFahrenheit || env.variantID == QStringLiteral("fahrenheit");
+    Shown shown;
+    shown.unit = fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
+
+    const bool live = env.data && env.data->weather && !env.data->weather->hourly.isEmpty();
+    shown.sample = !live;
+    if (live) {
+        // Live readings stand alone: a value the service did not send is shown
+        // as missing, never quietly filled in from the sample.
+        const WeatherData& w = *env.data->weather;
+        shown.temperature = wholeTemperature(w.temperatureC, fahrenheit);
+        shown.conditionCode = w.weatherCode;
+        shown.high = wholeTemperature(w.tempMaxC, fahrenheit);
+        shown.low = wholeTemperature(w.tempMinC, fahrenheit);
+        shown.felt = wholeTemperature(w.apparentTemperatureC, fahrenheit);
+        shown.wind = wholeNumber(w.windSpeedKph, 0, 1000);
+        shown.humidity = wholeNumber(w.humidityPct, 0, 100);
+        return shown;
+    }
+
+    static const WeatherData sample = *ScreenData::mock().weather;
+    const double t = sample.temperatureC;
+    shown.temperature = wholeTemperature(t, fahrenheit);
+    shown.conditionCode = sample.weatherCode;
+    shown.high = wholeTemperature(sample.tempMaxC.value_or(t + 5), fahrenheit);
+    shown.low = wholeTemperature(sample.tempMinC.value_or(t - 5), fahrenheit);
+    shown.felt = wholeTemperature(sample.apparentTemperatureC.value_or(t), fahrenheit);
+    shown.wind = wholeNumber(sample.windSpeedKph.value_or(0), 0, 1000);
+    shown.humidity = wholeNumber(sample.humidityPct.value_or(0), 0, 100);
+    return shown;
+}
+
+QString WordWeatherFace::panelTitle(const FaceEnvironment& env)
+{
+    const bool live = env.data && env.data->weather && !env.data->weather->hourly.isEmpty();
+    const bool hasPlace = env.data && env.data->location;
+    // Sample values say so, so that nobody dresses for a made-up sky.
+    if (!live)
+        return hasPlace ? env.data->location->label.toUpper() + QStringLiteral(" · SAMPLE")
+                        : QStringLiteral("SAMPLE · NOT LIVE");
+    return hasPlace ? env.data->location->label.toUpper() + QStringLiteral(" · NOW")
+                    : QStringLiteral("RIGHT NOW · OUTSIDE");
+}
+
+namespace {
+enum class PanelPart { dot = 1, still = 2, all = 3 };
+void wordsPanel(GraphicsContext& context, const FacePalette& palette, Date date, const FaceEnvironment& env,
+                const RectF& rect, PanelPart part);
+} // namespace
+
+void WordWeatherFace::drawWordsPanel(GraphicsContext& context, const FacePalette& palette, Date date,
+                                     const FaceEnvironment& env, const RectF& rect)
+{
+    wordsPanel(context, palette, date, env, rect, PanelPart::all);
+}
+
+namespace {
+void wordsPanel(GraphicsContext& context, const FacePalette& palette, Date date, const FaceEnvironment& env,
+                const RectF& rect, PanelPart part)
+{
+    using WW = WordWeatherFace;
+    const bool dotPart = int(part) & int(PanelPart::dot);
+    const bool stillPart = int(part) & int(PanelPart::still);
+    const ClockTime t(date, env.useUTC);
+    const double w = rect.width(), h = rect.height();
+    const double S = std::min(w, h);
+    const double mx = rect.center().x(), my = rect.center().y();
+    const double K = std::max(0.135 * S, 28.0);
+    const double L = std::max(0.34 * K, 13.0);
+    const double M = std::max(0.4 * K, 15.0);
+    const Color dim = palette.text.withOpacity(0.55);
+
+    // Header with its pulsing dot (one pulse every four seconds).
+    const double r = std::max(0.012 * S, 3.0);
+    const double yh = rect.top() + 0.14 * S;
+    const double f = std::max(0.026 * S, 10.0);
+    const double T = date.secondsSinceReferenceDate;
+    const double a = env.reducedMotion ? 0.7 : 0.45 + 0.55 * (0.5 + 0.5 * std::sin(T * pi / 2));
+    const QString header = QStringLiteral("THE HOUR, IN WORDS");
+    const ResolvedText headerText = context.resolve(
+        Text(header).font(font(f, FontWeight::semibold, FontDesign::monospaced)).tracking(0.012 * S).foregroundColor(dim));
+    // The dot keeps one diameter clear of the header's first letter, however
+    // wide the tracking makes the line.
+    const double n = double(header.size());
+    const double headerLeft = std::min(mx + r - headerText.measure().width() / 2, mx - n * f * 0.66 * 0.5);
+    const double dotLeft = headerLeft - 3 * r;
+    if (dotPart)
+        context.fill(Path::circle(PointF(dotLeft + r, yh), r), Shading::color(palette.accent.withOpacity(a)));
+    if (!stillPart)
+        return;
+    context.draw(headerText, PointF(mx + r, yh));
+
+    const double y0 = my - 1.05 * K;
+    context.draw(Text(QStringLiteral("It is")).font(font(L, FontWeight::regular)).foregroundColor(dim),
+                 PointF(mx, y0));
+
+    const double y1 = y0 + 0.62 * K + 0.85 * L;
+    // The longest readings ("twelve forty-seven") would run past the panel into
+    // the weather side: such a line is set smaller to fit 92 % of the panel.
+    const auto spokenLine = [&](double size) {
+        const Font spoken = font(size, FontWeight::bold);
+        return context.resolve(Text(WW::hourWord(t.hour)).font(spoken).foregroundColor(palette.accent)
+                               + Text(QStringLiteral(" ") + WW::minuteWords(t.minute)).font(spoken)
+                                     .foregroundColor(palette.text));
+    };
+    ResolvedText line = spokenLine(K);
+    const double lineWidth = line.measure().width();
+    if (lineWidth > 0.92 * w && w > 0)
+        line = spokenLine(K * 0.92 * w / lineWidth);
+    context.draw(line, PointF(mx, y1));
+
+    const double y2 = y1 + 0.9 * M + 0.7 * K;
+    context.draw(Text(WW::dayPartPhrase(t.hour)).font(font(M, FontWeight::bold)).foregroundColor(HorvexTheme::amber()),
+                 PointF(mx, y2));
+
+    // Footer: the time and the date of the same calendar as the words.
+    const QDateTime local =
+        QDateTime::fromMSecsSinceEpoch(qint64(std::floor(date.unixSeconds() * 1000.0)), ClockTime::calendar(env.useUTC));
+    const int weekday = local.isValid() ? local.date().dayOfWeek() % 7 + 1 : 1; // 1 = Sunday
+    const int month = local.isValid() ? local.date().month() : 1;
+    const int day = local.isValid() ? local.date().day() : 1;
+    const QString dateText = QLatin1String(kWeekdays[size_t(((weekday - 1) % 7 + 7) % 7)]) + QStringLiteral(" · ")
+        + QLatin1String(kMonths[size_t(((month - 1) % 12 + 12) % 12)]) + QLatin1Char(' ') + QString::number(day);
+    context.draw(Text(t.timeString(env.twelveHour) + QStringLiteral("   ") + dateText)
+                     .font(font(std::max(0.034 * S, 12.0), FontWeight::semibold, FontDesign::monospaced))
+                     .tracking(0.006 * S)
+                     .foregroundColor(dim),
+                 PointF(mx, rect.bottom() - 0.13 * S));
+}
+} // namespace
+
+void WordWeatherFace::drawClouds(GraphicsContext& context, const FacePalette& palette, Date date,
+                                 const FaceEnvironment& env, const RectF& R)
+{
+    const double rw = R.width(), rh = R.height();
+    const auto hash = [](double n) { return sineHash(n * 12.9898); };
+    const Color colour = palette.isLight ? Color(0.62, 0.70, 0.82) : Color(0.78, 0.86, 0.96);
+    const double scale = palette.isLight ? 0.7 : 1.0;
+    const double T = env.reducedMotion ? 0.0 : date.secondsSinceReferenceDate;
+
+    for (int i = 0; i < 6; ++i) {
+        const double y = R.top() + rh * (hash(1 + 2 * i) * 0.55 + 0.12);
+        const double r = rw / 720 * 60 * (hash(7 + 2 * i) * 0.9 + 0.55);
+        const double v = hash(3 + 3 * i) * 0.01 + 0.004;
+        const double o = (hash(2 + 5 * i) * 0.1 + 0.05) * scale;
+        double u = std::fmod(hash(5 + 7 * i) + v * T, 1.7) - 0.35;
+        if (u < -0.35)
+            u += 1.7;
+        const double x = R.left() + rw * u;
+        const std::array<std::array<double, 4>, 6> puffs = {{{x, y, r, o},
+                                                             {x + 0.9 * r, y + 0.18 * r, 0.82 * r, o},
+                                                             {x - 0.95 * r, y + 0.22 * r, 0.78 * r, o},
+                                                             {x + 1.7 * r, y + 0.34 * r, 0.6 * r, 0.85 * o},
+                                                             {x - 1.7 * r, y + 0.34 * r, 0.6 * r, 0.85 * o},
+                                                             {x + 0.2 * r, y - 0.5 * r, 0.7 * r, 0.9 * o}}};
+        for (const auto& puff : puffs) {
+            const double pr = puff[2], p = puff[3];
+            if (!(pr > 0))
+                continue;
+            const PointF c(puff[0], puff[1]);
+            const Gradient g(QList<Gradient::Stop>{{colour.withOpacity(p), 0},
+                                                   {colour.withOpacity(0.55 * p), 0.55},
+                                                   {colour.withOpacity(0), 1}});
+            context.fill(Path::circle(c, pr), Shading::radialGradient(g, c, 0, pr));
+        }
+    }
+}
+
+void WordWeatherFace::drawWeatherBackdrop(GraphicsContext& context, const FacePalette& palette,
+                                          const FaceEnvironment& env, Date date, const RectF& R)
+{
+    context.clip(Path(R));
+    if (!palette.isLight) {
+        const Gradient g(QList<Gradient::Stop>{{palette.accent.withOpacity(0.05), 0},
+                                               {palette.accent.withOpacity(0), 0.6}});
+        context.fill(Path(R), Shading::linearGradient(g, R.topLeft(), R.bottomRight()));
+    }
+
+    // The sun just above the top right corner, breathing once every 11 seconds.
+    const double rw = R.width(), rh = R.height();
+    const double T = date.secondsSinceReferenceDate;
+    const double k = env.reducedMotion ? 1.0 : 1.0 + 0.06 * std::sin(T * 2 * pi / 11);
+    const double q = k * 0.42 * rh;
+    if (q > 0) {
+        const PointF c(R.right() - 0.06 * rw, R.top() - 0.04 * rh);
+        const Color amber = HorvexTheme::amber();
+        const Gradient g(QList<Gradient::Stop>{{amber.withOpacity(palette.isLight ? 0.35 : 0.5), 0},
+                                               {amber.withOpacity(0.18), 0.34},
+                                               {amber.withOpacity(0.05), 0.58},
+                                               {amber.withOpacity(0), 0.74}});
+        context.fill(Path::circle(c, q), Shading::radialGradient(g, c, 0, q));
+    }
+    drawClouds(context, palette, date, env, R);
+}
+
+void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
+{
+    if (!isDrawable(size))
+        return;
+    const double w = size.width(), h = size.height();
+    const FacePalette palette = effectivePalette(env);
+    context.fill(Path(RectF(0, 0, w, h)), Shading::color(palette.background));
+
+    const Shown shown = shownValues(env);
+    const QString temperature = numberText(shown.temperature);
+
+    if (env.widgetCompact) {
+        const ClockTime t(date, env.useUTC);
+        const double m = 0.88 * w;
+        const double s0 = std::min(0.24 * h, 0.17 * w);
+        QString third = dayPartPhrase(t.hour) + QStringLiteral(" · ") + temperature + shown.unit;
+        if (shown.sample)
+            third += QStringLiteral(" (sample)");
+        struct Line {
+            QString text;
+            FontWeight weight;
+            Color colour;
+            double size;
+        };
+        std::array<Line, 3> lines = {{{hourWord(t.hour), FontWeight::bold, palette.accent, s0},
+                                      {minuteWords(t.minute), FontWeight::bold, palette.text, s0},
+                                      {third, FontWeight::semibold, HorvexTheme::amber(), std::max(0.38 * s0, 11.0)}}};
+        std::array<ResolvedText, 3> resolved;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            Line& line = lines[i];
+            const auto build = [&] {
+                return context.resolve(Text(line.text).font(font(line.size, line.weight)).foregroundColor(line.colour));
+            };
+            resolved[i] = build();
+            const double width = resolved[i].measure(QSizeF(100000, 100000)).width();
+            if (width > m && width > 0) {
+                line.size = line.size * m / width;
+                resolved[i] = build();
+            }
+        }
+        const double A = lines[0].size, B = lines[1].size, E = lines[2].size;
+        const double g = 0.28 * A;
+        const double block = A + g + B + 1.4 * g + E;
+        const double y1 = h / 2 - block / 2 + A / 2;
+        const double y2 = y1 + A / 2 + g + B / 2;
+        const double y3 = y2 + B / 2 + 1.4 * g + E / 2;
+        context.draw(resolved[0], PointF(w / 2, y1));
+        context.draw(resolved[1], PointF(w / 2, y2));
+        context.draw(resolved[2], PointF(w / 2, y3));
+        return;
+    }
+
+    const bool stacked = w < 700;
+    const RectF words = stacked ? RectF(0, 0, w, h / 2) : RectF(0, 0, 0.525 * w, h);
+    const RectF R = stacked ? RectF(0, h / 2, w, h / 2) : RectF(0.525 * w, 0, 0.475 * w, h);
+
+    const double S = std::min(R.width(), R.height());
+    const double pad = 0.1 * S;
+    const double left = R.left() + pad;
+    const Color dim = palette.text.withOpacity(0.55);
+    const UnitPoint leading = UnitPoint::leading();
+
+    context.drawLayer([&](GraphicsContext& layer) { drawWeatherBackdrop(layer, palette, env, date, R); });
+
+    // Everything but the sky and the pulsing dot changes once a minute at most:
+    // it is kept as one picture until the minute, the readings, the palette or
+    // the canvas change.
+    const ClockTime now(date, env.useUTC);
+    const auto drawStill = [&](GraphicsContext& still) {
+        still.draw(Text(panelTitle(env))
+                         .font(font(std::max(0.024 * S, 10.0), FontWeight::semibold, FontDesign::monospaced))
+                         .tracking(0.01 * S)
+                         .foregroundColor(palette.text),
+                     PointF(left, R.top() + 0.12 * S), leading);
+
+        const double T = std::max(0.3 * S, 56.0);
+        const double yT = R.center().y() - 0.08 * S;
+        still.draw(Text(temperature).font(font(T, FontWeight::semibold, FontDesign::monospaced))
+                         .foregroundColor(palette.text),
+                     PointF(left, yT), leading);
+        const double n = double(temperature.size());
+        still.draw(Text(shown.unit).font(font(0.34 * T, FontWeight::regular, FontDesign::monospaced))
+                         .foregroundColor(palette.accent),
+                     PointF(left + n * T * 0.6 + 0.06 * T, yT - 0.26 * T), leading);
+
+        const double yC = yT + 0.62 * T;
+        still.draw(Text(conditionName(shown.conditionCode)).font(font(std::max(0.062 * S, 18.0), FontWeight::bold))
+                         .foregroundColor(palette.text),
+                     PointF(left, yC), leading);
+
+        const double hl = std::max(0.03 * S, 12.0);
+        const Font hlPlain = font(hl, FontWeight::regular, FontDesign::monospaced);
+        const Font hlStrong = font(hl, FontWeight::semibold, FontDesign::monospaced);
+        still.draw(Text(QStringLiteral("HIGH ")).font(hlPlain).foregroundColor(dim)
+                         + Text(numberText(shown.high) + QStringLiteral("°")).font(hlStrong)
+                               .foregroundColor(HorvexTheme::amber())
+                         + Text(QStringLiteral("    LOW ")).font(hlPlain).foregroundColor(dim)
+                         + Text(numberText(shown.low) + QStringLiteral("°")).font(hlStrong).foregroundColor(palette.accent),
+                     PointF(left, yC + 0.072 * S), leading);
+
+        const double ys = R.bottom() - 0.16 * S;
+        const double right = R.right() - pad;
+        still.stroke(Path([&](Path& p) {
+                           p.move(PointF(left, ys - 0.085 * S));
+                           p.addLine(PointF(right, ys - 0.085 * S));
+                       }),
+                       Shading::color(palette.accent.withOpacity(0.2)), 1.0);
+
+        const double c = (right - left) / 3;
+        const std::array<std::tuple<QString, std::optional<qint64>, QString>, 3> columns = {{
+            {QStringLiteral("WIND"), shown.wind, QStringLiteral("kph")},
+            {QStringLiteral("HUMIDITY"), shown.humidity, QStringLiteral("%")},
+            {QStringLiteral("FEELS LIKE"), shown.felt, shown.unit},
+        }};
+        const Font labelFont = font(std::max(0.022 * S, 9.0), FontWeight::regular, FontDesign::monospaced);
+        const Font valueFont = font(std::max(0.046 * S, 16.0), FontWeight::semibold, FontDesign::monospaced);
+        const Font unitFont = font(std::max(0.028 * S, 10.0), FontWeight::regular, FontDesign::monospaced);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const auto& [label, value, unit] = columns[i];
+            const double x = left + double(i) * c;
+            still.draw(Text(label).font(labelFont).tracking(0.006 * S).foregroundColor(dim), PointF(x, ys), leading);
+            still.draw(Text(numberText(value)).font(valueFont).foregroundColor(palette.text)
+                             + Text(QStringLiteral(" ") + unit).font(unitFont).foregroundColor(dim),
+                         PointF(x, ys + 0.046 * S), leading);
+        }
+
+        const Color sep = palette.accent.withOpacity(palette.isLight ? 0.18 : 0.22);
+        if (stacked) {
+            still.stroke(Path([&](Path& p) {
+                               p.move(PointF(0, h / 2));
+                               p.addLine(PointF(w, h / 2));
+                           }),
+                           Shading::color(sep), 1.0);
+        } else {
+            const double x = 0.525 * w;
+            const Gradient g(QList<Gradient::Stop>{{sep.withOpacity(0), 0}, {sep, 0.18}, {sep, 0.82}, {sep.withOpacity(0), 1}});
+            still.stroke(Path([&](Path& p) {
+                               p.move(PointF(x, 0.12 * h));
+                               p.addLine(PointF(x, 0.88 * h));
+                           }),
+                           Shading::linearGradient(g, PointF(x, 0.12 * h), PointF(x, 0.88 * h)), 1.0);
+        }
+        wordsPanel(still, palette, date, env, words, PanelPart::still);
+    };
+    const double scale = context.pointScale();
+    if (w * scale * h * scale <= 40e6) {
+        const QString key = QStringList{QString::number(w), QString::number(h), QString::number(scale),
+                                        now.timeString(false), QString::number(env.twelveHour),
+                                        QString::number(qint64(std::floor(date.secondsSinceReferenceDate / 3600))),
+                                        panelTitle(env), temperature, shown.unit, QString::number(shown.conditionCode),
+                                        numberText(shown.high), numberText(shown.low), numberText(shown.felt),
+                                        numberText(shown.wind), numberText(shown.humidity)}
+                                .join(QChar(0x1f));
+        context.draw(stillPicture(key, palette, w, h, scale, drawStill), RectF(0, 0, w, h));
+    } else {
+        drawStill(context);
+    }
+    wordsPanel(context, palette, date, env, words, PanelPart::dot);
+}
+
+} // namespace horvex
