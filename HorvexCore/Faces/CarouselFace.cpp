@@ -117,7 +117,10 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
 
         const Ring rings[] = {
             {60, s, 207, clock.second, 16, 14, false},
-            {60, m, 166, clock.minute, 17, 15, false},
+            // Sixty two-digit numbers share this ring's 1043-unit circumference:
+            // at 15 units they run together where the ring runs level, so the
+            // unlit ones are set at 12, leaving a clear gap between neighbours.
+            {60, m, 166, clock.minute, 17, 12, false},
             {12, h, 104, clock.hour % 12, 28, 26, true},
         };
         for (const Ring& ring : rings) {

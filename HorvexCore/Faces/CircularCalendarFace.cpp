@@ -241,7 +241,9 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
 
     // The pointer over today's entries: a glowing amber triangle and a fading needle.
     const Color amber = HorvexTheme::amber();
-    const double yT = cy - 0.5 * S;
+    // The pointer stands just inside the canvas: on the shorter side's edge its
+    // upper half would be cut off by the top of a landscape or square canvas.
+    const double yT = cy - 0.485 * S;
     context.drawLayer([&](GraphicsContext& layer) {
         layer.addFilter(Filter::shadow(amber.withOpacity(0.8), 0.018 * S));
         Path triangle;

@@ -339,14 +339,19 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
                 // around the rings instead of stacking in one column.
                 const double lambda = double(i) * 2.39996323 - pi / 2;
                 const PointF p = at(rho, lambda);
-                const double theta = lambda + pi / 2 + (std::cos(lambda) < 0 ? pi : 0);
+                // The label sits 5 pt off its ring, on the side the left/right
+                // split puts it; its glyphs then turn to whichever way along the
+                // ring reads upright, so no label ever reads upside down.
+                const double side = lambda + pi / 2 + (std::cos(lambda) < 0 ? pi : 0);
+                const PointF centre(p.x() + 5 * std::sin(side), p.y() - 5 * std::cos(side));
+                const double theta = std::cos(lambda + pi / 2) < -1e-9 ? lambda - pi / 2 : lambda + pi / 2;
                 context.drawLayer([&](GraphicsContext& label) {
-                    label.translateBy(p.x(), p.y());
+                    label.translateBy(centre.x(), centre.y());
                     label.rotate(theta);
                     label.draw(Text(ring.name + QLatin1Char(' ') + ring.value)
                                    .font(Font::system(8, FontWeight::bold, FontDesign::monospaced))
                                    .foregroundColor(palette.text.withOpacity(0.42 * k + 0.32)),
-                               PointF(0, -5));
+                               PointF(0, 0));
                 });
             }
         }

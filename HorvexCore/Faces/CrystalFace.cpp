@@ -148,9 +148,17 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
     if (env.widgetCompact)
         return;
 
+    // The turning lattice reaches under the text lines on most canvases; each
+    // line sits on a plate of the background so that it stays readable.
     const auto line = [&](const Text& text, double fontSize, FontWeight weight, Color color, double y) {
-        context.draw(text.font(Font::system(fontSize, weight, FontDesign::monospaced)).foregroundColor(color),
-                     PointF(cx, y), UnitPoint::center());
+        const Text styled = text.font(Font::system(fontSize, weight, FontDesign::monospaced)).foregroundColor(color);
+        const QSizeF box = context.resolve(styled).measure();
+        const double pad = 0.3 * fontSize;
+        context.fill(Path::roundedRect(RectF(cx - box.width() / 2 - pad, y - box.height() / 2 - 0.5 * pad,
+                                             box.width() + 2 * pad, box.height() + pad),
+                                       pad),
+                     Shading::color(palette.background.withOpacity(0.92)));
+        context.draw(styled, PointF(cx, y), UnitPoint::center());
     };
     line(Text::format("%02d", clock.displayHour(env.twelveHour)), std::max(0.1 * D, 24.0), FontWeight::bold,
          palette.text.withOpacity(0.92), 0.08 * H);

@@ -305,7 +305,7 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     const double yB = rowY * H;
     const double ls = labelSize * D;
-    const double vs = valueSize * D;
+    double vs = valueSize * D;
     const double labelY = yB - 0.55 * vs;
     const double valueY = yB + 0.3 * vs;
     auto label = [&](const QString& text) {
@@ -315,17 +315,31 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
         return Text(text).font(monoFont(vs, FontWeight::semibold)).foregroundColor(color);
     };
 
-    context.draw(label(u"SUNRISE"_s), PointF(m, labelY), UnitPoint::leading());
-    context.draw(value(clockText(rise, env.twelveHour), amber), PointF(m, valueY), UnitPoint::leading());
-    context.draw(label(u"SUNSET"_s), PointF(W - m, labelY), UnitPoint::trailing());
-    context.draw(value(clockText(shownSet, env.twelveHour), cyan), PointF(W - m, valueY), UnitPoint::trailing());
-
     // Daylight left until this day's sunset, or the wait for sunrise: this day's
     // before it, and the same minute tomorrow once the sun has set.
     const double remaining = isDay ? (set - now) * 60 : beforeSunrise ? (rise - now) * 60 : (rise + 1440 - now) * 60;
     const QString glyph = isDay ? u"\u2600\uFE0E"_s : u"\u263E\uFE0E"_s;
+    const QString riseText = clockText(rise, env.twelveHour);
+    const QString setText = clockText(shownSet, env.twelveHour);
+    const QString middleText = glyph + u"  "_s + durationText(remaining);
+    // On narrow canvases (a square one with 12-hour times) the three values
+    // would run into each other: they are then set just small enough to keep
+    // a gap between the centred middle value and each side's.
+    {
+        const auto width = [&](const QString& text) { return context.resolve(value(text, amber)).measure().width(); };
+        const double middleHalf = width(middleText) / 2;
+        const double room = W / 2 - m - 0.03 * D;
+        const double need = std::max(width(riseText), width(setText)) + middleHalf;
+        if (need > room && room > 0)
+            vs *= room / need;
+    }
+
+    context.draw(label(u"SUNRISE"_s), PointF(m, labelY), UnitPoint::leading());
+    context.draw(value(riseText, amber), PointF(m, valueY), UnitPoint::leading());
+    context.draw(label(u"SUNSET"_s), PointF(W - m, labelY), UnitPoint::trailing());
+    context.draw(value(setText, cyan), PointF(W - m, valueY), UnitPoint::trailing());
     context.draw(label(isDay ? u"DAYLIGHT REMAINING"_s : u"UNTIL SUNRISE"_s), PointF(W / 2, labelY));
-    context.draw(value(glyph + u"  "_s + durationText(remaining), isDay ? palette.text : secondary),
+    context.draw(value(middleText, isDay ? palette.text : secondary),
                  PointF(W / 2, valueY));
 }
 

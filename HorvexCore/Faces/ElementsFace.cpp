@@ -83,10 +83,16 @@ void drawGauge(GraphicsContext& context, const Gauge& g, double x, double y, dou
     context.draw(Text(g.label).font(semibold(0.2 * r)).tracking(0.05 * r).foregroundColor(dimText),
                  PointF(x, y - 1.55 * r), UnitPoint::center());
 
-    Text reading = Text(g.value).font(semibold(0.62 * r)).foregroundColor(palette.text);
-    if (!g.unit.isEmpty())
-        reading += Text(g.unit).font(semibold(0.26 * r)).foregroundColor(dimText);
-    context.draw(reading, PointF(x, y - 0.12 * r), UnitPoint::center());
+    const auto readingText = [&](double scale) {
+        Text reading = Text(g.value).font(semibold(0.62 * r * scale)).foregroundColor(palette.text);
+        if (!g.unit.isEmpty())
+            reading += Text(g.unit).font(semibold(0.26 * r * scale)).foregroundColor(dimText);
+        return reading;
+    };
+    // A long reading ("1013hPa") is set smaller so that it stays inside the ring.
+    const double readingWidth = context.resolve(readingText(1)).measure().width();
+    const double fit = readingWidth > 1.5 * r ? 1.5 * r / readingWidth : 1.0;
+    context.draw(readingText(fit), PointF(x, y - 0.12 * r), UnitPoint::center());
 
     context.draw(Text(g.category.toUpper()).font(semibold(0.22 * r)).tracking(0.03 * r).foregroundColor(g.color),
                  PointF(x, y + 0.45 * r), UnitPoint::center());
@@ -205,15 +211,27 @@ void ElementsFace::render(GraphicsContext& context, SizeF size, Date date, const
     const qsizetype colonAt = time.indexOf(u':');
     const QString hours = colonAt < 0 ? time : time.left(colonAt);
     const QString minutes = colonAt < 0 ? QString() : time.mid(colonAt + 1);
-    const Font timeFont = semibold(0.2 * D);
     // The colon blinks with the seconds unless motion is to be kept down.
     const bool colonLit = env.reducedMotion || clock.second % 2 == 0;
-    Text timeText = Text(hours).font(timeFont).foregroundColor(palette.text)
-        + Text(u":"_s).font(timeFont).foregroundColor(palette.accent.withOpacity(colonLit ? 1 : 0.32))
-        + Text(minutes).font(timeFont).foregroundColor(palette.text);
-    if (env.twelveHour)
-        timeText += Text(clock.hour < 12 ? u" AM"_s : u" PM"_s).font(semibold(0.052 * D)).foregroundColor(warm);
-    context.draw(timeText, PointF(cx, 0.52 * H), UnitPoint::center());
+    const auto timeText = [&](double scale) {
+        const Font timeFont = semibold(0.2 * D * scale);
+        Text text = Text(hours).font(timeFont).foregroundColor(palette.text)
+            + Text(u":"_s).font(timeFont).foregroundColor(palette.accent.withOpacity(colonLit ? 1 : 0.32))
+            + Text(minutes).font(timeFont).foregroundColor(palette.text);
+        if (env.twelveHour)
+            text += Text(clock.hour < 12 ? u" AM"_s : u" PM"_s).font(semibold(0.052 * D * scale)).foregroundColor(warm);
+        return text;
+    };
+    // On squarer canvases the time at full size reaches over the lower gauges'
+    // captions; it is then set just small enough to pass between them.
+    const auto captionWidth = [&](const QString& label) {
+        return context.resolve(Text(label).font(semibold(0.2 * r)).tracking(0.05 * r)).measure().width();
+    };
+    const double between = (0.82 * W - captionWidth(pressure.label) / 2)
+        - (0.18 * W + captionWidth(humidity.label) / 2) - 0.04 * D;
+    const double timeWidth = context.resolve(timeText(1)).measure().width();
+    const double timeFit = timeWidth > between && between > 0 ? between / timeWidth : 1.0;
+    context.draw(timeText(timeFit), PointF(cx, 0.52 * H), UnitPoint::center());
 
     context.draw(Text(weekdayDateLine(date, ClockTime::calendar(env.useUTC)))
                      .font(Font::system(0.038 * D, FontWeight::regular))

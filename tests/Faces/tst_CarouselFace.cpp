@@ -293,6 +293,43 @@ private slots:
         QCOMPARE(local, render(QSize(600, 600), utc("2024-05-01T11:04:05Z"), environment()));
     }
 
+    // Neighbouring minute numbers stand apart where the ring runs level (near
+    // 12 and 6 o'clock), at a widget's size and a full screen's: a column between
+    // two neighbours carries none of their ink.
+    void minuteNumbersStandApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("large widget") << QSize(364, 382);
+        QTest::newRow("16:9 screen") << QSize(1600, 900);
+        QTest::newRow("4:3 screen") << QSize(1024, 768);
+    }
+    void minuteNumbersStandApart()
+    {
+        QFETCH(QSize, size);
+        const double scale = 2;
+        // At :42:00 every minute number stands at a whole multiple of 6 degrees.
+        const Date d = utc("2024-03-15T14:42:00Z");
+        FaceEnvironment env = environment();
+        const QImage image = test::renderFace(CarouselFace(), size, d, env, std::nullopt, scale);
+        env.palette.text = env.palette.background;
+        const QImage hidden = test::renderFace(CarouselFace(), size, d, env, std::nullopt, scale);
+        const Dial dial{QSizeF(size)};
+        // Numbers 28...31 lie 6 to 24 degrees past 12 o'clock, 53...56 as far
+        // short of 6 o'clock: each pair's midpoint on the ring, as angles.
+        for (const double degrees : {9.0, 15.0, 21.0, 159.0, 165.0, 171.0}) {
+            const double theta = degrees * M_PI / 180;
+            const QPointF mid = dial.at(166 * std::sin(theta), -166 * std::cos(theta));
+            const int x = int(std::lround(mid.x() * scale));
+            int inked = 0;
+            for (int y = int((mid.y() - 5 * dial.k()) * scale); y <= int((mid.y() + 5 * dial.k()) * scale); ++y)
+                if (!test::colorNear(image.pixelColor(x, y), hidden.pixelColor(x, y), 24))
+                    ++inked;
+            QVERIFY2(inked == 0, qPrintable(QStringLiteral("%1 inked pixels between the numbers at %2 degrees")
+                                                .arg(inked)
+                                                .arg(degrees)));
+        }
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);

@@ -307,7 +307,7 @@ private slots:
     void pointer()
     {
         const QImage image = render(utc("2024-06-21T16:00:00Z"), environment());
-        const double yT = cy - 0.5 * S;
+        const double yT = cy - 0.485 * S;
         QVERIFY(test::colorNear(test::qColorAt(image, QPointF(cx, yT)), amber, 3));
         // The glow above the triangle is amber too.
         const QColor glow = test::qColorAt(image, QPointF(cx, yT - 0.02 * S));
@@ -317,6 +317,43 @@ private slots:
         const QColor high = test::qColorAt(image, QPointF(cx, cy - 0.46 * S));
         const QColor low = test::qColorAt(image, QPointF(cx, cy - 0.21 * S));
         QVERIFY(high.red() > low.red() + 30);
+    }
+
+    // On canvases no taller than wide the pointer stands whole inside the top
+    // edge, and clear of today's lit day number below it.
+    void pointerInsideTheCanvas_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16:9") << QSize(1600, 900);
+        QTest::newRow("16:10") << QSize(1440, 900);
+        QTest::newRow("4:3") << QSize(1024, 768);
+        QTest::newRow("21:9") << QSize(2560, 1080);
+        QTest::newRow("square") << QSize(900, 900);
+        QTest::newRow("large widget") << QSize(364, 382);
+    }
+    void pointerInsideTheCanvas()
+    {
+        QFETCH(QSize, size);
+        const double s = std::min(size.width(), size.height());
+        const QImage image = render(utc("2024-06-21T16:00:00Z"), environment(), size);
+        const QRect top(0, 0, size.width(), int(0.1 * s));
+        QRect triangle, lit;
+        for (int y = top.top(); y <= top.bottom(); ++y)
+            for (int x = top.left(); x <= top.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (litAmber(c))
+                    triangle |= QRect(x, y, 1, 1);
+                if (litRed(c))
+                    lit |= QRect(x, y, 1, 1);
+            }
+        QVERIFY(!triangle.isEmpty());
+        QVERIFY(!lit.isEmpty());
+        // Whole: its flat top lies below the edge and it keeps its full height.
+        QVERIFY2(triangle.top() > 0, qPrintable(QStringLiteral("top %1").arg(triangle.top())));
+        QVERIFY2(triangle.height() >= 0.02 * s, qPrintable(QStringLiteral("height %1").arg(triangle.height())));
+        QVERIFY2(triangle.width() >= 0.03 * s, qPrintable(QStringLiteral("width %1").arg(triangle.width())));
+        QVERIFY2(triangle.bottom() < lit.top(),
+                 qPrintable(QStringLiteral("pointer to %1, day from %2").arg(triangle.bottom()).arg(lit.top())));
     }
 
     // Within a day only the clock moves; the rings turn with the date.

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace horvex;
@@ -63,6 +64,45 @@ bool isAccent(const QColor& c, double minimumOpacity)
     // channels keep the accent's proportions.
     return c.blue() >= 255 * minimumOpacity && std::abs(c.green() - c.blue() * 217 / 255) <= 12
         && std::abs(c.red() - c.blue() * 92 / 255) <= 12;
+}
+
+
+// How strongly a label drawn at `angle` about `centre` matches the ink of `ink`
+// (a grey image of the labels alone), at the best placement within `slack`
+// pixels: the normalised correlation of the two greys over the label's box.
+double labelMatch(const QImage& ink, const QString& text, QPointF centre, double angle, int slack, double scale)
+{
+    const QImage drawn = test::renderDrawing(
+        QSize(ink.width() / scale, ink.height() / scale),
+        [&](GraphicsContext& context) {
+            context.translateBy(centre.x(), centre.y());
+            context.rotate(angle);
+            context.draw(Text(text).font(Font::system(8, FontWeight::bold, FontDesign::monospaced))
+                             .foregroundColor(Color::white()),
+                         PointF(0, 0));
+        },
+        Color::black(), scale);
+    const QRect box = test::inkBounds(drawn, Qt::black, 30);
+    if (box.isEmpty())
+        return 0;
+    double best = -1;
+    for (int dy = -slack; dy <= slack; ++dy)
+        for (int dx = -slack; dx <= slack; ++dx) {
+            double st = 0, si = 0, stt = 0, sii = 0, sti = 0, count = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const int ix = x + dx, iy = y + dy;
+                    if (ix < 0 || iy < 0 || ix >= ink.width() || iy >= ink.height())
+                        continue;
+                    const double t = qGray(drawn.pixel(x, y));
+                    const double i = qGray(ink.pixel(ix, iy));
+                    st += t, si += i, stt += t * t, sii += i * i, sti += t * i, ++count;
+                }
+            const double vt = stt - st * st / count, vi = sii - si * si / count;
+            if (vt > 0 && vi > 0)
+                best = std::max(best, (sti - st * si / count) / std::sqrt(vt * vi));
+        }
+    return best;
 }
 
 } // namespace
@@ -282,6 +322,60 @@ private slots:
         QVERIFY2(!isAccent(opposite, 0.5), qPrintable(opposite.name()));
         // The regulator's rim: the accent at 0.85.
         QVERIFY(isAccent(test::qColorAt(image, onRing(size, r, 0.3)), 0.75));
+    }
+
+    // Every ring label reads upright: its glyphs match the label drawn along the
+    // ring turned the upright way, not turned over. The labels here are the ones
+    // that fall in the lower right and upper left, where turning the text with
+    // the ring alone would stand it on its head.
+    void labelsReadUpright_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("HOUR") << 1 << QSize(1600, 900);
+        QTest::newRow("FORTNIGHT") << 5 << QSize(1600, 900);
+        QTest::newRow("LUNATION") << 6 << QSize(1600, 900);
+        QTest::newRow("ZODIAC") << 9 << QSize(900, 900);
+        QTest::newRow("YEAR") << 10 << QSize(1600, 900);
+        QTest::newRow("INDICTION") << 13 << QSize(600, 1200);
+        QTest::newRow("METONIC") << 14 << QSize(1200, 900);
+        QTest::newRow("MINUTE") << 0 << QSize(1600, 900);
+        QTest::newRow("DAY") << 3 << QSize(1600, 900);
+        QTest::newRow("MONTH") << 7 << QSize(1600, 900);
+    }
+    void labelsReadUpright()
+    {
+        QFETCH(int, index);
+        QFETCH(QSize, size);
+        const double scale = 2;
+        const Date d = utc("2025-03-20T09:41:07Z");
+        FaceEnvironment env = environment();
+        env.palette.text = Color::white();
+        const QImage full = test::renderFace(ConcentricFace(), size, d, env, kCanvas, scale);
+        env.widgetCompact = true;
+        const QImage bare = test::renderFace(ConcentricFace(), size, d, env, kCanvas, scale);
+        // The labels alone: what the full frame adds to the compact one.
+        QImage ink(full.size(), QImage::Format_RGB32);
+        for (int y = 0; y < ink.height(); ++y)
+            for (int x = 0; x < ink.width(); ++x) {
+                const int v = std::clamp(qGray(full.pixel(x, y)) - qGray(bare.pixel(x, y)), 0, 255);
+                ink.setPixel(x, y, qRgb(v, v, v));
+            }
+
+        const auto rings = ConcentricFace::rings(d, true);
+        const QString text = rings[index].name + QLatin1Char(' ') + rings[index].value;
+        const double lambda = index * 2.39996323 - M_PI / 2;
+        const QPointF p = onRing(size, ringRadius(size, index), lambda);
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(size)).contains(p));
+        // Along the ring, turned so that its baseline runs left to right.
+        double along = std::remainder(lambda + M_PI / 2, 2 * M_PI);
+        if (std::cos(along) < -1e-9)
+            along += M_PI;
+        const double upright = labelMatch(ink, text, p, along, 16, scale);
+        const double overturned = labelMatch(ink, text, p, along + M_PI, 16, scale);
+        QVERIFY2(upright > 0.75, qPrintable(QStringLiteral("upright %1").arg(upright)));
+        QVERIFY2(upright > overturned + 0.25,
+                 qPrintable(QStringLiteral("upright %1, overturned %2").arg(upright).arg(overturned)));
     }
 
     // Compact widgets drop the labels and "MASTER"; everything else stays.

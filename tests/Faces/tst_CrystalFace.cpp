@@ -329,6 +329,49 @@ private slots:
         QCOMPARE(render(size, utc("2024-05-01T10:20:30Z"), env), a);
     }
 
+    // The turning lattice does not show through the four text lines: a second
+    // later the lattice has turned under them, while the lines and what lies
+    // behind them look the same.
+    void textLinesStandClearOfTheLattice_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16:9") << QSize(1200, 675);
+        QTest::newRow("4:3") << QSize(1024, 768);
+        QTest::newRow("21:9") << QSize(2560, 1080);
+        QTest::newRow("large widget") << QSize(364, 382);
+    }
+    void textLinesStandClearOfTheLattice()
+    {
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment();
+        env.useUTC = true;
+        // Both frames show 09, 87 / 127 CELLS and MASS 17.959 MG.
+        const QImage a = render(size, utc("2025-03-20T09:41:08Z"), env);
+        const QImage b = render(size, utc("2025-03-20T09:41:09Z"), env);
+        QVERIFY(a != b);  // the lattice has turned
+        const double W = size.width(), H = size.height(), D = std::min(W, H);
+        const double cy = 0.47 * H, R = std::min(0.34 * H, 0.42 * W);
+        const double yc = std::min(cy + R + 0.035 * D, 0.88 * H);
+        struct Line { double y, halfWidth, halfHeight; };
+        const QList<Line> lines{{0.08 * H, 0.06 * D, 0.045 * D},
+                                {0.13 * H, 0.03 * D, 0.01 * D},
+                                {yc, 0.16 * D, 0.012 * D},
+                                {yc + 0.04 * D, 0.13 * D, 0.01 * D}};
+        for (const Line& line : lines) {
+            const QRect box = QRectF(W / 2 - line.halfWidth, line.y - line.halfHeight, 2 * line.halfWidth,
+                                     2 * line.halfHeight).toRect();
+            QVERIFY(QRect(QPoint(0, 0), size).contains(box));
+            int changed = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (!test::colorNear(a.pixelColor(x, y), b.pixelColor(x, y), 24))
+                        ++changed;
+            QVERIFY2(changed == 0, qPrintable(QStringLiteral("%1 pixels of the line at y %2 change with the lattice")
+                                                  .arg(changed)
+                                                  .arg(line.y)));
+        }
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);

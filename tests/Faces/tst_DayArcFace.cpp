@@ -424,6 +424,48 @@ private slots:
         }
     }
 
+    // On a square 12-hour canvas the bottom row's three values keep apart: the
+    // amber sunrise, the middle value with its symbol and the cyan sunset each
+    // have their own stretch of the row, inside the canvas.
+    void bottomRowKeepsApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("twelveHour");
+        QTest::newRow("square, 12-hour") << QSize(800, 800) << true;
+        QTest::newRow("large widget, 12-hour") << QSize(364, 382) << true;
+        QTest::newRow("4:3, 12-hour") << QSize(1024, 768) << true;
+        QTest::newRow("square, 24-hour") << QSize(800, 800) << false;
+    }
+    void bottomRowKeepsApart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, twelveHour);
+        FaceEnvironment env = environment();
+        env.twelveHour = twelveHour;
+        const QImage image = render(iso("2024-06-21T14:00:00Z"), env, size);  // 10 AM, daylight
+        const double H = size.height(), D = std::min(size.width(), size.height());
+        const QColor amber = HorvexTheme::amber().toQColor(), cyan = HorvexTheme::cyan().toQColor();
+        const QColor text = env.palette.text.toQColor();
+        QRect rise, middle, set;
+        for (int y = int(0.9 * H - 0.02 * D); y <= int(0.9 * H + 0.05 * D) && y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (test::colorNear(c, amber, 60))
+                    rise |= QRect(x, y, 1, 1);
+                else if (test::colorNear(c, cyan, 60))
+                    set |= QRect(x, y, 1, 1);
+                else if (test::colorNear(c, text, 60))
+                    middle |= QRect(x, y, 1, 1);
+            }
+        QVERIFY(!rise.isEmpty() && !middle.isEmpty() && !set.isEmpty());
+        const QRect canvas(QPoint(0, 0), size);
+        QVERIFY(canvas.contains(rise) && canvas.contains(middle) && canvas.contains(set));
+        QVERIFY2(rise.right() < middle.left(),
+                 qPrintable(QStringLiteral("sunrise to %1, middle from %2").arg(rise.right()).arg(middle.left())));
+        QVERIFY2(middle.right() < set.left(),
+                 qPrintable(QStringLiteral("middle to %1, sunset from %2").arg(middle.right()).arg(set.left())));
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);

@@ -300,9 +300,16 @@ private slots:
         const Color dim = p.text.withOpacity(0.55);
         const Color categoryColor = centre == kPressure ? dim : warm ? kDarkWarm : p.accent;
 
-        Text reading = Text(value).font(mono(0.62 * kR)).foregroundColor(p.text);
-        if (!unit.isEmpty())
-            reading += Text(unit).font(mono(0.26 * kR)).foregroundColor(dim);
+        const auto readingText = [&](double scale) {
+            Text reading = Text(value).font(mono(0.62 * kR * scale)).foregroundColor(p.text);
+            if (!unit.isEmpty())
+                reading += Text(unit).font(mono(0.26 * kR * scale)).foregroundColor(dim);
+            return reading;
+        };
+        // A reading wider than 1.5 radii ("1014hPa") is set smaller to fit inside its ring.
+        double width = 0;
+        test::renderDrawing(QSize(4, 4), [&](GraphicsContext& c) { width = c.resolve(readingText(1)).measure().width(); });
+        const Text reading = readingText(width > 1.5 * kR ? 1.5 * kR / width : 1.0);
         const QImage expected = reference(
             p, {{reading, centre + QPointF(0, -0.12 * kR)},
                 {Text(category).font(mono(0.22 * kR)).tracking(0.03 * kR).foregroundColor(categoryColor),
@@ -451,6 +458,65 @@ private slots:
 
     // A compact widget keeps the air-quality ring around the temperature with
     // "°" alone, and the time below it; nothing else.
+    // On a square canvas the time passes between the lower gauges' captions,
+    // and a four-digit pressure with its unit stays inside its ring.
+    void squareCanvasKeepsTextsApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("twelveHour");
+        QTest::newRow("square") << QSize(800, 800) << false;
+        QTest::newRow("square, 12-hour") << QSize(800, 800) << true;
+        QTest::newRow("large widget") << QSize(364, 382) << false;
+        QTest::newRow("4:3") << QSize(1024, 768) << true;
+    }
+    void squareCanvasKeepsTextsApart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, twelveHour);
+        WeatherData weather;
+        weather.temperatureC = 19;
+        weather.humidityPct = 64;
+        weather.pressureHpa = 1013;
+        FaceEnvironment env = environment();
+        env.twelveHour = twelveHour;
+        env.data = withWeather(weather);
+        const QImage image = render(env, utc(QStringLiteral("2025-03-20T09:41:08Z")), size);
+        const QColor background = env.palette.background.toQColor();
+        const QColor text = env.palette.text.toQColor();
+        const double W = size.width(), H = size.height(), D = std::min(W, H), r = 0.13 * D;
+
+        // The time: ink in the full text colour across the middle band.
+        QRect time;
+        for (int y = int(0.38 * H); y < int(0.66 * H); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (test::colorNear(image.pixelColor(x, y), text, 40))
+                    time |= QRect(x, y, 1, 1);
+        QVERIFY(!time.isEmpty());
+        QVERIFY(QRect(QPoint(0, 0), size).contains(time));
+        for (const double gx : {0.18 * W, 0.82 * W}) {
+            const QRectF around(gx - 0.1 * D, 0.78 * H - 1.55 * r - 0.03 * D, 0.2 * D, 0.06 * D);
+            const QRect caption = test::inkBounds(image.copy(around.toRect()), background, 30)
+                                      .translated(around.toRect().topLeft());
+            QVERIFY(!caption.isEmpty());
+            QVERIFY2(!time.intersects(caption),
+                     qPrintable(QStringLiteral("time %1,%2 %3x%4 over the caption at x %5")
+                                    .arg(time.x()).arg(time.y()).arg(time.width()).arg(time.height()).arg(gx)));
+        }
+
+        // The pressure reading's digits lie inside the ring's inner edge.
+        const QPointF centre(0.82 * W, 0.78 * H);
+        int digits = 0;
+        for (int y = int(centre.y() - 0.5 * r); y <= int(centre.y() + 0.2 * r); ++y)
+            for (int x = int(centre.x() - 1.3 * r); x <= int(centre.x() + 1.3 * r); ++x)
+                if (test::colorNear(image.pixelColor(x, y), text, 40)) {
+                    ++digits;
+                    const double distance = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                    QVERIFY2(distance < 0.85 * r, qPrintable(QStringLiteral("digit ink %1 r from the centre")
+                                                                 .arg(distance / r)));
+                }
+        QVERIFY(digits > 0);
+    }
+
     void compactWidget()
     {
         const QSize size(600, 300);
