@@ -82,6 +82,8 @@ private slots:
     void strokeDefaults();
     void translucentStrokeComposesOnce_data();
     void translucentStrokeComposesOnce();
+    void translucentStrokeBeyondReach_data();
+    void translucentStrokeBeyondReach();
     void miterLimit_data();
     void miterLimit();
     void dashesAreInPoints_data();
@@ -432,6 +434,47 @@ void tst_GraphicsContext::strokeDefaults()
     QVERIFY(inked(img, {21, 16}));
     // A miter join fills the outer corner square; a round join would not.
     QVERIFY(inked(img, {84, 46}));
+}
+
+void tst_GraphicsContext::translucentStrokeBeyondReach_data()
+{
+    QTest::addColumn<QPointF>("far");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("shows");
+    // Points and widths far beyond what an int holds once in device pixels.
+    QTest::newRow("end far right") << QPointF(1e15, 50) << 10.0 << true;
+    QTest::newRow("end far left") << QPointF(-1e300, 50) << 10.0 << true;
+    QTest::newRow("end far down and right") << QPointF(1e200, 1e200) << 10.0 << true;
+    QTest::newRow("huge width") << QPointF(90, 50) << 1e300 << false;
+    QTest::newRow("width past a float") << QPointF(90, 50) << std::numeric_limits<double>::max() << false;
+}
+
+// A see-through stroke that reaches far off the canvas draws the part that can
+// be seen, and one whose size has no sensible pixels draws nothing; neither
+// turns an out-of-range number into an int on the way.
+void tst_GraphicsContext::translucentStrokeBeyondReach()
+{
+    QFETCH(QPointF, far);
+    QFETCH(double, width);
+    QFETCH(bool, shows);
+    const QImage img = renderDrawing(
+        QSize(100, 100),
+        [&](GraphicsContext& c) {
+            Path p;
+            p.move({50, 50});
+            p.addLine(PointF(far.x(), far.y()));
+            c.stroke(p, Shading::color(Color(1, 1, 1, 0.6)), width);
+        },
+        Color::black());
+    const QColor middle = qColorAt(img, {50, 50});
+    if (shows) {
+        // The near end is drawn at the paint's alpha: 0.6 of white over black.
+        QVERIFY2(std::abs(middle.red() - 153) <= 3, qPrintable(QString::number(middle.red())));
+    }
+    // A corner the stroke never reaches stays black.
+    const QPointF away = far.y() > 50 ? QPointF(95, 5) : QPointF(5, 95);
+    if (shows)
+        QCOMPARE(qColorAt(img, away).red(), 0);
 }
 
 void tst_GraphicsContext::translucentStrokeComposesOnce_data()
