@@ -317,7 +317,7 @@ void SpaceRageSortieFace::render(GraphicsContext& context, SizeF size, Date date
         const double r = 0.35 + 1.35 * unitHash(11.9 * j);
         const PointF p(unitHash(2.17 * j + 4.1) * W, unitHash(7.31 * j + 8.7) * H);
         const double twinkle = still ? 0.55 : 0.55 + 0.45 * std::sin(j + 0.0008 * t);
-        context.fill(arcade::circle(p, r), Shading::color(sceneCyan.withOpacity(0.12 + 0.28 * std::max(twinkle, 0.0))));
+        context.fill(Path::circle(p, r), Shading::color(sceneCyan.withOpacity(0.12 + 0.28 * std::max(twinkle, 0.0))));
     }
     // 4. The hostile wave.
     for (int k = 0; k < f.hostiles; ++k) {
@@ -374,9 +374,9 @@ void SpaceRageSortieFace::render(GraphicsContext& context, SizeF size, Date date
     }
     // 6. Orbit rings.
     const double ringWidth = std::max(0.02 * u, 1.0);
-    context.stroke(arcade::circle(c, 2 * u), Shading::color(sceneCyan.withOpacity(0.12)), ringWidth);
-    context.stroke(arcade::circle(c, 3 * u), Shading::color(sceneAmber.withOpacity(0.12)), ringWidth);
-    context.stroke(arcade::circle(c, 4 * u), Shading::color(sceneCyan.withOpacity(0.08)), ringWidth);
+    context.stroke(Path::circle(c, 2 * u), Shading::color(sceneCyan.withOpacity(0.12)), ringWidth);
+    context.stroke(Path::circle(c, 3 * u), Shading::color(sceneAmber.withOpacity(0.12)), ringWidth);
+    context.stroke(Path::circle(c, 4 * u), Shading::color(sceneCyan.withOpacity(0.08)), ringWidth);
     // 7. Shield.
     {
         const Color colour = shield > 0.66 ? sceneCyan : shield > 0.33 ? sceneAmber : sceneRed;
@@ -400,7 +400,7 @@ void SpaceRageSortieFace::render(GraphicsContext& context, SizeF size, Date date
     const double alphaY = alphaM + pi;
     drawSprite(context, Sprite::shipyard, polar(c, 3 * u, alphaY), alphaY + pi / 2, 0.62 * u, sceneCyan.withOpacity(0.8));
     // 11. Earth.
-    const Path earth = arcade::circle(c, u);
+    const Path earth = Path::circle(c, u);
     context.fill(earth, Shading::color(earthNight));
     if (const auto& map = earthImage()) {
         const Reading r = reading(date, env.useUTC);
@@ -483,7 +483,7 @@ void SpaceRageSortieFace::render(GraphicsContext& context, SizeF size, Date date
                                                                                         Color::white(), Color::cyan()}),
                                                                   P, c),
                                           (0.08 + 0.16 * A) * u);
-                    layer.fill(arcade::circle(c, A * u), Shading::color(Color::white().withOpacity(0.34 * A)));
+                    layer.fill(Path::circle(c, A * u), Shading::color(Color::white().withOpacity(0.34 * A)));
                 });
             }
         }
