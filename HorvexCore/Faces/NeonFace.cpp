@@ -263,7 +263,7 @@ struct RowKey {
     bool reflection;
     double width;
     double height;
-    friend auto operator<=>(const RowKey&, const RowKey&) = default;
+    friend bool operator==(const RowKey&, const RowKey&) = default;
 };
 
 const Sprite& rowSprite(const RowKey& key, Color C)
