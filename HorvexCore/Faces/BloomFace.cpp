@@ -70,6 +70,10 @@ std::vector<Circle> visibleCircles(const std::vector<Circle>& given)
         maxY = std::max(maxY, c.y + c.r);
         largest = std::max(largest, c.r);
     }
+    // Circles spread over more than any screen shows (an absurd canvas) are
+    // left to the surface to clip: squares of such sizes do not stay finite.
+    if (!(maxX - minX < 1e6 && maxY - minY < 1e6))
+        return circles;
     // Cells small against the larger circles, and a grid of bounded size.
     const double cell = std::max({largest / 12, (maxX - minX) / 1024, (maxY - minY) / 1024, 0.5});
     if (!std::isfinite(cell) || largest < 4 * cell)

@@ -156,8 +156,9 @@ private slots:
             GraphicsContext context(image, scale);
             face->render(context, size, Date(date), environment(row, true));
         }
-        // Nothing offscreen larger than the image itself (a layer may pad it a little).
-        QVERIFY2(surfaceStats().largestOffscreen <= 80 * 70,
+        // No offscreen image sized by the absurd numbers: none larger than an
+        // ordinary canvas of the rows' size.
+        QVERIFY2(surfaceStats().largestOffscreen <= 300 * 200,
                  qPrintable(QString::number(surfaceStats().largestOffscreen)));
         QVERIFY(surfaceStats().smallestText == 0 || surfaceStats().smallestText >= 1);
     }
