@@ -35,7 +35,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const DefaultsStore store = ScreenDataCache::suite();
+    // The suite the settings and the screen-data cache share.
+    const auto suite = DefaultsStore::suite(HorvexSettings::appGroupID());
+    if (!suite)
+        std::abort();
+    const DefaultsStore& store = *suite;
     // A fresh folder each time: a damaged file is set aside beside it, and
     // those copies would pile up.
     QDir(DefaultsStore::directoryPath()).removeRecursively();

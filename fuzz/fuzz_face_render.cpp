@@ -14,7 +14,7 @@ using namespace horvex;
 
 namespace {
 
-QList<const FaceType*> faces;
+QList<const FaceRegistry::FaceType*> faces;
 
 // A value that is sometimes ordinary and sometimes anything at all.
 double someDouble(FuzzedDataProvider& in, double ordinary)
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::startApplication();
     for (const auto* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
-        for (const FaceType& type : *list)
+        for (const FaceRegistry::FaceType& type : *list)
             faces.append(&type);
     return 0;
 }
@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    const FaceType& type = *faces[in.ConsumeIntegralInRange<qsizetype>(0, faces.size() - 1)];
+    const FaceRegistry::FaceType& type = *faces[in.ConsumeIntegralInRange<qsizetype>(0, faces.size() - 1)];
     const auto face = FaceRegistry::makeDisplayFace(type.id());
     if (!face)
         return 0;
     const QSize pixels(in.ConsumeIntegralInRange<int>(0, 40), in.ConsumeIntegralInRange<int>(0, 40));
     const double scale = someDouble(in, 1);
-    const SizeF size(someDouble(in, pixels.width()), someDouble(in, pixels.height()));
+    const SizeF faceSize(someDouble(in, pixels.width()), someDouble(in, pixels.height()));
     const Date date(someDouble(in, 740'000'000));
 
     FaceEnvironment env;
@@ -96,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     GraphicsContext context(image, scale);
-    face->render(context, size, date, env);
+    face->render(context, faceSize, date, env);
     return 0;
 }

@@ -22,9 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QJsonDocument doc = QJsonDocument::fromJson(text);
     if (doc.isObject()) {
         const QJsonObject root = doc.object();
-        (void)EphemerisService::parseForecast(root);
-        (void)EphemerisService::parseAirQuality(root);
-        (void)EphemerisService::parseTide(root, QStringLiteral("Station"));
+        // An answer that is not usable is reported by a thrown ServiceError.
+        const auto attempt = [](auto&& parse) {
+            try {
+                (void)parse();
+            } catch (const Failure<EphemerisService::ServiceError>&) {
+            }
+        };
+        attempt([&] { return EphemerisService::parseForecast(root); });
+        attempt([&] { return EphemerisService::parseAirQuality(root); });
+        attempt([&] { return EphemerisService::parseTide(root, QStringLiteral("Station")); });
     }
     // The time stamps the answers carry, read on their own.
     const QString s = QString::fromUtf8(text.left(64));
