@@ -144,10 +144,12 @@ const Image& skyFor(double W, double H)
     thread_local QSizeF cachedSize;
     thread_local Image cached;
     if (cachedSize != QSizeF(W, H) || cached.isNull()) {
-        QImage pixels(int(std::ceil(W)), int(std::ceil(H)), QImage::Format_ARGB32_Premultiplied);
+        // Never larger than any screen: an absurd canvas gets a coarser sky.
+        const double scale = std::min(1.0, 16384.0 / std::max(W, H));
+        QImage pixels(int(std::ceil(W * scale)), int(std::ceil(H * scale)), QImage::Format_ARGB32_Premultiplied);
         pixels.fill(Qt::transparent);
         {
-            GraphicsContext sky(pixels);
+            GraphicsContext sky(pixels, scale);
             drawSky(sky, W, H);
         }
         cached = Image(std::move(pixels));
