@@ -1,4 +1,4 @@
-// Frame cost of every face at two canvas sizes, as milliseconds per frame and as
+// Frame cost of every face at three canvas sizes, as milliseconds per frame and as
 // a ratio to a baseline frame (one full-canvas fill and one line of text)
 // measured in the same run, so figures compare across machines.
 //
@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     const int frames = std::max(3, parser.value(framesOption).toInt());
     const QStringList wanted = parser.positionalArguments();
 
-    const std::vector<QSize> sizes{QSize(1920, 1080), QSize(3840, 2160)};
+    const std::vector<QSize> sizes{QSize(1920, 1080), QSize(3840, 2160), QSize(5120, 2880)};
     std::printf("%-22s %-10s %10s %10s %10s %8s\n", "face", "size", "median ms", "p10 ms", "p90 ms", "ratio");
     for (const QSize& size : sizes) {
         const Figures base = measure(size, frames, [&](GraphicsContext& c, Date) {

@@ -51,8 +51,15 @@ struct Circle {
 // Coverage is judged on a grid of small cells: a circle is dropped when every
 // cell it touches (antialiased edge included) lies wholly inside another circle
 // still kept. That is exact for the union, and it drops most of the area.
-std::vector<Circle> visibleCircles(const std::vector<Circle>& circles)
+std::vector<Circle> visibleCircles(const std::vector<Circle>& given)
 {
+    // A circle without a finite place or a positive radius has no pixels to
+    // show, and it would poison the grid's bounds.
+    std::vector<Circle> circles;
+    circles.reserve(given.size());
+    for (const Circle& c : given)
+        if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.r) && c.r > 0)
+            circles.push_back(c);
     if (circles.size() < 8)
         return circles;
     double minX = circles[0].x, minY = circles[0].y, maxX = minX, maxY = minY, largest = 0;
@@ -63,9 +70,13 @@ std::vector<Circle> visibleCircles(const std::vector<Circle>& circles)
         maxY = std::max(maxY, c.y + c.r);
         largest = std::max(largest, c.r);
     }
+    // Circles spread over more than any screen shows (an absurd canvas) are
+    // left to the surface to clip: squares of such sizes do not stay finite.
+    if (!(maxX - minX < 1e6 && maxY - minY < 1e6))
+        return circles;
     // Cells small against the larger circles, and a grid of bounded size.
     const double cell = std::max({largest / 12, (maxX - minX) / 1024, (maxY - minY) / 1024, 0.5});
-    if (largest < 4 * cell)
+    if (!std::isfinite(cell) || largest < 4 * cell)
         return circles;
     constexpr double fringe = 1.0;  // the antialiased edge, in points
     minX -= 2 * fringe;

@@ -41,7 +41,10 @@ double MoonTrackFace::craterJitter(int k)
 
 int MoonTrackFace::percent(double illumination)
 {
-    return int(std::round(100.0 * illumination));
+    // An instant without a moon (not a finite date) reads as none lit.
+    if (!std::isfinite(illumination))
+        return 0;
+    return int(std::round(100.0 * std::clamp(illumination, 0.0, 1.0)));
 }
 
 QString MoonTrackFace::readingLine(double illumination, double ageDays)

@@ -263,7 +263,7 @@ struct RowKey {
     bool reflection;
     double width;
     double height;
-    friend auto operator<=>(const RowKey&, const RowKey&) = default;
+    friend bool operator==(const RowKey&, const RowKey&) = default;
 };
 
 const Sprite& rowSprite(const RowKey& key, Color C)
@@ -277,8 +277,10 @@ const Sprite& rowSprite(const RowKey& key, Color C)
     const double y0 = (key.height - 2 * W) / 2;
     const RectF area(x0 - pad, y0 - pad, 8.42 * W + 2 * pad, 4 * W + 2 * pad);
     const double imageScale = key.scale * glowResolution(T, key.scale);
-    QImage image(int(std::ceil(area.width() * imageScale)), int(std::ceil(area.height() * imageScale)),
-                 QImage::Format_ARGB32_Premultiplied);
+    // A row wider than any screen (an absurd canvas) has no image to make.
+    const double imageWidth = std::ceil(area.width() * imageScale), imageHeight = std::ceil(area.height() * imageScale);
+    const bool makeable = imageWidth >= 0 && imageWidth <= 16384 && imageHeight >= 0 && imageHeight <= 16384;
+    QImage image(makeable ? int(imageWidth) : 0, makeable ? int(imageHeight) : 0, QImage::Format_ARGB32_Premultiplied);
     Sprite row;
     if (!image.isNull()) {
         image.fill(Qt::transparent);

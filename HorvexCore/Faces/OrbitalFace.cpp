@@ -201,10 +201,14 @@ const Image& stillPart(double W, double H, const Geometry& g, Color background, 
     const std::array<double, 5> slow{f[4], f[5], f[6], f[7], f[8]};
     if (cache.image.isNull() || cache.size != QSizeF(W, H) || !(cache.background == background)
         || cache.compact != compact || cache.slow != slow) {
-        QImage pixels(int(std::ceil(W)), int(std::ceil(H)), QImage::Format_ARGB32_Premultiplied);
+        // A point a pixel; a canvas larger than any screen has no still part.
+        const bool makeable = W > 0 && H > 0 && W <= 16384 && H <= 16384;
+        const double scale = 1.0;
+        QImage pixels(makeable ? int(std::ceil(W)) : 0, makeable ? int(std::ceil(H)) : 0,
+                      QImage::Format_ARGB32_Premultiplied);
         pixels.fill(Qt::transparent);
         {
-            GraphicsContext context(pixels);
+            GraphicsContext context(pixels, scale);
             context.fill(Path(RectF(0, 0, W, H)), Shading::color(background));
             for (int i = 0; i < 9; ++i)
                 drawTrack(context, g, i);

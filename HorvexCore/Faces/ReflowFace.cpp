@@ -170,9 +170,13 @@ void ReflowFace::render(GraphicsContext& context, SizeF size, Date date, const F
         }
     }
 
+    // Lines every 3 points, counted by an integer: on a canvas of absurd
+    // height adding 3 no longer moves a double, and no screen is taller than
+    // the lines kept here.
     Path scanLines;
-    for (double y = 0; y < h; y += 3)
-        scanLines.addRect(RectF(0, y, w, 1));
+    const int lineCount = int(std::min(std::ceil(h / 3), 20000.0));
+    for (int i = 0; i < lineCount; ++i)
+        scanLines.addRect(RectF(0, 3.0 * i, w, 1));
     context.fill(scanLines, Shading::color(palette.text.withOpacity(0.015)));
 }
 

@@ -144,10 +144,14 @@ const Image& skyFor(double W, double H)
     thread_local QSizeF cachedSize;
     thread_local Image cached;
     if (cachedSize != QSizeF(W, H) || cached.isNull()) {
-        QImage pixels(int(std::ceil(W)), int(std::ceil(H)), QImage::Format_ARGB32_Premultiplied);
+        // A canvas larger than any screen has no cached sky.
+        const bool makeable = W > 0 && H > 0 && W <= 16384 && H <= 16384;
+        const double scale = 1.0;
+        QImage pixels(makeable ? int(std::ceil(W)) : 0, makeable ? int(std::ceil(H)) : 0,
+                      QImage::Format_ARGB32_Premultiplied);
         pixels.fill(Qt::transparent);
         {
-            GraphicsContext sky(pixels);
+            GraphicsContext sky(pixels, scale);
             drawSky(sky, W, H);
         }
         cached = Image(std::move(pixels));

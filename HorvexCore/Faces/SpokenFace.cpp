@@ -66,10 +66,15 @@ WordImage renderWord(const WordKey& key, const Text& text, QSizeF box)
 {
     // Glyphs may overhang their box; a margin of the type size holds them. It
     // is whole pixels, so the word keeps its place within the pixel.
-    const int margin = int(std::ceil(key.size * key.scale));
+    // A word larger than any screen (an absurd canvas) has no image to make.
+    const double marginPixels = std::ceil(key.size * key.scale);
+    const double w = std::ceil(box.width() * key.scale + 2 * marginPixels + 1);
+    const double h = std::ceil(box.height() * key.scale + 2 * marginPixels + 1);
+    if (!(marginPixels >= 0 && w >= 0 && h >= 0 && w <= 16384 && h <= 16384))
+        return {};
+    const int margin = int(marginPixels);
     const double fx = key.quarterX / 4.0, fy = key.quarterY / 4.0;
-    QImage image(int(std::ceil(box.width() * key.scale + 2 * margin + 1)),
-                 int(std::ceil(box.height() * key.scale + 2 * margin + 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.fill(Qt::transparent);

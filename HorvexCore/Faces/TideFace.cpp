@@ -303,7 +303,10 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     // 2. Readings.
     if (showReadings) {
         const double columnWidth = (W - 2 * pad) / l.columns;
-        const int n = std::max(6, int((columnWidth - 24) / (0.62 * l.valueSize)));
+        // Characters of the station's name that fit its column (no name is
+        // longer than a few hundred, whatever the canvas).
+        const double fits = (columnWidth - 24) / (0.62 * l.valueSize);
+        const int n = std::max(6, int(std::clamp(std::isfinite(fits) ? fits : 0.0, 0.0, 1000.0)));
         QString stationValue = r.stationLabel.left(n).toUpper();
         if (stationValue.isEmpty())
             stationValue = QStringLiteral("NOAA");

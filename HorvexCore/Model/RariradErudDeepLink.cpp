@@ -15,8 +15,9 @@ std::optional<QUrl> RariradErudDeepLink::url() const
     QUrl url;
     url.setScheme(scheme);
     url.setHost(host);
-    // Decoded mode: the id is taken literally and whatever needs escaping is escaped.
-    url.setPath(QLatin1Char('/') + faceID, QUrl::DecodedMode);
+    // The id is one path segment: a slash in it is escaped too, or the link
+    // would read back as the id's first part alone.
+    url.setPath(QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(faceID)), QUrl::StrictMode);
     if (source) {
         QUrlQuery query;
         query.addQueryItem(sourceItem, rawValue(*source));

@@ -312,6 +312,7 @@ GraphicsContext::GraphicsContext(QImage& target, double pointScale) : d(std::mak
     d->state.transform = QTransform::fromScale(d->pointScale, d->pointScale);
     d->state.clipBounds = d->canvas;
     if (!target.isNull()) {
+        sizeOffscreenPoolFor(target.size());
         d->painter = std::make_unique<QPainter>(&target);
         prepareSurfacePainter(*d->painter);
         // Everything here is in the image's own pixels; an image marked for a

@@ -72,8 +72,13 @@ struct SurfaceStats {
     qint64 offscreenImages = 0;
     qint64 offscreenPixels = 0;
     qint64 largestOffscreen = 0;  // pixels of the largest single image
+    qint64 textDrawn = 0;         // text layouts handed to the painter
+    double smallestText = 0;      // device pixels of the smallest of them (0: none yet)
 };
 SurfaceStats& surfaceStats();
+
+// Lets the pool of offscreen pixels keep enough for a canvas of this size.
+void sizeOffscreenPoolFor(QSize canvas);
 
 // An empty, transparent offscreen image of a size, counted in the stats
 // (null when it cannot be made).

@@ -64,7 +64,7 @@ public:
         OffscreenPool& pool = shared();
         {
             std::lock_guard lock(pool.mutex_);
-            if (pool.kept_ + block->capacity <= keepLimit) {
+            if (pool.kept_ + block->capacity <= pool.keepLimit_) {
                 pool.free_.push_back(block);
                 pool.kept_ += block->capacity;
                 return;
@@ -74,8 +74,22 @@ public:
         delete block;
     }
 
+    // Keeps enough for a few images of the whole canvas: a frame holds a
+    // layer, a stroke's own image and a filter's at once, and a pool smaller
+    // than that hands out fresh pages for every stroke on a large display.
+    void sizeFor(QSize canvas)
+    {
+        if (canvas.isEmpty())
+            return;
+        const size_t canvasBytes = size_t(canvas.width()) * size_t(canvas.height()) * 4;
+        std::lock_guard lock(mutex_);
+        keepLimit_ = std::max(keepLimit_, std::min(canvasBytes * 4, maxKept));
+    }
+
 private:
-    static constexpr size_t keepLimit = size_t(96) << 20;
+    static constexpr size_t minKept = size_t(96) << 20;
+    static constexpr size_t maxKept = size_t(1) << 30;
+    size_t keepLimit_ = minKept;
     std::mutex mutex_;
     std::vector<Block*> free_;
     size_t kept_ = 0;
@@ -85,6 +99,11 @@ private:
 constexpr qsizetype pooledFrom = 64 * 1024;
 
 } // namespace
+
+void sizeOffscreenPoolFor(QSize canvas)
+{
+    OffscreenPool::shared().sizeFor(canvas);
+}
 
 QImage makeOffscreen(QSize size, bool cleared)
 {

@@ -67,11 +67,17 @@ void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& 
     const double reach = std::max(std::abs(scaleOnly.map(QLineF(0, 0, pad, 0)).length()),
                                   std::abs(scaleOnly.map(QLineF(0, 0, 0, pad)).length()))
         + 2;
+    if (!std::isfinite(reach))
+        return;
     const QPainterPath device = full.map(path);
     QRectF visible(QPointF(0, 0), QSizeF(p.device()->width(), p.device()->height()));
     if (p.hasClipping())
         visible = visible.intersected(p.deviceTransform().mapRect(p.clipBoundingRect()));
-    const QRect area = device.boundingRect().adjusted(-reach, -reach, reach, reach).intersected(visible).toAlignedRect();
+    const QRectF bounds = device.boundingRect();
+    if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.top()) || !std::isfinite(bounds.right())
+        || !std::isfinite(bounds.bottom()))
+        return;
+    const QRect area = bounds.adjusted(-reach, -reach, reach, reach).intersected(visible).toAlignedRect();
     if (area.isEmpty())
         return;
     constexpr int tile = 32;
@@ -80,7 +86,16 @@ void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& 
     for (const QPolygonF& polygon : device.toSubpathPolygons()) {
         for (qsizetype i = 0; i < polygon.size(); ++i) {
             const QPointF a = polygon[i], b = polygon[std::min(i + 1, polygon.size() - 1)];
-            const QRectF r = QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach).translated(-area.topLeft());
+            // Only the part that lies in the image counts: a segment may run far
+            // beyond it, further than an int reaches.
+            const QRectF r = QRectF(a, b)
+                                 .normalized()
+                                 .adjusted(-reach, -reach, reach, reach)
+                                 .translated(-area.topLeft())
+                                 .intersected(QRectF(0, 0, area.width(), area.height()));
+            if (r.isEmpty() || !std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.right())
+                || !std::isfinite(r.bottom()))
+                continue;
             const int c0 = std::max(0, int(std::floor(r.left() / tile))), c1 = std::min(columns - 1, int(std::floor(r.right() / tile)));
             const int r0 = std::max(0, int(std::floor(r.top() / tile))), r1 = std::min(rows - 1, int(std::floor(r.bottom() / tile)));
             for (int y = r0; y <= r1; ++y)

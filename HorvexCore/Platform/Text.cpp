@@ -411,12 +411,21 @@ void GraphicsContext::draw(const ResolvedText& text, PointF at, UnitPoint anchor
     if (!layout || layout->empty || !std::isfinite(at.x()) || !std::isfinite(at.y()) || !std::isfinite(anchor.x)
         || !std::isfinite(anchor.y))
         return;
+    // Text whose lines come out less than a pixel tall shows nothing legible,
+    // and glyphs that small make Qt search every fallback font for each
+    // character: such text is left out.
+    const double pixels = layout->fontSizeMax * QLineF(t.map(QPointF(0, 0)), t.map(QPointF(0, 1))).length();
+    if (!std::isfinite(pixels) || pixels < 1)
+        return;
     const QPointF topLeft = at - QPointF(anchor.x * layout->size.width(), anchor.y * layout->size.height());
     // Ink may overhang the line box (italics, accents, fallback glyphs).
     const double pad = layout->fontSizeMax;
     const QRectF box(topLeft, layout->size);
     const QRectF bounds = t.mapRect(box.adjusted(-pad, -pad, pad, pad));
-    d->submit(bounds, [t, layout, topLeft](QPainter& p) {
+    d->submit(bounds, [t, layout, topLeft, pixels](QPainter& p) {
+        auto& stats = surfaceStats();
+        ++stats.textDrawn;
+        stats.smallestText = stats.smallestText > 0 ? std::min(stats.smallestText, pixels) : pixels;
         p.setTransform(t, true);
         layout->draw(p, topLeft);
     });

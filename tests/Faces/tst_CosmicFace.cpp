@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "Model/Astro.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/GraphicsContextPrivate.h"
 
 #include <QTest>
 
@@ -472,6 +473,23 @@ private slots:
                 face.render(context, s, kDate, environment());
         }
         QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::transparent));
+    }
+
+    // On a canvas of a pixel or two every line of text would be smaller than a
+    // pixel: none is drawn (glyphs that small send Qt through every fallback
+    // font and made the first such frame take more than a second). At an
+    // ordinary size the same text is drawn.
+    void tinyCanvasDrawsNoText()
+    {
+        for (const QSize size : {QSize(1, 1), QSize(2, 3)}) {
+            surfaceStats() = {};
+            test::renderFace(CosmicFace(), size, kDate, environment());
+            QCOMPARE(surfaceStats().textDrawn, 0);
+        }
+        surfaceStats() = {};
+        test::renderFace(CosmicFace(), QSize(600, 400), kDate, environment());
+        QVERIFY(surfaceStats().textDrawn > 0);
+        QVERIFY(surfaceStats().smallestText >= 1);
     }
 };
 

@@ -41,6 +41,7 @@ private slots:
         QTest::newRow("id with reserved characters") << "a?b#c&d" << std::optional(ClockDetailSource::deepLink);
         QTest::newRow("id with a percent sign") << "100%25" << std::optional<ClockDetailSource>();
         QTest::newRow("non-ASCII id") << QString::fromUtf8("zeitwörter") << std::optional<ClockDetailSource>();
+        QTest::newRow("id with a slash") << "a/b" << std::optional<ClockDetailSource>();
     }
     void roundTrips()
     {

@@ -82,6 +82,8 @@ private slots:
     void strokeDefaults();
     void translucentStrokeComposesOnce_data();
     void translucentStrokeComposesOnce();
+    void translucentStrokeBeyondReach_data();
+    void translucentStrokeBeyondReach();
     void miterLimit_data();
     void miterLimit();
     void dashesAreInPoints_data();
@@ -432,6 +434,56 @@ void tst_GraphicsContext::strokeDefaults()
     QVERIFY(inked(img, {21, 16}));
     // A miter join fills the outer corner square; a round join would not.
     QVERIFY(inked(img, {84, 46}));
+}
+
+void tst_GraphicsContext::translucentStrokeBeyondReach_data()
+{
+    QTest::addColumn<QPointF>("far");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<bool>("nearEndShows");
+    // Points and widths far beyond what an int holds once in device pixels.
+    QTest::newRow("end far right") << QPointF(1e15, 50) << 10.0 << true;
+    QTest::newRow("end far down and right") << QPointF(1e12, 1e12) << 10.0 << true;
+    // Beyond what the rasteriser takes at all: nothing of it may show up astray.
+    QTest::newRow("end far left") << QPointF(-1e15, 50) << 10.0 << false;
+    QTest::newRow("end past the rasteriser") << QPointF(-1e300, 50) << 10.0 << false;
+    QTest::newRow("end past the rasteriser, diagonal") << QPointF(1e200, 1e200) << 10.0 << false;
+    QTest::newRow("huge width") << QPointF(90, 50) << 1e300 << false;
+    QTest::newRow("width past a float") << QPointF(90, 50) << std::numeric_limits<double>::max() << false;
+}
+
+// A see-through stroke that reaches far off the canvas draws the part that can
+// be seen, and none turns an out-of-range number into an int on the way.
+void tst_GraphicsContext::translucentStrokeBeyondReach()
+{
+    QFETCH(QPointF, far);
+    QFETCH(double, width);
+    QFETCH(bool, nearEndShows);
+    const QImage img = renderDrawing(
+        QSize(100, 100),
+        [&](GraphicsContext& c) {
+            Path p;
+            p.move({50, 50});
+            p.addLine(PointF(far.x(), far.y()));
+            c.stroke(p, Shading::color(Color(1, 1, 1, 0.6)), width);
+        },
+        Color::black());
+    const int middle = qColorAt(img, {50, 50}).red();
+    const QPointF away = far.y() > 50 ? QPointF(95, 5) : QPointF(5, 95);
+    if (nearEndShows) {
+        // The near end is drawn at the paint's alpha: 0.6 of white over black,
+        // and a corner the stroke never reaches stays black.
+        QVERIFY2(std::abs(middle - 153) <= 3, qPrintable(QString::number(middle)));
+        QCOMPARE(qColorAt(img, away).red(), 0);
+    } else {
+        // Drawn wholly or not at all, but never in part or at another alpha:
+        // a stroke as wide as the canvas covers the band above and below it,
+        // and nothing strays beside it.
+        QVERIFY2(middle == 0 || std::abs(middle - 153) <= 3, qPrintable(QString::number(middle)));
+        QCOMPARE(qColorAt(img, {70, 95}).red(), far.y() == 50 ? middle : 0);
+        QCOMPARE(qColorAt(img, {70, 5}).red(), far.y() == 50 ? middle : 0);
+        QCOMPARE(qColorAt(img, {5, 95}).red(), 0);
+    }
 }
 
 void tst_GraphicsContext::translucentStrokeComposesOnce_data()

@@ -70,6 +70,8 @@ private slots:
     void missingGlyphsFallBack();
     void formatInterpolatesNumbers();
     void emptyTextDrawsNothing();
+    void textBelowAPixelIsLeftOut_data();
+    void textBelowAPixelIsLeftOut();
     void multipleLines();
     void textMaskRendersGreyBitmap();
     void textMaskPlacesLineByInk();
@@ -462,6 +464,50 @@ void tst_Text::emptyTextDrawsNothing()
     QCOMPARE(measured(Text("12").font(Font::system(0))), QSizeF(0, 0));
     QCOMPARE(measured(Text("12").font(Font::system(-3)) + Text("34").font(Font::system(20))),
              measured(Text("34").font(Font::system(20))));
+}
+
+void tst_Text::textBelowAPixelIsLeftOut_data()
+{
+    QTest::addColumn<double>("points");
+    QTest::addColumn<double>("sx");
+    QTest::addColumn<double>("sy");
+    QTest::addColumn<double>("rotation");
+    QTest::addColumn<bool>("drawn");
+    // A 12-point line is about 14.5 points tall.
+    QTest::newRow("ordinary") << 12.0 << 1.0 << 1.0 << 0.0 << true;
+    QTest::newRow("scaled to under a pixel") << 12.0 << 0.05 << 0.05 << 0.0 << false;
+    QTest::newRow("scaled to over a pixel") << 12.0 << 0.1 << 0.1 << 0.0 << true;
+    QTest::newRow("tiny points, scaled up") << 0.5 << 10.0 << 10.0 << 0.0 << true;
+    QTest::newRow("tiny points") << 0.05 << 1.0 << 1.0 << 0.0 << false;
+    QTest::newRow("rotated, under a pixel") << 12.0 << 0.05 << 0.05 << 1.2 << false;
+    QTest::newRow("flat but wide") << 12.0 << 2.0 << 0.01 << 0.0 << false;
+    QTest::newRow("scaled by nothing") << 12.0 << 0.0 << 0.0 << 0.0 << false;
+}
+
+// Text that would come out smaller than a pixel is left out (it shows nothing
+// legible, and glyphs that small make Qt search every fallback font); text of
+// a pixel or more is drawn as ever.
+void tst_Text::textBelowAPixelIsLeftOut()
+{
+    QFETCH(double, points);
+    QFETCH(double, sx);
+    QFETCH(double, sy);
+    QFETCH(double, rotation);
+    QFETCH(bool, drawn);
+    surfaceStats() = {};
+    const QImage img = renderDrawing(
+        QSize(80, 80),
+        [&](GraphicsContext& c) {
+            c.translateBy(40, 40);
+            c.rotate(rotation);
+            c.scaleBy(sx, sy);
+            c.draw(Text("MWM").font(Font::system(points, FontWeight::black)).foregroundColor(Color::white()), {0, 0});
+        });
+    QCOMPARE(surfaceStats().textDrawn, drawn ? 1 : 0);
+    if (drawn) {
+        QVERIFY(surfaceStats().smallestText >= 1);
+        QVERIFY(!inkOf(img).isEmpty());
+    }
 }
 
 void tst_Text::multipleLines()
