@@ -236,19 +236,23 @@ IshiharaFace::Plate IshiharaFace::makePlate(Date date, bool useUTC, std::optiona
         plate.type = u < 0.45 ? PlateType::deutan : (u < 0.82 ? PlateType::protan : PlateType::tritan);
     const Pair& colours = pair(plate.type);
 
-    const int n = int(roundHalfAway(2 * R));
-    const std::vector<bool> mask = digitMask(n, plate.number);
-    const int side = std::max(n, 1);
+    const int n = int(std::min(roundHalfAway(2 * R), 1e9));
+    // The mask is read at one cell per point; beyond any screen's size it is read
+    // coarser instead, so a huge canvas cannot ask for terabytes.
+    constexpr int maxMaskSide = 4096;
+    const int side = std::clamp(n, 1, maxMaskSide);
+    const std::vector<bool> mask = digitMask(side, plate.number);
+    const double maskScale = n > side ? double(side) / n : 1.0;
 
     const double rMin = std::max(0.014 * R, 2.0);
     const double rMax = std::max(0.036 * R, 4.5);
     const std::vector<Packed> packed = packDots(rng, c, R, rMin, rMax);
     plate.dots.reserve(packed.size());
     for (const Packed& p : packed) {
-        const int col = int(std::trunc(p.x - (c.x() - R)));
-        const int row = int(std::trunc(p.y - (c.y() - R)));
-        const bool figure = col >= 0 && row >= 0 && col < n && row < n &&
-                            mask[size_t(row) * size_t(side) + size_t(col)];
+        const double x = std::trunc(p.x - (c.x() - R)) * maskScale;
+        const double y = std::trunc(p.y - (c.y() - R)) * maskScale;
+        const bool figure = x >= 0 && y >= 0 && x < side && y < side &&
+                            mask[size_t(y) * size_t(side) + size_t(x)];
         const LabBox& box = figure ? colours.fg : colours.bg;
         const double L = box.L + (rng.next() - 0.5) * box.LR;
         const double a = box.a + (rng.next() - 0.5) * box.aR;
