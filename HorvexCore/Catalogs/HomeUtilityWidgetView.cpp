@@ -723,7 +723,7 @@ private:
             Stack d;
             d.spacing = 5;
             for (const auto& [name, value] : rows)
-                d.add(detailRowHeight(), [this, name, value](const RectF& r) { detailRow(r, name, value); });
+                d.add(detailRowHeight(), [this, name = name, value = value](const RectF& r) { detailRow(r, name, value); });
             return d;
         };
 
@@ -737,7 +737,7 @@ private:
                 Stack main = mainColumn(colWidth, title, symbol, big, condition, scale);
                 Stack detail = detailColumn();
                 Stack row;
-                row.add(std::max(main.height(), detail.height()), [this, main, detail, colWidth](const RectF& r) {
+                row.add(std::max(main.height(), detail.height()), [main, detail, colWidth](const RectF& r) {
                     main.draw(RectF(r.left(), r.top(), colWidth, r.height()));
                     detail.draw(RectF(r.right() - colWidth, r.top(), colWidth, r.height()));
                 });
@@ -1141,7 +1141,7 @@ private:
             ink.text(QStringLiteral("value"), count, r.left(), r.top(), r.width(), HAlign::leading);
         });
         for (const auto& [name, value] : rows)
-            column.add(detailRowHeight(), [this, name, value](const RectF& r) { detailRow(r, name, value); });
+            column.add(detailRowHeight(), [this, name = name, value = value](const RectF& r) { detailRow(r, name, value); });
 
         const double progress = model.progress();
         auto ring = [this, gold, progress](const RectF& r) {
