@@ -188,7 +188,8 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
     // the canvas and the palette, so they are kept as one picture between frames.
     const auto drawBodies = [&](GraphicsContext& target) { paintBodies(target, centre, m, palette); };
     const double scale = context.pointScale();
-    if (w * scale * h * scale <= 40e6)
+    // No picture for a canvas larger than any screen, however thin: its sides must fit an image.
+    if (w * scale <= 16384 && h * scale <= 16384 && w * scale * h * scale <= 40e6)
         context.draw(bodiesPicture(w, h, scale, palette, drawBodies), RectF(0, 0, w, h));
     else
         drawBodies(context);
