@@ -175,8 +175,10 @@ const IshiharaFace::Pair& IshiharaFace::pair(PlateType type)
 
 std::uint32_t IshiharaFace::plateSeed(Date date, double radius)
 {
-    const auto m = std::int64_t(std::trunc(date.unixSeconds() / 60));
-    const auto k = std::int64_t(roundHalfAway(radius));
+    // Dates and radii beyond any real canvas or calendar are held to the 64-bit range.
+    const auto whole = [](double v) { return std::isfinite(v) ? std::int64_t(std::clamp(v, -9.2e18, 9.2e18)) : 0; };
+    const auto m = whole(std::trunc(date.unixSeconds() / 60));
+    const auto k = whole(roundHalfAway(radius));
     const std::uint32_t product = std::uint32_t(std::uint64_t(k)) * 131u;
     return (product ^ std::uint32_t(std::uint64_t(m))) ^ 0x9E37u;
 }

@@ -92,7 +92,7 @@ void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa
     const std::optional<double> scale = context.pixelGridScale();
     const double pixelWidth = scale ? std::ceil(size.width() * *scale) : 0;
     const double pixelHeight = scale ? std::ceil(size.height() * *scale) : 0;
-    if (!scale || pixelWidth * pixelHeight > largestCachedPixels) {
+    if (!scale || !(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestCachedPixels) {
         context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent); });
         return;
     }

@@ -38,13 +38,14 @@ void drawStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Ke
     const double y0 = std::floor(area.top() * scale);
     const double x1 = std::ceil(area.right() * scale);
     const double y1 = std::ceil(area.bottom() * scale);
-    const int pw = int(x1 - x0);
-    const int ph = int(y1 - y0);
-    // Nothing to keep, or too large to keep: drawn straight away.
-    if (!(scale > 0) || pw <= 0 || ph <= 0 || double(pw) * ph > 64.0 * 1024 * 1024) {
+    // Nothing to keep, or too large to keep (no side an image can hold): drawn straight away.
+    if (!(scale > 0) || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
+        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024) {
         draw(context);
         return;
     }
+    const int pw = int(x1 - x0);
+    const int ph = int(y1 - y0);
     if (cache.image.isNull() || cache.size != size || cache.area != area || cache.scale != scale
         || !(cache.key == key)) {
         // The buffer is reused while its size holds: a fresh one each minute

@@ -185,7 +185,7 @@ void WarpFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     // The sky under the stars and the veil over them depend only on the canvas
     // and the background colour: kept as pictures between frames.
     const double scale = context.pointScale();
-    const bool cacheable = w * scale * h * scale <= 40e6;
+    const bool cacheable = w * scale <= 16384 && h * scale <= 16384 && w * scale * h * scale <= 40e6;
     if (cacheable)
         context.draw(cachedPicture(0, w, h, scale, bg, drawSky), canvas);
     else

@@ -498,7 +498,7 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         wordsPanel(still, palette, date, env, words, PanelPart::still);
     };
     const double scale = context.pointScale();
-    if (w * scale * h * scale <= 40e6) {
+    if (w * scale <= 16384 && h * scale <= 16384 && w * scale * h * scale <= 40e6) {
         const QString key = QStringList{QString::number(w), QString::number(h), QString::number(scale),
                                         now.timeString(false), QString::number(env.twelveHour),
                                         QString::number(qint64(std::floor(date.secondsSinceReferenceDate / 3600))),
