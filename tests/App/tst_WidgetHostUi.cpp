@@ -179,6 +179,24 @@ class tst_WidgetHostUi : public QObject {
         }
         m_host.reset();
     }
+    void launchApp()
+    {
+        m_app = std::make_unique<QProcess>();
+        m_app->setProcessEnvironment(environment());
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(QStringLiteral(HORVEX_APP_PATH), {});
+        QVERIFY(m_app->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probePath()), 15000);
+    }
+    // Where the app's test probe says a named part of its window is.
+    QRect probedWidget(const QString& name)
+    {
+        QFile f(probePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonArray r = QJsonDocument::fromJson(f.readAll()).object().value("widgets").toObject().value(name).toArray();
+        return r.size() == 4 ? QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt()) : QRect();
+    }
     QString appFace()
     {
         QFile f(probePath());
@@ -290,12 +308,7 @@ private slots:
 
     void aClickOpensTheAppOnTheWidgetsFace()
     {
-        m_app = std::make_unique<QProcess>();
-        m_app->setProcessEnvironment(environment());
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(QStringLiteral(HORVEX_APP_PATH), {});
-        QVERIFY(m_app->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probePath()), 15000);
+        launchApp();
         launchHost();
 
         const QPoint clock = compactRect.center();
@@ -308,6 +321,47 @@ private slots:
         xdotool({QStringLiteral("mousemove"), QString::number(moon.x()), QString::number(moon.y()),
                  QStringLiteral("click"), QStringLiteral("1")});
         QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("moon-track"), 10000);
+    }
+
+    void aThemeChangedInTheAppReachesTheWidget()
+    {
+        launchApp();
+        launchHost();
+        const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
+        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, 8000));
+
+        // Open the widget's face in the app and tap it: the app steps its theme,
+        // stores the settings and announces the reload.
+        int code = -1;
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(QStringLiteral(HORVEX_APP_PATH), {QStringLiteral("rariraderud://face/binary")});
+        QVERIFY(second.waitForFinished(10000));
+        code = second.exitCode();
+        QCOMPARE(code, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("binary"), 10000);
+        const QList<FacePalette> palettes = FaceRegistry::descriptor(QStringLiteral("binary"))->customPalettes;
+        auto expected = [&]() -> std::optional<QColor> {
+            const HorvexSettings stored = HorvexSettings::load(HorvexSettings::sharedDefaults());
+            const QString id = stored.facePalettes.value(QStringLiteral("binary"));
+            for (const FacePalette& p : palettes)
+                if (p.id == id)
+                    return p.background.toQColor();
+            return std::nullopt;
+        };
+        // Tap until the theme lands on a palette whose background tells it apart.
+        for (int taps = 0; taps < palettes.size(); ++taps) {
+            const QRect canvas = probedWidget(QStringLiteral("face-canvas"));
+            QVERIFY(!canvas.isEmpty());
+            const auto before = expected();
+            xdotool({QStringLiteral("mousemove"), QString::number(canvas.center().x()),
+                     QString::number(canvas.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+            QTRY_VERIFY(expected() != before);
+            if (!near(*expected(), FacePalette::bio().background.toQColor(), 12))
+                break;
+        }
+        QVERIFY(expected() && !near(*expected(), FacePalette::bio().background.toQColor(), 12));
+        QVERIFY(waitUntil([&] { return near(pixel(corner), *expected()); }, 8000));
     }
 
     void aDraggedWidgetStaysWhereItWasPut()
