@@ -396,6 +396,45 @@ private slots:
         QCOMPARE(geometryOf(windowNamed(QStringLiteral("Standard Utility"))), utilityRect);
     }
 
+    void editingThroughTheMenuIsKept()
+    {
+        launchHost();
+        const QString widget = windowNamed(QStringLiteral("Compact Clock"));
+        const QPoint at = compactRect.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("3")});
+        QTest::qWait(400);
+        // "Edit Widget…" is the menu's first item.
+        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QString dialog;
+        QVERIFY(waitUntil([&] {
+            const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
+                                        .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& id : ids)
+                if (id != widget)
+                    dialog = id;
+            return !dialog.isEmpty();
+        }, 8000));
+        // The face list has the focus: the next face, then OK.
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Down")});
+        QTest::qWait(200);
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Return")});
+        auto storedFace = [this] {
+            QFile f(placementsPath());
+            if (!f.open(QIODevice::ReadOnly))
+                return QString();
+            return QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().at(0).toObject()
+                .value("configuration").toObject().value("face").toString();
+        };
+        // "binary" is the first compact face; the next one is the Classic face.
+        QTRY_COMPARE_WITH_TIMEOUT(storedFace(), QStringLiteral("braun"), 8000);
+        stopHost();
+        launchHost();
+        QCOMPARE(storedFace(), QStringLiteral("braun"));
+    }
+
     void oneHostPerSession()
     {
         launchHost();
