@@ -100,7 +100,10 @@ int snapshot(const QCommandLineParser& parser)
 int main(int argc, char** argv)
 {
     const bool headless = hasArgument(argc, argv, "--snapshot");
-    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Nothing that only prints needs a display.
+    const bool printsOnly = hasArgument(argc, argv, "--list") || hasArgument(argc, argv, "--help") ||
+                            hasArgument(argc, argv, "-h");
+    if ((headless || printsOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Under Wayland the desktop placement needs X11's window states: run through
     // XWayland when it is there; otherwise the widgets are ordinary windows.
