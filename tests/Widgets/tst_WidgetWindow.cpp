@@ -47,16 +47,26 @@ private slots:
 
     void clockSleepsUntilTheNextMinute()
     {
-        WidgetWindow window(placement("CompactWidget", {{"face", "binary"}}));
-        QCOMPARE(window.size(), QSize(170, 170));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Compact Clock"));
-        QVERIFY(window.windowFlags() & Qt::WindowStaysOnBottomHint);
-        QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
-        QCOMPARE(window.content().entryCount(), 60);
-        const double expected = secondsToNextMinute() * 1000.0;
-        QVERIFY2(std::abs(window.msecsUntilWake() - expected) < 250,
-                 qPrintable(QStringLiteral("%1 vs %2").arg(window.msecsUntilWake()).arg(expected)));
-        QCOMPARE(window.reloadCount(), 1);
+        // The wake-up lies between the next minute as seen before the window was
+        // made and as seen after the timer was read, however slow the machine.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const double before = secondsToNextMinute() * 1000.0;
+            WidgetWindow window(placement("CompactWidget", {{"face", "binary"}}));
+            const int remaining = window.msecsUntilWake();
+            const double after = secondsToNextMinute() * 1000.0;
+            if (after > before)
+                continue; // a minute began meanwhile: measure again
+            QVERIFY2(remaining <= before + 10 && remaining >= after - 10,
+                     qPrintable(QStringLiteral("%1 not within %2...%3").arg(remaining).arg(after).arg(before)));
+            QCOMPARE(window.size(), QSize(170, 170));
+            QCOMPARE(window.windowTitle(), QStringLiteral("Compact Clock"));
+            QVERIFY(window.windowFlags() & Qt::WindowStaysOnBottomHint);
+            QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
+            QCOMPARE(window.content().entryCount(), 60);
+            QCOMPARE(window.reloadCount(), 1);
+            return;
+        }
+        QFAIL("every attempt straddled a minute");
     }
 
     void wordClockSleepsFiveMinutesAtMost()
@@ -71,10 +81,17 @@ private slots:
         WidgetWindow window(placement("CompactUtilityWidget", {{"utility", "temperature"}}));
         QCOMPARE(window.size(), QSize(170, 170));
         QCOMPARE(window.content().entryCount(), 1);
-        QVERIFY(std::abs(window.msecsUntilWake() - 3600 * 1000) < 1000);
+        QVERIFY(window.msecsUntilWake() > 3590 * 1000 && window.msecsUntilWake() <= 3600 * 1000 + 10);
+        const double before = secondsToNextMinute() * 1000.0;
         WidgetWindow moments(placement("StandardUtilityWidget", {{"utility", "world-moments"}}));
+        const int remaining = moments.msecsUntilWake();
+        const double after = secondsToNextMinute() * 1000.0;
         QCOMPARE(moments.size(), QSize(364, 170));
-        QVERIFY(std::abs(moments.msecsUntilWake() - secondsToNextMinute() * 1000.0) < 250);
+        QCOMPARE(moments.content().entryCount(), 60);
+        if (after <= before) // unless a minute began meanwhile
+            QVERIFY(remaining <= before + 10 && remaining >= after - 10);
+        else
+            QVERIFY(remaining <= 60 * 1000 + 10);
     }
 
     void reloadReadsTheStoreAgain()
