@@ -20,6 +20,7 @@ namespace horvex {
 struct QuellorScreen {
     QString name;
     QRect geometry; // the whole screen in global coordinates (not the area left by panels)
+    quintptr handle = 0; // the desktop's own reference to the screen (names need not be unique)
     friend bool operator==(const QuellorScreen&, const QuellorScreen&) = default;
 };
 

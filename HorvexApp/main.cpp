@@ -4,13 +4,19 @@
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
+#include "Data/ScreenDataStore.h"
+#include "Display/QuellorModeConfiguration.h"
 #include "LaunchSwitchActions.h"
+#include "QuellorModeController.h"
+#include "QuellorModeMenu.h"
+#include "QuellorModeSystem.h"
 #include "Model/RariradErudDeepLink.h"
 #include "Platform/NotificationCenter.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
@@ -65,10 +71,19 @@ int main(int argc, char** argv)
     auto* layout = new QStackedLayout(&window);
     layout->addWidget(root);
 
+    // The one Quellor Mode controller of the process, with the data its windows show.
+    auto* quellorData = ScreenDataStore::sharedSettingsStore(1800, &window);
+    auto* quellor = new QuellorModeController(makeSystemQuellorModePlatform(quellorData), &window);
+    auto* menuBar = new QMenuBar(&window);
+    menuBar->setObjectName(QStringLiteral("menu-bar"));
+    menuBar->addMenu(new QuellorModeMenu(quellor, menuBar));
+    layout->setMenuBar(menuBar);
+
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &window,
                      [&window](const QString& name) {
-                         if (name == QLatin1String("com.tarnwick.horvex.mac-full-screen-requested"))
-                             window.isFullScreen() ? window.showNormal() : window.showFullScreen();
+                         // A window already in full screen stays as it is.
+                         if (name == QuellorModeNotifications::fullScreenRequested() && !window.isFullScreen())
+                             window.showFullScreen();
                      });
     QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window, root](const QString& message) {
         if (!message.isEmpty())
@@ -80,7 +95,7 @@ int main(int argc, char** argv)
     if (switches.enabled) {
         const QString probe = QProcessEnvironment::systemEnvironment().value(QStringLiteral("UITEST_PROBE"));
         if (!probe.isEmpty())
-            new TestProbe(probe, root, &window);
+            (new TestProbe(probe, root, &window))->setQuellorModeController(quellor);
     }
 
     window.show();
