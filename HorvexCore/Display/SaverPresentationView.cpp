@@ -164,6 +164,13 @@ QString SaverPresentationView::accessibilityValue(Date date) const
            QString::number(percent) + QStringLiteral(" percent");
 }
 
+QRectF SaverPresentationView::pictureRect(Date date) const
+{
+    const double margin = m_settings.burnInShift ? SaverRenderPolicy::burnInRadius : 0;
+    const QPointF offset = SaverRenderPolicy::burnInOffset(date, m_settings.burnInShift);
+    return QRectF(offset - QPointF(margin, margin), QSizeF(canvasSize()));
+}
+
 QSize SaverPresentationView::canvasSize() const
 {
     const int margin = m_settings.burnInShift ? int(2 * SaverRenderPolicy::burnInRadius) : 0;
@@ -245,11 +252,7 @@ void SaverPresentationView::placeContent(Date date)
 {
     if (!m_content)
         return;
-    const double margin = m_settings.burnInShift ? SaverRenderPolicy::burnInRadius : 0;
-    const QPointF offset = SaverRenderPolicy::burnInOffset(date, m_settings.burnInShift);
-    const QSize canvas = canvasSize();
-    m_content->setGeometry(int(std::lround(offset.x() - margin)), int(std::lround(offset.y() - margin)),
-                           canvas.width(), canvas.height());
+    m_content->setGeometry(pictureRect(date).toAlignedRect());
 }
 
 // ---- Timeline ----------------------------------------------------------------------------
@@ -283,9 +286,7 @@ void SaverPresentationView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), m_content ? HorvexTheme::background().toQColor() : env.palette.background.toQColor());
     if (m_content || m_frame.isNull())
         return;
-    const double margin = m_settings.burnInShift ? SaverRenderPolicy::burnInRadius : 0;
-    const QPointF offset = SaverRenderPolicy::burnInOffset(m_frameDate, m_settings.burnInShift);
-    p.drawImage(offset - QPointF(margin, margin), m_frame);
+    p.drawImage(pictureRect(m_frameDate).topLeft(), m_frame);
 }
 
 void SaverPresentationView::resizeEvent(QResizeEvent*)

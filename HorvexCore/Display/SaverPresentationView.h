@@ -64,6 +64,9 @@ public:
     quint64 framesDrawn() const { return m_framesDrawn; }
     // Draws a frame for `date` now (the timeline calls it with the current time).
     void drawFrame(Date date);
+    // Where the picture of a frame at `date` lies in the view: larger than the view by the
+    // drift on every side when burn-in shift is on, moved by the drift.
+    QRectF pictureRect(Date date) const;
     // The child that shows a dashboard or Quellor Home scene, when one does.
     QWidget* contentWidget() const { return m_content; }
 
