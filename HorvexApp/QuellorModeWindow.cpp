@@ -112,7 +112,7 @@ QuellorModeWindow::QuellorModeWindow(QScreen* screen, const QRect& geometry, con
     setMouseTracking(true);
     setCursor(Qt::BlankCursor);
 
-    m_view = new SaverPresentationView(presentation, settings, data, QStringLiteral("screensaver"), this);
+    m_view = new SaverPresentationView(presentation, settings, data, QuellorHomeSurface::screensaver, this);
     m_exit = new QuellorExitButton(this);
     connect(m_exit, &QAbstractButton::clicked, this, [onExit = std::move(onExit)] {
         if (onExit)

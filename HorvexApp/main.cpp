@@ -5,6 +5,8 @@
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
 #include "Data/ScreenDataStore.h"
+#include "Display/DisplayConfigurationSync.h"
+#include "Display/PassiveDisplayHostView.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "LaunchSwitchActions.h"
 #include "QuellorModeController.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
@@ -96,6 +99,34 @@ int main(int argc, char** argv)
         const QString probe = QProcessEnvironment::systemEnvironment().value(QStringLiteral("UITEST_PROBE"));
         if (!probe.isEmpty())
             (new TestProbe(probe, root, &window))->setQuellorModeController(quellor);
+    }
+
+    // `--display`: this computer is a passive display (a television or a spare screen): the
+    // presentation of the synced display configuration, full screen, until Escape or Back.
+    if (QApplication::arguments().contains(QStringLiteral("--display"))) {
+        const auto sync = DisplayConfigurationSyncController::forThisComputer();
+        const DisplayConfiguration configuration = sync->configuration();
+        QPointer<PassiveDisplayHostView> host;
+        host = new PassiveDisplayHostView(resolvedPresentation(configuration), root->settings(), quellorData->data(),
+                                          configuration, QuellorHomeSurface::display, true,
+                                          [&window, layout, root, menuBar, &host] {
+                                              if (!host)
+                                                  return;
+                                              layout->setCurrentWidget(root);
+                                              host->hide();
+                                              host->deleteLater();
+                                              menuBar->show();
+                                              window.showNormal();
+                                          },
+                                          &window);
+        QObject::connect(quellorData, &ScreenDataStore::dataChanged, host, &PassiveDisplayHostView::setScreenData);
+        layout->addWidget(host);
+        layout->setCurrentWidget(host);
+        menuBar->hide();
+        quellorData->start();
+        window.showFullScreen();
+        host->setFocus(Qt::OtherFocusReason);
+        return app.exec();
     }
 
     window.show();

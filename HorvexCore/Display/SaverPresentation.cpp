@@ -1,6 +1,7 @@
 #include "Display/SaverPresentation.h"
 
 #include "Catalogs/GeneratedSurfaceCatalog.h"
+#include "Display/DisplayConfiguration.h"
 #include "Display/SaverCatalogs.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/Failure.h"
@@ -145,6 +146,18 @@ SaverPresentation SaverPresentation::fromJSON(const QJsonValue& json)
         return quellorHome(id, scene.toString()).normalized();
     }
     throw Failure<E>(E::invalidType);
+}
+
+SaverPresentation resolvedPresentation(const DisplayConfiguration& configuration)
+{
+    if (configuration.workspaceID && configuration.sceneID)
+        return SaverPresentation::quellorHome(*configuration.workspaceID, *configuration.sceneID).normalized();
+    if (configuration.tiles.size() == 1 && configuration.tiles.first().isClock()) {
+        const QString faceID = configuration.tiles.first().referencedID();
+        return SaverPresentation::isSaverFace(faceID) ? SaverPresentation::face(faceID) : SaverPresentation::fallback();
+    }
+    return SaverCatalogs::presetName(configuration.presetID) ? SaverPresentation::dashboard(configuration.presetID)
+                                                            : SaverPresentation::dashboard(QStringLiteral("now"));
 }
 
 } // namespace horvex

@@ -6,6 +6,8 @@
 
 namespace horvex {
 
+struct DisplayConfiguration;
+
 // Why a stored presentation object could not be read.
 enum class SaverPresentationDecodingError {
     notAnObject,    // the value is not a JSON object
@@ -60,5 +62,10 @@ struct SaverPresentation {
     // Failure<SaverPresentationDecodingError>.
     static SaverPresentation fromJSON(const QJsonValue& json);
 };
+
+// What a display configuration shows: its Quellor Home scene when it names one, else its single
+// clock tile's face (the word clock when Quellor Mode may not show that face), else its
+// dashboard preset. Always normalised.
+SaverPresentation resolvedPresentation(const DisplayConfiguration& configuration);
 
 } // namespace horvex

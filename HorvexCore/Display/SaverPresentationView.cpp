@@ -47,7 +47,7 @@ QPointF SaverRenderPolicy::burnInOffset(Date date, bool enabled)
 }
 
 SaverPresentationView::SaverPresentationView(const SaverPresentation& presentation, const HorvexSettings& settings,
-                                             const ScreenData& screenData, const QString& quellorHomeSurface,
+                                             const ScreenData& screenData, QuellorHomeSurface quellorHomeSurface,
                                              QWidget* parent)
     : QWidget(parent),
       m_presentation(presentation.normalized()),
@@ -204,8 +204,8 @@ void SaverPresentationView::rebuildContent()
         break;
     case SaverPresentation::Kind::dashboard:
     case SaverPresentation::Kind::quellorHome:
-        // Dashboards and Quellor Home boards are not part of this build yet: their
-        // presentations draw the fallback face until their views exist.
+        // The dashboard board and the Quellor Home board views are not built yet: their
+        // presentations draw the fallback face (the word clock) until those views exist.
         setObjectName(QStringLiteral("quellor-mode-face-") + kWordClock);
         setAccessibleName(WordClockFace::descriptor().name + QStringLiteral(" clock"));
         break;

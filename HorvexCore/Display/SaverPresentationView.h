@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Display/QuellorHome/QuellorHomeWorkspace.h"
 #include "Display/SaverPresentation.h"
 #include "Model/ClockFace.h"
 #include "Model/HorvexSettings.h"
@@ -33,14 +34,14 @@ class SaverPresentationView : public QWidget {
     Q_OBJECT
 public:
     SaverPresentationView(const SaverPresentation& presentation, const HorvexSettings& settings,
-                          const ScreenData& screenData, const QString& quellorHomeSurface,
+                          const ScreenData& screenData, QuellorHomeSurface quellorHomeSurface,
                           QWidget* parent = nullptr);
     ~SaverPresentationView() override;
 
     const SaverPresentation& presentation() const { return m_presentation; }
     const HorvexSettings& settings() const { return m_settings; }
     const ScreenData& screenData() const { return m_screenData; }
-    QString quellorHomeSurface() const { return m_surface; }
+    QuellorHomeSurface quellorHomeSurface() const { return m_surface; }
 
     // What a host changes while the view keeps its place (and its face).
     void setPresentation(const SaverPresentation& presentation);
@@ -87,7 +88,7 @@ private:
     SaverPresentation m_presentation;
     HorvexSettings m_settings;
     ScreenData m_screenData;
-    QString m_surface;
+    QuellorHomeSurface m_surface = QuellorHomeSurface::screensaver;
     bool m_reduceMotion = false;
     bool m_thermallyConstrained = false;
 

@@ -1,6 +1,10 @@
 // Saver presentations and the stored Quellor Mode configuration: normalisation, names,
 // the stored JSON form, loading and saving, and the idle rule.
 
+#include "Display/DashboardPreset.h"
+#include "Display/DisplayConfiguration.h"
+#include "Display/QuellorHome/QuellorHomeImporter.h"
+#include "Display/QuellorHome/QuellorHomeNativeBridge.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/DefaultsStore.h"
@@ -49,6 +53,16 @@ private slots:
                                       << SaverPresentation::dashboard(QStringLiteral("now"));
         QTest::newRow("scene the workspace lacks")
             << SaverPresentation::quellorHome(QStringLiteral("nowhere"), QStringLiteral("nothing")) << face("wordclock");
+        QTest::newRow("known preset stays") << SaverPresentation::dashboard(QStringLiteral("night-sky"))
+                                            << SaverPresentation::dashboard(QStringLiteral("night-sky"));
+        const QuellorHomeImport home = QuellorHomeDefaultCatalog::load();
+        const QString scene = home.workspace.scenes.last().id;
+        QTest::newRow("built-in scene stays") << SaverPresentation::quellorHome(home.workspace.id, scene)
+                                              << SaverPresentation::quellorHome(home.workspace.id, scene);
+        QTest::newRow("built-in workspace, unknown scene")
+            << SaverPresentation::quellorHome(home.workspace.id, QStringLiteral("no-such-scene")) << face("wordclock");
+        QTest::newRow("scene of the built-in workspace under another id")
+            << SaverPresentation::quellorHome(QStringLiteral("elsewhere"), scene) << face("wordclock");
     }
     void normalisation()
     {
@@ -79,6 +93,17 @@ private slots:
         QCOMPARE(face("no-such-face").displayName(), FaceRegistry::descriptor(QStringLiteral("wordclock"))->name);
         QCOMPARE(face("lorenz").accessibilityKind(), QStringLiteral("clock"));
         QCOMPARE(SaverPresentation::dashboard(QStringLiteral("now")).accessibilityKind(), QStringLiteral("dashboard"));
+        QCOMPARE(SaverPresentation::dashboard(QStringLiteral("night-sky")).displayName(),
+                 DashboardPresetCatalog::preset(QStringLiteral("night-sky"))->name);
+        QCOMPARE(SaverPresentation::dashboard(QStringLiteral("zzz")).displayName(),
+                 DashboardPresetCatalog::preset(QStringLiteral("now"))->name);
+        const QuellorHomeImport home = QuellorHomeDefaultCatalog::load();
+        const SaverPresentation scene = SaverPresentation::quellorHome(home.workspace.id, home.workspace.scenes.first().id);
+        // The workspace's name, not the scene's.
+        QCOMPARE(scene.displayName(), home.workspace.name);
+        QCOMPARE(scene.accessibilityKind(), QStringLiteral("Quellor Home dashboard"));
+        QCOMPARE(scene.toJSON().value(QStringLiteral("sceneID")).toString(), home.workspace.scenes.first().id);
+        QCOMPARE(SaverPresentation::fromJSON(scene.toJSON()), scene);
         // A scene the built-in workspace lacks is a clock by the time it is named.
         QCOMPARE(SaverPresentation::quellorHome(QStringLiteral("x"), QStringLiteral("y")).accessibilityKind(),
                  QStringLiteral("clock"));
@@ -197,6 +222,31 @@ private slots:
         const QuellorModeConfiguration d(face("lorenz"), 60, 1);
         QVERIFY(d.save(suite()));
         QCOMPARE(QuellorModeConfiguration::load(suite(), QStringLiteral("braun")), d);
+    }
+
+    void displayConfigurationToPresentation()
+    {
+        const auto make = [](const QString& preset, const std::optional<QList<DashboardTileContent>>& tiles,
+                             const std::optional<QString>& workspace, const std::optional<QString>& scene) {
+            return DisplayConfiguration(preset, tiles, QStringLiteral("bio"), false, false, TemperatureUnit::automatic,
+                                        std::nullopt, workspace, scene, DisplayConfiguration::unstamped(), 3);
+        };
+        const QuellorHomeImport home = QuellorHomeDefaultCatalog::load();
+        const QString scene = home.workspace.scenes.first().id;
+        // A scene wins over everything else.
+        QCOMPARE(resolvedPresentation(make(QStringLiteral("coast"), QList<DashboardTileContent>{DashboardTileContent::clock(QStringLiteral("lorenz"))},
+                                           home.workspace.id, scene)),
+                 SaverPresentation::quellorHome(home.workspace.id, scene));
+        // One clock tile: its face, when Quellor Mode may show it.
+        QCOMPARE(resolvedPresentation(make(QStringLiteral("coast"), QList<DashboardTileContent>{DashboardTileContent::clock(QStringLiteral("lorenz"))},
+                                           std::nullopt, std::nullopt)),
+                 face("lorenz"));
+        QCOMPARE(resolvedPresentation(make(QStringLiteral("coast"), QList<DashboardTileContent>{DashboardTileContent::clock(QStringLiteral("aurora"))},
+                                           std::nullopt, std::nullopt)),
+                 face("wordclock"));
+        // The preset's tiles: the dashboard.
+        QCOMPARE(resolvedPresentation(make(QStringLiteral("coast"), std::nullopt, std::nullopt, std::nullopt)),
+                 SaverPresentation::dashboard(QStringLiteral("coast")));
     }
 
     void shouldActivate_data()

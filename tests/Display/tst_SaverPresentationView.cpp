@@ -106,7 +106,7 @@ private slots:
     {
         const QString id = saverFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
         QVERIFY(!id.isEmpty());
-        SaverPresentationView view(SaverPresentation::face(id), HorvexSettings(), ScreenData(), QStringLiteral("screensaver"));
+        SaverPresentationView view(SaverPresentation::face(id), HorvexSettings(), ScreenData(), QuellorHomeSurface::screensaver);
         view.resize(320, 200);
         view.show();
         QVERIFY(view.usesContinuousTimeline());
@@ -135,7 +135,7 @@ private slots:
     {
         const QString id = saverFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::perSecond; });
         QVERIFY(!id.isEmpty());
-        SaverPresentationView view(SaverPresentation::face(id), HorvexSettings(), ScreenData(), QStringLiteral("screensaver"));
+        SaverPresentationView view(SaverPresentation::face(id), HorvexSettings(), ScreenData(), QuellorHomeSurface::screensaver);
         view.resize(320, 200);
         view.show();
         QVERIFY(!view.usesContinuousTimeline());
@@ -150,7 +150,7 @@ private slots:
         HorvexSettings settings;
         settings.burnInShift = true;
         SaverPresentationView view(SaverPresentation::face(QStringLiteral("wordclock")), settings, ScreenData(),
-                                   QStringLiteral("screensaver"));
+                                   QuellorHomeSurface::screensaver);
         view.resize(640, 360);
         const Date hour = test::utc("2026-03-10T12:00:00Z");
         for (int minute = 0; minute < 60; ++minute) {
@@ -170,7 +170,7 @@ private slots:
         HorvexSettings settings;
         settings.burnInShift = true;
         SaverPresentationView view(SaverPresentation::face(QStringLiteral("wordclock")), settings, ScreenData(),
-                                   QStringLiteral("screensaver"));
+                                   QuellorHomeSurface::screensaver);
         view.resize(600, 400);
         view.drawFrame(test::utc("2026-03-10T12:30:00Z")); // drifted 4 points left
         const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -195,7 +195,7 @@ private slots:
     void theFaceIsMadeOncePerFace()
     {
         SaverPresentationView view(SaverPresentation::face(QStringLiteral("lorenz")), HorvexSettings(), ScreenData(),
-                                   QStringLiteral("screensaver"));
+                                   QuellorHomeSurface::screensaver);
         view.resize(200, 120);
         view.drawFrame(Date::now());
         const ClockFace* first = view.cachedFace();
@@ -233,7 +233,7 @@ private slots:
         if (!SaverPresentation::isSaverFace(faceID))
             QSKIP("this face is not one Quellor Mode shows");
         SaverPresentationView view(SaverPresentation::face(faceID), HorvexSettings(), ScreenData(),
-                                   QStringLiteral("screensaver"));
+                                   QuellorHomeSurface::screensaver);
         view.resize(200, 120);
         const QDateTime at = QDateTime::fromString(local, Qt::ISODate); // local time, New York
         const Date date = Date::fromQDateTime(at);
@@ -257,9 +257,9 @@ private slots:
         QVERIFY(!custom.isEmpty() && !global.isEmpty());
         HorvexSettings settings;
         settings.paletteID = FacePalette::sky().id;
-        SaverPresentationView customView(SaverPresentation::face(custom), settings, ScreenData(), QStringLiteral("screensaver"));
+        SaverPresentationView customView(SaverPresentation::face(custom), settings, ScreenData(), QuellorHomeSurface::screensaver);
         QCOMPARE(customView.environment().palette.id, FaceRegistry::descriptor(custom)->customPalettes.first().id);
-        SaverPresentationView globalView(SaverPresentation::face(global), settings, ScreenData(), QStringLiteral("screensaver"));
+        SaverPresentationView globalView(SaverPresentation::face(global), settings, ScreenData(), QuellorHomeSurface::screensaver);
         QCOMPARE(globalView.environment().palette.id, FacePalette::sky().id);
     }
 
@@ -268,7 +268,7 @@ private slots:
         QWidget host;
         host.resize(300, 200);
         auto* view = new SaverPresentationView(SaverPresentation::fallback(), HorvexSettings(), ScreenData(),
-                                               QStringLiteral("screensaver"), &host);
+                                               QuellorHomeSurface::screensaver, &host);
         view->setGeometry(host.rect());
         ClickCounter counter;
         host.installEventFilter(&counter);
