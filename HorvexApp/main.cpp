@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
@@ -125,6 +126,9 @@ int main(int argc, char** argv)
         menuBar->hide();
         quellorData->start();
         window.showFullScreen();
+        // Without a window manager nobody sizes a full-screen window: cover the screen ourselves.
+        if (window.screen() && window.geometry() != window.screen()->geometry())
+            window.setGeometry(window.screen()->geometry());
         host->setFocus(Qt::OtherFocusReason);
         return app.exec();
     }

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -259,6 +260,7 @@ void SaverPresentationView::placeContent(Date date)
 
 void SaverPresentationView::tick()
 {
+    m_tickClock.start();
     drawFrame(Date::now());
     scheduleTick();
 }
@@ -269,7 +271,9 @@ void SaverPresentationView::scheduleTick()
     if (!isVisible())
         return;
     if (usesContinuousTimeline()) {
-        m_timer.start(kContinuousIntervalMs);
+        // Frames start 1/30 s apart: the time the last one took to draw counts against the wait.
+        const qint64 spent = m_tickClock.isValid() ? m_tickClock.elapsed() : 0;
+        m_timer.start(int(std::max<qint64>(1, kContinuousIntervalMs - spent)));
         return;
     }
     // Once a second, just after the second turns, so the picture changes with the clock.
@@ -286,6 +290,8 @@ void SaverPresentationView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), m_content ? HorvexTheme::background().toQColor() : env.palette.background.toQColor());
     if (m_content || m_frame.isNull())
         return;
+    // The frame is opaque (filled before the face draws): copy it rather than blend it.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(pictureRect(m_frameDate).topLeft(), m_frame);
 }
 

@@ -7,6 +7,7 @@
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
@@ -54,7 +55,7 @@ public:
     // The descriptor of the face drawn (the word clock's when the face is unknown).
     FaceDescriptor faceDescriptor() const;
     bool usesContinuousTimeline() const;
-    // Milliseconds between frames of the running timeline; -1 when none runs.
+    // Milliseconds until the next frame of the running timeline; -1 when none runs.
     int timelineInterval() const;
     // The face environment of a frame at `date`.
     FaceEnvironment environment() const;
@@ -98,6 +99,7 @@ private:
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
     QTimer m_timer;
+    QElapsedTimer m_tickClock;
     QPointer<QWidget> m_content;
 };
 
