@@ -154,24 +154,29 @@ class tst_QuellorModeUi : public QObject {
 
     // Each screen is covered edge to edge by one window showing the presentation: the face's
     // dark ground in every corner, lit letters in the middle, the round exit button near the
-    // top-leading corner.
-    void checkScreenShowsTheClock(int screen, const QSize& expected)
+    // top-leading corner. Empty when it does; what is wrong otherwise.
+    QString screenShowsTheClock(int screen, const QSize& expected) const
     {
         const QImage image = grabScreen(m_display, screen);
-        QCOMPARE(image.size(), expected);
+        if (image.size() != expected)
+            return QStringLiteral("screen %1 is %2x%3").arg(screen).arg(image.width()).arg(image.height());
         const QColor ground = image.pixelColor(2, image.height() - 3);
-        QVERIFY2(ground.lightness() < 40, qPrintable(ground.name()));
+        if (ground.lightness() >= 40 || ground == QColor(Qt::black))
+            return QStringLiteral("ground %1").arg(ground.name());
         for (const QPoint corner : {QPoint(1, 1), QPoint(image.width() - 2, 1), QPoint(image.width() - 2, image.height() - 2)})
-            QCOMPARE(image.pixelColor(corner), ground);
+            if (image.pixelColor(corner) != ground)
+                return QStringLiteral("corner %1,%2 is %3").arg(corner.x()).arg(corner.y()).arg(image.pixelColor(corner).name());
         int lit = 0;
         for (int y = 0; y < image.height(); y += 2)
             for (int x = 0; x < image.width(); x += 2)
                 if (qGreen(image.pixel(x, y)) > 150)
                     ++lit;
-        QVERIFY2(lit > 200, qPrintable(QString::number(lit)));
+        if (lit <= 200)
+            return QStringLiteral("%1 lit pixels").arg(lit);
         // The exit button: a darker disc than the ground, with a light cross at its centre.
-        QVERIFY(image.pixelColor(42, 26).lightness() <= ground.lightness());
-        QVERIFY(image.pixelColor(42, 42).lightness() > 120);
+        if (image.pixelColor(42, 26).lightness() > ground.lightness() || image.pixelColor(42, 42).lightness() <= 120)
+            return QStringLiteral("no exit button");
+        return {};
     }
 
     void startWithTheShortcut()
@@ -260,8 +265,9 @@ private slots:
             QCOMPARE(window.value(QStringLiteral("content")).toString(), QStringLiteral("quellor-mode-face-wordclock"));
         }
         QCOMPARE(covered, (QSet<int>{0, 1}));
-        checkScreenShowsTheClock(0, QSize(1280, 800));
-        checkScreenShowsTheClock(1, QSize(1024, 768));
+        // The windows may take a moment to reach the screen after the program lists them.
+        QTRY_COMPARE_WITH_TIMEOUT(screenShowsTheClock(0, QSize(1280, 800)), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screenShowsTheClock(1, QSize(1024, 768)), QString(), 5000);
         QCOMPARE(cursor(), QStringLiteral("blank"));
         // A manual start keeps the display awake (the settings ask for it by default).
         QTRY_COMPARE(m_screenSaver.inhibits, 1);
