@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QStringList>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -68,11 +69,15 @@ void IdleMonitor::ask(Source source, std::function<void(std::optional<double>)> 
                         return;
                     }
                 }
-                if (reply.type() == QDBusMessage::ErrorMessage &&
-                    reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
-                    reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.Timeout")) {
+                // A service that is there but cannot answer (no such method, not supported) is
+                // not asked again; one that is not running yet, or only slow, is.
+                static const QStringList transient{QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+                                                   QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+                                                   QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                                   QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+                                                   QStringLiteral("org.freedesktop.DBus.Error.Disconnected")};
+                if (reply.type() == QDBusMessage::ErrorMessage && !transient.contains(reply.errorName()))
                     (source == Source::mutter ? guard->m_mutterAbsent : guard->m_screenSaverAbsent) = true;
-                }
                 guard->ask(next(source), std::move(answer));
             });
 }

@@ -24,8 +24,8 @@ private:
     enum class Source { mutter, screenSaver, x11 };
     void ask(Source source, std::function<void(std::optional<double>)> answer);
     static Source next(Source source);
-    // Bus services that said they do not exist or cannot answer are not asked again; a
-    // service that was only slow is asked again next time.
+    // Bus services that are there but cannot answer are not asked again; one that is not
+    // running yet, or was only slow, is asked again next time.
     bool m_mutterAbsent = false;
     bool m_screenSaverAbsent = false;
 };
