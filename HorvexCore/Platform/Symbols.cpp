@@ -64,6 +64,9 @@ const QList<Entry>& table()
         // Controls of the windows.
         {"gearshape", {{{0xe8b8 /*settings*/, 0, 0}}}},
         {"chevron.backward", {{{0xe5cb /*chevron_left*/, 0, 0}}}},
+        {"xmark", {{{0xe5cd /*close*/, 0, 0}}}},
+        {"display.2", {{{0xe30c /*desktop_windows*/, 0, 0}}}},
+        {"rectangle.slash", {{{0xe14b /*block*/, 0, 0}}}},
         {"chevron.right", {{{0xe5cc /*chevron_right*/, 0, 0}}}},
         {"chevron.down", {{{0xe5cf /*expand_more*/, 0, 0}}}},
         {"chevron.compact.up", {{{0xe316 /*keyboard_arrow_up*/, 0, 0}}}},
