@@ -529,7 +529,12 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
         return;
     }
     record.variantID = variant->id;
-    record.drift = drift(surface, settings.burnInShift, date);
+    // The drift lands on whole device pixels: a picture moved by a fraction of
+    // a pixel would be resampled (soft) and faces could not lay their kept
+    // pictures 1:1. A fraction of a pixel of drift protects the screen no more.
+    const PointF exact = drift(surface, settings.burnInShift, date);
+    const double pixels = ctx.pointScale() > 0 ? ctx.pointScale() : 1;
+    record.drift = PointF(std::round(exact.x() * pixels) / pixels, std::round(exact.y() * pixels) / pixels);
 
     const QuellorHomeNativeBridge bridge(imported);
     QList<QuellorHomeTilePlan> plans = bridge.plans(*variant);
@@ -550,8 +555,12 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
             const RectF frame = tile.frame;
             const Path shape = Path::roundedRect(frame, kCornerRadius);
             stack.drawLayer([&](GraphicsContext& t) {
-                t.clip(shape);
-                t.fill(Path::rect(frame), Shading::color(Color::white(1, 0.045)));
+                // Only a face can reach the rounded corners; the other tiles
+                // keep inside their padding, so they need no clip (an
+                // antialiased clip over a whole tile is dear at 4K).
+                t.fill(shape, Shading::color(Color::white(1, 0.045)));
+                if (plan.disposition.isNative() && plan.disposition.rendererID == QLatin1String("clock"))
+                    t.clip(shape);
                 const RectF content = frame.adjusted(kPadding, kPadding, -kPadding, -kPadding);
                 const QuellorHomeRenderDisposition& d = plan.disposition;
                 if (!d.isNative()) {

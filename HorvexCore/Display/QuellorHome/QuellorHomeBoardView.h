@@ -44,7 +44,7 @@ struct QuellorHomeBoardLayout {
     };
     QuellorHomeAspect aspect = QuellorHomeAspect::wide;
     std::optional<QString> variantID;  // none: "Layout unavailable" was drawn
-    PointF drift;                      // offset of everything above the background
+    PointF drift;                      // offset of everything above the background, on the pixel grid
     QList<Tile> tiles;                 // in drawing order; omitted tiles are absent
     QString accessibilityLabel;        // the board's: "<workspace name> dashboard"
 
