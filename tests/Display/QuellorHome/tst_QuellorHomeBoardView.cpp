@@ -5,6 +5,7 @@
 
 #include "Display/QuellorHome/QuellorHomeBoardView.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/Symbols.h"
 
 #include <QApplication>
 #include <QTest>
@@ -495,6 +496,25 @@ private slots:
         }
         QCOMPARE(image.pixelColor(1, 1).alpha(), 0);
         QVERIFY(layout.tiles.isEmpty());
+    }
+
+    // The symbols the board names are drawn, each with some ink.
+    void boardSymbolsDraw_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"eye.slash", "photo", "cloud.slash", "rectangle.slash", "cloud.sun.fill"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void boardSymbolsDraw()
+    {
+        QFETCH(QString, name);
+        QVERIFY(Symbols::isKnown(name));
+        const QImage image = renderDrawing(QSize(40, 40), [&](GraphicsContext& c) {
+            Symbols::draw(c, name, PointF(20, 20), 32, Color::white());
+        });
+        const QRect ink = inkBounds(image, QColor(0, 0, 0, 0), 20);
+        QVERIFY(ink.width() > 12 && ink.height() > 12);
     }
 
     void widgetShowsTheBoard()
