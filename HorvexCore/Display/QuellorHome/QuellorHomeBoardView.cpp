@@ -545,9 +545,14 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
     ctx.drawLayer([&](GraphicsContext& stack) {
         stack.clip(Path::rect(board));
         stack.translateBy(record.drift.x(), record.drift.y());
-        const Color accent = themeColor(imported.workspace.theme.accent).withOpacity(0.1);
+        // The gradient from the background to the accent at a tenth, laid
+        // over the opaque background, is the opaque gradient to their tenth
+        // mix: drawn so, it replaces pixels instead of blending each one.
+        const Color accent = themeColor(imported.workspace.theme.accent);
+        const Color tenth(bg.red + (accent.red - bg.red) * 0.1, bg.green + (accent.green - bg.green) * 0.1,
+                          bg.blue + (accent.blue - bg.blue) * 0.1, 1);
         stack.fill(Path::rect(board),
-                   Shading::linearGradient(Gradient(QList<Color>{bg, accent}), PointF(0, 0), PointF(W, H)));
+                   Shading::linearGradient(Gradient(QList<Color>{bg, tenth}), PointF(0, 0), PointF(W, H)));
         for (const QuellorHomeTilePlan& plan : plans) {
             Tile tile;
             tile.id = plan.tile.id;
