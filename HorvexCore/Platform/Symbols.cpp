@@ -61,6 +61,10 @@ const QList<Entry>& table()
         {"sun.horizon.fill", {{{0xe1c6 /*wb_twilight*/, kSunOld, 0}}}},
         {"calendar.badge.exclamationmark", {{{0xe615 /*event_busy*/, 0xe878 /*event*/, 0}}}},
         {"hourglass", {{{0xea5b /*hourglass_empty*/, 0xe88b /*hourglass_full*/, 0}}}},
+        {"cloud.slash", {{{0xe2c1 /*cloud_off*/, kCloud, 0}}}},
+        {"eye.slash", {{{0xe8f5 /*visibility_off*/, 0, 0}}}},
+        {"photo", {{{0xe410 /*photo*/, 0xe3f4 /*image*/, 0}}}},
+        {"rectangle.slash", {{{0xef47 /*web_asset_off*/, 0xe99d /*desktop_access_disabled*/, 0}}}},
         // Controls of the windows.
         {"gearshape", {{{0xe8b8 /*settings*/, 0, 0}}}},
         {"chevron.backward", {{{0xe5cb /*chevron_left*/, 0, 0}}}},
