@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace horvex {
 
@@ -22,7 +23,7 @@ constexpr double settleSeconds = 0.42;
 
 template <size_t Slot>
 struct ReelTag {};
-using ReelKey = std::pair<int, QRgb>;
+using ReelKey = std::tuple<int, double, QRgb>;
 using KeptReel = void (*)(GraphicsContext&, QSizeF, QRectF, const ReelKey&,
                           const std::function<void(GraphicsContext&)>&);
 constexpr std::array<KeptReel, 8> keptReel{
@@ -149,11 +150,9 @@ void DigitCascadeFace::render(GraphicsContext& context, SizeF size, Date date, c
         });
         };
         // A reel at rest shows the same picture until its digit changes: kept
-        // per slot, and drawn afresh only while it slides.
-        if (offset == 0)
-            keptReel[v](context, size, windowRect, ReelKey{reel.digit, palette.text.toQColor().rgba()}, drawReel);
-        else
-            drawReel(context);
+        // per slot, and drawn afresh only while it slides (through the same
+        // picture, so a sliding reel and a resting one match to the pixel).
+        keptReel[v](context, size, windowRect, ReelKey{reel.digit, offset, palette.text.toQColor().rgba()}, drawReel);
 
         // The focal band's two edges, over the reel.
         Path band;
