@@ -1,5 +1,6 @@
 #include "Faces/AboutTimeFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Faces/UserCharacters.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -137,41 +139,50 @@ void AboutTimeFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const double R = std::min(w, h) * (env.widgetRendering ? 0.46 : 0.43);
     const double R1 = 1.08 * R;
 
-    context.fill(Path(RectF(0, 0, w, h)), Shading::color(palette.background));
+    // The dial holds still: it depends on the canvas and the palette alone.
+    struct DialTag;
+    using DialKey = std::tuple<QRgb, QRgb, bool>;
+    const DialKey dialKey{palette.background.toQColor().rgba(), palette.text.toQColor().rgba(), env.widgetRendering};
+    drawStillLayer<DialTag, DialKey>(context, size, dialKey, [&](GraphicsContext& still) {
+        still.fill(Path(RectF(0, 0, w, h)), Shading::color(palette.background));
 
-    // The dial disc: a soft highlight toward the upper left over the background.
-    const PointF sheenCentre(c.x() - 0.3 * R, c.y() - 0.36 * R);
-    const Color white = Color::white();
-    const QList<Color> sheenStops{white.withOpacity(0.38), Color::clear(), palette.text.withOpacity(0.045)};
-    if (!env.widgetRendering) {
-        // On screen the disc casts a shadow (text at 0.12, blurred by 0.07 R,
-        // 0.025 R down). The disc's ink is this smooth gradient, so its shadow is
-        // the same gradient in the shadow colour, moved by the offset: blurring it
-        // changes it only along the rim, where the disc is nearly clear and the
-        // shadow under a hundredth of opacity. Drawn so, it costs one fill rather
-        // than a blurred image of the whole dial.
-        const PointF offset(0, 0.025 * R);
-        QList<Color> shadowStops;
-        for (const Color& stop : sheenStops)
-            shadowStops.append(palette.text.withOpacity(0.12 * stop.opacity));
-        context.fill(Path::circle(c + offset, R1),
-                     Shading::radialGradient(Gradient(shadowStops), sheenCentre + offset, 0, 1.25 * R1));
-    }
-    context.fill(Path::circle(c, R1), Shading::radialGradient(Gradient(sheenStops), sheenCentre, 0, 1.25 * R1));
-    context.stroke(Path::circle(c, R1), Shading::color(palette.text.withOpacity(0.15)), std::max(0.009 * R, 1.0));
+        // The dial disc: a soft highlight toward the upper left over the background.
+        const PointF sheenCentre(c.x() - 0.3 * R, c.y() - 0.36 * R);
+        const Color white = Color::white();
+        const QList<Color> sheenStops{white.withOpacity(0.38), Color::clear(), palette.text.withOpacity(0.045)};
+        if (!env.widgetRendering) {
+            // On screen the disc casts a shadow (text at 0.12, blurred by 0.07 R,
+            // 0.025 R down). The disc's ink is this smooth gradient, so its shadow is
+            // the same gradient in the shadow colour, moved by the offset: blurring it
+            // changes it only along the rim, where the disc is nearly clear and the
+            // shadow under a hundredth of opacity. Drawn so, it costs one fill rather
+            // than a blurred image of the whole dial.
+            const PointF offset(0, 0.025 * R);
+            QList<Color> shadowStops;
+            for (const Color& stop : sheenStops)
+                shadowStops.append(palette.text.withOpacity(0.12 * stop.opacity));
+            still.fill(Path::circle(c + offset, R1),
+                       Shading::radialGradient(Gradient(shadowStops), sheenCentre + offset, 0, 1.25 * R1));
+        }
+        still.fill(Path::circle(c, R1), Shading::radialGradient(Gradient(sheenStops), sheenCentre, 0, 1.25 * R1));
+        still.stroke(Path::circle(c, R1), Shading::color(palette.text.withOpacity(0.15)), std::max(0.009 * R, 1.0));
 
-    for (int i = 0; i < 60; ++i) {
-        context.drawLayer([&](GraphicsContext& tick) {
-            tick.translateBy(c.x(), c.y());
-            tick.rotate(2 * pi * i / 60);
-            const bool major = i % 5 == 0;
-            const double L = major ? std::max(0.01 * R, 1.0) : std::max(0.0045 * R, 1.0);
-            const double length = (major ? 0.075 : 0.035) * R;
-            tick.fill(Path::roundedRect(RectF(-L / 2, -1.01 * R, L, length), L / 2),
-                      Shading::color(palette.text.withOpacity(major ? 0.32 : 0.18)));
-        });
-    }
+        for (int i = 0; i < 60; ++i) {
+            still.drawLayer([&](GraphicsContext& tick) {
+                tick.translateBy(c.x(), c.y());
+                tick.rotate(2 * pi * i / 60);
+                const bool major = i % 5 == 0;
+                const double L = major ? std::max(0.01 * R, 1.0) : std::max(0.0045 * R, 1.0);
+                const double length = (major ? 0.075 : 0.035) * R;
+                tick.fill(Path::roundedRect(RectF(-L / 2, -1.01 * R, L, length), L / 2),
+                          Shading::color(palette.text.withOpacity(major ? 0.32 : 0.18)));
+            });
+        }
+    });
 
+    // The hour words are white on the accent hand; a vibrant palette makes that
+    // hand white too, and then they take the canvas's colour as the minute words do.
+    const Color hourWords = env.vibrant ? palette.background : Color::white();
     const HandAngles angles = handAngles(date, env.useUTC, !(env.widgetRendering || env.reducedMotion));
     const Phrase words = phrase(date);
 
@@ -183,7 +194,7 @@ void AboutTimeFace::render(GraphicsContext& context, SizeF size, Date date, cons
     context.drawLayer([&](GraphicsContext& frame) {
         frame.translateBy(c.x(), c.y());
         frame.rotate(angles.hour);
-        drawHand(frame, angles.hour, 0.138 * R, 0.84 * R, palette.accent, words.hour, Color::white());
+        drawHand(frame, angles.hour, 0.138 * R, 0.84 * R, palette.accent, words.hour, hourWords);
     });
 
     const Path cap = Path::circle(c, 0.032 * R);

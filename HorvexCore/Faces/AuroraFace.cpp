@@ -1,5 +1,6 @@
 #include "Faces/AuroraFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace horvex {
 
@@ -66,6 +69,210 @@ void additiveLayer(GraphicsContext& context, const std::function<void(GraphicsCo
     context.setBlendMode(BlendMode::plusLighter);
     context.drawLayer(content);
     context.setBlendMode(previous);
+}
+
+// One strip of a curtain: a rectangle filled with a vertical gradient that
+// runs from its top edge to its bottom edge.
+struct Strip {
+    double left, right, top, bottom;
+    std::array<Gradient::Stop, 5> stops;
+    int stopCount;
+};
+
+// The strips of the three curtains, in drawing order. Neighbouring strips of a
+// curtain meet edge to edge (the sides are worked out alike for both): an
+// overlap would double up and show as fine vertical lines.
+std::vector<Strip> curtainStrips(double w, double h, double t, double dayFraction)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    const double hueShift = 12 * std::sin(twoPi * dayFraction);
+    const double p = std::max(w / 240, 2.0);
+    // Columns at x = 0, p, 2p, ... up to w, counted in whole steps so that
+    // rounding cannot drop the last one.
+    const int columns = stepsUpTo(w, p);
+    std::vector<Strip> strips;
+    strips.reserve(size_t(columns) * kCurtains.size() * 2);
+    for (const Curtain& curtain : kCurtains) {
+        const double Hc = curtain.height * h;
+        const double e = curtain.drift * t + curtain.offset;
+        const double e2 = 1.4 * e + 20;
+        for (int c = 0; c < columns; ++c) {
+            const double x = c * p;
+            const double u = curtain.frequency * x;
+            const double shape = fbm(u, e);
+            const double glow = fbm(2.3 * u + 50, e2);
+            const double q = 0.5 * glow + 0.5;
+            const double q2 = q * q;
+            if (q < 0 || q2 < 0.02)
+                continue;
+            const double I = curtain.intensity * q2;
+            const double hue = curtain.hue + hueShift + 14 * glow + 24 * (1 - q2);
+            const double L = (shape * curtain.sway + curtain.baseline) * h;
+            const double top = L - 1.15 * Hc;
+            strips.push_back({(c - 0.5) * p, (c + 0.5) * p, top, L + 0.55 * Hc,
+                              {{{Color::hsl(hue + 40, 0.90, 0.72, 0), 0},
+                                {Color::hsl(hue + 22, 0.88, 0.68, 0.16 * I), 0.3},
+                                {Color::hsl(hue, 0.92, 0.58, 0.42 * I), 0.62},
+                                {Color::hsl(hue - 10, 0.95, 0.50, 0.2 * I), 0.88},
+                                {Color::hsl(hue - 18, 0.95, 0.46, 0), 1}}},
+                              5});
+            if (curtain.rays && q2 > 0.6) {
+                const double rayTop = L - 0.45 * Hc;
+                strips.push_back({(c - 0.5) * p, (c + 0.5) * p, rayTop, L + 0.15 * Hc,
+                                  {{{Color::hsl(hue + 10, 0.95, 0.82, 0), 0},
+                                    {Color::hsl(hue + 6, 0.95, 0.82, 0.3 * I), 0.5},
+                                    {Color::hsl(hue, 0.95, 0.7, 0), 1}}},
+                                  3});
+            }
+        }
+    }
+    return strips;
+}
+
+// The strips as plain fills, composed as one layer.
+void fillStrips(GraphicsContext& context, const std::vector<Strip>& strips)
+{
+    context.drawLayer([&](GraphicsContext& layer) {
+        for (const Strip& s : strips) {
+            layer.fill(Path(RectF(s.left, s.top, s.right - s.left, s.bottom - s.top)),
+                       Shading::linearGradient(
+                           Gradient(QList<Gradient::Stop>(s.stops.begin(), s.stops.begin() + s.stopCount)),
+                           PointF(0, s.top), PointF(0, s.bottom)));
+        }
+    });
+}
+
+// A premultiplied pixel's four channels times a / 255, rounded as the
+// surface's own blending does.
+uint byteMul(uint x, uint a)
+{
+    uint t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// The same picture made straight in pixels: a strip's colour changes only
+// from row to row, so each row's colour is worked out once and laid over the
+// strip's pixels, which is many times cheaper than a gradient fill per strip.
+// Each strip is laid source-over on those before it, with the fraction of
+// each pixel it covers, as a layer of fills would be.
+void drawStrips(GraphicsContext& context, const std::vector<Strip>& strips, double w)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (strips.empty())
+        return;
+    double top = strips.front().top, bottom = strips.front().bottom;
+    for (const Strip& s : strips) {
+        top = std::min(top, s.top);
+        bottom = std::max(bottom, s.bottom);
+    }
+    const double scale = grid.value_or(0);
+    const QRectF canvas(QPointF(0, 0), context.size());
+    const double y0 = std::floor(std::max(top, 0.0) * scale);
+    const double y1 = std::ceil(std::min(bottom, canvas.height()) * scale);
+    const double x1 = std::ceil(std::min(w, canvas.width()) * scale);
+    if (!grid || !(y1 > y0) || !(x1 > 0) || x1 > 16384 || y1 - y0 > 16384) {
+        fillStrips(context, strips);
+        return;
+    }
+    const int pw = int(x1), ph = int(y1 - y0);
+    // Kept from frame to frame: fresh pages every frame cost more than the drawing.
+    thread_local QImage pixels;
+    if (pixels.width() != pw || pixels.height() != ph)
+        pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull()) {
+        fillStrips(context, strips);
+        return;
+    }
+    pixels.fill(Qt::transparent);
+    std::vector<uint> cover;
+    uchar* const bits = pixels.bits();
+    const qsizetype stride = pixels.bytesPerLine();
+    for (const Strip& s : strips) {
+        // Sides on whole pixels, so that neighbours meet without a seam of
+        // two half-covered pixels laid over each other.
+        const double left = std::round(s.left * scale), right = std::round(s.right * scale);
+        const double sTop = s.top * scale - y0, sBottom = s.bottom * scale - y0;
+        const int c0 = std::max(0, int(std::floor(left))), c1 = std::min(pw, int(std::ceil(right)));
+        const int r0 = std::max(0, int(std::floor(sTop))), r1 = std::min(ph, int(std::ceil(sBottom)));
+        if (c0 >= c1 || r0 >= r1 || !(sBottom > sTop))
+            continue;
+        cover.assign(size_t(c1 - c0), 0);
+        for (int c = c0; c < c1; ++c)
+            cover[size_t(c - c0)] =
+                uint(std::clamp(std::min(right, c + 1.0) - std::max(left, double(c)), 0.0, 1.0) * 255 + 0.5);
+        // The stops' colours premultiplied, 0...255: the surface's gradients
+        // interpolate premultiplied colours.
+        std::array<std::array<float, 4>, 5> premultiplied{};
+        for (int i = 0; i < s.stopCount; ++i) {
+            const Color& c = s.stops[size_t(i)].color;
+            const double o = std::clamp(c.opacity, 0.0, 1.0);
+            premultiplied[size_t(i)] = {float(c.red * o * 255), float(c.green * o * 255), float(c.blue * o * 255),
+                                        float(o * 255)};
+        }
+        for (int r = r0; r < r1; ++r) {
+            const double rowCover = std::clamp(std::min(sBottom, r + 1.0) - std::max(sTop, double(r)), 0.0, 1.0);
+            if (rowCover <= 0)
+                continue;
+            // The gradient at the row's centre.
+            const double at = std::clamp((r + 0.5 - sTop) / (sBottom - sTop), 0.0, 1.0);
+            int k = 0;
+            while (k + 2 < s.stopCount && at > s.stops[size_t(k + 1)].location)
+                ++k;
+            const std::array<float, 4>& a = premultiplied[size_t(k)];
+            const std::array<float, 4>& b = premultiplied[size_t(k + 1)];
+            const double span = s.stops[size_t(k + 1)].location - s.stops[size_t(k)].location;
+            const float f = span > 0 ? float(std::clamp((at - s.stops[size_t(k)].location) / span, 0.0, 1.0)) : 0.0f;
+            const auto byte = [&](size_t i) { return uint(std::clamp(int(a[i] + (b[i] - a[i]) * f + 0.5f), 0, 255)); };
+            const uint alpha = byte(3);
+            if (alpha == 0)
+                continue;
+            const uint colour =
+                (alpha << 24) | (std::min(byte(0), alpha) << 16) | (std::min(byte(1), alpha) << 8) | std::min(byte(2), alpha);
+            const uint rowCoverage = uint(rowCover * 255 + 0.5);
+            auto* line = reinterpret_cast<uint*>(bits + qsizetype(r) * stride);
+            const uint* columnCoverage = cover.data() - c0;
+            const uint keep = 255 - alpha;
+            const auto blend = [&](int c) {
+                const uint coverage = rowCoverage >= 255 ? columnCoverage[c]
+                                                         : (rowCoverage * columnCoverage[c] + 127) / 255;
+                if (coverage >= 255) {
+                    line[c] = colour + byteMul(line[c], keep);
+                } else {
+                    const uint source = byteMul(colour, coverage);
+                    line[c] = source + byteMul(line[c], 255 - (source >> 24));
+                }
+            };
+            // Partly covered pixels at the strip's sides one by one; across its
+            // fully covered middle what lies beneath is most often one colour,
+            // and then so is the result.
+            int inner0 = c0, inner1 = c1;
+            while (inner0 < inner1 && columnCoverage[inner0] < 255)
+                blend(inner0++);
+            while (inner1 > inner0 && columnCoverage[inner1 - 1] < 255)
+                blend(--inner1);
+            if (rowCoverage < 255) {
+                for (int c = inner0; c < inner1; ++c)
+                    blend(c);
+                continue;
+            }
+            uint* run = line + inner0;
+            uint* const end = line + inner1;
+            while (run < end) {
+                const uint beneath = *run;
+                uint* same = run + 1;
+                while (same < end && *same == beneath)
+                    ++same;
+                std::fill(run, same, colour + byteMul(beneath, keep));
+                run = same;
+            }
+        }
+    }
+    context.draw(Image(pixels), RectF(0, y0 / scale, pw / scale, ph / scale));
 }
 
 QString dateLine(const ClockTime& time)
@@ -180,88 +387,65 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     });
 
     // Curtains: vertical strips whose hem and brightness follow the noise.
-    additiveLayer(context, [&](GraphicsContext& layer) {
-        const double hueShift = 12 * std::sin(twoPi * dayFraction);
-        const double p = std::max(w / 240, 2.0);
-        // Columns at x = 0, p, 2p, ... up to w, counted in whole steps so that
-        // rounding cannot drop the last one.
-        const int columns = stepsUpTo(w, p);
-        for (const Curtain& curtain : kCurtains) {
-            const double Hc = curtain.height * h;
-            const double e = curtain.drift * t + curtain.offset;
-            const double e2 = 1.4 * e + 20;
-            for (int c = 0; c < columns; ++c) {
-                const double x = c * p;
-                const double u = curtain.frequency * x;
-                const double shape = fbm(u, e);
-                const double glow = fbm(2.3 * u + 50, e2);
-                const double q = 0.5 * glow + 0.5;
-                const double q2 = q * q;
-                if (q < 0 || q2 < 0.02)
-                    continue;
-                const double I = curtain.intensity * q2;
-                const double hue = curtain.hue + hueShift + 14 * glow + 24 * (1 - q2);
-                const double L = (shape * curtain.sway + curtain.baseline) * h;
-                const double top = L - 1.15 * Hc;
-                layer.fill(Path(RectF(x - p / 2, top, p + 1, 1.7 * Hc)),
-                           Shading::linearGradient(Gradient(QList<Gradient::Stop>{
-                                                       {Color::hsl(hue + 40, 0.90, 0.72, 0), 0},
-                                                       {Color::hsl(hue + 22, 0.88, 0.68, 0.16 * I), 0.3},
-                                                       {Color::hsl(hue, 0.92, 0.58, 0.42 * I), 0.62},
-                                                       {Color::hsl(hue - 10, 0.95, 0.50, 0.2 * I), 0.88},
-                                                       {Color::hsl(hue - 18, 0.95, 0.46, 0), 1},
-                                                   }),
-                                                   PointF(0, top), PointF(0, L + 0.55 * Hc)));
-                if (curtain.rays && q2 > 0.6) {
-                    const double rayTop = L - 0.45 * Hc;
-                    layer.fill(Path(RectF(x - p / 2, rayTop, p + 1, 0.6 * Hc)),
-                               Shading::linearGradient(Gradient(QList<Gradient::Stop>{
-                                                           {Color::hsl(hue + 10, 0.95, 0.82, 0), 0},
-                                                           {Color::hsl(hue + 6, 0.95, 0.82, 0.3 * I), 0.5},
-                                                           {Color::hsl(hue, 0.95, 0.7, 0), 1},
-                                                       }),
-                                                       PointF(0, rayTop), PointF(0, L + 0.15 * Hc)));
-                }
-            }
-        }
-    });
+    const std::vector<Strip> strips = curtainStrips(w, h, t, dayFraction);
+    const BlendMode previous = context.blendMode();
+    context.setBlendMode(BlendMode::plusLighter);
+    drawStrips(context, strips, w);
+    context.setBlendMode(previous);
 
     if (!compact) {
-        // Ridges, back to front.
-        const double p2 = std::max(w / 160, 4.0);
-        const int points = stepsUpTo(w, p2);
-        for (const Ridge& ridge : kRidges) {
-            Path path;
-            path.move(PointF(0, h));
-            for (int i = 0; i < points; ++i) {
-                const double x = i * p2;
-                const double lift = fbm(x / w * ridge.frequency * 3 + ridge.seed, 0.5 * ridge.seed);
-                path.addLine(PointF(x, ridge.base * h - lift * ridge.amplitude * h));
+        // Ridges, back to front: they depend on the canvas alone.
+        struct RidgesTag;
+        drawStillLayer<RidgesTag, int>(context, size, QRectF(0, 0.6 * h, w, 0.4 * h), 0, [&](GraphicsContext& still) {
+            const double p2 = std::max(w / 160, 4.0);
+            const int points = stepsUpTo(w, p2);
+            for (const Ridge& ridge : kRidges) {
+                Path path;
+                path.move(PointF(0, h));
+                for (int i = 0; i < points; ++i) {
+                    const double x = i * p2;
+                    const double lift = fbm(x / w * ridge.frequency * 3 + ridge.seed, 0.5 * ridge.seed);
+                    path.addLine(PointF(x, ridge.base * h - lift * ridge.amplitude * h));
+                }
+                path.addLine(PointF(w, h));
+                path.closeSubpath();
+                still.fill(path, Shading::color(ridge.color));
             }
-            path.addLine(PointF(w, h));
-            path.closeSubpath();
-            context.fill(path, Shading::color(ridge.color));
-        }
-
-        // A faint glow over the horizon.
-        additiveLayer(context, [&](GraphicsContext& layer) {
-            layer.fill(Path(RectF(0, 0.83 * h, w, 0.1 * h)),
-                       Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(60, 150, 130, 0), 0},
-                                                                              {Color::rgb255(40, 120, 110, 0.05), 1}}),
-                                               PointF(0, 0.83 * h), PointF(0, 0.93 * h)));
         });
+
+        // A faint glow over the horizon, added straight on: one fill alone
+        // adds the same light with or without a layer of its own.
+        const BlendMode previous = context.blendMode();
+        context.setBlendMode(BlendMode::plusLighter);
+        context.fill(Path(RectF(0, 0.83 * h, w, 0.1 * h)),
+                     Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(60, 150, 130, 0), 0},
+                                                                            {Color::rgb255(40, 120, 110, 0.05), 1}}),
+                                             PointF(0, 0.83 * h), PointF(0, 0.93 * h)));
+        context.setBlendMode(previous);
     }
 
     // Time.
     const double S = compact ? 0.3 * m : 0.22 * m;
     const double y = compact ? 0.5 * h : 0.46 * h;
     const Text timeText = Text(time.timeString(env.twelveHour)).font(Font::system(S, FontWeight::thin, FontDesign::serif));
-    additiveLayer(context, [&](GraphicsContext& layer) {
-        layer.draw(timeText.foregroundColor(Color::rgb255(150, 235, 220, 0.28)), PointF(w / 2, y), UnitPoint::center());
-    });
     const Color ink = env.palette.text;
     const ResolvedText resolvedTime = context.resolve(timeText.foregroundColor(ink));
-    context.draw(resolvedTime, PointF(w / 2, y), UnitPoint::center());
+    // The large time changes once a minute: its glow and its ink are kept as
+    // pictures (the glow added on, as a layer of its own would be).
+    const QSizeF box = resolvedTime.measure(size);
+    const QRectF around(w / 2 - box.width() / 2 - S, y - box.height() / 2 - S, box.width() + 2 * S, box.height() + 2 * S);
+    const QString key = time.timeString(env.twelveHour) + QLatin1Char('|') + ink.toQColor().name(QColor::HexArgb);
+    struct TimeGlowTag;
+    struct TimeInkTag;
+    const BlendMode before = context.blendMode();
+    context.setBlendMode(BlendMode::plusLighter);
+    drawStillLayer<TimeGlowTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
+        still.draw(timeText.foregroundColor(Color::rgb255(150, 235, 220, 0.28)), PointF(w / 2, y), UnitPoint::center());
+    });
+    context.setBlendMode(before);
+    drawStillLayer<TimeInkTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
+        still.draw(resolvedTime, PointF(w / 2, y), UnitPoint::center());
+    });
     if (compact)
         return;
 

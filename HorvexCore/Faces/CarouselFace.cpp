@@ -1,11 +1,13 @@
 #include "Faces/CarouselFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace horvex {
 
@@ -94,15 +96,29 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
     // The lit labels glow in the accent at full strength.
     const Color glowColor(palette.accent.red, palette.accent.green, palette.accent.blue, 1);
 
-    context.drawLayer([&](GraphicsContext& dial) {
-        dial.translateBy(W / 2, H / 2);
-        dial.scaleBy(k, k);
+    // The dial in its own units, centred on the canvas.
+    const auto inDial = [&](GraphicsContext& g) {
+        g.translateBy(W / 2, H / 2);
+        g.scaleBy(k, k);
+    };
+    const Path disc = Path::ellipse(RectF(-dialRadius, -dialRadius, 2 * dialRadius, 2 * dialRadius));
+    // Everything drawn reaches no farther than 240 units from the centre.
+    const double reach = 240 * k + 2;
+    const QRectF dialArea(W / 2 - reach, H / 2 - reach, 2 * reach, 2 * reach);
 
-        const Path disc = Path::ellipse(RectF(-dialRadius, -dialRadius, 2 * dialRadius, 2 * dialRadius));
-        dial.fill(disc, Shading::color(palette.background));
+    // The disc and its sheen hold still: kept per canvas and palette.
+    struct DiscTag;
+    drawStillLayer<DiscTag, QRgb>(context, size, dialArea, palette.background.toQColor().rgba(),
+                                  [&](GraphicsContext& still) {
+        inDial(still);
+        still.fill(disc, Shading::color(palette.background));
         const Gradient sheen({{Color::white(1, 0.1), 0}, {Color::white(1, 0), 0.55}, {Color::white(0, 0.3), 1}});
-        dial.fill(disc, Shading::radialGradient(sheen, PointF(-0.25 * dialRadius, -0.3 * dialRadius), 0,
-                                                1.3 * dialRadius));
+        still.fill(disc, Shading::radialGradient(sheen, PointF(-0.25 * dialRadius, -0.3 * dialRadius), 0,
+                                                 1.3 * dialRadius));
+    });
+
+    context.drawLayer([&](GraphicsContext& dial) {
+        inDial(dial);
 
         // Seconds ticks turn with the seconds ring; the two weights go out as one path each.
         Path major, minor;
@@ -147,7 +163,15 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
             }
         }
 
-        // The left panel hides the left half of the rings and carries the read-out.
+    });
+
+    // The left panel hides the left half of the rings and carries the read-out;
+    // with the groove it changes once a second.
+    struct PanelTag;
+    using PanelKey = std::tuple<QString, QRgb, QRgb>;
+    const PanelKey panelKey{clock.hhmmss(), palette.accent.toQColor().rgba(), palette.text.toQColor().rgba()};
+    drawStillLayer<PanelTag, PanelKey>(context, size, dialArea, panelKey, [&](GraphicsContext& dial) {
+        inDial(dial);
         dial.drawLayer([&](GraphicsContext& panel) {
             panel.clip(disc);
             panel.fill(Path(RectF(-dialRadius, -dialRadius, dialRadius, 2 * dialRadius)),

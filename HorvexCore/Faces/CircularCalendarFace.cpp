@@ -1,5 +1,6 @@
 #include "Faces/CircularCalendarFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Faces/UserCharacters.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -210,66 +212,74 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
     const Font litFont = Font::system(f, FontWeight::bold, FontDesign::monospaced);
     const Color dimColor = palette.text.withOpacity(0.22);
 
-    for (const Ring& ring : rings) {
-        const double r = ring.radius;
-        context.stroke(Path::circle(PointF(cx, cy), r),
-                       Shading::color(palette.text.withOpacity(0.05)), b);
-        const QList<Cell>& ringCells = *ring.cells;
-        if (ringCells.isEmpty())
-            continue;
-        const qsizetype lit = std::clamp<qsizetype>(ring.today, 0, ringCells.size() - 1);
-        const double ref = ringCells[lit].center;
-        for (qsizetype i = 0; i < ringCells.size(); ++i) {
-            const bool isLit = i == lit;
-            for (const Glyph& glyph : ringCells[i].glyphs) {
-                const double d = glyph.angle - ref;
-                const double radians = (d - 90) * pi / 180;
-                // Turned with its position so that each glyph's top points outwards.
-                context.drawLayer([&](GraphicsContext& g) {
-                    g.translateBy(cx + r * std::cos(radians), cy + r * std::sin(radians));
-                    g.rotate(d * pi / 180);
-                    if (isLit) {
-                        g.addFilter(Filter::shadow(ring.lit.withOpacity(0.85), 0.5 * f));
-                        g.draw(Text(glyph.text).font(litFont).foregroundColor(ring.lit), PointF(0, 0));
-                    } else {
-                        g.draw(Text(glyph.text).font(dimFont).foregroundColor(dimColor), PointF(0, 0));
-                    }
-                });
+    // The rings, the pointer and the dial's ticks change with the day alone:
+    // kept as one picture; the hands are drawn over it.
+    struct DayTag;
+    using DayKey = std::tuple<int, int, int, QString, bool, QRgb, QRgb>;
+    const DayKey dayKey{today.day, today.month, today.weekday, env.language.value_or(QString()), env.widgetCompact,
+                        palette.text.toQColor().rgba(), palette.accent.toQColor().rgba()};
+    const double R = 0.189 * S;
+    drawStillLayer<DayTag, DayKey>(context, size, dayKey, [&](GraphicsContext& still) {
+        for (const Ring& ring : rings) {
+            const double r = ring.radius;
+            still.stroke(Path::circle(PointF(cx, cy), r),
+                           Shading::color(palette.text.withOpacity(0.05)), b);
+            const QList<Cell>& ringCells = *ring.cells;
+            if (ringCells.isEmpty())
+                continue;
+            const qsizetype lit = std::clamp<qsizetype>(ring.today, 0, ringCells.size() - 1);
+            const double ref = ringCells[lit].center;
+            for (qsizetype i = 0; i < ringCells.size(); ++i) {
+                const bool isLit = i == lit;
+                for (const Glyph& glyph : ringCells[i].glyphs) {
+                    const double d = glyph.angle - ref;
+                    const double radians = (d - 90) * pi / 180;
+                    // Turned with its position so that each glyph's top points outwards.
+                    still.drawLayer([&](GraphicsContext& g) {
+                        g.translateBy(cx + r * std::cos(radians), cy + r * std::sin(radians));
+                        g.rotate(d * pi / 180);
+                        if (isLit) {
+                            g.addFilter(Filter::shadow(ring.lit.withOpacity(0.85), 0.5 * f));
+                            g.draw(Text(glyph.text).font(litFont).foregroundColor(ring.lit), PointF(0, 0));
+                        } else {
+                            g.draw(Text(glyph.text).font(dimFont).foregroundColor(dimColor), PointF(0, 0));
+                        }
+                    });
+                }
             }
         }
-    }
 
-    // The pointer over today's entries: a glowing amber triangle and a fading needle.
-    const Color amber = HorvexTheme::amber();
-    // The pointer stands just inside the canvas: on the shorter side's edge its
-    // upper half would be cut off by the top of a landscape or square canvas.
-    const double yT = cy - 0.485 * S;
-    context.drawLayer([&](GraphicsContext& layer) {
-        layer.addFilter(Filter::shadow(amber.withOpacity(0.8), 0.018 * S));
-        Path triangle;
-        triangle.move(PointF(cx, yT + 0.014 * S));
-        triangle.addLine(PointF(cx - 0.018 * S, yT - 0.012 * S));
-        triangle.addLine(PointF(cx + 0.018 * S, yT - 0.012 * S));
-        triangle.closeSubpath();
-        layer.fill(triangle, Shading::color(amber));
+        // The pointer over today's entries: a glowing amber triangle and a fading needle.
+        const Color amber = HorvexTheme::amber();
+        // The pointer stands just inside the canvas: on the shorter side's edge its
+        // upper half would be cut off by the top of a landscape or square canvas.
+        const double yT = cy - 0.485 * S;
+        still.drawLayer([&](GraphicsContext& layer) {
+            layer.addFilter(Filter::shadow(amber.withOpacity(0.8), 0.018 * S));
+            Path triangle;
+            triangle.move(PointF(cx, yT + 0.014 * S));
+            triangle.addLine(PointF(cx - 0.018 * S, yT - 0.012 * S));
+            triangle.addLine(PointF(cx + 0.018 * S, yT - 0.012 * S));
+            triangle.closeSubpath();
+            layer.fill(triangle, Shading::color(amber));
+        });
+        still.fill(Path(RectF(cx - 0.002 * S, cy - 0.47 * S, 0.004 * S, 0.27 * S)),
+                     Shading::linearGradient(Gradient({amber.withOpacity(0.28), amber.withOpacity(0)}),
+                                             PointF(cx, cy - 0.47 * S), PointF(cx, cy - 0.2 * S)));
+
+        // The analog clock in the middle.
+        Path majorTicks, minorTicks;
+        for (int i = 0; i < 60; ++i) {
+            const double theta = i * pi / 30 - pi / 2;
+            const bool major = i % 5 == 0;
+            const double L = (major ? 0.11 : 0.06) * R;
+            Path& ticks = major ? majorTicks : minorTicks;
+            ticks.move(PointF(cx + (R - L) * std::cos(theta), cy + (R - L) * std::sin(theta)));
+            ticks.addLine(PointF(cx + R * std::cos(theta), cy + R * std::sin(theta)));
+        }
+        still.stroke(minorTicks, Shading::color(palette.text.withOpacity(0.22)), 1);
+        still.stroke(majorTicks, Shading::color(palette.text.withOpacity(0.85)), 2);
     });
-    context.fill(Path(RectF(cx - 0.002 * S, cy - 0.47 * S, 0.004 * S, 0.27 * S)),
-                 Shading::linearGradient(Gradient({amber.withOpacity(0.28), amber.withOpacity(0)}),
-                                         PointF(cx, cy - 0.47 * S), PointF(cx, cy - 0.2 * S)));
-
-    // The analog clock in the middle.
-    const double R = 0.189 * S;
-    Path majorTicks, minorTicks;
-    for (int i = 0; i < 60; ++i) {
-        const double theta = i * pi / 30 - pi / 2;
-        const bool major = i % 5 == 0;
-        const double L = (major ? 0.11 : 0.06) * R;
-        Path& ticks = major ? majorTicks : minorTicks;
-        ticks.move(PointF(cx + (R - L) * std::cos(theta), cy + (R - L) * std::sin(theta)));
-        ticks.addLine(PointF(cx + R * std::cos(theta), cy + R * std::sin(theta)));
-    }
-    context.stroke(minorTicks, Shading::color(palette.text.withOpacity(0.22)), 1);
-    context.stroke(majorTicks, Shading::color(palette.text.withOpacity(0.85)), 2);
 
     const double second = clock.second;
     const double minute = clock.minute;

@@ -1,5 +1,6 @@
 #include "Faces/ConcentricFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace horvex {
 
@@ -302,16 +304,63 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
         path.addLine(at(to, angle));
     };
 
-    // Twelve spokes; the quarters are drawn in full strength.
-    {
-        Path quarters, others;
-        for (int j = 0; j < 12; ++j)
-            segment(j % 3 == 0 ? quarters : others, 1.24 * r0, R, j * pi / 6 - pi / 2);
-        context.stroke(quarters, Shading::color(palette.faint), 1);
-        context.stroke(others, Shading::color(palette.faint.withOpacity(0.5)), 1);
-    }
-
     const qsizetype n = spans.size();
+    const double r = r0;
+    // What holds still (spokes, the rings' circles, the regulator's dial and
+    // its name) lies clear of everything that moves, so it is kept as one
+    // picture per canvas, ring count and palette and laid down first.
+    struct DialTag;
+    using DialKey = std::tuple<qsizetype, QRgb, QRgb, QRgb, bool>;
+    const DialKey dialKey{n, palette.text.toQColor().rgba(), palette.faint.toQColor().rgba(),
+                          palette.accent.toQColor().rgba(), env.widgetCompact};
+    drawStillLayer<DialTag, DialKey>(context, size, dialKey, [&](GraphicsContext& still) {
+        // Twelve spokes; the quarters are drawn in full strength.
+        {
+            Path quarters, others;
+            for (int j = 0; j < 12; ++j)
+                segment(j % 3 == 0 ? quarters : others, 1.24 * r0, R, j * pi / 6 - pi / 2);
+            still.stroke(quarters, Shading::color(palette.faint), 1);
+            still.stroke(others, Shading::color(palette.faint.withOpacity(0.5)), 1);
+        }
+
+        // Every ring's full circle.
+        if (n > 0) {
+            const double r1 = 1.6 * r0;
+            const double b = (R - r1) / double(n);
+            for (qsizetype i = 0; i < n; ++i) {
+                const double rho = (double(i) + 0.5) * b + r1;
+                const double k = 1 - double(i) / double(n);
+                const double u = n >= 2 ? double(i) / double(n - 1) : 0;
+                still.stroke(Path([&](Path& p) { p.addArc(c, rho, 0, 2 * pi, false); }),
+                             Shading::color(palette.text.withOpacity(0.055 * k + 0.045)), u + 0.8);
+            }
+        }
+
+        // The regulator: an hour and a minute hand over a sixty-tick dial.
+        const Path disc = Path::circle(c, r);
+        still.fill(disc, Shading::color(palette.accent.withOpacity(0.05)));
+        still.stroke(disc, Shading::color(palette.accent.withOpacity(0.85)), 2.4);
+        still.stroke(Path::ellipse(RectF(c.x() - 0.94 * r, c.y() - 0.94 * r, 1.88 * r, 1.88 * r)),
+                     Shading::color(palette.accent.withOpacity(0.22)), 1);
+        {
+            Path fives, ones;
+            for (int i = 0; i < 60; ++i) {
+                const double angle = i * pi / 30 - pi / 2;
+                if (i % 5 == 0)
+                    segment(fives, 0.76 * r, 0.92 * r, angle);
+                else
+                    segment(ones, 0.86 * r, 0.92 * r, angle);
+            }
+            still.stroke(fives, Shading::color(palette.text.withOpacity(0.5)), 1.6);
+            still.stroke(ones, Shading::color(palette.text.withOpacity(0.16)), 0.8);
+        }
+        if (!env.widgetCompact)
+            still.draw(Text(QStringLiteral("MASTER"))
+                           .font(Font::system(10, FontWeight::bold, FontDesign::monospaced))
+                           .foregroundColor(palette.accent.withOpacity(0.9)),
+                       PointF(c.x(), c.y() - r0 - 14));
+    });
+
     if (n > 0) {
         const double r1 = 1.6 * r0;
         const double b = (R - r1) / double(n);
@@ -322,8 +371,6 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
             const double u = n >= 2 ? double(i) / double(n - 1) : 0;
             const double head = ring.frac * 2 * pi - pi / 2;
 
-            context.stroke(Path([&](Path& p) { p.addArc(c, rho, 0, 2 * pi, false); }),
-                           Shading::color(palette.text.withOpacity(0.055 * k + 0.045)), u + 0.8);
             if (ring.frac > 0.001) {
                 const StrokeStyle style = StrokeStyle::round(1.6 * u + 1.1);
                 context.stroke(Path([&](Path& p) { p.addArc(c, rho, -pi / 2, head, false); }),
@@ -357,25 +404,6 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
         }
     }
 
-    // The regulator: an hour and a minute hand over a sixty-tick dial.
-    const double r = r0;
-    const Path disc = Path::circle(c, r);
-    context.fill(disc, Shading::color(palette.accent.withOpacity(0.05)));
-    context.stroke(disc, Shading::color(palette.accent.withOpacity(0.85)), 2.4);
-    context.stroke(Path::ellipse(RectF(c.x() - 0.94 * r, c.y() - 0.94 * r, 1.88 * r, 1.88 * r)),
-                   Shading::color(palette.accent.withOpacity(0.22)), 1);
-    {
-        Path fives, ones;
-        for (int i = 0; i < 60; ++i) {
-            const double angle = i * pi / 30 - pi / 2;
-            if (i % 5 == 0)
-                segment(fives, 0.76 * r, 0.92 * r, angle);
-            else
-                segment(ones, 0.86 * r, 0.92 * r, angle);
-        }
-        context.stroke(fives, Shading::color(palette.text.withOpacity(0.5)), 1.6);
-        context.stroke(ones, Shading::color(palette.text.withOpacity(0.16)), 0.8);
-    }
     const auto hand = [&](double length, double angle, double width, double opacity) {
         const StrokeStyle style = StrokeStyle::round(width);
         Path p;
@@ -393,11 +421,6 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
     context.fill(Path::circle(c, pin),
                  Shading::color(palette.text.withOpacity(0.85)));
 
-    if (!env.widgetCompact)
-        context.draw(Text(QStringLiteral("MASTER"))
-                         .font(Font::system(10, FontWeight::bold, FontDesign::monospaced))
-                         .foregroundColor(palette.accent.withOpacity(0.9)),
-                     PointF(c.x(), c.y() - r0 - 14));
 }
 
 } // namespace horvex

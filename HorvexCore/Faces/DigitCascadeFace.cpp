@@ -1,10 +1,12 @@
 #include "Faces/DigitCascadeFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace horvex {
 
@@ -18,6 +20,17 @@ struct Reel {
 
 // How long a reel takes to ease into place after its digit changes.
 constexpr double settleSeconds = 0.42;
+
+template <size_t Slot>
+struct ReelTag {};
+using ReelKey = std::tuple<int, double, QRgb>;
+using KeptReel = void (*)(GraphicsContext&, QSizeF, QRectF, const ReelKey&,
+                          const std::function<void(GraphicsContext&)>&);
+constexpr std::array<KeptReel, 8> keptReel{
+    &drawStillLayer<ReelTag<0>, ReelKey>, &drawStillLayer<ReelTag<1>, ReelKey>, &drawStillLayer<ReelTag<2>, ReelKey>,
+    &drawStillLayer<ReelTag<3>, ReelKey>, &drawStillLayer<ReelTag<4>, ReelKey>, &drawStillLayer<ReelTag<5>, ReelKey>,
+    &drawStillLayer<ReelTag<6>, ReelKey>, &drawStillLayer<ReelTag<7>, ReelKey>,
+};
 
 } // namespace
 
@@ -107,8 +120,10 @@ void DigitCascadeFace::render(GraphicsContext& context, SizeF size, Date date, c
         // Right after a change the reel sits one row low and slides up.
         const double offset = (1 - settle) * c;
 
-        context.drawLayer([&](GraphicsContext& window) {
-            window.clip(Path(RectF(x - 0.62 * c, cy - 1.5 * c, 1.24 * c, 3 * c)));
+        const QRectF windowRect(x - 0.62 * c, cy - 1.5 * c, 1.24 * c, 3 * c);
+        const auto drawReel = [&](GraphicsContext& target) {
+        target.drawLayer([&](GraphicsContext& window) {
+            window.clip(Path(windowRect));
             for (int k = -2; k <= 2; ++k) {
                 const int digit = ((reel.digit + k) % 10 + 10) % 10;
                 const QString label = QString::number(digit);
@@ -133,6 +148,11 @@ void DigitCascadeFace::render(GraphicsContext& context, SizeF size, Date date, c
                 });
             }
         });
+        };
+        // A reel at rest shows the same picture until its digit changes: kept
+        // per slot, and drawn afresh only while it slides (through the same
+        // picture, so a sliding reel and a resting one match to the pixel).
+        keptReel[v](context, size, windowRect, ReelKey{reel.digit, offset, palette.text.toQColor().rgba()}, drawReel);
 
         // The focal band's two edges, over the reel.
         Path band;

@@ -1,10 +1,12 @@
 #include "Faces/FibonacciFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -206,46 +208,21 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const Layout& spiral = layout();
     const ClockTime clock(date, env.useUTC);
 
-    // The sky drifts through its four keyframes over the day; nf is 1 at midnight, 0 at noon.
+    // nf is 1 at midnight, 0 at noon.
     const double hf = clock.hour + clock.minute / 60.0;
     const double nf = (std::cos(pi * hf / 12) + 1) / 2;
-    {
-        const double u = hf / 6;
-        const int k = int(std::floor(u));
-        const int i = ((k % 4) + 4) % 4, j = (i + 1) % 4;
-        const double t = u - k;
-        const Color centre = lerp(skyCentres()[size_t(i)], skyCentres()[size_t(j)], t);
-        const Color edge = lerp(skyEdges()[size_t(i)], skyEdges()[size_t(j)], t);
-        const Gradient sky(QList<Gradient::Stop>{{centre, 0}, {lerp(centre, edge, 0.6), 0.56}, {edge, 1}});
-        context.fill(Path::rect(RectF(0, 0, W, H)),
-                     Shading::radialGradient(sky, PointF(0.5 * W, 0.4 * H), 0, 0.72 * std::max(W, H)));
-    }
-
     const int h12 = clock.hour % 12 == 0 ? 12 : clock.hour % 12;
-    const std::array<Role, 9> role = roles(h12, clock.minute / 5, clock.second);
-
     const double shortSide = std::min(W, H);
     const double margin = (env.widgetCompact ? 0.04 : 0.06) * shortSide;
     const bool landscape = W > H;
     const double s = landscape ? std::min((H - 2 * margin) / 34, (W - 2 * margin) / 55)
                                : std::min((H - 2 * margin) / 55, (W - 2 * margin) / 34);
 
-    if (!env.widgetCompact) {
-        const double fontSize = std::max(0.155 * shortSide, 34.0);
-        const Text time = Text(QString::asprintf("%02d:%02d:%02d", h12, clock.minute, clock.second))
-                              .font(Font::system(fontSize, FontWeight::medium, FontDesign::serif))
-                              .foregroundColor(timeColor.withOpacity(0.15));
-        context.drawLayer([&](GraphicsContext& haloed) {
-            haloed.addFilter(Filter::shadow(timeColor.withOpacity(0.5), 0.14 * fontSize));
-            haloed.draw(time, PointF(W / 2, H / 2), UnitPoint::center());
-        });
-    }
-
     // The spiral is drawn in its own units about the canvas centre, turned a
     // quarter anticlockwise on a landscape canvas so its long side lies along it.
     const PointF centreOffset = -spiral.bounds.center();
-    auto inSpiral = [&](const std::function<void(GraphicsContext&)>& draw) {
-        context.drawLayer([&](GraphicsContext& frame) {
+    auto inSpiral = [&](GraphicsContext& target, const std::function<void(GraphicsContext&)>& draw) {
+        target.drawLayer([&](GraphicsContext& frame) {
             frame.translateBy(W / 2, H / 2);
             if (landscape)
                 frame.rotate(-pi / 2);
@@ -254,41 +231,75 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
             draw(frame);
         });
     };
-    const double gap = std::max(1 / s, 0.04);
-    const double outline = std::max(0.75 / s, 0.02);
 
-    inSpiral([&](GraphicsContext& frame) {
+    // Sky, time, squares and labels change once a second: kept as one picture.
+    struct SecondTag;
+    using SecondKey = std::tuple<int, int, int, int, bool>;
+    const SecondKey secondKey{clock.hour, clock.minute, clock.second, h12, env.widgetCompact};
+    drawStillLayer<SecondTag, SecondKey>(context, size, secondKey, [&](GraphicsContext& still) {
+        // The sky drifts through its four keyframes over the day.
+        {
+            const double u = hf / 6;
+            const int k = int(std::floor(u));
+            const int i = ((k % 4) + 4) % 4, j = (i + 1) % 4;
+            const double t = u - k;
+            const Color centre = lerp(skyCentres()[size_t(i)], skyCentres()[size_t(j)], t);
+            const Color edge = lerp(skyEdges()[size_t(i)], skyEdges()[size_t(j)], t);
+            const Gradient sky(QList<Gradient::Stop>{{centre, 0}, {lerp(centre, edge, 0.6), 0.56}, {edge, 1}});
+            still.fill(Path::rect(RectF(0, 0, W, H)),
+                         Shading::radialGradient(sky, PointF(0.5 * W, 0.4 * H), 0, 0.72 * std::max(W, H)));
+        }
+
+        const std::array<Role, 9> role = roles(h12, clock.minute / 5, clock.second);
+
+
+        if (!env.widgetCompact) {
+            const double fontSize = std::max(0.155 * shortSide, 34.0);
+            const Text time = Text(QString::asprintf("%02d:%02d:%02d", h12, clock.minute, clock.second))
+                                  .font(Font::system(fontSize, FontWeight::medium, FontDesign::serif))
+                                  .foregroundColor(timeColor.withOpacity(0.15));
+            still.drawLayer([&](GraphicsContext& haloed) {
+                haloed.addFilter(Filter::shadow(timeColor.withOpacity(0.5), 0.14 * fontSize));
+                haloed.draw(time, PointF(W / 2, H / 2), UnitPoint::center());
+            });
+        }
+
+        const double gap = std::max(1 / s, 0.04);
+        const double outline = std::max(0.75 / s, 0.02);
+
+        inSpiral(still, [&](GraphicsContext& frame) {
+            for (qsizetype i = 0; i < spiral.squares.size(); ++i) {
+                const Square& sq = spiral.squares[i];
+                const double side = sq.value - gap;
+                if (!(side > 0))
+                    continue;  // a canvas so small the gaps swallow the square
+                const RoleStyle& style = styleOf(role[size_t(i)]);
+                frame.stroke(Path::roundedRect(RectF(sq.gx + gap / 2, sq.gy + gap / 2, side, side),
+                                               std::min(0.26 * side, 0.09)),
+                             Shading::color(style.color.withOpacity(style.outlineOpacity)), outline);
+            }
+        });
+
+        // Labels stay upright, drawn in the unturned canvas just inside the top-left
+        // corner of their square on screen. Upright, that corner is the square's
+        // spiral corner (gx, gy); turned a quarter anticlockwise the spiral corner
+        // lands on the square's lower-left, so the top-left is one side higher
+        // (a label hung there would sit in the neighbouring square).
         for (qsizetype i = 0; i < spiral.squares.size(); ++i) {
             const Square& sq = spiral.squares[i];
-            const double side = sq.value - gap;
-            if (!(side > 0))
-                continue;  // a canvas so small the gaps swallow the square
-            const RoleStyle& style = styleOf(role[size_t(i)]);
-            frame.stroke(Path::roundedRect(RectF(sq.gx + gap / 2, sq.gy + gap / 2, side, side),
-                                           std::min(0.26 * side, 0.09)),
-                         Shading::color(style.color.withOpacity(style.outlineOpacity)), outline);
+            const double f = sq.value * s - std::max(1.0, 0.04 * s);
+            if (!(f > 22))
+                continue;
+            const double dx = (sq.gx + centreOffset.x()) * s, dy = (sq.gy + centreOffset.y()) * s;
+            const PointF corner =
+                landscape ? PointF(W / 2 + dy, H / 2 - dx - sq.value * s) : PointF(W / 2 + dx, H / 2 + dy);
+            const bool lit = role[size_t(i)] != Role::off;
+            still.draw(Text(QString::number(sq.value))
+                             .font(Font::system(std::max(0.15 * f, 10.0), FontWeight::semibold, FontDesign::serif))
+                             .foregroundColor(lit ? litLabelColor.withOpacity(0.95) : offLabelColor.withOpacity(0.5)),
+                         corner + PointF(0.07 * f, 0.05 * f), UnitPoint::topLeading());
         }
     });
-
-    // Labels stay upright, drawn in the unturned canvas just inside the top-left
-    // corner of their square on screen. Upright, that corner is the square's
-    // spiral corner (gx, gy); turned a quarter anticlockwise the spiral corner
-    // lands on the square's lower-left, so the top-left is one side higher
-    // (a label hung there would sit in the neighbouring square).
-    for (qsizetype i = 0; i < spiral.squares.size(); ++i) {
-        const Square& sq = spiral.squares[i];
-        const double f = sq.value * s - std::max(1.0, 0.04 * s);
-        if (!(f > 22))
-            continue;
-        const double dx = (sq.gx + centreOffset.x()) * s, dy = (sq.gy + centreOffset.y()) * s;
-        const PointF corner =
-            landscape ? PointF(W / 2 + dy, H / 2 - dx - sq.value * s) : PointF(W / 2 + dx, H / 2 + dy);
-        const bool lit = role[size_t(i)] != Role::off;
-        context.draw(Text(QString::number(sq.value))
-                         .font(Font::system(std::max(0.15 * f, 10.0), FontWeight::semibold, FontDesign::serif))
-                         .foregroundColor(lit ? litLabelColor.withOpacity(0.95) : offLabelColor.withOpacity(0.5)),
-                     corner + PointF(0.07 * f, 0.05 * f), UnitPoint::topLeading());
-    }
 
     // The comet covers the whole spiral once a minute, moving smoothly between seconds.
     const double fraction = date.fractionOfSecond();
@@ -298,7 +309,7 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const Color head = lerp(Color::rgb255(255, 232, 150), Color::rgb255(232, 238, 252), nf);
     const Color glow = lerp(Color::rgb255(216, 110, 20), Color::rgb255(150, 175, 218), nf);
 
-    inSpiral([&](GraphicsContext& frame) {
+    inSpiral(context, [&](GraphicsContext& frame) {
         const StrokeStyle track = StrokeStyle::round(std::max(0.04, 0.9 / s), LineJoin::round);
         frame.stroke(spiralPath(spiral, d, L), Shading::color(trackColor.withOpacity(0.18)), track);
         frame.stroke(spiralPath(spiral, 0, d), Shading::color(trackColor.withOpacity(0.4)), track);

@@ -1,5 +1,6 @@
 #include "Faces/IshiharaFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <list>
 #include <numbers>
+#include <tuple>
 
 namespace horvex {
 
@@ -289,20 +291,29 @@ void IshiharaFace::render(GraphicsContext& context, SizeF size, Date date, const
     const QPointF c = plate.center;
     const double R = plate.radius;
 
-    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(background));
-    const Path backing = circle(c, 1.02 * R);
-    context.fill(backing, Shading::color(kPlateBacking));
-    // Every dot lies within R - 1 of the centre, inside the clip of the plate,
-    // so the dots are drawn straight onto the canvas (opaque, they compose the
-    // same as in a layer); only the vignette square needs the disc's clip.
-    for (const Dot& dot : plate.dots)
-        context.fill(Path::ellipse(RectF(dot.x - dot.r, dot.y - dot.r, 2 * dot.r, 2 * dot.r)),
-                     Shading::color(Color(dot.red, dot.green, dot.blue)));
-    context.drawLayer([&](GraphicsContext& layer) {
-        layer.clip(backing);
-        const Gradient vignette({Gradient::Stop{Color::black().withOpacity(0), 0.5},
-                                 Gradient::Stop{Color::black().withOpacity(0.22), 1.0}});
-        layer.fill(Path::rect(RectF(c.x() - R, c.y() - R, 2 * R, 2 * R)), Shading::radialGradient(vignette, c, 0, R));
+    // The plate (thousands of dots) changes once a minute: kept as a picture
+    // per plate and background, with the hands drawn over it.
+    struct PlateTag;
+    using PlateLayerKey = std::tuple<double, int, int, QRgb>;
+    const ClockTime shown(date, env.useUTC);
+    const PlateLayerKey plateKey{std::trunc(date.unixSeconds() / 60), shown.hour % 12, type ? int(*type) : -1,
+                                 background.toQColor().rgba()};
+    drawStillLayer<PlateTag, PlateLayerKey>(context, size, plateKey, [&](GraphicsContext& still) {
+        still.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(background));
+        const Path backing = circle(c, 1.02 * R);
+        still.fill(backing, Shading::color(kPlateBacking));
+        // Every dot lies within R - 1 of the centre, inside the clip of the plate,
+        // so the dots are drawn straight onto the canvas (opaque, they compose the
+        // same as in a layer); only the vignette square needs the disc's clip.
+        for (const Dot& dot : plate.dots)
+            still.fill(Path::ellipse(RectF(dot.x - dot.r, dot.y - dot.r, 2 * dot.r, 2 * dot.r)),
+                         Shading::color(Color(dot.red, dot.green, dot.blue)));
+        still.drawLayer([&](GraphicsContext& layer) {
+            layer.clip(backing);
+            const Gradient vignette({Gradient::Stop{Color::black().withOpacity(0), 0.5},
+                                     Gradient::Stop{Color::black().withOpacity(0.22), 1.0}});
+            layer.fill(Path::rect(RectF(c.x() - R, c.y() - R, 2 * R, 2 * R)), Shading::radialGradient(vignette, c, 0, R));
+        });
     });
 
     const ClockTime time(date, env.useUTC);

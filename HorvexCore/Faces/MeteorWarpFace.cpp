@@ -1,6 +1,7 @@
 #include "Faces/MeteorWarpFace.h"
 
 #include "Faces/ArcadeKit.h"
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -59,8 +60,11 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
 
     context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(Color::black()));
 
-    // Streak field.
-    glowLayer(context, [&](GraphicsContext& g) {
+    // Streak field. Its light is added to the canvas, which is black here:
+    // added onto black, a layer of streaks is the streaks laid straight on the
+    // black, so they are drawn so, without a canvas-sized layer.
+    {
+        GraphicsContext& g = context;
         const double k = t * 0.035 * (0.3 * W + 0.55);
         const double gain = 0.22 * W / 12;
         const RectF canvas(0, 0, w, h);
@@ -90,7 +94,7 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
                 {col.withOpacity(0), 0}, {col.withOpacity(0.22 * a), 0.52}, {col.withOpacity(a), 1}});
             strokeSegment(g, P0, P1, Shading::linearGradient(gradient, P0, P1), width);
         }
-    });
+    }
 
     // Buoy ring: buoy 0 at the top, numbered clockwise.
     const double rd = std::min(std::max(0.006 * rr, 1.2), 2.4);
@@ -129,15 +133,22 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
         });
     }
 
-    // Panel and texts.
-    context.fill(Path::roundedRect(RectF(C.x() - 0.25 * m, C.y() - 0.13 * m, 0.5 * m, 0.26 * m), 0.025 * m),
-                 Shading::color(Color::black().withOpacity(0.7)));
-    drawText(context, QString::asprintf("%02d:%02d", time.hour, time.minute), 0.115 * m, FontWeight::bold, 0, cyan,
-             PointF(C.x(), C.y() - 0.035 * m));
-    drawText(context, QString::asprintf("WARP %lld", static_cast<long long>(W)), 0.034 * m, FontWeight::bold,
-             0.008 * m, amber, PointF(C.x(), C.y() + 0.045 * m));
-    drawText(context, arcade::arcadeDateLine(date, env.useUTC), std::max(0.018 * m, 10.0), FontWeight::light,
-             0.003 * m, cyan.withOpacity(0.68), PointF(C.x(), C.y() + 0.088 * m));
+    // Panel and texts, the same all minute.
+    struct PanelTag;
+    const QString dateLine = arcade::arcadeDateLine(date, env.useUTC);
+    const QString clockText = QString::asprintf("%02d:%02d", time.hour, time.minute);
+    const QRectF panel(C.x() - 0.25 * m, C.y() - 0.13 * m, 0.5 * m, 0.26 * m);
+    // Text may reach past the panel's sides on a narrow canvas: the kept picture spans the canvas's width.
+    const QRectF area(0, panel.top() - 0.02 * m, w, panel.height() + 0.04 * m);
+    drawStillLayer<PanelTag, QString>(context, size, area, clockText + QLatin1Char('|') + dateLine,
+                                      [&](GraphicsContext& still) {
+        still.fill(Path::roundedRect(panel, 0.025 * m), Shading::color(Color::black().withOpacity(0.7)));
+        drawText(still, clockText, 0.115 * m, FontWeight::bold, 0, cyan, PointF(C.x(), C.y() - 0.035 * m));
+        drawText(still, QString::asprintf("WARP %lld", static_cast<long long>(W)), 0.034 * m, FontWeight::bold,
+                 0.008 * m, amber, PointF(C.x(), C.y() + 0.045 * m));
+        drawText(still, dateLine, std::max(0.018 * m, 10.0), FontWeight::light, 0.003 * m, cyan.withOpacity(0.68),
+                 PointF(C.x(), C.y() + 0.088 * m));
+    });
 }
 
 } // namespace horvex

@@ -1,5 +1,6 @@
 #include "Faces/PlanetaryHoursFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/Astro.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace horvex {
 
@@ -266,10 +268,9 @@ void PlanetaryHoursFace::render(GraphicsContext& context, SizeF size, Date date,
     const double symbolSize = std::max(0.1 * R, 11.0);
     const double smallSize = std::max(std::min(0.034 * h, 0.03 * w), 10.0);
 
-    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
-
     const std::optional<Hours> day = hours(date, lat, lon);
     if (!day) {
+        context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
         const double T = (env.widgetCompact ? 0.08 : 0.05) * m;
         context.draw(Text(QStringLiteral("POLAR DAY/NIGHT"))
                          .font(Font::system(T, FontWeight::bold, FontDesign::monospaced))
@@ -283,33 +284,48 @@ void PlanetaryHoursFace::render(GraphicsContext& context, SizeF size, Date date,
     }
 
     const int active = activeIndex(*day, date);
-    for (int i = 0; i < 24; ++i) {
-        const Seg& seg = day->segs[size_t(i)];
-        const double a0 = (i * 15 - 90) * degrees;
-        const double a1 = ((i + 1) * 15 - 90) * degrees;
-        const Path segment = ringSegment(c, R, r, a0, a1);
-        const Color planet = color(seg.planet);
-        if (i == active) {
-            context.setBlendMode(BlendMode::plusLighter);
-            context.fill(segment, Shading::color(planet.withOpacity(0.6)));
-            context.setBlendMode(BlendMode::normal);
-            context.fill(segment, Shading::color(planet));
-        } else {
-            context.fill(segment, Shading::color(planet.withOpacity(seg.day ? 0.2 : 0.1)));
+    // The ring and the ruling planet change only when the planetary hour does:
+    // kept as one picture per day's hours, active hour and palette.
+    struct RingTag;
+    using RingKey = std::tuple<int, double, double, double, QRgb, QRgb, QRgb, bool>;
+    const RingKey ringKey{active,
+                          day->rise.secondsSinceReferenceDate,
+                          day->set.secondsSinceReferenceDate,
+                          day->segs.empty() ? 0.0 : day->segs.back().end.secondsSinceReferenceDate,
+                          palette.background.toQColor().rgba(),
+                          palette.text.toQColor().rgba(),
+                          palette.accent.toQColor().rgba(),
+                          env.widgetCompact};
+    drawStillLayer<RingTag, RingKey>(context, size, ringKey, [&](GraphicsContext& still) {
+        still.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
+        for (int i = 0; i < 24; ++i) {
+            const Seg& seg = day->segs[size_t(i)];
+            const double a0 = (i * 15 - 90) * degrees;
+            const double a1 = ((i + 1) * 15 - 90) * degrees;
+            const Path segment = ringSegment(c, R, r, a0, a1);
+            const Color planet = color(seg.planet);
+            if (i == active) {
+                still.setBlendMode(BlendMode::plusLighter);
+                still.fill(segment, Shading::color(planet.withOpacity(0.6)));
+                still.setBlendMode(BlendMode::normal);
+                still.fill(segment, Shading::color(planet));
+            } else {
+                still.fill(segment, Shading::color(planet.withOpacity(seg.day ? 0.2 : 0.1)));
+            }
+            still.stroke(segment, Shading::color(palette.background.withOpacity(0.8)), 1.5);
+            const double mid = (a0 + a1) / 2;
+            drawPlanetSymbol(still, seg.planet,
+                             PointF(c.x() + symbolRadius * std::cos(mid), c.y() + symbolRadius * std::sin(mid)), symbolSize,
+                             i == active ? palette.background : planet.withOpacity(0.85));
         }
-        context.stroke(segment, Shading::color(palette.background.withOpacity(0.8)), 1.5);
-        const double mid = (a0 + a1) / 2;
-        drawPlanetSymbol(context, seg.planet,
-                         PointF(c.x() + symbolRadius * std::cos(mid), c.y() + symbolRadius * std::sin(mid)), symbolSize,
-                         i == active ? palette.background : planet.withOpacity(0.85));
-    }
-    context.stroke(circle(c, R + 4), Shading::color(palette.text.withOpacity(0.25)), 1);
+        still.stroke(circle(c, R + 4), Shading::color(palette.text.withOpacity(0.25)), 1);
 
-    if (active >= 0) {
-        const Seg& seg = day->segs[size_t(active)];
-        drawPlanetSymbol(context, seg.planet, PointF(c.x(), c.y() - 0.05 * r), std::max(0.7 * r, 30.0),
-                         color(seg.planet));
-    }
+        if (active >= 0) {
+            const Seg& seg = day->segs[size_t(active)];
+            drawPlanetSymbol(still, seg.planet, PointF(c.x(), c.y() - 0.05 * r), std::max(0.7 * r, 30.0),
+                             color(seg.planet));
+        }
+    });
 
     if (env.widgetRendering)
         return;

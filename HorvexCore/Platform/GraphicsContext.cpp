@@ -311,6 +311,8 @@ GraphicsContext::GraphicsContext(QImage& target, double pointScale) : d(std::mak
     d->canvas = QRectF(0, 0, target.width(), target.height());
     d->state.transform = QTransform::fromScale(d->pointScale, d->pointScale);
     d->state.clipBounds = d->canvas;
+    d->scratch = std::make_shared<StrokeScratch>();
+    d->scratch->canvas = target.size();
     if (!target.isNull()) {
         sizeOffscreenPoolFor(target.size());
         d->painter = std::make_unique<QPainter>(&target);
@@ -333,6 +335,7 @@ GraphicsContext::GraphicsContext(Impl* parent) : d(std::make_unique<Impl>())
     d->state.transform = parent->state.transform;
     d->state.clips = parent->state.clips;
     d->state.clipBounds = parent->state.clipBounds;
+    d->scratch = parent->scratch;
 }
 
 GraphicsContext::~GraphicsContext()
@@ -552,8 +555,8 @@ void GraphicsContext::stroke(const Path& path, const Shading& shading, const Str
         if (const auto alpha = uniformAlpha(*brush); alpha && *alpha > 0 && *alpha < 1) {
             QPen opaque = pen;
             opaque.setBrush(opaqueBrush(*brush));
-            d->submit(bounds, [t, qp, opaque, alpha = *alpha, pad](QPainter& p) {
-                drawOpaqueAndCompose(p, t, qp, opaque, alpha, pad);
+            d->submit(bounds, [t, qp, opaque, alpha = *alpha, pad, scratch = d->scratch](QPainter& p) {
+                drawOpaqueAndCompose(p, t, qp, opaque, alpha, pad, *scratch);
             });
             return;
         }

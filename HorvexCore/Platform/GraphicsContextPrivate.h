@@ -33,6 +33,18 @@ struct GraphicsContext::State {
     QList<Filter> filters;
 };
 
+// The image see-through strokes are drawn into before they are composed, one
+// for a whole frame and its layers: an image and a paint engine made afresh
+// for every stroke cost more than the stroke itself when a face draws
+// thousands of them.
+struct StrokeScratch {
+    QSize canvas;  // device pixels of the frame's canvas
+    QImage image;
+    // The image, at least `size` large (its pixels are left as they are); null
+    // when it cannot be made.
+    QImage& atLeast(QSize size);
+};
+
 struct GraphicsContext::Impl {
     QImage* target = nullptr;                // the canvas (root context only)
     std::unique_ptr<QPainter> painter;       // open on the canvas (root context only)
@@ -40,6 +52,7 @@ struct GraphicsContext::Impl {
     double pointScale = 1;
     QRectF canvas;                           // device pixels
     State state;
+    std::shared_ptr<StrokeScratch> scratch;  // shared by the frame's layers
 
     // Sends content drawn in device pixels through this context's clip,
     // opacity, blend mode and filters. `bounds` is where the content may put ink.
@@ -108,6 +121,6 @@ QBrush opaqueBrush(const QBrush& brush);
 // Draws a stroke made opaque into an image of its own and composes it at
 // `alpha`; `pad` is how far ink reaches from the path, in the stroke's units.
 void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& path, const QPen& pen, double alpha,
-                          double pad);
+                          double pad, StrokeScratch& scratch);
 
 } // namespace horvex

@@ -55,12 +55,23 @@ QBrush opaqueBrush(const QBrush& brush)
     return QBrush(opaque(brush.color()));
 }
 
+QImage& StrokeScratch::atLeast(QSize size)
+{
+    if (image.isNull() || image.width() < size.width() || image.height() < size.height()) {
+        // Large enough for any stroke of the canvas at once, so a frame makes one.
+        const QSize wanted = size.expandedTo(canvas).expandedTo(image.size());
+        image = QImage();  // its pixels go back to the pool first
+        image = makeOffscreen(wanted, false);
+    }
+    return image;
+}
+
 // Draws a stroke made opaque into an image of its own and composes it at
 // `alpha`. Only the tiles of the image the stroke can reach are cleared and
 // composed: a large thin ring touches few of the tiles of its bounds. `pad`
 // is how far ink reaches from the path, in the stroke's own units.
 void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& path, const QPen& pen, double alpha,
-                          double pad)
+                          double pad, StrokeScratch& scratch)
 {
     const QTransform full = t * p.deviceTransform();
     const QTransform scaleOnly(full.m11(), full.m12(), full.m21(), full.m22(), 0, 0);
@@ -104,11 +115,11 @@ void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& 
         }
     }
     // The rest of the image is left as it comes: the stroke never reaches it and it is never composed.
-    QImage image = makeOffscreen(area.size(), false);
+    QImage& image = scratch.atLeast(area.size());
     if (image.isNull())
         return;
     const auto tileRect = [&](int x0, int x1, int y) {
-        return QRect(x0 * tile, y * tile, (x1 - x0) * tile, tile).intersected(image.rect());
+        return QRect(x0 * tile, y * tile, (x1 - x0) * tile, tile).intersected(QRect(QPoint(0, 0), area.size()));
     };
     std::vector<QRect> runs;
     for (int y = 0; y < rows; ++y)

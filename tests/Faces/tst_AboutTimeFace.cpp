@@ -333,27 +333,36 @@ private slots:
                  qPrintable(u"right of the hand %1, left %2"_s.arg(right.green()).arg(left.green())));
     }
 
-    // Vibrant: black canvas, white hands and marks; the minute words are black,
-    // the hour words white on white.
+    // Vibrant: black canvas, white hands and marks; the words of both hands are
+    // black on them, so the hour half of the sentence stays readable.
+    void vibrant_data()
+    {
+        QTest::addColumn<bool>("widget");
+        QTest::newRow("screen") << false;
+        QTest::newRow("widget") << true;
+    }
     void vibrant()
     {
+        QFETCH(bool, widget);
         FaceEnvironment env = environment();
         env.vibrant = true;
+        env.widgetRendering = widget;
         const QSize size(600, 600);
         const QImage image = render(size, utc("2024-06-01T13:00:00Z"), env);  // 09:00
-        const Dial dial = dialOf(size);
+        const Dial dial = dialOf(size, widget);
         QVERIFY(test::colorNear(image.pixelColor(3, 3), QColor(0, 0, 0), 1));
         // Hour hand (left) and minute hand (up), beside the words.
         QVERIFY(test::colorNear(test::qColorAt(image, dial.c + QPointF(-0.6 * dial.R, 0.35 * 0.138 * dial.R)),
                                 QColor(255, 255, 255), 2));
         QVERIFY(test::colorNear(test::qColorAt(image, dial.c + QPointF(0.35 * 0.112 * dial.R, -0.6 * dial.R)),
                                 QColor(255, 255, 255), 2));
-        // The hour words vanish into the white hand; the minute words show black on it.
+        // Both halves show as dark letters on their white hands.
+        const auto dark = [](QColor c) { return c.red() < 128; };
         const auto hourRuns = runsFromTip(image, dial.c, QPointF(-1, 0), 0.8 * dial.R, 0.15 * dial.R,
-                                          0.3 * 0.138 * dial.R, [](QColor c) { return c.red() < 128; });
-        QVERIFY(hourRuns.isEmpty());
+                                          0.3 * 0.138 * dial.R, dark);
+        QVERIFY2(hourRuns.size() >= 5, qPrintable(QString::number(hourRuns.size())));
         const auto minuteRuns = runsFromTip(image, dial.c, QPointF(0, -1), 0.85 * dial.R, 0.15 * dial.R,
-                                            0.3 * 0.112 * dial.R, [](QColor c) { return c.red() < 128; });
+                                            0.3 * 0.112 * dial.R, dark);
         QVERIFY(minuteRuns.size() >= 5);
         // The major tick at 3 o'clock: white at 0.32 over the black disc.
         const QColor tick = test::qColorAt(image, dial.c + QPointF(0.97 * dial.R, 0));

@@ -139,6 +139,54 @@ private slots:
         QVERIFY(top.blue() >= 26);
     }
 
+    // Neighbouring curtain strips meet without overlapping: no pixel column at
+    // a strip's side stands out brighter (or darker) than its neighbours more
+    // often than columns in the middle of strips do. An overlap doubles the
+    // light along every side and shows as fine vertical hatching.
+    void curtainStripsLeaveNoHatching_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("instant");
+        QTest::newRow("1080p") << QSize(1920, 1080) << u"03:12:40"_s;
+        QTest::newRow("1080p, later") << QSize(1920, 1080) << u"21:48:05"_s;
+        QTest::newRow("1200x800, strips of 5 points") << QSize(1200, 800) << u"14:37:12"_s;
+        QTest::newRow("1000x700, strips of 4.17 points") << QSize(1000, 700) << u"08:05:51"_s;
+    }
+    void curtainStripsLeaveNoHatching()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, instant);
+        FaceEnvironment env = environment();
+        env.reducedMotion = true;  // stars hold still
+        const QImage image = render(size, onJune21(qPrintable(instant)), env);
+        const double p = std::max(size.width() / 240.0, 2.0);
+        const auto light = [&](int x, int y) {
+            const QRgb c = image.pixel(x, y);
+            return qRed(c) + qGreen(c) + qBlue(c);
+        };
+        // A column standing out from both neighbours by more than a few levels.
+        const auto standsOut = [&](int x, int y) {
+            const int v = light(x, y), l = light(x - 1, y), r = light(x + 1, y);
+            return (v > l + 6 && v > r + 6) || (v < l - 6 && v < r - 6);
+        };
+        int sides = 0, middles = 0, samples = 0, lit = 0;
+        // Above the time, where the curtains hang.
+        for (int y = int(0.05 * size.height()); y < int(0.3 * size.height()); y += 3) {
+            for (int c = 1; (c + 1.5) * p < size.width() - 2; ++c) {
+                const int side = int(std::floor((c + 0.5) * p));
+                const int middle = int(std::floor(c * p));
+                if (light(side, y) > 60)
+                    ++lit;
+                ++samples;
+                sides += standsOut(side, y) ? 1 : 0;
+                middles += standsOut(middle, y) ? 1 : 0;
+            }
+        }
+        QVERIFY2(lit > samples / 10, "the rows looked at show curtains");
+        QVERIFY2(sides <= middles + samples / 200,
+                 qPrintable(u"%1 sides and %2 middles of %3 stand out"_s.arg(sides).arg(middles).arg(samples)));
+    }
+
     // Compact mode: widgetCompact, or any canvas narrower than 460 points.
     void compactThreshold_data()
     {

@@ -82,6 +82,8 @@ private slots:
     void strokeDefaults();
     void translucentStrokeComposesOnce_data();
     void translucentStrokeComposesOnce();
+    void manyTranslucentStrokesShareOneImage_data();
+    void manyTranslucentStrokesShareOneImage();
     void translucentStrokeBeyondReach_data();
     void translucentStrokeBeyondReach();
     void miterLimit_data();
@@ -557,6 +559,96 @@ void tst_GraphicsContext::translucentStrokeComposesOnce()
         QCOMPARE_COLOR(crossing, qColorAt(img, {25, 25}), 2);
         QCOMPARE_COLOR(crossing, rgb(qRound(255 * 0.5 * opacity), qRound(51 * 0.5 * opacity), 0), 3);
     }
+}
+
+void tst_GraphicsContext::manyTranslucentStrokesShareOneImage_data()
+{
+    QTest::addColumn<bool>("inLayer");
+    QTest::newRow("on the canvas") << false;
+    QTest::newRow("in a faded layer") << true;
+}
+
+// Many wide see-through strokes of a frame, crossing one another, go through
+// one offscreen image between them, and each still composes on its own, in
+// order, as a painter drawing them one after another does.
+void tst_GraphicsContext::manyTranslucentStrokesShareOneImage()
+{
+    QFETCH(bool, inLayer);
+    const QSize size(160, 120);
+    struct Stroke {
+        QPainterPath path;
+        Color color;
+        double width;
+    };
+    std::vector<Stroke> strokes;
+    for (int i = 0; i < 30; ++i) {
+        QPainterPath path;
+        path.moveTo(8 + 5 * i, 10);
+        path.lineTo(150 - 4 * i, 60 + (i % 5) * 10);
+        path.lineTo(20 + 3 * i, 110);
+        strokes.push_back({path, Color(i % 3 == 0 ? 1 : 0.2, 0.1 * (i % 10), i % 2 ? 1 : 0.3, 0.25 + 0.02 * i),
+                           4.5 + (i % 4)});
+    }
+    const double layerOpacity = inLayer ? 0.7 : 1.0;
+    surfaceStats() = {};
+    const QImage img = renderDrawing(
+        size,
+        [&](GraphicsContext& c) {
+            const auto draw = [&](GraphicsContext& g) {
+                for (const Stroke& s : strokes) {
+                    Path p;
+                    const QPolygonF points = s.path.toFillPolygon();
+                    p.move(points[0]);
+                    p.addLine(points[1]);
+                    p.addLine(points[2]);
+                    g.stroke(p, Shading::color(s.color), StrokeStyle::round(s.width, LineJoin::round));
+                }
+            };
+            if (!inLayer) {
+                draw(c);
+                return;
+            }
+            c.setOpacity(layerOpacity);
+            c.drawLayer(draw);
+        },
+        Color::black());
+    // One image for the strokes (and one for the faded layer).
+    QCOMPARE(surfaceStats().offscreenImages, inLayer ? 2 : 1);
+
+    // The painter's picture: the strokes one by one, straight onto the black
+    // or onto a layer composed at its opacity.
+    const auto paint = [&](QImage& image) {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const Stroke& s : strokes) {
+            QPen pen(s.color.toQColor(), s.width);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            p.setPen(pen);
+            p.drawPath(s.path);
+        }
+    };
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::black);
+    if (inLayer) {
+        QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        paint(layer);
+        QPainter p(&expected);
+        p.setOpacity(layerOpacity);
+        p.drawImage(0, 0, layer);
+    } else {
+        paint(expected);
+    }
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QColor g = img.pixelColor(x, y), e = expected.pixelColor(x, y);
+            worst = std::max({worst, std::abs(g.red() - e.red()), std::abs(g.green() - e.green()),
+                              std::abs(g.blue() - e.blue())});
+        }
+    // Each stroke composed at its alpha rounds once; many lie over one another here.
+    QVERIFY2(worst <= 5, qPrintable(QStringLiteral("differs from the painter by %1 levels").arg(worst)));
 }
 
 void tst_GraphicsContext::miterLimit_data()
