@@ -25,8 +25,10 @@
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -80,13 +82,22 @@ double baselineMs(QSize size)
     return ms[ms.size() / 2];
 }
 
-// Waits in the event loop, then returns.
+// Waits in the event loop, then returns. The loop sleeps while it has nothing to do,
+// as the application's does, so the drawing threads are not starved by a spinning one.
 void settle(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// CPU time of the calling thread: unlike the wall clock, it does not grow while the
+// thread waits for a core on a busy machine.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -181,11 +192,14 @@ int main(int argc, char** argv)
     settle(500);
 
     // The longest gap between turns of the loop while scrolling: a 2 ms timer that
-    // notes how late it fires.
+    // notes how late it fires, in wall time and in the GUI thread's own CPU time (the
+    // work that held the loop, without the waits for a core on a loaded machine).
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.nsecsElapsed();
+    double lastCpu = threadCpuMs();
     double longest = 0;
+    double longestCpu = 0;
     int overFrame = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -197,12 +211,16 @@ int main(int argc, char** argv)
         if (gap > 1000.0 / 60.0)
             ++overFrame;
         last = now;
+        const double cpu = threadCpuMs();
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastCpu = cpu;
     });
     QScrollBar* bar = gallery->verticalScrollBar();
     bar->setValue(0);
     settle(300);
     const quint64 drawnBefore = gallery->previewsDrawn();
     last = clock.nsecsElapsed();
+    lastCpu = threadCpuMs();
     ticker.start();
     QElapsedTimer scrolling;
     scrolling.start();
@@ -218,6 +236,7 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(gallery->previewsDrawn() - drawnBefore));
     std::printf("longest loop stall    %.1f ms  (%d stalls longer than a 60 Hz frame) = %.1f baseline frames\n",
                 longest, overFrame, longest / base);
+    std::printf("  in GUI-thread CPU   %.1f ms (the loop's own work in the longest gap of CPU time)\n", longestCpu);
     std::printf("RSS gallery scrolled  %.1f MB  (target <= 150 MB), peak %.1f MB\n", statusKB("VmRSS:") / 1024.0,
                 statusKB("VmHWM:") / 1024.0);
     return 0;

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -1242,16 +1243,16 @@ private:
 
 } // namespace
 
-void HomeUtilityWidgetView::render(GraphicsContext& context, QSizeF size, CardLayout* layout) const
+namespace {
+
+void drawCard(const HomeUtilityWidgetView& view, GraphicsContext& context, QSizeF size, CardLayout* layout)
 {
-    if (!(size.width() > 0) || !(size.height() > 0) || !std::isfinite(size.width()) || !std::isfinite(size.height()))
-        return;
     const RectF card(0, 0, size.width(), size.height());
-    if (renderingMode == SurfacePreviewRenderingMode::fullColor)
+    if (view.renderingMode == SurfacePreviewRenderingMode::fullColor)
         context.fill(Path::rect(card), Shading::color(HorvexTheme::background()));
 
-    const bool isSmall = tier == WidgetTier::small;
-    const std::optional<QString> attribution = attributionText();
+    const bool isSmall = view.tier == WidgetTier::small;
+    const std::optional<QString> attribution = view.attributionText();
     const double padding = isSmall ? 12 : 16;
     const double extraBottom = attribution ? (isSmall ? 12 : 10) : 0;
     const RectF content(padding, padding, std::max(0.0, size.width() - 2 * padding),
@@ -1259,13 +1260,13 @@ void HomeUtilityWidgetView::render(GraphicsContext& context, QSizeF size, CardLa
     if (layout)
         layout->contentRect = content;
 
-    CardPainter painter(*this, context, layout);
+    CardPainter painter(view, context, layout);
     painter.content(content);
 
     if (attribution) {
         const double footerPadding = isSmall ? 7 : 9;
         const Font font = Font::system(isSmall ? 6.5 : 7.5, FontWeight::bold, FontDesign::rounded);
-        const Color color = Color::white(1, renderingMode == SurfacePreviewRenderingMode::fullColor ? 0.48 : 0.78);
+        const Color color = Color::white(1, view.renderingMode == SurfacePreviewRenderingMode::fullColor ? 0.48 : 0.78);
         const QStringList lines = attribution->split(QLatin1Char('\n'));
         const double width = size.width() - 2 * footerPadding;
         QList<Fitted> fittedLines;
@@ -1281,6 +1282,89 @@ void HomeUtilityWidgetView::render(GraphicsContext& context, QSizeF size, CardLa
             y += f.height();
         }
     }
+}
+
+// What a card shows, as text, for the cards whose drawing is dear (many words
+// laid out, see-through dividers and bars) and changes only with that: empty for
+// the others.
+QString keptContent(const HomeUtilityWidgetView& view)
+{
+    const auto kind = homeUtilityKind(view.utilityID);
+    // Only a card that lays down its own opaque ground is the same picture kept:
+    // text set on a see-through picture and laid over another ground is not.
+    if (!kind || view.renderingMode != SurfacePreviewRenderingMode::fullColor)
+        return {};
+    const QChar unit(0x1f);
+    QStringList parts;
+    switch (*kind) {
+    case HomeUtilityKind::worldMoments:
+        for (const HomeWorldMomentModel& m : worldMomentCities(view.date, worldMomentLimit(rawValue(view.tier))))
+            parts << m.id << m.city << m.time << m.description;
+        break;
+    case HomeUtilityKind::rain: {
+        const RainWidgetModel model(view.data, view.date);
+        parts << QString::number(int(model.availability))
+              << (model.chancePercent ? QString::number(*model.chancePercent) : QStringLiteral("-"))
+              << (model.rainfallMM ? QString::number(*model.rainfallMM, 'g', 17) : QStringLiteral("-"));
+        for (double p : model.hourlyProbabilities)
+            parts << QString::number(p, 'g', 17);
+        break;
+    }
+    default:
+        return {};
+    }
+    const Color accent = view.accentColor();
+    parts << view.utilityID << QString::number(int(view.tier)) << QString::number(accent.red, 'g', 17) << QString::number(accent.green, 'g', 17)
+          << QString::number(accent.blue, 'g', 17) << QString::number(accent.opacity, 'g', 17)
+          << view.attributionText().value_or(QString());
+    return parts.join(unit);
+}
+
+} // namespace
+
+void HomeUtilityWidgetView::render(GraphicsContext& context, QSizeF size, CardLayout* layout) const
+{
+    if (!(size.width() > 0) || !(size.height() > 0) || !std::isfinite(size.width()) || !std::isfinite(size.height()))
+        return;
+    // A card drawn again with the same content is laid down as the picture made the
+    // first time (one per drawing thread and kind), on whole pixels. A drawing that
+    // records its layout is always made afresh.
+    const QString key = layout ? QString() : keptContent(*this);
+    const std::optional<double> grid = context.pixelGridScale();
+    const double scale = grid.value_or(0);
+    const double pw = std::ceil(size.width() * scale), ph = std::ceil(size.height() * scale);
+    if (key.isEmpty() || !(scale > 0) || pw > 4096 || ph > 4096) {
+        drawCard(*this, context, size, layout);
+        return;
+    }
+    struct Kept {
+        QString key;
+        QSizeF size;
+        double scale = 0;
+        QImage pixels;
+        Image image;
+    };
+    thread_local std::array<Kept, 8> kept;
+    Kept& entry = kept[size_t(std::clamp(int(*homeUtilityKind(utilityID)), 0, int(kept.size()) - 1))];
+    if (entry.image.isNull() || entry.key != key || entry.size != size || entry.scale != scale) {
+        entry.image = Image();
+        if (entry.pixels.width() != int(pw) || entry.pixels.height() != int(ph))
+            entry.pixels = QImage(int(pw), int(ph), QImage::Format_ARGB32_Premultiplied);
+        if (entry.pixels.isNull()) {
+            drawCard(*this, context, size, layout);
+            return;
+        }
+        entry.pixels.fill(Qt::transparent);
+        {
+            GraphicsContext picture(entry.pixels, scale);
+            drawCard(*this, picture, size, nullptr);
+        }
+        entry.image = Image(entry.pixels);
+        entry.key = key;
+        entry.size = size;
+        entry.scale = scale;
+    }
+    context.draw(entry.image, RectF(0, 0, pw / scale, ph / scale));
 }
 
 } // namespace horvex

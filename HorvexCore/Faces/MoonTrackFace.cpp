@@ -1,5 +1,6 @@
 #include "Faces/MoonTrackFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/Astro.h"
 #include "Platform/GraphicsContext.h"
 
@@ -8,6 +9,20 @@
 #include <numbers>
 
 namespace horvex {
+
+namespace {
+
+// The glow about the disc, kept as a picture that drifts with it.
+struct GlowSprite;
+struct GlowKey {
+    double radius = 0;
+    Color background;
+    Color accent;
+    double strength = 0;
+    friend bool operator==(const GlowKey&, const GlowKey&) = default;
+};
+
+} // namespace
 
 const FaceDescriptor& MoonTrackFace::descriptor()
 {
@@ -87,10 +102,29 @@ void MoonTrackFace::render(GraphicsContext& context, SizeF size, Date date, cons
     };
     const Color brightest = added(k);
     if (bg.opacity >= 1 && brightest.red <= 1 && brightest.green <= 1 && brightest.blue <= 1) {
-        context.fill(Path(RectF(0, 0, W, H)),
-                     Shading::radialGradient(Gradient(QList<Gradient::Stop>{{added(k), 0}, {added(0.4 * k), 0.45},
-                                                                            {added(0), 1}}),
-                                             centre, 0.6 * r, 1.9 * r));
+        // Beyond 1.9 r the gradient is the background. Within, it is drawn once for
+        // the radius, colours and a strength in steps a thousandth of the lit share
+        // apart (a tenth of a level), and drifts with the disc as a picture.
+        const double strength = 0.1 + 0.3 * std::round(std::clamp(moon.illumination, 0.0, 1.0) * 1000) / 1000;
+        const auto glow = [&](double a) {
+            const double o = accent.opacity * a;
+            return Color(bg.red + accent.red * o, bg.green + accent.green * o, bg.blue + accent.blue * o);
+        };
+        context.fill(Path(RectF(0, 0, W, H)), Shading::color(glow(0)));
+        const double g = 1.9 * r;
+        drawStillSprite<GlowSprite>(
+            context, size, RectF(-g, -g, 2 * g, 2 * g), centre, GlowKey{r, bg, accent, strength},
+            [&](GraphicsContext& c) {
+                c.fill(Path(RectF(-g, -g, 2 * g, 2 * g)),
+                       Shading::radialGradient(Gradient(QList<Gradient::Stop>{{glow(strength), 0},
+                                                                              {glow(0.4 * strength), 0.45},
+                                                                              {glow(0), 1}}),
+                                               PointF(0, 0), 0.6 * r, 1.9 * r));
+                // Inside the inner radius the glow is its first colour; the gradient
+                // leaves a dark speck on its very centre, which would show through
+                // the disc, so the inner circle is laid in that colour.
+                c.fill(Path::ellipse(RectF(-0.5 * r, -0.5 * r, r, r)), Shading::color(glow(strength)));
+            });
     } else {
         context.fill(Path(RectF(0, 0, W, H)), Shading::color(bg));
         const BlendMode previous = context.blendMode();

@@ -3,6 +3,8 @@
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -266,11 +268,40 @@ struct RowKey {
     friend bool operator==(const RowKey&, const RowKey&) = default;
 };
 
+// The row's cells, from the left: where each starts (in points) and what it holds.
+struct Cell {
+    double x;
+    int glyph;
+};
+
+std::array<Cell, 8> rowCells(const RowKey& key)
+{
+    const double W = key.unit;
+    std::array<Cell, 8> cells{};
+    double x = (key.width - 8.42 * W) / 2;
+    int digitIndex = 0;
+    for (int cell = 0; cell < 8; ++cell) {
+        if (cell == 2 || cell == 5) {
+            cells[size_t(cell)] = {x, colonGlyph};
+            x += 0.16 * W + 0.3 * W;
+            continue;
+        }
+        cells[size_t(cell)] = {x, key.digits[size_t(digitIndex++)]};
+        x += W + 0.3 * W;
+    }
+    return cells;
+}
+
 const Sprite& rowSprite(const RowKey& key, Color C)
 {
-    thread_local std::optional<std::pair<RowKey, Sprite>> cached;
-    if (cached && cached->first == key)
-        return cached->second;
+    struct Row {
+        std::optional<RowKey> key;
+        QImage pixels;
+        Sprite sprite;
+    };
+    thread_local Row cached;
+    if (cached.key && *cached.key == key)
+        return cached.sprite;
     const double W = key.unit, T = 0.16 * W;
     const double pad = 7.1 * T;
     const double x0 = (key.width - 8.42 * W) / 2;
@@ -280,42 +311,72 @@ const Sprite& rowSprite(const RowKey& key, Color C)
     // A row wider than any screen (an absurd canvas) has no image to make.
     const double imageWidth = std::ceil(area.width() * imageScale), imageHeight = std::ceil(area.height() * imageScale);
     const bool makeable = imageWidth >= 0 && imageWidth <= 16384 && imageHeight >= 0 && imageHeight <= 16384;
-    QImage image(makeable ? int(imageWidth) : 0, makeable ? int(imageHeight) : 0, QImage::Format_ARGB32_Premultiplied);
-    Sprite row;
-    if (!image.isNull()) {
-        image.fill(Qt::transparent);
-        {
-            GraphicsContext g(image, imageScale);
-            g.translateBy(-area.x(), -area.y());
-            // Glow images share the row's resolution: set on whole pixels of
-            // the row they are copied rather than resampled (a shift of at
-            // most half a pixel of a blur many pixels wide).
-            const auto drawGlow = [&](const Sprite& s, double x, double y) {
-                if (s.image.isNull())
-                    return;
-                const double left = std::round((x + s.rect.x() - area.x()) * imageScale) / imageScale + area.x();
-                const double top = std::round((y + s.rect.y() - area.y()) * imageScale) / imageScale + area.y();
-                g.draw(s.image, RectF(left, top, s.image.width() / imageScale, s.image.height() / imageScale));
-            };
-            double x = x0;
-            int digitIndex = 0;
-            for (int cell = 0; cell < 8; ++cell) {
-                if (cell == 2 || cell == 5) {
-                    drawGlow(sprite({colonGlyph, SpriteKind::glow, W, key.hue, key.scale}, C), x, y0);
-                    x += 0.16 * W + 0.3 * W;
+    const std::array<Cell, 8> cells = rowCells(key);
+
+    // Within a minute only the seconds change: when nothing but some digits
+    // differs from the row kept, only the columns those cells' glows can reach
+    // are cleared and drawn again, in the same buffer.
+    QRect redraw;
+    if (cached.key && makeable && !cached.pixels.isNull()) {
+        RowKey same = *cached.key;
+        same.digits = key.digits;
+        if (same == key) {
+            const std::array<Cell, 8> before = rowCells(*cached.key);
+            for (size_t i = 0; i < cells.size(); ++i) {
+                if (cells[i].glyph == before[i].glyph)
                     continue;
-                }
-                const int digit = key.digits[size_t(digitIndex++)];
-                drawGlow(sprite({digit, SpriteKind::glow, W, key.hue, key.scale}, C), x, y0);
-                if (key.reflection)
-                    drawSprite(g, sprite({digit, SpriteKind::reflection, W, key.hue, key.scale}, C), x, y0);
-                x += W + 0.3 * W;
+                const double left = std::floor((cells[i].x - pad - area.x()) * imageScale) - 1;
+                const double right = std::ceil((cells[i].x + W + pad - area.x()) * imageScale) + 1;
+                redraw = redraw.united(QRect(int(left), 0, int(right - left), int(imageHeight)));
             }
+            redraw = redraw.intersected(cached.pixels.rect());
         }
-        row = {Image(std::move(image)), area};
     }
-    cached = std::make_pair(key, row);
-    return cached->second;
+    if (!makeable) {
+        cached = Row{key, QImage(), Sprite{}};
+        return cached.sprite;
+    }
+    // The kept image lets go of the buffer so that drawing on it does not copy it.
+    cached.sprite = Sprite{};
+    if (redraw.isEmpty()) {
+        if (cached.pixels.width() != int(imageWidth) || cached.pixels.height() != int(imageHeight))
+            cached.pixels = QImage(int(imageWidth), int(imageHeight), QImage::Format_ARGB32_Premultiplied);
+        redraw = cached.pixels.rect();
+    }
+    if (!cached.pixels.isNull()) {
+        {
+            QPainter clear(&cached.pixels);
+            clear.setCompositionMode(QPainter::CompositionMode_Source);
+            clear.fillRect(redraw, Qt::transparent);
+        }
+        GraphicsContext g(cached.pixels, imageScale);
+        g.clip(Path(RectF(redraw.x() / imageScale, redraw.y() / imageScale, redraw.width() / imageScale,
+                          redraw.height() / imageScale)));
+        g.translateBy(-area.x(), -area.y());
+        // Glow images share the row's resolution: set on whole pixels of
+        // the row they are copied rather than resampled (a shift of at
+        // most half a pixel of a blur many pixels wide).
+        const auto drawGlow = [&](const Sprite& s, double x, double y) {
+            if (s.image.isNull())
+                return;
+            const double left = std::round((x + s.rect.x() - area.x()) * imageScale) / imageScale + area.x();
+            const double top = std::round((y + s.rect.y() - area.y()) * imageScale) / imageScale + area.y();
+            g.draw(s.image, RectF(left, top, s.image.width() / imageScale, s.image.height() / imageScale));
+        };
+        for (const Cell& cell : cells) {
+            // Only the cells whose glow reaches the columns drawn again.
+            const double left = (cell.x - pad - area.x()) * imageScale;
+            const double right = (cell.x + W + pad - area.x()) * imageScale;
+            if (right < redraw.left() - 1 || left > redraw.right() + 2)
+                continue;
+            drawGlow(sprite({cell.glyph, SpriteKind::glow, W, key.hue, key.scale}, C), cell.x, y0);
+            if (key.reflection && cell.glyph != colonGlyph)
+                drawSprite(g, sprite({cell.glyph, SpriteKind::reflection, W, key.hue, key.scale}, C), cell.x, y0);
+        }
+    }
+    cached.key = key;
+    cached.sprite = cached.pixels.isNull() ? Sprite{} : Sprite{Image(cached.pixels), area};
+    return cached.sprite;
 }
 
 } // namespace

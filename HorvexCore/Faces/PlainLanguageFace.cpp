@@ -1,5 +1,6 @@
 #include "Faces/PlainLanguageFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -321,21 +322,21 @@ void drawLines(GraphicsContext& context, const Lines& lines, double top, double 
 
 } // namespace
 
-void PlainLanguageFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
+namespace {
+
+struct PageLayer;
+struct PageKey {
+    QString timePhrase;
+    QString weatherPhrase;
+    FacePalette palette;
+    bool compact = false;
+    friend bool operator==(const PageKey&, const PageKey&) = default;
+};
+
+void drawPage(GraphicsContext& context, double W, double H, const QList<PlainLanguageFace::PhraseToken>& time,
+              const QList<PlainLanguageFace::PhraseToken>& sky, const FacePalette& palette, bool compact)
 {
-    if (!isDrawable(size))
-        return;
-    const double W = size.width();
-    const double H = size.height();
-    const FacePalette palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;
-    context.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
-
-    const ClockTime clock(date, env.useUTC);
-    const QList<PhraseToken> time = timeTokens(timePhrase(clock.hour, clock.minute));
-    const std::optional<WeatherData> weather = env.data ? env.data->weather : std::nullopt;
-    const QList<PhraseToken> sky = weatherTokens(weatherPhrase(weather, env.temperatureFahrenheit));
-
-    const double M = std::min(W, H) * (env.widgetCompact ? 0.07 : 0.085);
+    const double M = std::min(W, H) * (compact ? 0.07 : 0.085);
     const double A = W - 2 * M;
     if (A <= 0)
         return;
@@ -343,8 +344,8 @@ void PlainLanguageFace::render(GraphicsContext& context, SizeF size, Date date, 
     double S = std::max(11.0, 0.56 * F);
     Lines timeLines = layOut(context, time, F, 0.3 * F, A, palette);
     Lines skyLines = layOut(context, sky, S, 0.3 * S, A, palette);
-    const double Q = env.widgetCompact ? 0 : 0.45 * F;
-    const double E = env.widgetCompact ? 0 : std::max(10.0, 0.24 * F);
+    const double Q = compact ? 0 : 0.45 * F;
+    const double E = compact ? 0 : std::max(10.0, 0.24 * F);
     const double G = 0.55 * F;
     const auto total = [&] {
         return Q + E + double(timeLines.size()) * 1.16 * F + G + double(skyLines.size()) * 1.16 * S;
@@ -359,7 +360,7 @@ void PlainLanguageFace::render(GraphicsContext& context, SizeF size, Date date, 
     }
     const double Y0 = (H - T) / 2;
     double Y1 = Y0;
-    if (!env.widgetCompact) {
+    if (!compact) {
         const double cy = Y0 + E / 2;
         const double U = 0.34 * E;
         context.drawLayer([&](GraphicsContext& layer) { drawGlow(layer, palette, U, M, cy); });
@@ -374,6 +375,28 @@ void PlainLanguageFace::render(GraphicsContext& context, SizeF size, Date date, 
     const double LT = 1.16 * F, LW = 1.16 * S;
     drawLines(context, timeLines, Y1, LT, M, 0.3 * F);
     drawLines(context, skyLines, Y1 + double(timeLines.size()) * LT + G, LW, M, 0.3 * S);
+}
+
+} // namespace
+
+void PlainLanguageFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
+{
+    if (!isDrawable(size))
+        return;
+    const double W = size.width();
+    const double H = size.height();
+    const FacePalette palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;
+    const ClockTime clock(date, env.useUTC);
+    const std::optional<WeatherData> weather = env.data ? env.data->weather : std::nullopt;
+    // The words change once a minute at most: the page is laid out and drawn then,
+    // and every other frame shows it as it is.
+    const PageKey key{timePhrase(clock.hour, clock.minute), weatherPhrase(weather, env.temperatureFahrenheit), palette,
+                      env.widgetCompact};
+    drawStillLayer<PageLayer>(context, size, key, [&](GraphicsContext& g) {
+        g.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
+        drawPage(g, W, H, timeTokens(key.timePhrase), weatherTokens(key.weatherPhrase), palette,
+                 env.widgetCompact);
+    });
 }
 
 } // namespace horvex

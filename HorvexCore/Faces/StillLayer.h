@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace horvex {
 
@@ -74,6 +75,70 @@ void drawStillLayer(GraphicsContext& context, QSizeF size, const Key& key,
                     const std::function<void(GraphicsContext&)>& draw)
 {
     drawStillLayer<Tag, Key>(context, size, QRectF(0, 0, size.width(), size.height()), key, draw);
+}
+
+// A picture that moves with a point, such as a glow that follows a drifting disc:
+// drawn once about an origin (for the canvas size, the resolution and `key`) and
+// laid each frame with its origin on the device pixel nearest `at`, so that
+// composing it is a copy rather than a resampling. `extent` is the picture's
+// rectangle about the origin; the drawing is made with the origin at (0, 0) and
+// must stay inside it. A picture so moved stands at most half a pixel from where
+// it would be drawn, which suits smooth shading; on a canvas that is not on the
+// pixel grid, or too large to keep, it is drawn straight at `at`.
+template <typename Tag, typename Key>
+void drawStillSprite(GraphicsContext& context, QSizeF size, QRectF extent, QPointF at, const Key& key,
+                     const std::function<void(GraphicsContext&)>& draw)
+{
+    struct Entry {
+        QSizeF size;
+        QRectF extent;
+        double scale = 0;
+        Key key{};
+        QImage pixels;
+        Image image;
+        double x0 = 0, y0 = 0;
+    };
+    thread_local Entry cache;
+    const auto straight = [&] {
+        context.translateBy(at.x(), at.y());
+        draw(context);
+        context.translateBy(-at.x(), -at.y());
+    };
+    const std::optional<double> grid = context.pixelGridScale();
+    const double scale = grid ? *grid : 0;
+    const double x0 = std::floor(extent.left() * scale), y0 = std::floor(extent.top() * scale);
+    const double x1 = std::ceil(extent.right() * scale), y1 = std::ceil(extent.bottom() * scale);
+    const double px = std::round(at.x() * scale), py = std::round(at.y() * scale);
+    if (!(scale > 0) || !std::isfinite(px) || !std::isfinite(py) || !(x1 - x0 > 0 && x1 - x0 <= 16384)
+        || !(y1 - y0 > 0 && y1 - y0 <= 16384) || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024
+        || std::abs(px) > 1e7 || std::abs(py) > 1e7) {
+        straight();
+        return;
+    }
+    const int pw = int(x1 - x0);
+    const int ph = int(y1 - y0);
+    if (cache.image.isNull() || cache.size != size || cache.extent != extent || cache.scale != scale
+        || !(cache.key == key)) {
+        cache.image = Image();
+        if (cache.pixels.width() != pw || cache.pixels.height() != ph)
+            cache.pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        if (cache.pixels.isNull()) {
+            straight();
+            return;
+        }
+        cache.pixels.fill(Qt::transparent);
+        {
+            GraphicsContext layer(cache.pixels, scale);
+            layer.translateBy(-x0 / scale, -y0 / scale);
+            draw(layer);
+        }
+        cache.image = Image(cache.pixels);
+        cache.size = size;
+        cache.extent = extent;
+        cache.scale = scale;
+        cache.key = key;
+    }
+    context.draw(cache.image, QRectF((px + x0) / scale, (py + y0) / scale, pw / scale, ph / scale));
 }
 
 } // namespace horvex

@@ -1,6 +1,7 @@
 #include "Faces/WarpFace.h"
 
 #include "Faces/FaceMath.h"
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 
 #include <QDateTime>
@@ -87,6 +88,17 @@ const Image& cachedPicture(int slot, double w, double h, double scale, const Col
     }
     return p.image;
 }
+
+// The large time and its bloom change once a minute; each is kept as a picture
+// of the text's neighbourhood, set on whole pixels so that composing it is a copy.
+struct BloomLayer;
+struct TimeLayer;
+struct TimeKey {
+    QString text;
+    double size = 0;
+    Color colour;
+    friend bool operator==(const TimeKey&, const TimeKey&) = default;
+};
 
 } // namespace
 
@@ -204,10 +216,18 @@ void WarpFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
 
     const QString time = t.timeString(env.twelveHour);
     const double F = env.widgetCompact ? 0.3 * s : std::min(0.3 * h, 0.2 * w);
-    context.drawLayer([&](GraphicsContext& layer) { drawBloom(layer, time, F, cx, 0.5 * h); });
     const ResolvedText timeText =
         context.resolve(Text(time).font(Font::system(F, FontWeight::regular, FontDesign::serif)).foregroundColor(palette.text));
-    context.draw(timeText, PointF(cx, 0.5 * h));
+    // Room for the glyphs' ink beyond the text box on every side.
+    const QSizeF box = timeText.measure();
+    const RectF area(cx - 0.5 * box.width() - 0.25 * F, 0.5 * h - 0.5 * box.height() - 0.25 * F,
+                     box.width() + 0.5 * F, box.height() + 0.5 * F);
+    const TimeKey timeKey{time, F, palette.text};
+    // The bloom is a picture of its own laid over the veil, as a layer would be.
+    drawStillLayer<BloomLayer>(context, size, area, timeKey,
+                               [&](GraphicsContext& g) { drawBloom(g, time, F, cx, 0.5 * h); });
+    drawStillLayer<TimeLayer>(context, size, area, timeKey,
+                              [&](GraphicsContext& g) { g.draw(timeText, PointF(cx, 0.5 * h)); });
 
     if (!env.widgetCompact) {
         const Color dim = palette.text.withOpacity(0.55);

@@ -1,6 +1,7 @@
 #include "Faces/WordWeatherFace.h"
 
 #include "Faces/FaceMath.h"
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 
 #include <QDateTime>
@@ -63,29 +64,14 @@ Font font(double size, FontWeight weight, FontDesign design = FontDesign::standa
     return Font::system(size, weight, design);
 }
 
-// The still part of the last split frame per drawing thread.
-const Image& stillPicture(const QString& key, const FacePalette& palette, double w, double h, double scale,
-                          const std::function<void(GraphicsContext&)>& paint)
-{
-    struct Picture {
-        Image image;
-        QString key;
-        FacePalette palette;
-    };
-    thread_local Picture cache;
-    if (cache.image.isNull() || cache.key != key || !(cache.palette == palette)) {
-        QImage pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(Qt::transparent);
-        {
-            GraphicsContext context(pixels, scale);
-            paint(context);
-        }
-        cache.image = Image(std::move(pixels));
-        cache.key = key;
-        cache.palette = palette;
-    }
-    return cache.image;
-}
+// The still part of the split frame: everything that changes once a minute at
+// most, kept per drawing thread by what it shows and the palette.
+struct StillPanel;
+struct StillKey {
+    QString shown;
+    FacePalette palette;
+    friend bool operator==(const StillKey&, const StillKey&) = default;
+};
 
 } // namespace
 
@@ -497,19 +483,13 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         }
         wordsPanel(still, palette, date, env, words, PanelPart::still);
     };
-    const double scale = context.pointScale();
-    if (w * scale <= 16384 && h * scale <= 16384 && w * scale * h * scale <= 40e6) {
-        const QString key = QStringList{QString::number(w), QString::number(h), QString::number(scale),
-                                        now.timeString(false), QString::number(env.twelveHour),
-                                        QString::number(qint64(std::floor(date.secondsSinceReferenceDate / 3600))),
-                                        panelTitle(env), temperature, shown.unit, QString::number(shown.conditionCode),
-                                        numberText(shown.high), numberText(shown.low), numberText(shown.felt),
-                                        numberText(shown.wind), numberText(shown.humidity)}
-                                .join(QChar(0x1f));
-        context.draw(stillPicture(key, palette, w, h, scale, drawStill), RectF(0, 0, w, h));
-    } else {
-        drawStill(context);
-    }
+    const QString key = QStringList{now.timeString(false), QString::number(env.twelveHour),
+                                    QString::number(qint64(std::floor(date.secondsSinceReferenceDate / 3600))),
+                                    panelTitle(env), temperature, shown.unit, QString::number(shown.conditionCode),
+                                    numberText(shown.high), numberText(shown.low), numberText(shown.felt),
+                                    numberText(shown.wind), numberText(shown.humidity)}
+                            .join(QChar(0x1f));
+    drawStillLayer<StillPanel>(context, size, StillKey{key, palette}, drawStill);
     wordsPanel(context, palette, date, env, words, PanelPart::dot);
 }
 

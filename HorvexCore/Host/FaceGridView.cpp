@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -141,17 +142,37 @@ bool FaceTile::previewIsCurrent() const { return m_previewTick == m_grid->tileTi
 
 bool FaceTile::renderPreview()
 {
-    if (previewIsCurrent())
+    if (previewIsCurrent() || m_pendingTick == m_grid->tileTick())
         return false;
     const double ratio = devicePixelRatioF();
     const QSizeF size = previewSize(width());
     const QSize pixels(std::max(1, int(std::ceil(size.width() * ratio))),
                        std::max(1, int(std::ceil(size.height() * ratio))));
-    m_preview = renderFacePreview(m_descriptor.id, m_grid->settings(), m_grid->tileDate(), pixels, ratio);
-    m_previewTick = m_grid->tileTick();
-    m_grid->notePreviewDrawn();
-    update();
+    const qint64 tick = m_grid->tileTick();
+    m_pendingTick = tick;
+    m_grid->notePreviewStarted();
+    // Drawn on a worker; the tile keeps showing its previous picture until then.
+    // The grid receives it, so that it counts the drawing done even when this tile has
+    // gone with its section meanwhile.
+    renderFacePreviewLater(m_grid, m_descriptor.id, m_grid->settings(), m_grid->tileDate(), pixels, ratio,
+                           [grid = m_grid, tile = QPointer<FaceTile>(this), tick](const QImage& image) {
+                               if (tile)
+                                   tile->takePreview(tick, image);
+                               grid->notePreviewDrawn();
+                           });
     return true;
+}
+
+void FaceTile::takePreview(qint64 tick, const QImage& image)
+{
+    if (m_pendingTick == tick)
+        m_pendingTick = -1;
+    // A later picture may have arrived first.
+    if (tick > m_previewTick) {
+        m_preview = image;
+        m_previewTick = tick;
+        update();
+    }
 }
 
 void FaceTile::paintEvent(QPaintEvent*)
@@ -215,49 +236,41 @@ bool SurfaceShowcaseTile::cardIsCurrent() const { return m_cardTick == m_grid->c
 
 bool SurfaceShowcaseTile::renderCard()
 {
-    if (cardIsCurrent())
+    if (cardIsCurrent() || m_pendingTick == m_grid->cardTick())
         return false;
     const double ratio = devicePixelRatioF();
-    if (m_picturesTick != m_grid->cardTick()) {
-        m_pictures.clear();
-        m_picturesTick = m_grid->cardTick();
-    }
-    // A card shows up to ten faces: draw one missing face per call, and show the card
-    // once all of them are there, so no single turn of the loop draws them all.
-    int budget = 1;
-    bool missing = false;
-    const SurfaceShowcase::FacePictures pictures = [&](const QString& faceID, QSize pixels) -> QImage {
-        const QString key = faceID + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
-                            QString::number(pixels.height());
-        const auto it = m_pictures.constFind(key);
-        if (it != m_pictures.constEnd())
-            return *it;
-        if (budget <= 0) {
-            missing = true;
-            return {};
-        }
-        --budget;
-        QImage image = renderFacePreview(faceID, m_grid->settings(), m_grid->cardDate(), pixels, ratio);
-        m_pictures.insert(key, image);
-        m_grid->notePreviewDrawn();
-        return image;
-    };
-    QImage card(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    card.setDevicePixelRatio(ratio);
-    card.fill(Qt::transparent);
-    {
-        QPainter p(&card);
-        SurfaceShowcase::paintCard(p, QRectF(QPointF(0, 0), QSizeF(size())), m_model, m_grid->settings(),
-                                   m_grid->cardDate(), ratio, pictures);
-    }
-    // Pictures still to draw: keep showing the previous card until this one is whole.
-    if (missing)
-        return true;
-    m_card = card;
-    m_cardTick = m_grid->cardTick();
-    m_pictures.clear();
-    update();
+    const qint64 tick = m_grid->cardTick();
+    m_pendingTick = tick;
+    m_grid->notePreviewStarted();
+    // The whole card, with the faces it shows, is made on a worker; the previous card
+    // stays on screen until it arrives.
+    drawPreviewLater(
+        m_grid,
+        [model = m_model, settings = m_grid->settings(), date = m_grid->cardDate(), size = size(), ratio] {
+            QImage card(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            card.setDevicePixelRatio(ratio);
+            card.fill(Qt::transparent);
+            QPainter p(&card);
+            SurfaceShowcase::paintCard(p, QRectF(QPointF(0, 0), QSizeF(size)), model, settings, date, ratio);
+            return card;
+        },
+        [grid = m_grid, card = QPointer<SurfaceShowcaseTile>(this), tick](const QImage& image) {
+            if (card)
+                card->takeCard(tick, image);
+            grid->notePreviewDrawn();
+        });
     return true;
+}
+
+void SurfaceShowcaseTile::takeCard(qint64 tick, const QImage& image)
+{
+    if (m_pendingTick == tick)
+        m_pendingTick = -1;
+    if (tick > m_cardTick || (tick == m_cardTick && image.size() != m_card.size())) {
+        m_card = image;
+        m_cardTick = tick;
+        update();
+    }
 }
 
 void SurfaceShowcaseTile::paintEvent(QPaintEvent*)
@@ -558,25 +571,31 @@ void FaceGridView::requestRender()
         m_renderTimer.start();
 }
 
+void FaceGridView::notePreviewDrawn()
+{
+    ++m_previewsDrawn;
+    m_previewsInFlight = std::max(0, m_previewsInFlight - 1);
+    requestRender();
+}
+
 void FaceGridView::renderNext()
 {
-    // One picture per turn of the event loop, so input and scrolling never wait
-    // for a whole screenful of faces.
+    // Previews are drawn on workers, a few at a time and only while on screen: a tile
+    // scrolled past before its turn costs nothing, and the window never waits.
     if (!isVisible())
         return;
+    const int most = std::max(1, facePreviewPool().maxThreadCount());
     for (auto* tile : m_content->findChildren<FaceTile*>()) {
-        if (tile->isOnScreen() && !tile->previewIsCurrent()) {
-            tile->renderPreview();
-            requestRender();
+        if (m_previewsInFlight >= most)
             return;
-        }
+        if (tile->isOnScreen() && !tile->previewIsCurrent())
+            tile->renderPreview();
     }
     for (auto* card : m_content->findChildren<SurfaceShowcaseTile*>()) {
-        if (card->isOnScreen() && !card->cardIsCurrent()) {
-            card->renderCard();
-            requestRender();
+        if (m_previewsInFlight >= most)
             return;
-        }
+        if (card->isOnScreen() && !card->cardIsCurrent())
+            card->renderCard();
     }
 }
 

@@ -30,10 +30,13 @@ public:
     QSizeF previewSize(double width) const;
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
-    // Draws the preview for the grid's current tick; returns false when nothing was due.
+    // Starts drawing the preview for the grid's current tick on a worker; returns false
+    // when nothing was due or it is already being drawn.
     bool renderPreview();
     bool previewIsCurrent() const;
     bool isOnScreen() const;
+    // A finished picture for the grid's tick `tick`, on the GUI thread.
+    void takePreview(qint64 tick, const QImage& image);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -44,6 +47,7 @@ private:
     FaceGridView* m_grid;
     QImage m_preview;
     qint64 m_previewTick = -1;
+    qint64 m_pendingTick = -1;
 };
 
 // One card of the surfaces section.
@@ -53,8 +57,12 @@ public:
     SurfaceShowcaseTile(SurfaceShowcaseModel model, FaceGridView* grid, QWidget* parent);
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
+    // Starts making the card for the grid's current minute on a worker; returns false
+    // when nothing was due or it is already being made.
     bool renderCard();
     bool cardIsCurrent() const;
+    // A finished card for the grid's minute stamp `tick`, on the GUI thread.
+    void takeCard(qint64 tick, const QImage& image);
     bool isOnScreen() const;
 
 protected:
@@ -65,9 +73,7 @@ private:
     FaceGridView* m_grid;
     QImage m_card;
     qint64 m_cardTick = -1;
-    // Face pictures drawn so far for the card being made, one per turn of the loop.
-    QHash<QString, QImage> m_pictures;
-    qint64 m_picturesTick = -1;
+    qint64 m_pendingTick = -1;
 };
 
 // A collapsible section: a header button and content built only while open.
@@ -127,11 +133,13 @@ public:
     qint64 tileTick() const { return m_tileTick; }
     Date cardDate() const { return m_cardDate; }
     qint64 cardTick() const { return m_cardTick; }
-    // Asks for one on-screen picture to be drawn on a later turn of the event loop.
+    // Asks for the on-screen pictures that are due to be started on a later turn of the
+    // event loop.
     void requestRender();
-    // Tiles and cards drawn so far (for measurements).
+    // Face pictures delivered so far (for measurements).
     quint64 previewsDrawn() const { return m_previewsDrawn; }
-    void notePreviewDrawn() { ++m_previewsDrawn; }
+    void notePreviewStarted() { ++m_previewsInFlight; }
+    void notePreviewDrawn();
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -158,6 +166,7 @@ private:
     Date m_cardDate;
     qint64 m_cardTick = 1;
     quint64 m_previewsDrawn = 0;
+    int m_previewsInFlight = 0;
 };
 
 } // namespace horvex

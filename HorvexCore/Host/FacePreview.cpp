@@ -3,6 +3,13 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <algorithm>
+
 namespace horvex {
 
 void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
@@ -32,6 +39,57 @@ QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, 
     }
     image.setDevicePixelRatio(ratio);
     return image;
+}
+
+QThreadPool& facePreviewPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setObjectName(QStringLiteral("face-previews"));
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
+        // Idle threads end, and with them their caches of pictures at preview sizes.
+        p->setExpiryTimeout(10000);
+        // Drawings still running when the application closes finish before the
+        // fonts and the platform they draw with are gone; waiting ones are dropped.
+        qAddPostRoutine([] {
+            facePreviewPool().clear();
+            facePreviewPool().waitForDone();
+        });
+        return p;
+    }();
+    return *pool;
+}
+
+void drawPreviewLater(QObject* receiver, std::function<QImage()> draw, std::function<void(const QImage&)> done)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!receiver || !app || !draw || !done)
+        return;
+    // The pointer is copied to the worker but read only on the GUI thread, where the
+    // receiver lives and dies; the queued call goes to the application object, which
+    // outlives every drawing (see the pool above).
+    QPointer<QObject> guard(receiver);
+    facePreviewPool().start(QRunnable::create([guard, app, draw = std::move(draw), done = std::move(done)]() mutable {
+        QImage image = draw();
+        QMetaObject::invokeMethod(
+            app,
+            [guard, image = std::move(image), done = std::move(done)] {
+                if (guard)
+                    done(image);
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+void renderFacePreviewLater(QObject* receiver, const QString& faceID, const HorvexSettings& settings, Date date,
+                            QSize pixelSize, double devicePixelRatio, std::function<void(const QImage&)> done)
+{
+    drawPreviewLater(
+        receiver,
+        [faceID, settings, date, pixelSize, devicePixelRatio] {
+            return renderFacePreview(faceID, settings, date, pixelSize, devicePixelRatio);
+        },
+        std::move(done));
 }
 
 } // namespace horvex

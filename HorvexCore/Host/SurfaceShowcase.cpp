@@ -75,8 +75,8 @@ namespace {
 
 constexpr int sceneHeight = 180;
 
-// The picture source of the card being painted.
-const FacePictures* currentPictures = nullptr;
+// The picture source of the card being painted (cards are painted on several threads).
+thread_local const FacePictures* currentPictures = nullptr;
 
 QImage picture(const QString& faceID, const HorvexSettings& settings, Date date, QSize pixels, double ratio)
 {

@@ -386,6 +386,52 @@ private slots:
             QVERIFY2(card.adjusted(-0.5, -0.5, 0.5, 0.5).contains(item.rect), qPrintable(item.role + " " + item.text));
     }
 
+    void keptCardsMatchFreshOnes_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<WidgetTier>("tier");
+        QTest::addColumn<double>("scale");
+        for (const char* id : {"rain", "world-moments"})
+            for (WidgetTier tier : {WidgetTier::small, WidgetTier::extraLarge})
+                for (double scale : {1.0, 2.0})
+                    QTest::addRow("%s %s @%gx", id, qPrintable(tierName(tier)), scale) << QString::fromLatin1(id) << tier << scale;
+    }
+
+    void keptCardsMatchFreshOnes()
+    {
+        // Drawn without a layout, a card may be laid down as the picture kept from
+        // before; it must be the very picture a fresh drawing makes, and change as
+        // soon as what it shows changes.
+        QFETCH(QString, id);
+        QFETCH(WidgetTier, tier);
+        QFETCH(double, scale);
+        const QSizeF size = HomeUtilityWidgetView::defaultSize(tier);
+        const auto draw = [&](const HomeUtilityWidgetView& view, bool recorded) {
+            CardLayout layout;
+            return test::renderDrawing(
+                QSize(int(size.width()), int(size.height())),
+                [&](GraphicsContext& c) { view.render(c, size, recorded ? &layout : nullptr); },
+                Color::fromQColor(kHost), scale);
+        };
+        HomeUtilityWidgetView view = sampleView(id, tier);
+        // The glyph caches settle on the first drawing at a size; compare after it.
+        draw(view, true);
+        const QImage fresh = draw(view, true);
+        QCOMPARE(draw(view, false), fresh);
+        QCOMPARE(draw(view, false), fresh);  // the kept picture
+
+        // Later: the world's clocks move on; the rain forecast is gone.
+        HomeUtilityWidgetView later = view;
+        later.date = kNow.addingTimeInterval(3 * 3600 + 7 * 60);
+        if (id == u"rain")
+            later.data.weather.reset();
+        draw(later, true);
+        const QImage laterFresh = draw(later, true);
+        QVERIFY(laterFresh != fresh);
+        QCOMPARE(draw(later, false), laterFresh);
+        QCOMPARE(draw(view, false), fresh);
+    }
+
     void unknownUtilityHasNoAttribution()
     {
         HomeUtilityWidgetView view = sampleView(QStringLiteral("Tide"), WidgetTier::medium);

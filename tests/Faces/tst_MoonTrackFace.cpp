@@ -265,6 +265,28 @@ private slots:
         QVERIFY(spread >= 0.5);
     }
 
+    void discCentreIsEven_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("1200x800") << QSize(1200, 800);
+        QTest::newRow("400x400") << QSize(400, 400);
+    }
+
+    void discCentreIsEven()
+    {
+        // At new moon the disc's middle is its own colour over the glow: no speck
+        // where the glow's gradient has its centre.
+        QFETCH(QSize, size);
+        const QImage image = render(size, utc("2024-04-08T18:21:00Z"), environment());
+        const QPoint centre(size.width() / 2, int(0.4 * size.height()));
+        const QColor reference = image.pixelColor(centre + QPoint(6, 0));
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx)
+                QVERIFY2(test::colorNear(image.pixelColor(centre + QPoint(dx, dy)), reference, 3),
+                         qPrintable(QStringLiteral("%1,%2").arg(dx).arg(dy)));
+    }
+
     void palettes()
     {
         const Date date = utc("2024-04-19T12:00:00Z");

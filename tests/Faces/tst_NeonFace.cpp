@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 
@@ -372,6 +373,40 @@ private slots:
         QFETCH(QSize, size);
         const QImage image = render(size, utc("2024-05-01T12:34:56.3Z"), environment());
         QCOMPARE(image.size(), size);
+    }
+
+    void runningRowEqualsAFreshOne_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a second") << QStringLiteral("2024-05-01T12:34:56.3Z") << 1.0 << QSize(1200, 700);
+        QTest::newRow("ten seconds") << QStringLiteral("2024-05-01T12:34:49.9Z") << 1.0 << QSize(1200, 700);
+        QTest::newRow("a minute") << QStringLiteral("2024-05-01T12:34:59.5Z") << 1.0 << QSize(1920, 1080);
+        QTest::newRow("an hour") << QStringLiteral("2024-05-01T12:59:59.5Z") << 1.0 << QSize(900, 500);
+        QTest::newRow("frames") << QStringLiteral("2024-05-01T08:08:07.9Z") << 1.0 / 30 << QSize(640, 360);
+    }
+
+    void runningRowEqualsAFreshOne()
+    {
+        // A frame that follows others on the same thread (whose row of glows is
+        // partly kept) is the frame a thread drawing it first makes.
+        QFETCH(QString, from);
+        QFETCH(double, step);
+        QFETCH(QSize, size);
+        const Date start = utc(qPrintable(from));
+        const FaceEnvironment env = environment("green");
+        QList<QImage> running;
+        for (int i = 0; i <= 12; ++i)
+            running.append(render(size, start.addingTimeInterval(i * step), env));
+        for (int i : {1, 3, 12}) {
+            QImage fresh;
+            QThread* thread = QThread::create([&] { fresh = render(size, start.addingTimeInterval(i * step), env); });
+            thread->start();
+            QVERIFY(thread->wait(30000));
+            delete thread;
+            QCOMPARE(running[i], fresh);
+        }
     }
 
     void deterministic()
