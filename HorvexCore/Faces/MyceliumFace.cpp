@@ -1,0 +1,373 @@
+#include "Faces/MyceliumFace.h"
+
+#include "Model/ClockTime.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace horvex {
+
+namespace {
+
+// ---- Constants ---------------------------------------------------------------
+
+constexpr std::array<const char*, 7> weekdayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                  "Thursday", "Friday", "Saturday"};
+constexpr std::array<const char*, 12> monthNames{"January", "February", "March",     "April",   "May",      "June",
+                                                 "July",    "August",   "September", "October", "November", "December"};
+
+constexpr Color branchColor = Color::rgb255(92, 217, 255);
+constexpr double growthWindow = 0.05;  // of a day: a branch takes 72 minutes to reach full length
+constexpr int maxDepth = 6;
+constexpr std::size_t branchLimit = 620;
+constexpr double panelShare = 0.41, portraitPanelShare = 0.4;
+
+const char* stageName(double p)
+{
+    if (p < 0.18)
+        return "Germinating";
+    if (p < 0.45)
+        return "Spreading";
+    if (p < 0.72)
+        return "Branching";
+    if (p < 0.92)
+        return "Maturing";
+    return "Dense Web";
+}
+
+// ---- The generator -------------------------------------------------------------
+
+// A Mulberry32 stream on a 32-bit state; every draw advances the state.
+double draw(std::uint32_t& state)
+{
+    state += 0x6D2B79F5u;
+    std::uint32_t z = state;
+    z = (z ^ (z >> 15)) * (z | 1u);
+    z = (z + ((z ^ (z >> 7)) * (z | 61u))) ^ z;
+    return double(z ^ (z >> 14)) / 4294967296.0;
+}
+
+void growBranch(int depth, std::vector<MyceliumFace::Branch>& branches, std::uint32_t& seed, double x, double y,
+                double angle, double length, double base)
+{
+    if (depth > maxDepth || length < 0.03 * base || branches.size() >= branchLimit)
+        return;
+    const double r1 = draw(seed);
+    const double sway = draw(seed) * 6.283;
+    const double pulse = draw(seed) * 6.283;
+    const double birth = std::min(std::pow((r1 * 0.9 + depth) / (maxDepth + 1), 1.85), 0.992);
+    const double x2 = x + std::cos(angle) * length;
+    const double y2 = y + std::sin(angle) * length;
+    branches.push_back({x, y, x2, y2, birth, depth, sway, pulse});
+    const int count = draw(seed) < 0.5 ? 3 : 2;
+    const double spread = draw(seed) * 0.55 + 0.5;
+    for (int k = 0; k < count; ++k) {
+        const double a = draw(seed);
+        const double b = draw(seed);
+        const double childAngle = angle + spread * (k - (count - 1) * 0.5) + (a - 0.5) * 0.28;
+        growBranch(depth + 1, branches, seed, x2, y2, childAngle, length * (b * 0.18 + 0.6), base);
+    }
+}
+
+// The calendar date of an instant on the chosen clock; absent when it has none.
+std::optional<QDate> calendarDate(Date date, bool useUTC)
+{
+    const QDateTime utc = date.toQDateTime();
+    if (!utc.isValid())
+        return std::nullopt;
+    const QDate d = utc.toTimeZone(ClockTime::calendar(useUTC)).date();
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+// The day's network, sorted by birth, kept per drawing thread for the last
+// seed and area: it changes only at midnight or with the canvas.
+const std::vector<MyceliumFace::Branch>& sortedNetwork(std::uint32_t seed, QPointF centre, double base)
+{
+    struct Entry {
+        std::uint32_t seed = 0;
+        QPointF centre;
+        double base = -1;
+        std::vector<MyceliumFace::Branch> branches;
+    };
+    thread_local Entry cache;
+    if (cache.base != base || cache.seed != seed || cache.centre != centre) {
+        cache.branches = MyceliumFace::grow(seed, centre, base);
+        std::stable_sort(cache.branches.begin(), cache.branches.end(),
+                         [](const MyceliumFace::Branch& a, const MyceliumFace::Branch& b) { return a.birth < b.birth; });
+        cache.seed = seed;
+        cache.centre = centre;
+        cache.base = base;
+    }
+    return cache.branches;
+}
+
+struct Frame {
+    FacePalette palette;
+    double p = 0;            // day progress
+    double t = 0;            // animation time
+    bool reducedMotion = false;
+    int second = 0;
+};
+
+// ---- The network ---------------------------------------------------------------
+
+void drawNetwork(GraphicsContext& context, const QRectF& area, const Frame& f,
+                 const std::vector<MyceliumFace::Branch>& branches, QPointF centre, double base)
+{
+    context.drawLayer([&](GraphicsContext& layer) {
+        layer.clip(Path::rect(area));
+        if (!f.palette.isLight)
+            layer.setBlendMode(BlendMode::plusLighter);
+        const double t = f.t;
+        StrokeStyle style = StrokeStyle::round(1);
+        for (const MyceliumFace::Branch& b : branches) {
+            double u = (f.p - b.birth) / growthWindow;
+            if (!(u > 0))
+                break;  // sorted by birth: no later branch has started either
+            u = std::min(u, 1.0);
+            const double g = 1 - b.gen / 7.0;
+            const double e = 1 - (1 - u) * (1 - u);
+            const QPointF start(b.x, b.y);
+            const QPointF d((b.x2 - b.x) * e, (b.y2 - b.y) * e);
+            const QPointF tip = start + d;
+            const double o = f.reducedMotion ? 1 : 0.6 + 0.4 * std::sin(1.3 * t + b.pulse);
+            const double opacity = std::min((0.45 + 0.55 * e) * (0.05 + 0.14 * g) * o + 0.035, 1.0);
+            const double w = f.reducedMotion ? 0 : 0.06 * std::sin(b.sway + 0.5 * t);
+            const QPointF m = (start + tip) / 2;
+            Path curve;
+            curve.move(start);
+            curve.addQuadCurve(tip, QPointF(m.x() - d.y() * w, m.y() + d.x() * w));
+            style.lineWidth = (0.4 + 0.6 * e) * std::max(2 * g, 0.6);
+            layer.stroke(curve, Shading::color(branchColor.withOpacity(opacity)), style);
+            if (u >= 1 && b.gen >= 2 && b.gen <= 5) {
+                const double nodeOpacity = f.reducedMotion ? 0.25 : (0.4 + 0.4 * std::sin(1.7 * t + b.pulse)) * 0.5;
+                layer.fill(Path::circle(tip, 1.6 + 1.2 * g), Shading::color(branchColor.withOpacity(nodeOpacity)));
+            }
+            if (u >= 1 && b.gen >= 1 && b.gen <= 3 && !f.reducedMotion) {
+                const double q = std::fmod(b.pulse * 0.16 + 0.11 * t, 1.0);
+                layer.fill(Path::circle(start + d * q, 1.3), Shading::color(f.palette.text.withOpacity(0.5)));
+            }
+        }
+        const double S = f.second;
+        const double c = f.reducedMotion ? 0.55 : 0.62 + 0.28 * std::sin(S + 2.6 * t);
+        const Color accent = f.palette.accent;
+        layer.fill(Path::circle(centre, 0.7 * base),
+                   Shading::radialGradient(Gradient({{accent.withOpacity(0.6 * c), 0},
+                                                     {accent.withOpacity(0.04), 0.55},
+                                                     {accent.withOpacity(0), 1}}),
+                                           centre, 0.04 * base, 0.55 * base));
+        const double core = f.reducedMotion ? 3.2 : 3 + 1.2 * std::sin(S + 3 * t);
+        layer.fill(Path::circle(centre, core), Shading::color(f.palette.text.withOpacity(0.9 * c)));
+    });
+}
+
+// ---- The clock panel -------------------------------------------------------------
+
+// A radial glow in its own additive layer; one fill in a fresh layer composes
+// exactly as the fill itself, so it is drawn straight onto the canvas.
+void drawGlow(GraphicsContext& context, QPointF centre, double radius, const Gradient& gradient)
+{
+    context.fill(Path::circle(centre, radius), Shading::radialGradient(gradient, centre, 0, radius));
+}
+
+void drawPanelGlow(GraphicsContext& context, const QRectF& panel, const FacePalette& palette)
+{
+    const Color a = palette.accent;
+    drawGlow(context, QPointF(panel.left() + 0.18 * panel.width(), panel.top() + 0.12 * panel.height()),
+             0.5 * panel.height(), Gradient({{a.withOpacity(0.1), 0}, {a.withOpacity(0.04), 0.4}, {a.withOpacity(0), 1}}));
+}
+
+void drawLiveDotGlow(GraphicsContext& context, QPointF dot, double radius, const FacePalette& palette, double l)
+{
+    drawGlow(context, dot, radius, Gradient({{palette.accent.withOpacity(l), 0}, {palette.accent.withOpacity(0), 1}}));
+}
+
+void drawClockPanel(GraphicsContext& context, const QRectF& panel, const Frame& f, const ClockTime& clock,
+                    bool twelveHour, const std::optional<QDate>& day)
+{
+    const FacePalette& palette = f.palette;
+    const double pw = panel.width(), ph = panel.height();
+    const double mx = panel.center().x(), my = panel.center().y();
+    const double m = std::min(pw, ph);
+    const double l = f.reducedMotion ? 0.7 : 0.4 + 0.6 * (0.5 + 0.5 * std::sin(1.57 * f.t));
+    const Color dim = palette.text.withOpacity(0.55);
+    const Font mono = Font::system(1, FontWeight::regular, FontDesign::monospaced);
+    const auto sized = [](Font font, double size, FontWeight weight) {
+        font.size = size;
+        font.weight = weight;
+        return font;
+    };
+
+    drawPanelGlow(context, panel, palette);
+    const QPointF dot(mx - 0.16 * m, my - 0.3 * m);
+    drawLiveDotGlow(context, dot, 0.036 * m, palette, l);
+    context.fill(Path::circle(dot, 0.012 * m), Shading::color(palette.accent.withOpacity(0.4 + 0.6 * l)));
+    context.draw(Text(u"LIVING TIME"_s)
+                     .font(sized(mono, 0.04 * m, FontWeight::semibold))
+                     .tracking(0.0136 * m)
+                     .foregroundColor(dim),
+                 QPointF(mx - 0.115 * m, dot.y()), UnitPoint::leading());
+
+    // Time and seconds as one centred group, the seconds raised a little. Set
+    // at a third of the panel's shorter side, five figures and the seconds
+    // come out wider than a landscape panel and the seconds would leave the
+    // canvas: the group is set smaller until it fits nine tenths of the panel.
+    const auto timeGroup = [&](double k) {
+        return std::pair{context.resolve(Text(clock.timeString(twelveHour))
+                                             .font(sized(mono, 0.34 * m * k, FontWeight::semibold))
+                                             .foregroundColor(palette.text)),
+                         context.resolve(Text(QString::asprintf("%02d", clock.second))
+                                             .font(sized(mono, 0.102 * m * k, FontWeight::regular))
+                                             .foregroundColor(palette.accent.withOpacity(0.78)))};
+    };
+    auto [time, seconds] = timeGroup(1);
+    double k = 1;
+    {
+        const double groupWidth = time.measure(QSizeF(2 * pw, ph)).width() + 0.2 * 0.102 * m
+                                  + seconds.measure(QSizeF(pw, ph)).width();
+        if (groupWidth > 0.9 * pw && groupWidth > 0) {
+            k = 0.9 * pw / groupWidth;
+            std::tie(time, seconds) = timeGroup(k);
+        }
+    }
+    const QSizeF timeSize = time.measure(QSizeF(2 * pw, ph));
+    const QSizeF secondsSize = seconds.measure(QSizeF(pw, ph));
+    const double gap = 0.2 * 0.102 * m * k;
+    const double timeLeft = mx - (timeSize.width() + gap + secondsSize.width()) / 2;
+    const double timeY = my - 0.06 * m;
+    context.draw(time, QPointF(timeLeft, timeY), UnitPoint::leading());
+    context.draw(seconds, QPointF(timeLeft + timeSize.width() + gap, timeY - 0.3 * timeSize.height()),
+                 UnitPoint::leading());
+
+    // The date: weekday in amber, then month and day.
+    const int weekday = day ? day->dayOfWeek() % 7 : 0;  // Sunday first
+    const int month = day ? day->month() : 1;
+    const int dayOfMonth = day ? day->day() : 1;
+    const Font dateFont = Font::system(0.066 * m, FontWeight::bold);
+    context.draw(Text(QString::fromLatin1(weekdayNames[std::size_t(weekday)]) + u", "_s)
+                         .font(dateFont)
+                         .foregroundColor(HorvexTheme::amber())
+                     + Text(QString::fromLatin1(monthNames[std::size_t(month - 1)]) + u' '
+                            + QString::number(dayOfMonth))
+                           .font(dateFont)
+                           .foregroundColor(palette.text),
+                 QPointF(mx, my + 0.16 * m));
+
+    // The growth stage, then its progress bar, as one centred row.
+    const double stageSize = 0.034 * m;
+    const ResolvedText stage = context.resolve(Text(QString::fromLatin1(stageName(f.p)).toUpper())
+                                                   .font(sized(mono, stageSize, FontWeight::regular))
+                                                   .tracking(0.14 * stageSize)
+                                                   .foregroundColor(dim));
+    const double stageWidth = stage.measure(QSizeF(pw, ph)).width();
+    const double rowY = my + 0.26 * m;
+    const double labelLeft = mx - (0.04 * m + stageWidth + 0.34 * m) / 2;
+    context.draw(stage, QPointF(labelLeft, rowY), UnitPoint::leading());
+    const double trackLeft = labelLeft + stageWidth + 0.04 * m;
+    const double trackHeight = 0.012 * m;
+    const QRectF track(trackLeft, rowY - trackHeight / 2, 0.34 * m, trackHeight);
+    context.fill(Path::roundedRect(track, 0.006 * m), Shading::color(palette.faint));
+    const double fillWidth = std::min(std::max(f.p, 0.0), 1.0) * 0.34 * m;
+    if (fillWidth > 0.5)
+        context.fill(Path::roundedRect(QRectF(track.left(), track.top(), fillWidth, trackHeight), 0.006 * m),
+                     Shading::linearGradient(Gradient(QList<Color>{palette.accent, HorvexTheme::amber()}),
+                                             QPointF(track.left(), rowY), QPointF(track.right(), rowY)));
+}
+
+} // namespace
+
+const FaceDescriptor& MyceliumFace::descriptor()
+{
+    static const FaceDescriptor d(
+        u"mycelium"_s, u"Mycelium"_s,
+        u"A bioluminescent fungal network grows branch by branch across the day beside a large live clock."_s, {}, {},
+        {FacePalette::phosphorGreen(), FacePalette::bio(), FacePalette::ultraviolet()}, FaceThemeBehavior::custom,
+        FaceCadence::continuous, WidgetTier::medium);
+    return d;
+}
+
+std::uint32_t MyceliumFace::daySeed(Date date, bool useUTC)
+{
+    const std::optional<QDate> day = calendarDate(date, useUTC);
+    const qint64 year = day ? day->year() : 2000;
+    const qint64 month = day ? day->month() : 1;
+    const qint64 dayOfMonth = day ? day->day() : 1;
+    return std::uint32_t(year * 10000 + month * 100 + dayOfMonth);
+}
+
+std::vector<MyceliumFace::Branch> MyceliumFace::grow(std::uint32_t seed, QPointF centre, double base)
+{
+    std::vector<Branch> branches;
+    branches.reserve(branchLimit);
+    for (int i = 0; i < 6; ++i) {
+        const double a = draw(seed);
+        const double b = draw(seed);
+        const double angle = a * 0.7 + (i / 6.0) * 6.283 - 0.35;
+        growBranch(0, branches, seed, centre.x(), centre.y(), angle, (b * 0.14 + 0.3) * base, base);
+    }
+    return branches;
+}
+
+QRectF MyceliumFace::networkArea(SizeF size, bool widgetCompact)
+{
+    const double w = size.width(), h = size.height();
+    if (widgetCompact)
+        return QRectF(0, 0, w, h);
+    if (w >= h)
+        return QRectF(0, 0, (1 - panelShare) * w, h);
+    return QRectF(0, 0, w, (1 - portraitPanelShare) * h);
+}
+
+void MyceliumFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
+{
+    if (!isDrawable(size))
+        return;
+    const double w = size.width(), h = size.height();
+    Frame f;
+    f.palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;
+    f.reducedMotion = env.reducedMotion;
+    context.fill(Path::rect(QRectF(0, 0, w, h)), Shading::color(f.palette.background));
+
+    const QRectF area = networkArea(size, env.widgetCompact);
+    const QRectF panel = env.widgetCompact ? QRectF()
+                         : w >= h          ? QRectF(area.width(), 0, w - area.width(), h)
+                                           : QRectF(0, area.height(), w, h - area.height());
+
+    const ClockTime clock(date, env.useUTC);
+    const double fraction = env.reducedMotion ? 0 : date.fractionOfSecond();
+    const double s = clock.hour * 3600 + clock.minute * 60 + clock.second + fraction;
+    f.p = s / 86400;
+    f.t = env.reducedMotion ? 6.0 : date.secondsSinceReferenceDate;
+    if (!std::isfinite(f.t))
+        f.t = 0;
+    f.second = clock.second;
+
+    const double areaSide = std::min(area.width(), area.height());
+    if (area.width() > 0 && area.height() > 0) {
+        const QPointF centre = area.center();
+        const double base = 0.46 * areaSide;
+        drawNetwork(context, area, f, sortedNetwork(daySeed(date, env.useUTC), centre, base), centre, base);
+    }
+    if (env.widgetCompact)
+        return;
+
+    context.draw(Text(u"MYCELIAL NETWORK · "_s + QString::number(std::lround(100 * f.p)) + u"% GROWN TODAY"_s)
+                     .font(Font::system(0.026 * areaSide, FontWeight::regular, FontDesign::monospaced))
+                     .tracking(0.012 * areaSide)
+                     .foregroundColor(f.palette.text.withOpacity(0.55)),
+                 QPointF(area.center().x(), area.height() - std::max(0.05 * h, 26.0)));
+    drawClockPanel(context, panel, f, clock, env.twelveHour, calendarDate(date, env.useUTC));
+}
+
+} // namespace horvex
