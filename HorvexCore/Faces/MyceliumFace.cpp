@@ -4,12 +4,15 @@
 #include "Platform/GraphicsContext.h"
 
 #include <QDate>
+#include <QRgba64>
 #include <QDateTime>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -122,15 +125,86 @@ struct Frame {
 
 // ---- The network ---------------------------------------------------------------
 
+// Additive drawings add up the same in any order, and drawings that do not
+// touch add up the same whether drawn one by one or as one path. So the
+// network's hundreds of strokes and dots are gathered into one path per
+// drawn colour (as the surface stores it, 8 bits per premultiplied channel)
+// and width, among shapes that keep clear of each other: far fewer draws,
+// the same pixels.
+class AdditiveBatches {
+public:
+    // `reach` bounds the shape's ink (antialiasing included).
+    template <typename Shape>
+    void add(Color color, double width, const QRectF& reach, Shape shape)
+    {
+        const QRgba64 premultiplied = qPremultiply(color.toQColor().rgba64());
+        const Key key{premultiplied.toArgb32(), width};
+        std::vector<std::size_t>& candidates = index_[key];
+        for (std::size_t i : candidates) {
+            Batch& b = batches_[i];
+            if (std::none_of(b.reach.begin(), b.reach.end(), [&](const QRectF& r) { return r.intersects(reach); })) {
+                shape(b.path);
+                b.reach.push_back(reach);
+                return;
+            }
+        }
+        candidates.push_back(batches_.size());
+        batches_.push_back({color, width, Path(), {reach}});
+        shape(batches_.back().path);
+    }
+
+    void stroke(GraphicsContext& context) const
+    {
+        for (const Batch& b : batches_)
+            context.stroke(b.path, Shading::color(b.color), StrokeStyle::round(b.width));
+    }
+    void fill(GraphicsContext& context) const
+    {
+        for (const Batch& b : batches_)
+            context.fill(b.path, Shading::color(b.color));
+    }
+
+private:
+    struct Key {
+        quint32 argb;
+        double width;
+        bool operator<(const Key& o) const { return argb != o.argb ? argb < o.argb : width < o.width; }
+    };
+    struct Batch {
+        Color color;
+        double width;
+        Path path;
+        std::vector<QRectF> reach;
+    };
+    std::vector<Batch> batches_;
+    std::map<Key, std::vector<std::size_t>> index_;
+};
+
+QRectF reachOf(std::initializer_list<QPointF> points, double halfWidth)
+{
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const QPointF& p : points) {
+        x0 = std::min(x0, p.x());
+        y0 = std::min(y0, p.y());
+        x1 = std::max(x1, p.x());
+        y1 = std::max(y1, p.y());
+    }
+    const double pad = halfWidth + 2;  // the stroke, and a pixel of antialiasing either side
+    return QRectF(QPointF(x0 - pad, y0 - pad), QPointF(x1 + pad, y1 + pad));
+}
+
 void drawNetwork(GraphicsContext& context, const QRectF& area, const Frame& f,
                  const std::vector<MyceliumFace::Branch>& branches, QPointF centre, double base)
 {
+    // A light palette draws the network plainly, where order counts: then
+    // every shape is drawn in turn.
+    const bool additive = !f.palette.isLight;
+    AdditiveBatches strokes, dots;
     context.drawLayer([&](GraphicsContext& layer) {
         layer.clip(Path::rect(area));
-        if (!f.palette.isLight)
+        if (additive)
             layer.setBlendMode(BlendMode::plusLighter);
         const double t = f.t;
-        StrokeStyle style = StrokeStyle::round(1);
         for (const MyceliumFace::Branch& b : branches) {
             double u = (f.p - b.birth) / growthWindow;
             if (!(u > 0))
@@ -145,20 +219,37 @@ void drawNetwork(GraphicsContext& context, const QRectF& area, const Frame& f,
             const double opacity = std::min((0.45 + 0.55 * e) * (0.05 + 0.14 * g) * o + 0.035, 1.0);
             const double w = f.reducedMotion ? 0 : 0.06 * std::sin(b.sway + 0.5 * t);
             const QPointF m = (start + tip) / 2;
-            Path curve;
-            curve.move(start);
-            curve.addQuadCurve(tip, QPointF(m.x() - d.y() * w, m.y() + d.x() * w));
-            style.lineWidth = (0.4 + 0.6 * e) * std::max(2 * g, 0.6);
-            layer.stroke(curve, Shading::color(branchColor.withOpacity(opacity)), style);
+            const QPointF control(m.x() - d.y() * w, m.y() + d.x() * w);
+            const double width = (0.4 + 0.6 * e) * std::max(2 * g, 0.6);
+            const Color color = branchColor.withOpacity(opacity);
+            const auto curve = [&](Path& path) {
+                path.move(start);
+                path.addQuadCurve(tip, control);
+            };
+            if (additive) {
+                strokes.add(color, width, reachOf({start, tip, control}, width / 2), curve);
+            } else {
+                Path path;
+                curve(path);
+                layer.stroke(path, Shading::color(color), StrokeStyle::round(width));
+            }
+            const auto dot = [&](QPointF at, double radius, Color c) {
+                if (additive)
+                    dots.add(c, 0, reachOf({at}, radius), [&](Path& path) { path.addPath(Path::circle(at, radius)); });
+                else
+                    layer.fill(Path::circle(at, radius), Shading::color(c));
+            };
             if (u >= 1 && b.gen >= 2 && b.gen <= 5) {
                 const double nodeOpacity = f.reducedMotion ? 0.25 : (0.4 + 0.4 * std::sin(1.7 * t + b.pulse)) * 0.5;
-                layer.fill(Path::circle(tip, 1.6 + 1.2 * g), Shading::color(branchColor.withOpacity(nodeOpacity)));
+                dot(tip, 1.6 + 1.2 * g, branchColor.withOpacity(nodeOpacity));
             }
             if (u >= 1 && b.gen >= 1 && b.gen <= 3 && !f.reducedMotion) {
                 const double q = std::fmod(b.pulse * 0.16 + 0.11 * t, 1.0);
-                layer.fill(Path::circle(start + d * q, 1.3), Shading::color(f.palette.text.withOpacity(0.5)));
+                dot(start + d * q, 1.3, f.palette.text.withOpacity(0.5));
             }
         }
+        strokes.stroke(layer);
+        dots.fill(layer);
         const double S = f.second;
         const double c = f.reducedMotion ? 0.55 : 0.62 + 0.28 * std::sin(S + 2.6 * t);
         const Color accent = f.palette.accent;
