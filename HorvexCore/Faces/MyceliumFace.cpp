@@ -1,5 +1,6 @@
 #include "Faces/MyceliumFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -35,19 +36,6 @@ constexpr double growthWindow = 0.05;  // of a day: a branch takes 72 minutes to
 constexpr int maxDepth = 6;
 constexpr std::size_t branchLimit = 620;
 constexpr double panelShare = 0.41, portraitPanelShare = 0.4;
-
-const char* stageName(double p)
-{
-    if (p < 0.18)
-        return "Germinating";
-    if (p < 0.45)
-        return "Spreading";
-    if (p < 0.72)
-        return "Branching";
-    if (p < 0.92)
-        return "Maturing";
-    return "Dense Web";
-}
 
 // ---- The generator -------------------------------------------------------------
 
@@ -284,68 +272,68 @@ void drawLiveDotGlow(GraphicsContext& context, QPointF dot, double radius, const
     drawGlow(context, dot, radius, Gradient({{palette.accent.withOpacity(l), 0}, {palette.accent.withOpacity(0), 1}}));
 }
 
-void drawClockPanel(GraphicsContext& context, const QRectF& panel, const Frame& f, const ClockTime& clock,
-                    bool twelveHour, const std::optional<QDate>& day)
-{
-    const FacePalette& palette = f.palette;
-    const double pw = panel.width(), ph = panel.height();
-    const double mx = panel.center().x(), my = panel.center().y();
-    const double m = std::min(pw, ph);
-    const double l = f.reducedMotion ? 0.7 : 0.4 + 0.6 * (0.5 + 0.5 * std::sin(1.57 * f.t));
-    const Color dim = palette.text.withOpacity(0.55);
-    const Font mono = Font::system(1, FontWeight::regular, FontDesign::monospaced);
-    const auto sized = [](Font font, double size, FontWeight weight) {
-        font.size = size;
-        font.weight = weight;
-        return font;
-    };
-
-    drawPanelGlow(context, panel, palette);
-    const QPointF dot(mx - 0.16 * m, my - 0.3 * m);
-    drawLiveDotGlow(context, dot, 0.036 * m, palette, l);
-    context.fill(Path::circle(dot, 0.012 * m), Shading::color(palette.accent.withOpacity(0.4 + 0.6 * l)));
-    context.draw(Text(u"LIVING TIME"_s)
-                     .font(sized(mono, 0.04 * m, FontWeight::semibold))
-                     .tracking(0.0136 * m)
-                     .foregroundColor(dim),
-                 QPointF(mx - 0.115 * m, dot.y()), UnitPoint::leading());
-
-    // Time and seconds as one centred group, the seconds raised a little. Set
-    // at a third of the panel's shorter side, five figures and the seconds
-    // come out wider than a landscape panel and the seconds would leave the
-    // canvas: the group is set smaller until it fits nine tenths of the panel.
-    const auto timeGroup = [&](double k) {
-        return std::pair{context.resolve(Text(clock.timeString(twelveHour))
-                                             .font(sized(mono, 0.34 * m * k, FontWeight::semibold))
-                                             .foregroundColor(palette.text)),
-                         context.resolve(Text(QString::asprintf("%02d", clock.second))
-                                             .font(sized(mono, 0.102 * m * k, FontWeight::regular))
-                                             .foregroundColor(palette.accent.withOpacity(0.78)))};
-    };
-    auto [time, seconds] = timeGroup(1);
-    double k = 1;
+// The panel's measures, shared by its still and its moving parts.
+struct PanelGeometry {
+    double pw, ph, mx, my, m;
+    explicit PanelGeometry(const QRectF& panel)
+        : pw(panel.width()), ph(panel.height()), mx(panel.center().x()), my(panel.center().y()),
+          m(std::min(panel.width(), panel.height()))
     {
-        const double groupWidth = time.measure(QSizeF(2 * pw, ph)).width() + 0.2 * 0.102 * m
-                                  + seconds.measure(QSizeF(pw, ph)).width();
-        if (groupWidth > 0.9 * pw && groupWidth > 0) {
-            k = 0.9 * pw / groupWidth;
-            std::tie(time, seconds) = timeGroup(k);
-        }
     }
-    const QSizeF timeSize = time.measure(QSizeF(2 * pw, ph));
-    const QSizeF secondsSize = seconds.measure(QSizeF(pw, ph));
-    const double gap = 0.2 * 0.102 * m * k;
-    const double timeLeft = mx - (timeSize.width() + gap + secondsSize.width()) / 2;
-    const double timeY = my - 0.06 * m;
-    context.draw(time, QPointF(timeLeft, timeY), UnitPoint::leading());
-    context.draw(seconds, QPointF(timeLeft + timeSize.width() + gap, timeY - 0.3 * timeSize.height()),
-                 UnitPoint::leading());
+    QPointF dot() const { return QPointF(mx - 0.16 * m, my - 0.3 * m); }
+    double rowY() const { return my + 0.26 * m; }
+};
+
+Font monospaced(double size, FontWeight weight)
+{
+    return Font::system(size, weight, FontDesign::monospaced);
+}
+
+// The growth stage, and where its row puts the progress track.
+struct StageRow {
+    ResolvedText label;
+    QRectF track;
+};
+
+StageRow stageRow(const GraphicsContext& context, const PanelGeometry& g, const FacePalette& palette, int stage)
+{
+    static constexpr std::array<const char*, 5> stages{"Germinating", "Spreading", "Branching", "Maturing", "Dense Web"};
+    const double size = 0.034 * g.m;
+    StageRow row{context.resolve(Text(QString::fromLatin1(stages[std::size_t(stage)]).toUpper())
+                                     .font(monospaced(size, FontWeight::regular))
+                                     .tracking(0.14 * size)
+                                     .foregroundColor(palette.text.withOpacity(0.55))),
+                 QRectF()};
+    const double labelWidth = row.label.measure(QSizeF(g.pw, g.ph)).width();
+    const double labelLeft = g.mx - (0.04 * g.m + labelWidth + 0.34 * g.m) / 2;
+    const double trackHeight = 0.012 * g.m;
+    row.track = QRectF(labelLeft + labelWidth + 0.04 * g.m, g.rowY() - trackHeight / 2, 0.34 * g.m, trackHeight);
+    return row;
+}
+
+int stageIndex(double p)
+{
+    return p < 0.18 ? 0 : p < 0.45 ? 1 : p < 0.72 ? 2 : p < 0.92 ? 3 : 4;
+}
+
+// What of the panel changes only with the day or the stage: its corner glow,
+// the live label, the date and the stage with its empty track.
+void drawClockPanelStill(GraphicsContext& context, const QRectF& panel, const FacePalette& palette, int stage,
+                         const std::optional<QDate>& day)
+{
+    const PanelGeometry g(panel);
+    drawPanelGlow(context, panel, palette);
+    context.draw(Text(u"LIVING TIME"_s)
+                     .font(monospaced(0.04 * g.m, FontWeight::semibold))
+                     .tracking(0.0136 * g.m)
+                     .foregroundColor(palette.text.withOpacity(0.55)),
+                 QPointF(g.mx - 0.115 * g.m, g.dot().y()), UnitPoint::leading());
 
     // The date: weekday in amber, then month and day.
     const int weekday = day ? day->dayOfWeek() % 7 : 0;  // Sunday first
     const int month = day ? day->month() : 1;
     const int dayOfMonth = day ? day->day() : 1;
-    const Font dateFont = Font::system(0.066 * m, FontWeight::bold);
+    const Font dateFont = Font::system(0.066 * g.m, FontWeight::bold);
     context.draw(Text(QString::fromLatin1(weekdayNames[std::size_t(weekday)]) + u", "_s)
                          .font(dateFont)
                          .foregroundColor(HorvexTheme::amber())
@@ -353,28 +341,72 @@ void drawClockPanel(GraphicsContext& context, const QRectF& panel, const Frame& 
                             + QString::number(dayOfMonth))
                            .font(dateFont)
                            .foregroundColor(palette.text),
-                 QPointF(mx, my + 0.16 * m));
+                 QPointF(g.mx, g.my + 0.16 * g.m));
 
-    // The growth stage, then its progress bar, as one centred row.
-    const double stageSize = 0.034 * m;
-    const ResolvedText stage = context.resolve(Text(QString::fromLatin1(stageName(f.p)).toUpper())
-                                                   .font(sized(mono, stageSize, FontWeight::regular))
-                                                   .tracking(0.14 * stageSize)
-                                                   .foregroundColor(dim));
-    const double stageWidth = stage.measure(QSizeF(pw, ph)).width();
-    const double rowY = my + 0.26 * m;
-    const double labelLeft = mx - (0.04 * m + stageWidth + 0.34 * m) / 2;
-    context.draw(stage, QPointF(labelLeft, rowY), UnitPoint::leading());
-    const double trackLeft = labelLeft + stageWidth + 0.04 * m;
-    const double trackHeight = 0.012 * m;
-    const QRectF track(trackLeft, rowY - trackHeight / 2, 0.34 * m, trackHeight);
-    context.fill(Path::roundedRect(track, 0.006 * m), Shading::color(palette.faint));
-    const double fillWidth = std::min(std::max(f.p, 0.0), 1.0) * 0.34 * m;
-    if (fillWidth > 0.5)
-        context.fill(Path::roundedRect(QRectF(track.left(), track.top(), fillWidth, trackHeight), 0.006 * m),
-                     Shading::linearGradient(Gradient(QList<Color>{palette.accent, HorvexTheme::amber()}),
-                                             QPointF(track.left(), rowY), QPointF(track.right(), rowY)));
+    const StageRow row = stageRow(context, g, palette, stage);
+    context.draw(row.label, QPointF(row.track.left() - 0.04 * g.m - row.label.measure().width(), g.rowY()),
+                 UnitPoint::leading());
+    context.fill(Path::roundedRect(row.track, 0.006 * g.m), Shading::color(palette.faint));
 }
+
+// What of the panel moves: the pulsing live dot, the time with its seconds,
+// and the progress fill.
+void drawClockPanelLive(GraphicsContext& context, const QRectF& panel, const Frame& f, const ClockTime& clock,
+                        bool twelveHour)
+{
+    const FacePalette& palette = f.palette;
+    const PanelGeometry g(panel);
+    const double m = g.m;
+    const double l = f.reducedMotion ? 0.7 : 0.4 + 0.6 * (0.5 + 0.5 * std::sin(1.57 * f.t));
+    drawLiveDotGlow(context, g.dot(), 0.036 * m, palette, l);
+    context.fill(Path::circle(g.dot(), 0.012 * m), Shading::color(palette.accent.withOpacity(0.4 + 0.6 * l)));
+
+    // Time and seconds as one centred group, the seconds raised a little. Set
+    // at a third of the panel's shorter side, five figures and the seconds
+    // come out wider than a landscape panel and the seconds would leave the
+    // canvas: the group is set smaller until it fits nine tenths of the panel.
+    const auto timeGroup = [&](double k) {
+        return std::pair{context.resolve(Text(clock.timeString(twelveHour))
+                                             .font(monospaced(0.34 * m * k, FontWeight::semibold))
+                                             .foregroundColor(palette.text)),
+                         context.resolve(Text(QString::asprintf("%02d", clock.second))
+                                             .font(monospaced(0.102 * m * k, FontWeight::regular))
+                                             .foregroundColor(palette.accent.withOpacity(0.78)))};
+    };
+    auto [time, seconds] = timeGroup(1);
+    double k = 1;
+    {
+        const double groupWidth = time.measure(QSizeF(2 * g.pw, g.ph)).width() + 0.2 * 0.102 * m
+                                  + seconds.measure(QSizeF(g.pw, g.ph)).width();
+        if (groupWidth > 0.9 * g.pw && groupWidth > 0) {
+            k = 0.9 * g.pw / groupWidth;
+            std::tie(time, seconds) = timeGroup(k);
+        }
+    }
+    const QSizeF timeSize = time.measure(QSizeF(2 * g.pw, g.ph));
+    const QSizeF secondsSize = seconds.measure(QSizeF(g.pw, g.ph));
+    const double gap = 0.2 * 0.102 * m * k;
+    const double timeLeft = g.mx - (timeSize.width() + gap + secondsSize.width()) / 2;
+    const double timeY = g.my - 0.06 * m;
+    context.draw(time, QPointF(timeLeft, timeY), UnitPoint::leading());
+    context.draw(seconds, QPointF(timeLeft + timeSize.width() + gap, timeY - 0.3 * timeSize.height()),
+                 UnitPoint::leading());
+
+    const QRectF track = stageRow(context, g, palette, stageIndex(f.p)).track;
+    const double fillWidth = std::min(std::max(f.p, 0.0), 1.0) * track.width();
+    if (fillWidth > 0.5)
+        context.fill(Path::roundedRect(QRectF(track.left(), track.top(), fillWidth, track.height()), 0.006 * m),
+                     Shading::linearGradient(Gradient(QList<Color>{palette.accent, HorvexTheme::amber()}),
+                                             QPointF(track.left(), g.rowY()), QPointF(track.right(), g.rowY())));
+}
+
+struct StillKey {
+    Color accent, text, background, faint;
+    bool compact = false;
+    int stage = 0;
+    std::optional<QDate> day;
+    bool operator==(const StillKey&) const = default;
+};
 
 } // namespace
 
@@ -422,14 +454,13 @@ QRectF MyceliumFace::networkArea(SizeF size, bool widgetCompact)
 
 void MyceliumFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
 {
+
     if (!isDrawable(size))
         return;
     const double w = size.width(), h = size.height();
     Frame f;
     f.palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;
     f.reducedMotion = env.reducedMotion;
-    context.fill(Path::rect(QRectF(0, 0, w, h)), Shading::color(f.palette.background));
-
     const QRectF area = networkArea(size, env.widgetCompact);
     const QRectF panel = env.widgetCompact ? QRectF()
                          : w >= h          ? QRectF(area.width(), 0, w - area.width(), h)
@@ -445,6 +476,21 @@ void MyceliumFace::render(GraphicsContext& context, SizeF size, Date date, const
     f.second = clock.second;
 
     const double areaSide = std::min(area.width(), area.height());
+    const std::optional<QDate> day = calendarDate(date, env.useUTC);
+
+    // The background and what of the panel stands still are kept as one
+    // picture. The panel's corner glow reaches over the network's edge and is
+    // laid under the network there rather than over it: the two are faint
+    // where they meet, and either order gives the same pixels within a few
+    // levels.
+    const StillKey key{f.palette.accent, f.palette.text, f.palette.background, f.palette.faint, env.widgetCompact,
+                       stageIndex(f.p), env.widgetCompact ? std::nullopt : day};
+    drawStillLayer<MyceliumFace, StillKey>(context, size, key, [&](GraphicsContext& still) {
+        still.fill(Path::rect(QRectF(0, 0, w, h)), Shading::color(f.palette.background));
+        if (!env.widgetCompact)
+            drawClockPanelStill(still, panel, f.palette, key.stage, day);
+    });
+
     if (area.width() > 0 && area.height() > 0) {
         const QPointF centre = area.center();
         const double base = 0.46 * areaSide;
@@ -458,7 +504,7 @@ void MyceliumFace::render(GraphicsContext& context, SizeF size, Date date, const
                      .tracking(0.012 * areaSide)
                      .foregroundColor(f.palette.text.withOpacity(0.55)),
                  QPointF(area.center().x(), area.height() - std::max(0.05 * h, 26.0)));
-    drawClockPanel(context, panel, f, clock, env.twelveHour, calendarDate(date, env.useUTC));
+    drawClockPanelLive(context, panel, f, clock, env.twelveHour);
 }
 
 } // namespace horvex
