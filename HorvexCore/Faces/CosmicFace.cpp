@@ -5,6 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QFontMetricsF>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -246,6 +247,50 @@ void drawSun(GraphicsContext& context, const Dial& dial, double hr, const FacePa
     context.stroke(rays, Shading::color(palette.accent.withOpacity(0.7)), 1);
 }
 
+// The band of the time line's figures and capitals, with a little room around
+// them. Around midnight the sun rides the bottom of the horizon ring, right
+// under this line, and its white disc would swallow the figures: the sun is
+// drawn behind the band instead, so the line reads the same at any hour.
+RectF timeLineBand(const ResolvedText& line, const Font& font, PointF centre)
+{
+    const QSizeF box = line.measure();
+    const QFontMetricsF metrics(font.toQFont());
+    const double lineHeight = metrics.ascent() + metrics.descent();
+    if (!(box.height() > 0) || !(lineHeight > 0))
+        return RectF();
+    const double k = box.height() / lineHeight;  // metrics to the surface's points
+    const double capHeight = metrics.capHeight() * k;
+    const double baseline = centre.y() - box.height() / 2 + metrics.ascent() * k;
+    const double room = 0.2 * capHeight;
+    return RectF(centre.x() - box.width() / 2 - room, baseline - capHeight - room, box.width() + 2 * room,
+                 capHeight + 2 * room);
+}
+
+// Draws the sun, leaving out a band it would otherwise cover.
+void drawSunBehind(GraphicsContext& context, SizeF size, const Dial& dial, double hr, const FacePalette& palette,
+                   double dayFraction, const RectF& band)
+{
+    const PointF sun = dial.at(hr, (dayFraction - 0.5) * 2 * pi);
+    const double reach = sunGlow * sunRadius * dial.R;
+    const RectF sunBounds(sun.x() - reach, sun.y() - reach, 2 * reach, 2 * reach);
+    if (band.isEmpty() || !band.intersects(sunBounds)) {
+        drawSun(context, dial, hr, palette, dayFraction);
+        return;
+    }
+    context.drawLayer([&](GraphicsContext& layer) {
+        // The canvas with the band cut out: the band runs the other way round,
+        // so it winds to zero and stays outside the clip.
+        Path outside(RectF(0, 0, size.width(), size.height()));
+        outside.move(band.topLeft());
+        outside.addLine(band.bottomLeft());
+        outside.addLine(band.bottomRight());
+        outside.addLine(band.topRight());
+        outside.closeSubpath();
+        layer.clip(outside);
+        drawSun(layer, dial, hr, palette, dayFraction);
+    });
+}
+
 // The moon in the middle: glow, disc, the lit part up to the terminator, craters.
 void drawMoon(GraphicsContext& context, const Dial& dial, const FacePalette& palette, const Astro::MoonState& moon,
               bool southern)
@@ -357,15 +402,28 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     const double hr = (compact ? compactHorizon : horizon) * R;
     drawHorizonRing(context, dial, hr, palette, compact);
-    // The sun rides the horizon ring once a day: midnight at the bottom, noon at the top.
-    drawSun(context, dial, hr, palette, (sod + frac) / 86400);
-    drawMoon(context, dial, palette, moon, southern);
-
     // Captions under the moon: its phase, then the time with the temperature or the sign.
     const double cx = dial.cx, cy = dial.cy;
     const auto temperature = [&] {
         return QString::number(formattedTemperature(weather->temperatureC, env.temperatureFahrenheit).value) + u"°"_s;
     };
+    const Font timeLineFont = Font::system(timeLineSize * R, FontWeight::regular, FontDesign::monospaced);
+    const ResolvedText timeLine =
+        compact ? ResolvedText()
+                : context.resolve(
+                      Text(clock.timeString(env.twelveHour) + u" · "_s + (weather ? temperature() : sign.toUpper()))
+                          .font(timeLineFont)
+                          .foregroundColor(palette.text));
+    const PointF timeLineAt(cx, cy + timeLineY * R);
+
+    // The sun rides the horizon ring once a day: midnight at the bottom, noon at the top.
+    if (compact)
+        drawSun(context, dial, hr, palette, (sod + frac) / 86400);
+    else
+        drawSunBehind(context, size, dial, hr, palette, (sod + frac) / 86400,
+                      timeLineBand(timeLine, timeLineFont, timeLineAt));
+    drawMoon(context, dial, palette, moon, southern);
+
     if (!compact) {
         const QString moonLine =
             moon.name.toUpper() + u" · "_s + QString::number(nearestInteger(moon.illumination * 100)) + u"%"_s;
@@ -374,11 +432,7 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
                          .tracking(moonLineTracking * R)
                          .foregroundColor(palette.text.withOpacity(0.55)),
                      PointF(cx, cy + moonLineY * R));
-        const QString timeLine = clock.timeString(env.twelveHour) + u" · "_s + (weather ? temperature() : sign.toUpper());
-        context.draw(Text(timeLine)
-                         .font(Font::system(timeLineSize * R, FontWeight::regular, FontDesign::monospaced))
-                         .foregroundColor(palette.text),
-                     PointF(cx, cy + timeLineY * R));
+        context.draw(timeLine, timeLineAt);
     } else if (weather) {
         context.draw(Text(temperature())
                          .font(Font::system(compactTemperatureSize * R, FontWeight::medium, FontDesign::monospaced))

@@ -28,12 +28,14 @@
 #include "Faces/NeonFace.h"
 #include "Faces/InkwellLedgerFace.h"
 #include "Faces/MoonTrackFace.h"
+#include "Faces/MyceliumFace.h"
 #include "Faces/OrbitalFace.h"
 #include "Faces/PlainLanguageFace.h"
 #include "Faces/FlowFieldFace.h"
 #include "Faces/IshiharaFace.h"
 #include "Faces/LorenzFace.h"
 #include "Faces/ManifoldFace.h"
+#include "Faces/MarbleRunFace.h"
 #include "Faces/PlanetaryHoursFace.h"
 #include "Faces/PolyrhythmFace.h"
 #include "Faces/QuellorSkyFace.h"
@@ -124,6 +126,10 @@ constexpr std::array<FaceTableRow, FaceRegistry::implementedCandidateCount> impl
     {"meteor-bounce", &makeFace<MeteorBounceFace>},
     {"space-rage-sortie", &makeFace<SpaceRageSortieFace>},
     {"space-rage-convoy", &makeFace<SpaceRageConvoyFace>},
+    // Finished faces that no catalogue list names: reachable by id for the
+    // tools, the benchmarks and any host that asks for them, never offered.
+    {"mycelium", &makeFace<MyceliumFace>},
+    {"marblerun", &makeFace<MarbleRunFace>},
 }};
 
 } // namespace

@@ -41,7 +41,7 @@ public:
     // Number of rows of the full catalogue; positions run 0 ..< catalogueSize even
     // while some rows are not built yet.
     static constexpr int catalogueSize = 44;
-    static constexpr int implementedCandidateCount = 7;
+    static constexpr int implementedCandidateCount = 9;
 
     // One registered face type.
     struct FaceType {

@@ -2,6 +2,7 @@
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 #include "Model/Astro.h"
+#include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 #include "Platform/GraphicsContextPrivate.h"
 
@@ -459,6 +460,70 @@ private slots:
         const QImage a = render(date, env);
         QVERIFY(a != render(date.addingTimeInterval(0.6), env));
         QCOMPARE(render(date, env), a);
+    }
+
+    // Around midnight the sun rides the bottom of the horizon ring, right under
+    // the time line. The line's figures must read as they do when the sun is
+    // far away: in the 12-hour clock the same line shows twelve hours later,
+    // with the sun at the top, so inside the line's ink the two frames agree.
+    void timeLineStaysClearOfTheSun_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("vibrant");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("midnight") << "2024-06-21T00:00:00Z" << "deep-space" << false << kSize;
+        QTest::newRow("before midnight, nebula") << "2024-06-20T23:40:00Z" << "nebula" << false << kSize;
+        QTest::newRow("after midnight, moonlight") << "2024-06-21T00:25:00Z" << "moonlight" << false
+                                                   << QSize(1920, 1080);
+        QTest::newRow("midnight, vibrant") << "2024-06-21T00:00:00Z" << "deep-space" << true << QSize(800, 800);
+    }
+    void timeLineStaysClearOfTheSun()
+    {
+        QFETCH(QString, instant);
+        QFETCH(QString, palette);
+        QFETCH(bool, vibrant);
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment();
+        env.twelveHour = true;
+        env.vibrant = vibrant;
+        env.palette = FacePalette::by(palette, CosmicFace::descriptor().customPalettes);
+        const Date night = *Date::fromISO8601(instant);
+        const Date day = night.addingTimeInterval(12 * 3600);
+        const QImage atNight = render(night, env, size);
+        const QImage atDay = render(day, env, size);
+
+        // The sun is drawn near the line at night: the frames differ just above it.
+        const Dial dial(size);
+        const double angle = hourAngle(0) + (night.secondsSinceReferenceDate - iso("2024-06-21T00:00:00Z")
+                                                                                   .secondsSinceReferenceDate)
+                                                / 86400.0 * 2 * pi;
+        const QPointF sun = dial.at(0.6 * dial.R, angle);
+        const FacePalette working = vibrant ? env.palette.vibrantSafe() : env.palette;
+        QVERIFY(test::colorNear(test::qColorAt(atNight, sun - QPointF(0, 0.02 * dial.R)), working.text.toQColor(), 16));
+
+        // The ink of the time line, set alone where the face sets it.
+        const QString line = ClockTime(night, true).timeString(true) + QStringLiteral(" · ")
+                             + Astro::zodiac(night).toUpper();
+        const QImage alone = test::renderDrawing(size, [&](GraphicsContext& c) {
+            c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(working.background));
+            c.draw(Text(line)
+                       .font(Font::system(0.072 * dial.R, FontWeight::regular, FontDesign::monospaced))
+                       .foregroundColor(working.text),
+                   QPointF(dial.cx, dial.cy + 0.66 * dial.R));
+        });
+        const QRect ink = test::inkBounds(alone, working.background.toQColor(), 40);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY(ink.intersects(QRectF(sun.x() - 0.2 * dial.R, sun.y() - 0.2 * dial.R, 0.4 * dial.R, 0.4 * dial.R)
+                                   .toRect()));
+        int worst = 0;
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x) {
+                const QColor a = atNight.pixelColor(x, y), b = atDay.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        QVERIFY2(worst <= 12, qPrintable(QStringLiteral("the sun shows through the time line by %1").arg(worst)));
     }
 
     void degenerateCanvasesDrawNothing()

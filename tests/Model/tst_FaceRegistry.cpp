@@ -20,7 +20,8 @@ const QStringList catalogueIDs{
     "maya",        "crystal"};
 
 const QStringList implementedIDs{"skagen",      "station-master",    "daisy-clock",      "meteor-warp",
-                                 "meteor-bounce", "space-rage-sortie", "space-rage-convoy"};
+                                 "meteor-bounce", "space-rage-sortie", "space-rage-convoy", "mycelium",
+                                 "marblerun"};
 
 bool registered(const QString& id)
 {
@@ -126,7 +127,7 @@ private slots:
         QVERIFY(!FaceRegistry::index("Binary"));
         QVERIFY(!FaceRegistry::descriptor(""));
         // Faces outside both lists are never found.
-        for (const char* id : {"glass", "minimalist", "flipboard", "magnifier", "marble-run", "mycelium", "mandaza"}) {
+        for (const char* id : {"glass", "minimalist", "flipboard", "magnifier", "mandaza"}) {
             QVERIFY2(!FaceRegistry::displayDescriptor(id), id);
             QVERIFY2(!FaceRegistry::makeDisplayFace(id), id);
         }

@@ -1,0 +1,421 @@
+#include "Faces/MyceliumFace.h"
+#include "support/FaceRender.h"
+#include "support/TestSupport.h"
+#include "Model/ClockTime.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace horvex;
+
+namespace {
+
+using test::utc;
+
+FaceEnvironment environment(bool reducedMotion = true)
+{
+    FaceEnvironment env;
+    env.useUTC = true;
+    env.reducedMotion = reducedMotion;
+    env.palette = FacePalette::phosphorGreen();
+    return env;
+}
+
+QImage render(QSize size, Date date, const FaceEnvironment& env)
+{
+    return test::renderFace(MyceliumFace(), size, date, env);
+}
+
+// Pixels of a region unlike the background by more than a tolerance.
+int inkIn(const QImage& image, const QRect& region, QColor background, int tolerance = 6)
+{
+    int n = 0;
+    const QRect r = region.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += !test::colorNear(image.pixelColor(x, y), background, tolerance);
+    return n;
+}
+
+// Pixels of a compact frame (the network alone, over the whole canvas) that
+// lie beyond the root glow: there only branches, nodes and sparks are drawn.
+int branchInk(const QImage& image, const FacePalette& palette)
+{
+    const QSizeF size(image.size());
+    const double base = 0.46 * std::min(size.width(), size.height());
+    const QPointF c(size.width() / 2, size.height() / 2);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (std::hypot(x - c.x(), y - c.y()) > 0.72 * base
+                && !test::colorNear(image.pixelColor(x, y), palette.background.toQColor(), 6))
+                ++n;
+    return n;
+}
+
+// Whether the panel's time shows a string: the pixels in the text colour of
+// the time's area are those of the string set alone where the face sets it.
+void checkTimeShown(const QImage& image, QSize size, const FacePalette& palette, const QString& time, int second)
+{
+    const QRectF area = MyceliumFace::networkArea(QSizeF(size), false);
+    const QRectF panel = size.width() >= size.height()
+                             ? QRectF(area.width(), 0, size.width() - area.width(), size.height())
+                             : QRectF(0, area.height(), size.width(), size.height() - area.height());
+    const double m = std::min(panel.width(), panel.height());
+    QRectF timeBox;
+    const QImage alone = test::renderDrawing(size, [&](GraphicsContext& c) {
+        c.fill(Path::rect(QRectF(QPointF(0, 0), QSizeF(size))), Shading::color(palette.background));
+        const auto group = [&](double k) {
+            return std::pair{c.resolve(Text(time)
+                                           .font(Font::system(0.34 * m * k, FontWeight::semibold, FontDesign::monospaced))
+                                           .foregroundColor(palette.text)),
+                             c.resolve(Text(QString::asprintf("%02d", second))
+                                           .font(Font::system(0.102 * m * k, FontWeight::regular, FontDesign::monospaced)))};
+        };
+        auto [t, s] = group(1);
+        const double width = t.measure().width() + 0.2 * 0.102 * m + s.measure().width();
+        const double k = width > 0.9 * panel.width() ? 0.9 * panel.width() / width : 1;
+        std::tie(t, s) = group(k);
+        const QSizeF ts = t.measure();
+        const double left = panel.center().x() - (ts.width() + 0.2 * 0.102 * m * k + s.measure().width()) / 2;
+        const QPointF at(left, panel.center().y() - 0.06 * m);
+        c.draw(t, at, UnitPoint::leading());
+        timeBox = QRectF(left, at.y() - ts.height() / 2, ts.width(), ts.height());
+    });
+    const QColor text = palette.text.toQColor();
+    int expected = 0, mismatched = 0;
+    const QRect box = timeBox.toAlignedRect().intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const bool want = test::colorNear(alone.pixelColor(x, y), text, 40);
+            expected += want;
+            mismatched += want != test::colorNear(image.pixelColor(x, y), text, 40);
+        }
+    QVERIFY2(expected > 200, "the reference time has ink");
+    QVERIFY2(mismatched <= expected / 25, qPrintable(QStringLiteral("%1 of %2 pixels of \"%3\" differ")
+                                                         .arg(mismatched)
+                                                         .arg(expected)
+                                                         .arg(time)));
+}
+
+} // namespace
+
+class TestMyceliumFace : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    void descriptor()
+    {
+        const FaceDescriptor& d = MyceliumFace::descriptor();
+        QCOMPARE(d.id, QStringLiteral("mycelium"));
+        QCOMPARE(d.name, QStringLiteral("Mycelium"));
+        QCOMPARE(d.blurb, QStringLiteral("A bioluminescent fungal network grows branch by branch across the day "
+                                         "beside a large live clock."));
+        QVERIFY(d.variants.isEmpty());
+        QVERIFY(d.languages.isEmpty());
+        QStringList palettes;
+        for (const FacePalette& p : d.customPalettes)
+            palettes << p.id;
+        QCOMPARE(palettes, (QStringList{"phosphor-green", "bio", "ultraviolet"}));
+        QCOMPARE(d.themeBehavior, FaceThemeBehavior::custom);
+        QCOMPARE(d.cadence, FaceCadence::continuous);
+        QCOMPARE(d.minWidgetTier, WidgetTier::medium);
+    }
+
+    // The first day of 2026 grows 481 branches from its first root and 139
+    // from its second, then reaches the limit: whatever the scale.
+    void generator_data()
+    {
+        QTest::addColumn<double>("base");
+        QTest::newRow("small") << 40.0;
+        QTest::newRow("1080p") << 0.46 * 1080;
+        QTest::newRow("huge") << 5000.0;
+    }
+    void generator()
+    {
+        QFETCH(double, base);
+        const QPointF centre(3 * base, 2 * base);
+        const auto net = MyceliumFace::grow(20260101u, centre, base);
+        QCOMPARE(net.size(), std::size_t(620));
+        QList<int> roots;
+        for (std::size_t i = 0; i < net.size(); ++i)
+            if (net[i].gen == 0)
+                roots << int(i);
+        QCOMPARE(roots, (QList<int>{0, 481}));
+        const auto unit = MyceliumFace::grow(20260101u, QPointF(0, 0), 1.0);
+        for (std::size_t i = 0; i < net.size(); ++i) {
+            const auto& b = net[i];
+            QVERIFY(b.gen >= 0 && b.gen <= 6);
+            QVERIFY(b.birth >= 0 && b.birth <= 0.975);
+            QVERIFY(b.sway >= 0 && b.sway < 6.283 && b.pulse >= 0 && b.pulse < 6.283);
+            QVERIFY(std::hypot(b.x2 - b.x, b.y2 - b.y) >= 0.03 * base * (1 - 1e-9));
+            // The same network at another scale, point for point.
+            QCOMPARE(b.birth, unit[i].birth);
+            QVERIFY(std::abs((b.x2 - centre.x()) / base - unit[i].x2) < 1e-9);
+            // Every branch but a root starts where an earlier one of the
+            // generation above ends.
+            if (b.gen > 0) {
+                bool found = false;
+                for (std::size_t j = 0; j < i && !found; ++j)
+                    found = net[j].gen == b.gen - 1 && net[j].x2 == b.x && net[j].y2 == b.y;
+                QVERIFY(found);
+            } else {
+                QCOMPARE(QPointF(b.x, b.y), centre);
+            }
+        }
+        // Another day grows another network.
+        QVERIFY(MyceliumFace::grow(20260102u, centre, base) != net);
+    }
+
+    void daySeed_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("useUTC");
+        QTest::addColumn<uint>("seed");
+        QTest::newRow("utc") << "2026-01-01T03:00:00Z" << true << 20260101u;
+        // 03:00 UTC is still the last evening of 2025 in New York.
+        QTest::newRow("local") << "2026-01-01T03:00:00Z" << false << 20251231u;
+        QTest::newRow("leap day") << "2024-02-29T12:00:00Z" << true << 20240229u;
+    }
+    void daySeed()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, useUTC);
+        QFETCH(uint, seed);
+        QCOMPARE(MyceliumFace::daySeed(*Date::fromISO8601(instant), useUTC), std::uint32_t(seed));
+        QCOMPARE(MyceliumFace::daySeed(Date(qQNaN()), useUTC), std::uint32_t(20000101));
+    }
+
+    void areas_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QRectF>("area");
+        QTest::newRow("landscape") << QSize(1000, 600) << false << QRectF(0, 0, 590, 600);
+        QTest::newRow("portrait") << QSize(600, 1000) << false << QRectF(0, 0, 600, 600);
+        QTest::newRow("compact") << QSize(600, 1000) << true << QRectF(0, 0, 600, 1000);
+    }
+    void areas()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        QFETCH(QRectF, area);
+        QCOMPARE(MyceliumFace::networkArea(QSizeF(size), compact), area);
+        // The caption is centred under the network.
+        if (!compact) {
+            const QImage image = render(size, utc("2026-01-01T00:00:00Z"), environment());
+            const int y = int(area.height() - std::max(0.05 * size.height(), 26.0));
+            const QRect band(0, y - 6, size.width(), 12);
+            QRect ink;
+            for (int yy = band.top(); yy <= band.bottom(); ++yy)
+                for (int x = 0; x < size.width(); ++x)
+                    if (!test::colorNear(image.pixelColor(x, yy), FacePalette::phosphorGreen().background.toQColor(), 20))
+                        ink |= QRect(x, yy, 1, 1);
+            QVERIFY(!ink.isEmpty());
+            // (The tracking after the last letter leaves the ink a little left.)
+            QVERIFY(std::abs(ink.center().x() - area.center().x()) <= 0.006 * area.height() + 2);
+            QVERIFY(ink.right() < area.right());
+        }
+    }
+
+    // Nothing has grown at midnight; the network spreads through the day.
+    void growth_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("useUTC");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        QTest::newRow("midnight") << "2026-01-01T00:00:00Z" << true << 0 << 0;
+        QTest::newRow("early morning") << "2026-01-01T04:00:00Z" << true << 100 << 20000;
+        QTest::newRow("noon") << "2026-01-01T12:00:00Z" << true << 2000 << 200000;
+        QTest::newRow("local midnight") << "2026-01-01T05:00:00Z" << false << 0 << 0;
+        QTest::newRow("last second") << "2026-01-01T23:59:59Z" << true << 8000 << 400000;
+    }
+    void growth()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, useUTC);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        FaceEnvironment env = environment();
+        env.useUTC = useUTC;
+        env.widgetCompact = true;
+        const int ink = branchInk(render(QSize(1000, 700), *Date::fromISO8601(instant), env), env.palette);
+        QVERIFY2(ink >= least && ink <= most, qPrintable(QString::number(ink)));
+    }
+
+    // The day's layout only grows: what shows in the morning still shows in
+    // the afternoon, and the next day draws another network.
+    void oneLayoutPerDay()
+    {
+        const QSize size(900, 600);
+        FaceEnvironment env = environment();
+        env.widgetCompact = true;
+        const QImage morning = render(size, utc("2026-01-01T09:00:00Z"), env);
+        const QImage afternoon = render(size, utc("2026-01-01T15:00:00Z"), env);
+        const QImage nextDay = render(size, utc("2026-01-02T15:00:00Z"), env);
+        const QColor bg = env.palette.background.toQColor();
+        int morningInk = 0, kept = 0, same = 0, afternoonInk = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                if (std::hypot(x - 450, y - 300) < 0.75 * 0.46 * 600)
+                    continue;
+                const bool a = !test::colorNear(morning.pixelColor(x, y), bg, 10);
+                const bool b = !test::colorNear(afternoon.pixelColor(x, y), bg, 10);
+                const bool c = !test::colorNear(nextDay.pixelColor(x, y), bg, 10);
+                morningInk += a;
+                kept += a && b;
+                afternoonInk += b;
+                same += b && c;
+            }
+        QVERIFY(morningInk > 100);
+        QVERIFY(kept >= morningInk * 95 / 100);
+        QVERIFY(afternoonInk > morningInk);
+        QVERIFY(same < afternoonInk * 80 / 100);
+    }
+
+    void timeShown_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("useUTC");
+        QTest::addColumn<bool>("twelveHour");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("second");
+        QTest::newRow("utc 24h") << "2026-03-14T21:07:42Z" << true << false << QSize(1200, 800) << "21:07" << 42;
+        QTest::newRow("local 24h") << "2026-03-14T21:07:42Z" << false << false << QSize(1920, 1080) << "17:07" << 42;
+        QTest::newRow("local 12h") << "2026-03-14T21:07:42Z" << false << true << QSize(1200, 800) << "5:07" << 42;
+        QTest::newRow("midnight 12h") << "2026-03-14T00:00:05Z" << true << true << QSize(800, 1100) << "12:00" << 5;
+    }
+    void timeShown()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, useUTC);
+        QFETCH(bool, twelveHour);
+        QFETCH(QSize, size);
+        QFETCH(QString, time);
+        QFETCH(int, second);
+        FaceEnvironment env = environment();
+        env.useUTC = useUTC;
+        env.twelveHour = twelveHour;
+        const QImage image = render(size, *Date::fromISO8601(instant), env);
+        checkTimeShown(image, size, env.palette, time, second);
+        // The whole group stays on the canvas: nothing of it touches the right edge.
+        const QRect edge(size.width() - 2, 0, 2, size.height());
+        QCOMPARE(inkIn(image, edge, env.palette.background.toQColor(), 30), 0);
+    }
+
+    void palettes_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("vibrant");
+        QTest::newRow("phosphor green") << "phosphor-green" << false;
+        QTest::newRow("bio") << "bio" << false;
+        QTest::newRow("ultraviolet") << "ultraviolet" << false;
+        QTest::newRow("vibrant") << "bio" << true;
+    }
+    void palettes()
+    {
+        QFETCH(QString, palette);
+        QFETCH(bool, vibrant);
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::by(palette, MyceliumFace::descriptor().customPalettes);
+        QCOMPARE(env.palette.id, palette);
+        env.vibrant = vibrant;
+        const FacePalette working = vibrant ? env.palette.vibrantSafe() : env.palette;
+        const QSize size(1200, 800);
+        const QImage image = render(size, utc("2026-03-14T21:07:42Z"), env);
+        QCOMPARE(test::qColorAt(image, QPointF(1, size.height() - 2)), working.background.toQColor());
+        checkTimeShown(image, size, working, QStringLiteral("21:07"), 42);
+        // The root glow takes the accent; the branches keep their own blue.
+        const QRectF area = MyceliumFace::networkArea(QSizeF(size), false);
+        const QColor glow = test::qColorAt(image, area.center() + QPointF(0.1 * 0.46 * 800, 0.05 * 0.46 * 800));
+        const QColor accent = working.accent.toQColor();
+        const QColor bg = working.background.toQColor();
+        // Brighter than the background in each channel where the accent is.
+        QVERIFY(glow.red() >= bg.red() && glow.green() >= bg.green() && glow.blue() >= bg.blue());
+        if (!vibrant)
+            QVERIFY((accent.green() > accent.red()) == (glow.green() - bg.green() > glow.red() - bg.red()));
+    }
+
+    // A compact widget draws the network alone, centred on the whole canvas.
+    void compact()
+    {
+        FaceEnvironment env = environment();
+        env.widgetCompact = true;
+        const QSize size(500, 300);
+        const QImage image = render(size, utc("2026-01-01T00:00:00Z"), env);
+        const QRect ink = test::inkBounds(image, env.palette.background.toQColor(), 3);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY(std::abs(ink.center().x() - 250) <= 2 && std::abs(ink.center().y() - 150) <= 2);
+        QVERIFY(ink.width() <= 2 * 0.7 * 0.46 * 300 + 2);
+        // At noon branches spread over the canvas, and no text is drawn: the
+        // picture is the same whatever the clock settings say.
+        const QImage noon = render(size, utc("2026-01-01T12:00:00Z"), env);
+        env.twelveHour = true;
+        QCOMPARE(render(size, utc("2026-01-01T12:00:00Z"), env), noon);
+        QVERIFY(test::inkBounds(noon, env.palette.background.toQColor(), 3).width() > ink.width());
+    }
+
+    // Reduced motion: still within a second, apart from the clock; otherwise
+    // the network sways and twinkles from frame to frame.
+    void motion()
+    {
+        const QSize size(900, 600);
+        const Date date = utc("2026-01-01T15:00:00.100Z");
+        FaceEnvironment env = environment(true);
+        QCOMPARE(render(size, date, env), render(size, date.addingTimeInterval(0.8), env));
+        env.reducedMotion = false;
+        const QImage a = render(size, date, env);
+        QVERIFY(a != render(size, date.addingTimeInterval(0.5), env));
+        QCOMPARE(render(size, date, env), a);
+    }
+
+    void degenerateSizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("0x0") << QSize(0, 0);
+        QTest::newRow("1x1") << QSize(1, 1);
+        QTest::newRow("3000x200") << QSize(3000, 200);
+        QTest::newRow("200x3000") << QSize(200, 3000);
+    }
+    void degenerateSizes()
+    {
+        QFETCH(QSize, size);
+        for (bool compact : {false, true}) {
+            FaceEnvironment env = environment(false);
+            env.widgetCompact = compact;
+            const QImage image = render(size, utc("2026-01-01T18:00:00Z"), env);
+            QCOMPARE(image.size(), size);
+            // Beyond the root's core the background shows in the corner.
+            if (size.width() > 8 && size.height() > 8)
+                QCOMPARE(test::qColorAt(image, QPointF(0, 0)), env.palette.background.toQColor());
+        }
+        // A canvas of no area draws nothing at all.
+        QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
+        tiny.fill(Qt::transparent);
+        {
+            GraphicsContext context(tiny);
+            for (const QSizeF s : {QSizeF(0, 0), QSizeF(-3, 5), QSizeF(5, 0), QSizeF(qQNaN(), 4)})
+                MyceliumFace().render(context, s, utc("2026-01-01T18:00:00Z"), environment());
+        }
+        QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::transparent));
+    }
+
+    void deterministic()
+    {
+        const QSize size(1000, 700);
+        const Date date = utc("2026-05-05T13:14:15.678Z");
+        const FaceEnvironment env = environment(false);
+        const QImage a = render(size, date, env);
+        // A frame of another day between them leaves no trace.
+        render(size, utc("2026-07-01T13:14:15Z"), env);
+        QCOMPARE(render(size, date, env), a);
+    }
+};
+
+QTEST_MAIN(TestMyceliumFace)
+#include "tst_MyceliumFace.moc"
