@@ -1,13 +1,22 @@
 #include "Display/BuiltInWorkspace.h"
 
+#include "Display/QuellorHome/QuellorHomeNativeBridge.h"
+
 namespace horvex {
 
-// The built-in Quellor Home catalogue is not part of this build yet: no pair
-// can be confirmed, so every workspace and scene pair is dropped.
 bool builtInWorkspaceHasScene(const QString& workspaceID, const QString& sceneID)
 {
-    Q_UNUSED(workspaceID);
-    Q_UNUSED(sceneID);
+    try {
+        // Imported once per process by the catalogue; cheap to ask again.
+        const QuellorHomeImport imported = QuellorHomeDefaultCatalog::load();
+        if (imported.workspace.id != workspaceID)
+            return false;
+        for (const QuellorHomeScene& scene : imported.workspace.scenes)
+            if (scene.id == sceneID)
+                return true;
+    } catch (...) {
+        // A missing or invalid built-in document confirms nothing.
+    }
     return false;
 }
 
