@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -78,22 +79,72 @@ QStringList wrapped(const GraphicsContext& context, const QString& text, const F
     return lines;
 }
 
-void drawTileFrame(GraphicsContext& context, const RectF& rect, const std::function<void(GraphicsContext&)>& content)
+// The parts of a w × h rectangle outside its rounded shape: four corner pieces.
+Path cornersOutside(double w, double h)
 {
-    const Path shape = Path::roundedRect(RectF(0, 0, rect.width(), rect.height()), tileCorner);
+    const Path shape = Path::roundedRect(RectF(0, 0, w, h), tileCorner);
+    const double c = std::min({tileCorner * 1.6, w / 2, h / 2});  // a continuous corner reaches past its radius
+    Path corners;
+    for (const RectF& square : {RectF(0, 0, c, c), RectF(w - c, 0, c, c), RectF(0, h - c, c, c), RectF(w - c, h - c, c, c)}) {
+        QPainterPath piece;
+        piece.addRect(square);
+        const QPainterPath outside = piece.subtracted(shape.qtPath());
+        Path part;
+        part.addPath(Path([&outside](Path& p) {
+            for (const QPolygonF& polygon : outside.toFillPolygons()) {
+                if (polygon.isEmpty())
+                    continue;
+                p.move(polygon.first());
+                for (qsizetype i = 1; i < polygon.size(); ++i)
+                    p.addLine(polygon[i]);
+                p.closeSubpath();
+            }
+        }));
+        corners.addPath(part);
+    }
+    return corners;
+}
+
+// The tile's 1-point outline as one filled ring: the same picture as a
+// translucent stroke, without the offscreen pass a translucent stroke needs.
+Path outlineRing(double w, double h)
+{
+    const QPolygonF outer = Path::roundedRect(RectF(-0.5, -0.5, w + 1, h + 1), tileCorner + 0.5).qtPath().toFillPolygon();
+    QPolygonF innerRing = Path::roundedRect(RectF(0.5, 0.5, w - 1, h - 1), tileCorner - 0.5).qtPath().toFillPolygon();
+    std::reverse(innerRing.begin(), innerRing.end());
+    const QPolygonF& inner = innerRing;  // wound the other way: a hole under either fill rule
+    return Path([&](Path& p) {
+        for (const QPolygonF* polygon : {&outer, &inner}) {
+            if (polygon->isEmpty())
+                continue;
+            p.move(polygon->first());
+            for (qsizetype i = 1; i < polygon->size(); ++i)
+                p.addLine((*polygon)[i]);
+            p.closeSubpath();
+        }
+    });
+}
+
+// A tile: its fill and content clipped to the rounded shape, then the outline.
+// The content is clipped to the tile's rectangle (cheap for every drawing
+// operation of a face) and the rounded corners are then cut back to the board's
+// background, which gives the same picture on the board's opaque background.
+// Content that covers its whole rectangle with an opaque colour hides the
+// tile's faint fill, so that fill is left out for it.
+void drawTileFrame(GraphicsContext& context, const RectF& rect, bool opaqueContent,
+                   const std::function<void(GraphicsContext&)>& content)
+{
     context.drawLayer([&](GraphicsContext& tile) {
         tile.translateBy(rect.left(), rect.top());
         tile.drawLayer([&](GraphicsContext& clipped) {
-            clipped.clip(shape);
-            clipped.fill(shape, Shading::color(tileFill()));
+            clipped.clip(Path::rect(RectF(0, 0, rect.width(), rect.height())));
+            if (!opaqueContent)
+                clipped.fill(Path::roundedRect(RectF(0, 0, rect.width(), rect.height()), tileCorner),
+                             Shading::color(tileFill()));
             content(clipped);
         });
-        StrokeStyle outline;
-        outline.lineWidth = 1;
-        outline.lineCap = LineCap::butt;
-        outline.lineJoin = LineJoin::miter;
-        outline.miterLimit = 10;
-        tile.stroke(shape, Shading::color(tileOutline()), outline);
+        tile.fill(cornersOutside(rect.width(), rect.height()), Shading::color(HorvexTheme::background()));
+        tile.fill(outlineRing(rect.width(), rect.height()), Shading::color(tileOutline()));
     });
 }
 
@@ -257,8 +308,8 @@ void DashboardBoard::draw(GraphicsContext* context, SizeF size, DashboardBoardLa
     if (layout.clock) {
         const DashboardBoardLayout::Tile& tile = *layout.clock;
         const QString faceID = tile.content.referencedID();
-        drawTileFrame(*context, tile.rect, [&](GraphicsContext& g) {
-            const FaceEnvironment env = clockEnvironment(faceID, settings, screenData);
+        const FaceEnvironment env = clockEnvironment(faceID, settings, screenData);
+        drawTileFrame(*context, tile.rect, env.palette.background.opacity >= 1, [&](GraphicsContext& g) {
             const SizeF canvas = tile.rect.size();
             g.fill(Path::rect(RectF(QPointF(0, 0), canvas)), Shading::color(env.palette.background));
             std::unique_ptr<ClockFace> face = FaceRegistry::makeFace(faceID);
@@ -269,7 +320,8 @@ void DashboardBoard::draw(GraphicsContext* context, SizeF size, DashboardBoardLa
     }
 
     for (const DashboardBoardLayout::Tile& tile : layout.information) {
-        drawTileFrame(*context, tile.rect, [&](GraphicsContext& g) {
+        // A full-colour card paints its own opaque background.
+        drawTileFrame(*context, tile.rect, tile.isCard, [&](GraphicsContext& g) {
             if (tile.isCard) {
                 card.utilityID = *InformationCatalog::descriptor(tile.content.referencedID())->utilityID;
                 card.render(g, tile.rect.size());
