@@ -1,6 +1,5 @@
 #include "Display/BuiltInWorkspace.h"
 
-#include "Display/QuellorHome/QuellorHomeImporter.h"
 #include "Display/QuellorHome/QuellorHomeNativeBridge.h"
 
 namespace horvex {
@@ -8,17 +7,17 @@ namespace horvex {
 bool builtInWorkspaceHasScene(const QString& workspaceID, const QString& sceneID)
 {
     try {
+        // Imported once per process by the catalogue; cheap to ask again.
         const QuellorHomeImport imported = QuellorHomeDefaultCatalog::load();
         if (imported.workspace.id != workspaceID)
             return false;
-        for (const auto& scene : imported.workspace.scenes)
+        for (const QuellorHomeScene& scene : imported.workspace.scenes)
             if (scene.id == sceneID)
                 return true;
-        return false;
     } catch (...) {
-        // Documents that cannot be read or do not pass validation confirm no pair.
-        return false;
+        // A missing or invalid built-in document confirms nothing.
     }
+    return false;
 }
 
 } // namespace horvex

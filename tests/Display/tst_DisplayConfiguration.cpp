@@ -1,4 +1,5 @@
 #include "Display/DisplayConfiguration.h"
+#include "Display/QuellorHome/QuellorHomeNativeBridge.h"
 
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
@@ -130,9 +131,11 @@ private slots:
     {
         QTest::addColumn<std::optional<QString>>("workspace");
         QTest::addColumn<std::optional<QString>>("scene");
-        QTest::newRow("workspace only") << std::optional<QString>("quellor-home") << std::optional<QString>();
-        QTest::newRow("scene only") << std::optional<QString>() << std::optional<QString>("morning");
-        QTest::newRow("unknown pair") << std::optional<QString>("nowhere") << std::optional<QString>("nothing");
+        QTest::newRow("workspace only") << std::optional<QString>("rarirad-home") << std::optional<QString>();
+        QTest::newRow("scene only") << std::optional<QString>() << std::optional<QString>("night-watch");
+        QTest::newRow("scene the workspace lacks") << std::optional<QString>("rarirad-home") << std::optional<QString>("beach");
+        QTest::newRow("scene of another workspace") << std::optional<QString>("elsewhere") << std::optional<QString>("night-watch");
+        QTest::newRow("scene id in capitals") << std::optional<QString>("rarirad-home") << std::optional<QString>("Night-Watch");
     }
     void workspacePairWithoutBothIdsIsDropped()
     {
@@ -141,6 +144,27 @@ private slots:
         const DisplayConfiguration c = make("now", std::nullopt, "bio", workspace, scene);
         QVERIFY(!c.workspaceID);
         QVERIFY(!c.sceneID);
+    }
+
+    void builtInWorkspacePairStays()
+    {
+        const QuellorHomeImport imported = QuellorHomeDefaultCatalog::load();
+        QVERIFY(!imported.workspace.scenes.isEmpty());
+        for (const QuellorHomeScene& scene : imported.workspace.scenes) {
+            const DisplayConfiguration c = make("now", std::nullopt, "bio", imported.workspace.id, scene.id);
+            QCOMPARE(c.workspaceID, std::optional<QString>(imported.workspace.id));
+            QCOMPARE(c.sceneID, std::optional<QString>(scene.id));
+            // And it survives the JSON form.
+            const DisplayConfiguration back = DisplayConfiguration::decode(c.encode());
+            QCOMPARE(back.workspaceID, c.workspaceID);
+            QCOMPARE(back.sceneID, c.sceneID);
+        }
+        // A decoded record with a pair the workspace lacks loses both ids, nothing else.
+        const DisplayConfiguration stray = DisplayConfiguration::decode(
+            R"({"presetID":"coast","workspaceID":"rarirad-home","sceneID":"beach","twelveHour":true})");
+        QVERIFY(!stray.workspaceID && !stray.sceneID);
+        QCOMPARE(stray.presetID, QStringLiteral("coast"));
+        QVERIFY(stray.twelveHour);
     }
 
     void decodingEmptyObject()
