@@ -1,5 +1,8 @@
 #include "Display/SaverPresentationView.h"
 
+#include "Display/DashboardBoard.h"
+#include "Display/QuellorHome/QuellorHomeBoardView.h"
+
 #include "Faces/SpaceRageSortieFace.h"
 #include "Faces/WordClockFace.h"
 #include "Model/ClockTime.h"
@@ -124,7 +127,8 @@ FaceDescriptor SaverPresentationView::faceDescriptor() const
 
 bool SaverPresentationView::usesContinuousTimeline() const
 {
-    if (m_presentation.kind != SaverPresentation::Kind::face && m_content)
+    // Boards are drawn on the clock's own steps (see scheduleTick), never as an animation.
+    if (m_presentation.kind != SaverPresentation::Kind::face)
         return false;
     return SaverRenderPolicy::usesContinuousTimeline(faceDescriptor().cadence, m_reduceMotion, m_thermallyConstrained);
 }
@@ -204,11 +208,16 @@ void SaverPresentationView::rebuildContent()
         setAccessibleName(faceDescriptor().name + QStringLiteral(" clock"));
         break;
     case SaverPresentation::Kind::dashboard:
+        setObjectName(QStringLiteral("quellor-mode-dashboard-") + m_presentation.payloadID);
+        setAccessibleName(DashboardPresetCatalog::resolved(m_presentation.payloadID).name + QStringLiteral(" dashboard"));
+        break;
     case SaverPresentation::Kind::quellorHome:
-        // The dashboard board and the Quellor Home board views are not built yet: their
-        // presentations draw the fallback face (the word clock) until those views exist.
-        setObjectName(QStringLiteral("quellor-mode-face-") + kWordClock);
-        setAccessibleName(WordClockFace::descriptor().name + QStringLiteral(" clock"));
+        setObjectName(QStringLiteral("quellor-mode-board-") + m_presentation.sceneID);
+        try {
+            setAccessibleName(QuellorHomeDefaultCatalog::load().workspace.name + QStringLiteral(" dashboard"));
+        } catch (...) {
+            setAccessibleName(QStringLiteral("Quellor Home dashboard"));
+        }
         break;
     }
 }
@@ -235,11 +244,34 @@ void SaverPresentationView::drawFrame(Date date)
         m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     const FaceEnvironment env = environment();
     m_frame.setDevicePixelRatio(1);
-    m_frame.fill(env.palette.background.toQColor());
-    {
+    const SizeF size(canvas.width(), canvas.height());
+    switch (m_presentation.kind) {
+    case SaverPresentation::Kind::face: {
+        m_frame.fill(env.palette.background.toQColor());
         GraphicsContext context(m_frame, ratio);
-        faceFor(faceIDFor(m_presentation))
-            ->render(context, SizeF(canvas.width(), canvas.height()), date, env);
+        faceFor(faceIDFor(m_presentation))->render(context, size, date, env);
+        break;
+    }
+    case SaverPresentation::Kind::dashboard: {
+        m_frame.fill(HorvexTheme::background().toQColor());
+        GraphicsContext context(m_frame, ratio);
+        DashboardBoard{DashboardPresetCatalog::resolved(m_presentation.payloadID), m_settings, m_screenData, date}
+            .render(context, size);
+        break;
+    }
+    case SaverPresentation::Kind::quellorHome: {
+        m_frame.fill(HorvexTheme::background().toQColor());
+        GraphicsContext context(m_frame, ratio);
+        try {
+            QuellorHomeBoardView{QuellorHomeDefaultCatalog::load(), m_presentation.sceneID, m_surface, m_settings,
+                                 m_screenData}
+                .render(context, size, date, m_reduceMotion);
+        } catch (...) {
+            // A built-in workspace that cannot be read leaves the board empty rather than the screen
+            // unusable; normalisation already keeps such presentations from being chosen.
+        }
+        break;
+    }
     }
     m_frame.setDevicePixelRatio(ratio);
     ++m_framesDrawn;
@@ -276,6 +308,12 @@ void SaverPresentationView::scheduleTick()
         m_timer.start(int(std::max<qint64>(1, kContinuousIntervalMs - spent)));
         return;
     }
+    // A dashboard just after each minute turns, so its clock tile never shows the minute before.
+    if (m_presentation.kind == SaverPresentation::Kind::dashboard) {
+        const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 60000;
+        m_timer.start(int(60000 - ms) + 2);
+        return;
+    }
     // Once a second, just after the second turns, so the picture changes with the clock.
     const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
     m_timer.start(int(1000 - ms) + 2);
@@ -287,7 +325,8 @@ void SaverPresentationView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const FaceEnvironment env = environment();
-    p.fillRect(rect(), m_content ? HorvexTheme::background().toQColor() : env.palette.background.toQColor());
+    const bool board = m_content || m_presentation.kind != SaverPresentation::Kind::face;
+    p.fillRect(rect(), board ? HorvexTheme::background().toQColor() : env.palette.background.toQColor());
     if (m_content || m_frame.isNull())
         return;
     // The frame is opaque (filled before the face draws): copy it rather than blend it.

@@ -193,6 +193,53 @@ private slots:
         QVERIFY(lit > 2000);
     }
 
+    void drawsBoards_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<int>("longestWait"); // ms: a minute for a dashboard, a second for a scene
+        QTest::newRow("dashboard") << "dashboard" << "quellor-mode-dashboard-world" << 60002;
+        QTest::newRow("Quellor Home scene") << "quellorHome" << "quellor-mode-board-morning-desk" << 1002;
+    }
+    void drawsBoards()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, objectName);
+        QFETCH(int, longestWait);
+        const SaverPresentation presentation = kind == QLatin1String("dashboard")
+            ? SaverPresentation::dashboard(QStringLiteral("world"))
+            : SaverPresentation::quellorHome(QStringLiteral("rarirad-home"), QStringLiteral("morning-desk"));
+        const Date at = test::utc("2026-03-10T12:30:00Z");
+        auto picture = [&](const SaverPresentation& shown) {
+            SaverPresentationView view(shown, HorvexSettings(), ScreenData::mock(), QuellorHomeSurface::screensaver);
+            view.resize(640, 360);
+            view.drawFrame(at);
+            return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        SaverPresentationView view(presentation, HorvexSettings(), ScreenData::mock(), QuellorHomeSurface::screensaver);
+        QCOMPARE(view.objectName(), objectName);
+        QVERIFY2(view.accessibleName().endsWith(QStringLiteral(" dashboard")), qPrintable(view.accessibleName()));
+        QVERIFY(!view.usesContinuousTimeline());
+
+        // The board itself is drawn, not the fallback clock: the pictures differ widely.
+        const QImage board = picture(presentation);
+        const QImage fallback = picture(SaverPresentation::fallback());
+        QCOMPARE(board.size(), fallback.size());
+        int differing = 0;
+        for (int y = 0; y < board.height(); y += 2)
+            for (int x = 0; x < board.width(); x += 2)
+                if (board.pixel(x, y) != fallback.pixel(x, y))
+                    ++differing;
+        QVERIFY2(differing > board.width() * board.height() / 40, qPrintable(QString::number(differing)));
+
+        view.resize(320, 180);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.framesDrawn() > 0);
+        QVERIFY(view.timelineInterval() > 0);
+        QVERIFY(view.timelineInterval() <= longestWait);
+    }
+
     void theFaceIsMadeOncePerFace()
     {
         SaverPresentationView view(SaverPresentation::face(QStringLiteral("lorenz")), HorvexSettings(), ScreenData(),
