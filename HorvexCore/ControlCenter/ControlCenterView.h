@@ -3,6 +3,7 @@
 #include "Model/ClockDetailContext.h"
 #include "ControlCenter/ControlCenterRoute.h"
 #include "Model/HorvexSettings.h"
+#include "Model/ScreenData.h"
 
 #include <QWidget>
 #include <functional>
@@ -40,6 +41,12 @@ public:
     // New settings from the root view: the gallery redraws with them.
     void setSettings(const HorvexSettings& settings);
     void setShowWelcome(bool show);
+    // The latest environmental data, handed to the pages' previews.
+    void setScreenData(const ScreenData& data);
+    // The page of the selected route (or the hub, or the gallery).
+    QWidget* page() const { return m_page; }
+    std::optional<QString> focusedUtilityID() const { return m_focusedUtilityID; }
+    std::optional<QString> focusedDisplayInformationID() const { return m_focusedDisplayInformationID; }
 
     // The route a return source maps to, if any.
     static std::optional<ControlCenterRoute> routeForSource(std::optional<ClockDetailSource> source);
@@ -48,7 +55,13 @@ private:
     void rebuildDetail();
     void syncSidebar();
 
+    QWidget* routePage(ControlCenterRoute route);
+
     HorvexSettings m_settings;
+    ScreenData m_screenData;
+    std::optional<QString> m_focusedUtilityID;
+    std::optional<QString> m_focusedWatchKind;
+    std::optional<QString> m_focusedDisplayInformationID;
     bool m_showWelcome;
     bool m_singlePage;
     ControlCenterActions m_actions;
