@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCollator>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -374,7 +375,14 @@ void PreviewClock::renderNext()
     m_canvases.removeAll(nullptr);
     for (const auto& canvas : std::as_const(m_canvases)) {
         if (canvas && !canvas->isCurrent() && canvas->isOnScreen()) {
+            QElapsedTimer timer;
+            timer.start();
             canvas->render();
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (ms > m_slowestMs) {
+                m_slowestMs = ms;
+                m_slowest = canvas->objectName().isEmpty() ? canvas->accessibleName() : canvas->objectName();
+            }
             ++m_drawn;
             requestRender();
             return;

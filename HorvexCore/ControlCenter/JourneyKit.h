@@ -127,6 +127,9 @@ public:
     void requestRender();
     void enroll(class PreviewCanvas* canvas);
     quint64 previewsDrawn() const { return m_drawn; }
+    // The slowest picture drawn so far (for measurements): milliseconds and what drew it.
+    double slowestPreviewMs() const { return m_slowestMs; }
+    QString slowestPreview() const { return m_slowest; }
 
 signals:
     void ticked();
@@ -139,6 +142,8 @@ private:
     Date m_date;
     qint64 m_stamp = 1;
     quint64 m_drawn = 0;
+    double m_slowestMs = 0;
+    QString m_slowest;
     QList<QPointer<PreviewCanvas>> m_canvases;
 };
 
