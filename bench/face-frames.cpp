@@ -1,55 +1,113 @@
-// Frame cost of every face at three canvas sizes, as milliseconds per frame and as
-// a ratio to a baseline frame (one full-canvas fill and one line of text)
-// measured in the same run, so figures compare across machines.
+// Frame cost of every face as a viewer meets it, at three canvas sizes, as
+// milliseconds per frame and as a ratio to a baseline frame (one full-canvas
+// fill and one line of text) measured in the same run, so figures compare
+// across machines.
 //
-// usage: face-frames [--frames N] [face-id ...]
+// A running face draws consecutive frames 1/30 s apart: whatever a face keeps
+// per minute is reused by all but one frame of 1800. So each face runs from
+// several start instants (spread over the year, the day and the minute) for
+// `--frames` consecutive frames each; the median of all those frames is the
+// "running" figure judged against the budget. The first frame after a minute
+// change ("cold") is timed apart: it pays for what a face rebuilds each minute.
+//
+// usage: face-frames [--frames N] [--starts K] [--sizes WxH,...] [--variant id]
+//                    [--palette id] [--budget R] [face-id ...]
 
 #include "Model/FaceRegistry.h"
 #include "Platform/GraphicsContext.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 using namespace horvex;
 
 namespace {
 
+constexpr double frameInterval = 1.0 / 30.0;
+
 struct Figures {
     double median = 0;
     double p10 = 0;
     double p90 = 0;
+    double cold = 0;  // median of the first frames after a minute change
 };
 
-Figures measure(QSize size, int frames, const std::function<void(GraphicsContext&, Date)>& frame)
+double quantile(std::vector<double> values, double q)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> ms;
-    ms.reserve(size_t(frames));
-    // Dates spread over days and seconds so faces show varied pictures.
-    const Date start = *Date::fromISO8601(QStringLiteral("2024-06-21T09:41:07Z"));
-    for (int i = 0; i < frames + 2; ++i) {
-        image.fill(Qt::black);
-        const Date date = start.addingTimeInterval(i * 7919.37);
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))];
+}
+
+// Start instants: different seasons, times of day and seconds, each early
+// enough in its minute that a run of frames stays inside it.
+std::vector<Date> startInstants(int count)
+{
+    static const char* const instants[] = {
+        "2024-06-21T09:41:07.250Z", "2024-12-03T22:12:21.500Z", "2025-03-20T13:05:33.100Z",
+        "2025-09-14T03:58:12.800Z", "2024-02-29T18:30:02.000Z", "2025-11-07T06:17:44.600Z",
+        "2024-08-01T00:00:15.000Z", "2025-01-01T11:59:25.900Z",
+    };
+    std::vector<Date> dates;
+    for (int i = 0; i < count; ++i)
+        dates.push_back(*Date::fromISO8601(QString::fromLatin1(instants[size_t(i) % std::size(instants)])));
+    return dates;
+}
+
+class Bench {
+public:
+    Bench(QSize size, QColor background) : image_(size, QImage::Format_ARGB32_Premultiplied), background_(background) {}
+
+    // Draws one frame; returns its cost in milliseconds.
+    double frame(const std::function<void(GraphicsContext&, Date)>& draw, Date date)
+    {
+        // Hosts lay down the palette's background before a face draws.
+        image_.fill(background_);
         QElapsedTimer timer;
         timer.start();
         {
-            GraphicsContext context(image);
-            frame(context, date);
+            GraphicsContext context(image_);
+            draw(context, date);
         }
-        const double elapsed = double(timer.nsecsElapsed()) / 1e6;
-        if (i >= 2)  // the first frames warm caches (fonts, glyphs)
-            ms.push_back(elapsed);
+        return double(timer.nsecsElapsed()) / 1e6;
     }
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.1), at(0.9)};
-}
+
+    Figures measure(const std::vector<Date>& starts, int frames,
+                    const std::function<void(GraphicsContext&, Date)>& draw)
+    {
+        std::vector<double> running;
+        std::vector<double> cold;
+        for (const Date& start : starts) {
+            // The first frame of a run warms what the face keeps; it is not counted.
+            frame(draw, start);
+            for (int i = 1; i <= frames; ++i)
+                running.push_back(frame(draw, start.addingTimeInterval(i * frameInterval)));
+            // The next two minute changes after the run, each after a warm frame.
+            const double unix = start.unixSeconds();
+            for (int m = 1; m <= 2; ++m) {
+                const Date change = Date::fromUnix(std::floor(unix / 60.0) * 60.0 + 60.0 * m);
+                frame(draw, change.addingTimeInterval(-frameInterval));
+                cold.push_back(frame(draw, change));
+            }
+        }
+        return {quantile(running, 0.5), quantile(running, 0.1), quantile(running, 0.9), quantile(cold, 0.5)};
+    }
+
+private:
+    QImage image_;
+    QColor background_;
+};
 
 // Every face the registry lists, then the further implemented ones.
 QStringList faceIDs()
@@ -63,6 +121,28 @@ QStringList faceIDs()
     return ids;
 }
 
+std::optional<QSize> parseSize(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okW = false;
+    bool okH = false;
+    const int w = parts[0].toInt(&okW);
+    const int h = parts[1].toInt(&okH);
+    if (!okW || !okH || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return std::nullopt;
+    return QSize(w, h);
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,41 +151,133 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Frame cost of clock faces while running and after a minute change."));
     parser.addHelpOption();
-    QCommandLineOption framesOption(QStringLiteral("frames"), QStringLiteral("Frames per measurement."),
-                                    QStringLiteral("N"), QStringLiteral("40"));
-    parser.addOption(framesOption);
+    QCommandLineOption framesOption(QStringLiteral("frames"),
+                                    QStringLiteral("Consecutive frames (1/30 s apart) per start instant."),
+                                    QStringLiteral("N"), QStringLiteral("15"));
+    QCommandLineOption startsOption(QStringLiteral("starts"), QStringLiteral("Start instants per face (1-8)."),
+                                    QStringLiteral("K"), QStringLiteral("4"));
+    QCommandLineOption sizesOption(QStringLiteral("sizes"), QStringLiteral("Canvas sizes, comma separated."),
+                                   QStringLiteral("WxH,..."), QStringLiteral("1920x1080,3840x2160,5120x2880"));
+    QCommandLineOption variantOption(QStringLiteral("variant"),
+                                     QStringLiteral("Variant id; faces without it are left out."), QStringLiteral("id"));
+    QCommandLineOption paletteOption(QStringLiteral("palette"),
+                                     QStringLiteral("Palette id (the face's own or a built-in one)."),
+                                     QStringLiteral("id"));
+    QCommandLineOption budgetOption(QStringLiteral("budget"),
+                                    QStringLiteral("Budget as a ratio to the baseline frame."), QStringLiteral("R"),
+                                    QStringLiteral("20"));
+    parser.addOptions({framesOption, startsOption, sizesOption, variantOption, paletteOption, budgetOption});
     parser.addPositionalArgument(QStringLiteral("faces"), QStringLiteral("Face ids (default: all)."));
     parser.process(app);
-    const int frames = std::max(3, parser.value(framesOption).toInt());
-    const QStringList wanted = parser.positionalArguments();
 
-    const std::vector<QSize> sizes{QSize(1920, 1080), QSize(3840, 2160), QSize(5120, 2880)};
-    std::printf("%-22s %-10s %10s %10s %10s %8s\n", "face", "size", "median ms", "p10 ms", "p90 ms", "ratio");
-    for (const QSize& size : sizes) {
-        const Figures base = measure(size, frames, [&](GraphicsContext& c, Date) {
+    const int frames = std::max(3, parser.value(framesOption).toInt());
+    const int starts = std::clamp(parser.value(startsOption).toInt(), 1, 8);
+    const double budget = parser.value(budgetOption).toDouble() > 0 ? parser.value(budgetOption).toDouble() : 20.0;
+    std::vector<QSize> sizes;
+    for (const QString& text : parser.value(sizesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const std::optional<QSize> size = parseSize(text.trimmed());
+        if (!size) {
+            std::fprintf(stderr, "face-frames: bad size \"%s\" (expected WxH)\n", qPrintable(text));
+            return 2;
+        }
+        sizes.push_back(*size);
+    }
+    const std::optional<QString> variant =
+        parser.isSet(variantOption) ? std::optional<QString>(parser.value(variantOption)) : std::nullopt;
+    const std::optional<QString> paletteID =
+        parser.isSet(paletteOption) ? std::optional<QString>(parser.value(paletteOption)) : std::nullopt;
+
+    QStringList ids = faceIDs();
+    const QStringList wanted = parser.positionalArguments();
+    for (const QString& id : wanted)
+        if (!ids.contains(id)) {
+            std::fprintf(stderr, "face-frames: unknown face \"%s\"\n", qPrintable(id));
+            return 2;
+        }
+    if (!wanted.isEmpty())
+        ids = wanted;
+
+    // Each face with its environment, settled once.
+    struct Subject {
+        QString id;
+        std::unique_ptr<ClockFace> face;
+        FaceEnvironment env;
+    };
+    std::vector<Subject> subjects;
+    for (const QString& id : ids) {
+        std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(id);
+        if (!face)
+            continue;
+        const FaceDescriptor& descriptor = face->faceDescriptor();
+        FaceEnvironment env;
+        if (variant) {
+            const bool has = std::any_of(descriptor.variants.begin(), descriptor.variants.end(),
+                                         [&](const FaceVariant& v) { return v.id == *variant; });
+            if (!has) {
+                if (!wanted.isEmpty())
+                    std::fprintf(stderr, "face-frames: face \"%s\" has no variant \"%s\"\n", qPrintable(id),
+                                 qPrintable(*variant));
+                continue;
+            }
+            env.variantID = variant;
+        }
+        env.palette = FacePalette::by(std::nullopt, descriptor.customPalettes);
+        if (paletteID) {
+            std::optional<FacePalette> chosen;
+            for (const QList<FacePalette>* list : {&descriptor.customPalettes, &FacePalette::builtIn()})
+                for (const FacePalette& p : *list)
+                    if (!chosen && p.id == *paletteID)
+                        chosen = p;
+            if (!chosen) {
+                std::fprintf(stderr, "face-frames: unknown palette \"%s\"\n", qPrintable(*paletteID));
+                return 2;
+            }
+            env.palette = *chosen;
+        }
+        subjects.push_back({id, std::move(face), env});
+    }
+
+    const std::vector<Date> startDates = startInstants(starts);
+    std::printf("# load average %s; %d start instants x %d frames 1/30 s apart; cold = first frame of a minute\n",
+                qPrintable(loadAverage()), starts, frames);
+    std::printf("%-22s %-10s %10s %9s %9s %7s %10s %7s\n", "face", "size", "median ms", "p10 ms", "p90 ms", "ratio",
+                "cold ms", "cold x");
+    std::map<int, int> within;  // per size index: faces within budget
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        const QSize size = sizes[s];
+        const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        Bench baseBench(size, QColor(4, 9, 18));
+        const Figures base = baseBench.measure(startDates, frames, [&](GraphicsContext& c, Date) {
             c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(Color::rgb255(4, 9, 18)));
             c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(size.height() / 10.0)).foregroundColor(
                        Color::white()),
                    PointF(size.width() / 2.0, size.height() / 2.0));
         });
-        const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        std::printf("%-22s %-10s %10.3f %10.3f %10.3f %8.2f\n", "(baseline)", qPrintable(sizeText), base.median,
-                    base.p10, base.p90, 1.0);
-        for (const QString& id : faceIDs()) {
-            if (!wanted.isEmpty() && !wanted.contains(id))
-                continue;
-            const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(id);
-            if (!face)
-                continue;
-            FaceEnvironment env;
-            env.palette = FacePalette::by(std::nullopt, face->faceDescriptor().customPalettes);
-            const Figures f = measure(size, frames, [&](GraphicsContext& c, Date date) {
-                face->render(c, SizeF(size), date, env);
+        std::printf("%-22s %-10s %10.3f %9.3f %9.3f %7.2f %10.3f %7.2f\n", "(baseline)", qPrintable(sizeText),
+                    base.median, base.p10, base.p90, 1.0, base.cold, 1.0);
+        std::fflush(stdout);
+        within[int(s)] = 0;
+        for (Subject& subject : subjects) {
+            Bench bench(size, subject.env.palette.background.toQColor());
+            const Figures f = bench.measure(startDates, frames, [&](GraphicsContext& c, Date date) {
+                subject.face->render(c, SizeF(size), date, subject.env);
             });
-            std::printf("%-22s %-10s %10.3f %10.3f %10.3f %8.2f\n", qPrintable(id), qPrintable(sizeText),
-                        f.median, f.p10, f.p90, base.median > 0 ? f.median / base.median : 0.0);
+            const double ratio = base.median > 0 ? f.median / base.median : 0.0;
+            const double coldRatio = base.median > 0 ? f.cold / base.median : 0.0;
+            if (ratio <= budget)
+                ++within[int(s)];
+            std::printf("%-22s %-10s %10.3f %9.3f %9.3f %7.2f %10.3f %7.2f%s\n", qPrintable(subject.id),
+                        qPrintable(sizeText), f.median, f.p10, f.p90, ratio, f.cold, coldRatio,
+                        ratio <= budget ? "" : "  over");
+            std::fflush(stdout);
         }
     }
+    std::printf("# within %gx (running median):", budget);
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf("%s %dx%d %d/%zu", s ? "," : "", sizes[s].width(), sizes[s].height(), within[int(s)],
+                    subjects.size());
+    std::printf("; load average %s\n", qPrintable(loadAverage()));
     return 0;
 }

@@ -198,13 +198,20 @@ std::optional<ScreenData> ScreenDataCache::load(double staleAfter)
 void ScreenDataCache::save(const ScreenData& data)
 {
     const Date time = data.fetchedAt.value_or(Date::now());
+    save(data, FieldTimes{time, time});
+}
+
+void ScreenDataCache::save(const ScreenData& data, const FieldTimes& times)
+{
+    const Date time = data.fetchedAt.value_or(Date::now());
     const GeoLocation place = data.location.value_or(LocationResolver::defaultLocation());
     const auto storedWeather = loadWeather();
     const auto storedTide = loadTide();
-    if (data.weather && !(storedWeather && storedWeather->value == *data.weather && storedWeather->location == place))
-        saveWeather(*data.weather, place, time);
-    if (data.tide && !(storedTide && storedTide->value == *data.tide && storedTide->location == place))
-        saveTide(*data.tide, place, time);
+    if (data.weather && times.weather
+        && !(storedWeather && storedWeather->value == *data.weather && storedWeather->location == place))
+        saveWeather(*data.weather, place, *times.weather);
+    if (data.tide && times.tide && !(storedTide && storedTide->value == *data.tide && storedTide->location == place))
+        saveTide(*data.tide, place, *times.tide);
 
     ScreenData merged = load().value_or(data);
     if (!merged.weather && !merged.tide && data.location)

@@ -42,8 +42,17 @@ public:
     // age: what was stored as fresh reads stale once its oldest field is
     // `staleAfter` seconds old (or of unknown age).
     static std::optional<ScreenData> load(double staleAfter = freshFor);
-    // Writes changed envelopes, then the merged snapshot and its save time.
+    // Writes changed envelopes, then the merged snapshot and its save time. The envelopes take
+    // data's fetch time (now when it has none): right for a snapshot fetched as a whole.
     static void save(const ScreenData& data);
+    // When each field was really fetched. A field carried over from an earlier pass has its own
+    // time or none; a field with no time never gets an envelope from this save, so old weather
+    // kept in memory is never written back dated as new.
+    struct FieldTimes {
+        std::optional<Date> weather;
+        std::optional<Date> tide;
+    };
+    static void save(const ScreenData& data, const FieldTimes& times);
     // Seconds since the oldest envelope was fetched, or since the snapshot was last saved.
     static std::optional<double> cacheAge();
 

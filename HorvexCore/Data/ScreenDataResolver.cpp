@@ -191,14 +191,26 @@ QFuture<ScreenData> ScreenDataResolver::resolve(const HorvexSettings& settings, 
 
         if (weatherResult.state == WeatherState::value) {
             WeatherData fetched = *weatherResult.value;
-            // The forecast alone carries no air quality: the last full refresh's survives.
+            // The forecast alone carries no air quality: the last full refresh's survives with its
+            // own fetch time, for one freshness window past the point it went stale. Re-dated or
+            // kept without a limit, a days-old reading would ride along as new with every
+            // forecast-only refresh.
             if (keptWeather) {
-                if (!fetched.uvIndex)
-                    fetched.uvIndex = keptWeather->value.uvIndex;
-                if (!fetched.uvIndexMax)
-                    fetched.uvIndexMax = keptWeather->value.uvIndexMax;
-                if (!fetched.aqi)
-                    fetched.aqi = keptWeather->value.aqi;
+                const Date airTime = keptWeather->value.airQualityFetchedAt.value_or(keptWeather->fetchedAt);
+                if (isFreshAge(now.timeIntervalSince(airTime), 2 * staleAfter)) {
+                    bool carried = false;
+                    auto carry = [&carried](std::optional<double>& field, const std::optional<double>& kept) {
+                        if (!field && kept) {
+                            field = kept;
+                            carried = true;
+                        }
+                    };
+                    carry(fetched.uvIndex, keptWeather->value.uvIndex);
+                    carry(fetched.uvIndexMax, keptWeather->value.uvIndexMax);
+                    carry(fetched.aqi, keptWeather->value.aqi);
+                    if (carried)
+                        fetched.airQualityFetchedAt = airTime;
+                }
             }
             weather = fetched;
             weatherTime = now;

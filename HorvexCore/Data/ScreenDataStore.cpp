@@ -199,8 +199,16 @@ QFuture<void> ScreenDataStore::performRefresh()
             else
                 ScreenDataCache::clearTide();
         }
-        if (weatherOutcome.succeeded() || tideOutcome.succeeded())
-            ScreenDataCache::save(next);
+        // Only what this pass fetched is dated now; weather or tides kept from an earlier pass
+        // keep whatever envelope (and fetch time) they already have.
+        if (weatherOutcome.succeeded() || tideOutcome.succeeded()) {
+            ScreenDataCache::FieldTimes times;
+            if (weatherOutcome.succeeded())
+                times.weather = now;
+            if (tideOutcome.succeeded())
+                times.tide = now;
+            ScreenDataCache::save(next, times);
+        }
         guard->publish(next);
     };
 

@@ -82,6 +82,9 @@ struct WeatherData {
     std::optional<double> uvIndex;
     std::optional<double> uvIndexMax;
     std::optional<double> aqi;
+    // When the air-quality values above were fetched, if earlier than the weather they ride with:
+    // a forecast-only refresh carries the last ones over without making them new.
+    std::optional<Date> airQualityFetchedAt;
     std::optional<double> apparentTemperatureC;
     std::optional<double> tempMaxC;
     std::optional<double> tempMinC;

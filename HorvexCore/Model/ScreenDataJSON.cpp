@@ -167,6 +167,8 @@ QJsonObject toJSON(const WeatherData& weather)
     putOptional(object, "uvIndex", weather.uvIndex);
     putOptional(object, "uvIndexMax", weather.uvIndexMax);
     putOptional(object, "aqi", weather.aqi);
+    if (weather.airQualityFetchedAt)
+        object.insert(QLatin1String("airQualityFetchedAt"), instant(*weather.airQualityFetchedAt));
     putOptional(object, "apparentTemperatureC", weather.apparentTemperatureC);
     putOptional(object, "tempMaxC", weather.tempMaxC);
     putOptional(object, "tempMinC", weather.tempMinC);
@@ -291,6 +293,8 @@ template <> WeatherData fromJSON<WeatherData>(const QJsonValue& value)
     weather.uvIndex = optionalDouble(object, "uvIndex");
     weather.uvIndexMax = optionalDouble(object, "uvIndexMax");
     weather.aqi = optionalDouble(object, "aqi");
+    if (const auto at = optionalDouble(object, "airQualityFetchedAt"))
+        weather.airQualityFetchedAt = Date(*at);
     weather.apparentTemperatureC = optionalDouble(object, "apparentTemperatureC");
     weather.tempMaxC = optionalDouble(object, "tempMaxC");
     weather.tempMinC = optionalDouble(object, "tempMinC");

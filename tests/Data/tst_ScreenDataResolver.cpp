@@ -211,26 +211,71 @@ private slots:
         QCOMPARE(resolved(empty, Requirements::weather()).status, DataStatus::unavailable);
     }
 
-    void fetchedForecastKeepsTheCachedAirQuality()
+    void fetchedForecastCarriesRecentAirQuality_data()
     {
+        QTest::addColumn<double>("envelopeAge");
+        QTest::addColumn<double>("airQualityAge"); // < 0: the envelope's own time
+        QTest::addColumn<bool>("carried");
+        QTest::addColumn<double>("carriedAge");
+        // The freshness window is half an hour: a reading rides along for one window past it.
+        QTest::newRow("forty minutes old") << 2400.0 << -1.0 << true << 2400.0;
+        QTest::newRow("carried once already") << 2400.0 << 3000.0 << true << 3000.0;
+        QTest::newRow("two hours old") << 7200.0 << -1.0 << false << 0.0;
+        QTest::newRow("recent envelope, old air quality") << 2400.0 << 4000.0 << false << 0.0;
+    }
+    void fetchedForecastCarriesRecentAirQuality()
+    {
+        QFETCH(double, envelopeAge);
+        QFETCH(double, airQualityAge);
+        QFETCH(bool, carried);
+        QFETCH(double, carriedAge);
         World world;
         WeatherData old = weather(true, 5);
         old.uvIndex = 3;
         old.aqi = 44;
-        world.weatherEnvelope = Snapshot<WeatherData>{old, newYork, now.addingTimeInterval(-7200)};
+        if (airQualityAge >= 0)
+            old.airQualityFetchedAt = now.addingTimeInterval(-airQualityAge);
+        world.weatherEnvelope = Snapshot<WeatherData>{old, newYork, now.addingTimeInterval(-envelopeAge)};
         world.forecast = [] { return readyFuture(weather(true, 12)); };
         world.tides = [] { return readyFuture(std::optional<TideData>(someTide)); };
         const ScreenData data = resolved(world, Requirements::all());
         QCOMPARE(data.status, DataStatus::fresh);
         QCOMPARE(data.weather->temperatureC, 12.0);
-        QCOMPARE(data.weather->uvIndex, std::optional(3.0));
-        QCOMPARE(data.weather->aqi, std::optional(44.0));
         QCOMPARE(data.fetchedAt, std::optional(now));
         // Both fetches first, then the weather write before the tide write.
         QCOMPARE(world.fetches, (QList<QString>{"forecast", "tide"}));
         QCOMPARE(world.writes, (QList<QString>{"weather", "tide"}));
-        QCOMPARE(world.weatherEnvelope->value.aqi, std::optional(44.0));
         QCOMPARE(world.weatherEnvelope->fetchedAt, now);
+        if (carried) {
+            QCOMPARE(data.weather->uvIndex, std::optional(3.0));
+            QCOMPARE(data.weather->aqi, std::optional(44.0));
+            // The carried values keep the time they were fetched, not the forecast's.
+            QCOMPARE(data.weather->airQualityFetchedAt, std::optional(now.addingTimeInterval(-carriedAge)));
+            QCOMPARE(world.weatherEnvelope->value.airQualityFetchedAt, data.weather->airQualityFetchedAt);
+        } else {
+            QVERIFY(!data.weather->uvIndex);
+            QVERIFY(!data.weather->aqi);
+            QVERIFY(!data.weather->airQualityFetchedAt);
+        }
+    }
+
+    void fetchedAirQualityIsNotMarkedCarried()
+    {
+        World world;
+        WeatherData old = weather(true, 5);
+        old.aqi = 44;
+        old.airQualityFetchedAt = now.addingTimeInterval(-2500);
+        world.weatherEnvelope = Snapshot<WeatherData>{old, newYork, now.addingTimeInterval(-2400)};
+        world.forecast = [] {
+            WeatherData fresh = weather(true, 12);
+            fresh.aqi = 51;
+            fresh.uvIndex = 2;
+            fresh.uvIndexMax = 6;
+            return readyFuture(fresh);
+        };
+        const ScreenData data = resolved(world, Requirements::dailyForecast());
+        QCOMPARE(data.weather->aqi, std::optional(51.0));
+        QVERIFY(!data.weather->airQualityFetchedAt);
     }
 
     void noStationMeansNoTideButKeepsTheEnvelope()

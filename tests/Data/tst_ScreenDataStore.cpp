@@ -241,6 +241,43 @@ private slots:
         QCOMPARE(ScreenDataCache::load()->status, DataStatus::stale);
     }
 
+    void weatherKeptInMemoryIsNeverRedated_data()
+    {
+        QTest::addColumn<bool>("otherWriter"); // else the stored envelope is unreadable
+        QTest::newRow("newer weather from another process") << true;
+        QTest::newRow("unreadable envelope") << false;
+    }
+    void weatherKeptInMemoryIsNeverRedated()
+    {
+        QFETCH(bool, otherWriter);
+        serveAllGood(11);
+        SettingsBox box;
+        auto store = makeStore(box);
+        QVERIFY(waitForIdle(*store, store->refresh()));
+        const ScreenData first = store->data();
+
+        WeatherData other = *first.weather;
+        other.temperatureC = 3;
+        const Date otherTime = first.fetchedAt->addingTimeInterval(1);
+        if (otherWriter)
+            ScreenDataCache::saveWeather(other, newYork, otherTime);
+        else
+            sharedSuite().set(QByteArray("{\"value\": 1"), ScreenDataCache::weatherKey());
+        const QByteArray envelopeBefore = *sharedSuite().data(ScreenDataCache::weatherKey());
+
+        // The forecast fails, the tide arrives: the pass saves, but its weather is the old one
+        // from memory and must not be written back as if fetched now.
+        m_server->route(forecastPath, 500, QByteArray("Internal error"));
+        QVERIFY(waitForIdle(*store, store->refresh()));
+        QCOMPARE(store->data().weather, first.weather);
+        QVERIFY(store->data().tide);
+        QCOMPARE(*sharedSuite().data(ScreenDataCache::weatherKey()), envelopeBefore);
+        if (otherWriter) {
+            QCOMPARE(ScreenDataCache::loadWeather()->value.temperatureC, 3.0);
+            QCOMPARE(ScreenDataCache::loadWeather()->fetchedAt, otherTime);
+        }
+    }
+
     void failedTideKeepsThePreviousTide()
     {
         serveAllGood();

@@ -51,6 +51,15 @@ private slots:
         // Fractional instants and the awkward doubles of the sample come back bit for bit.
         QCOMPARE(back.weather->hourly.at(5).temperatureC, sample.weather->hourly.at(5).temperatureC);
         QCOMPARE(back.fetchedAt->secondsSinceReferenceDate, sample.fetchedAt->secondsSinceReferenceDate);
+
+        // Air quality carried over from an earlier refresh keeps its own time through the cache;
+        // a record without one stays without one.
+        QVERIFY(!toJSON(sample).value("weather").toObject().contains("airQualityFetchedAt"));
+        ScreenData carried = sample;
+        carried.weather->airQualityFetchedAt = Date(799999123.25);
+        const ScreenData carriedBack = decodeJSON<ScreenData>(encodeJSON(carried));
+        QCOMPARE(carriedBack.weather->airQualityFetchedAt, std::optional(Date(799999123.25)));
+        QCOMPARE(carriedBack, carried);
     }
 
     void writtenMemberNames()

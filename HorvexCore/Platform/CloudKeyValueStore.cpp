@@ -1,0 +1,237 @@
+#include "Platform/CloudKeyValueStore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+
+namespace horvex {
+
+namespace {
+
+const QString dataMember = QStringLiteral("data");
+constexpr int lockWaitMs = 1000;
+// A write takes milliseconds; a lock this old belongs to a process that hung.
+constexpr int staleLockMs = 10000;
+// A torn file is looked at again after this long: an in-place writer is done by then.
+constexpr int tornRetryMs = 1000;
+// QSaveFile's temporary copy left by a writer killed before its rename.
+constexpr qint64 strayCopyMs = 5000;
+
+QJsonValue wrapped(const QByteArray& data)
+{
+    return QJsonObject{{dataMember, QString::fromLatin1(data.toBase64())}};
+}
+
+std::optional<QByteArray> unwrapped(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject wrapper = value.toObject();
+    const QJsonValue encoded = wrapper.value(dataMember);
+    if (wrapper.size() != 1 || !encoded.isString())
+        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+QStringList changedKeys(const QJsonObject& before, const QJsonObject& after)
+{
+    QSet<QString> keys;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (after.value(it.key()) != it.value())
+            keys.insert(it.key());
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (before.value(it.key()) != it.value())
+            keys.insert(it.key());
+    QStringList list(keys.begin(), keys.end());
+    list.sort();
+    return list;
+}
+
+void removeStrayCopies(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString prefix = file.fileName() + QLatin1Char('.');
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo& entry : file.dir().entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
+        const QString suffix = entry.fileName().mid(prefix.size());
+        const bool generated = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+            return c.isLetterOrNumber() && c.unicode() < 128;
+        });
+        if (generated && entry.lastModified().msecsTo(now) > strayCopyMs)
+            QFile::remove(entry.filePath());
+    }
+}
+
+} // namespace
+
+QString CloudKeyValueStore::environmentVariable() { return QStringLiteral("RARIRAD_ERUD_CLOUD_DIR"); }
+
+QString CloudKeyValueStore::fileName() { return QStringLiteral("rarirad-erud.cloud.json"); }
+
+std::unique_ptr<CloudKeyValueStore> CloudKeyValueStore::fromEnvironment(QObject* parent)
+{
+    const QString folder = qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR");
+    if (folder.trimmed().isEmpty())
+        return nullptr;
+    return std::make_unique<CloudKeyValueStore>(folder, parent);
+}
+
+CloudKeyValueStore::CloudKeyValueStore(const QString& folderPath, QObject* parent)
+    : QObject(parent), m_folder(QDir::cleanPath(QDir(folderPath).absolutePath()))
+{
+    removeStrayCopies(filePath());
+    m_known = readFile().value_or(QJsonObject());
+    const QFileInfo info(filePath());
+    m_seenModified = info.lastModified();
+    m_seenSize = info.exists() ? info.size() : -1;
+
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleDelayMs);
+    connect(&m_settle, &QTimer::timeout, this, &CloudKeyValueStore::checkForChanges);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(tornRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &CloudKeyValueStore::checkForChanges);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &CloudKeyValueStore::scheduleCheck);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &CloudKeyValueStore::scheduleCheck);
+    // Shares mounted from elsewhere send no file events; a cheap look at the
+    // file's size and time catches their changes.
+    m_poll.setInterval(pollIntervalMs);
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        const QFileInfo file(filePath());
+        if (file.lastModified() != m_seenModified || (file.exists() ? file.size() : -1) != m_seenSize)
+            checkForChanges();
+        else
+            watchFile();
+    });
+    m_poll.start();
+    watchFile();
+}
+
+CloudKeyValueStore::~CloudKeyValueStore() = default;
+
+QString CloudKeyValueStore::filePath() const { return m_folder + QLatin1Char('/') + fileName(); }
+
+QString CloudKeyValueStore::lockPath() const
+{
+    // Shared by this machine's processes only: a lock in the synced folder
+    // would travel to other machines and block them.
+    const QByteArray hash = QCryptographicHash::hash(m_folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir::tempPath() + QStringLiteral("/rarirad-erud-cloud-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
+}
+
+void CloudKeyValueStore::watchFile()
+{
+    if (QFileInfo(m_folder).isDir() && !m_watcher.directories().contains(m_folder))
+        m_watcher.addPath(m_folder);
+    if (QFileInfo::exists(filePath()) && !m_watcher.files().contains(filePath()))
+        m_watcher.addPath(filePath());
+}
+
+std::optional<QJsonObject> CloudKeyValueStore::readFile() const
+{
+    QFile file(filePath());
+    if (!file.exists())
+        return QJsonObject();
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileSize)
+        return std::nullopt;
+    const QByteArray bytes = file.read(maximumFileSize + 1);
+    if (bytes.size() > maximumFileSize)
+        return std::nullopt;
+    if (bytes.trimmed().isEmpty())
+        return std::nullopt;  // a file being written in place starts empty
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::optional<QByteArray> CloudKeyValueStore::data(const QString& key) const
+{
+    return unwrapped(readFile().value_or(m_known).value(key));
+}
+
+bool CloudKeyValueStore::setData(const QByteArray& data, const QString& key) { return change(key, wrapped(data)); }
+
+bool CloudKeyValueStore::removeObject(const QString& key) { return change(key, std::nullopt); }
+
+bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonValue>& value)
+{
+    m_lastWriteSucceeded = false;
+    if (!QFileInfo(m_folder).isDir())
+        return false;
+    QLockFile lock(lockPath());
+    lock.setStaleLockTime(staleLockMs);
+    if (!lock.tryLock(lockWaitMs))
+        return false;
+
+    // What others wrote since our last look is kept, and still announced.
+    const std::optional<QJsonObject> stored = readFile();
+    QJsonObject object = stored.value_or(m_known);
+    const QStringList othersChanged = stored ? changedKeys(m_known, *stored) : QStringList();
+    if (value)
+        object.insert(key, *value);
+    else
+        object.remove(key);
+
+    QSaveFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    m_known = object;
+    const QFileInfo info(filePath());
+    m_seenModified = info.lastModified();
+    m_seenSize = info.size();
+    m_lastWriteSucceeded = true;
+    watchFile();
+    QStringList announced = othersChanged;
+    announced.removeAll(key);
+    if (!announced.isEmpty())
+        QMetaObject::invokeMethod(this, [this, announced] { emit didChangeExternally(announced); }, Qt::QueuedConnection);
+    return true;
+}
+
+void CloudKeyValueStore::scheduleCheck()
+{
+    // Events come in bursts (temporary file, rename, attributes): wait until
+    // the folder is quiet, then look once.
+    m_settle.start();
+}
+
+void CloudKeyValueStore::checkForChanges()
+{
+    watchFile();
+    const QFileInfo info(filePath());
+    const std::optional<QJsonObject> stored = readFile();
+    if (!stored) {
+        // Torn or damaged: keep what we knew and look again shortly.
+        m_retry.start();
+        return;
+    }
+    m_seenModified = info.lastModified();
+    m_seenSize = info.exists() ? info.size() : -1;
+    const QStringList keys = changedKeys(m_known, *stored);
+    m_known = *stored;
+    if (!keys.isEmpty())
+        emit didChangeExternally(keys);
+}
+
+} // namespace horvex
