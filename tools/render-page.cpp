@@ -4,6 +4,7 @@
 #include "ControlCenter/ControlCenterView.h"
 #include "Model/HorvexSettings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("scroll"), QStringLiteral("Scroll the page by this fraction (0...1)."),
                       QStringLiteral("fraction"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("single"), QStringLiteral("The single-page layout (no sidebar).")});
+    parser.addOption({QStringLiteral("press"), QStringLiteral("Press the named button first (e.g. a segment)."),
+                      QStringLiteral("name")});
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     const QString routeName = args.value(0, QStringLiteral("hub"));
@@ -56,6 +59,14 @@ int main(int argc, char** argv)
             app.processEvents(QEventLoop::AllEvents, 20);
     };
     settle(300);
+    for (const QString& name : parser.values(QStringLiteral("press"))) {
+        if (auto* button = view.findChild<QAbstractButton*>(name)) {
+            button->click();
+            settle(300);
+        } else {
+            QTextStream(stderr) << "no button " << name << "\n";
+        }
+    }
     if (auto* area = qobject_cast<QScrollArea*>(view.page())) {
         QScrollBar* bar = area->verticalScrollBar();
         bar->setValue(int(bar->maximum() * parser.value(QStringLiteral("scroll")).toDouble()));

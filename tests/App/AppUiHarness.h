@@ -18,7 +18,7 @@
 #include <memory>
 
 class AppUiHarness : public QObject {
-protected:
+public:
     QProcess m_xvfb;
     QString m_display;
     std::unique_ptr<QTemporaryDir> m_home;
