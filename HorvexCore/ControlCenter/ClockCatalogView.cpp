@@ -63,8 +63,8 @@ ClockCatalogCard::ClockCatalogCard(const FaceDescriptor& descriptor, PreviewCloc
     const QString id = descriptor.id;
     m_preview = new PreviewCanvas(
         clock, previewAspect(id), 14, HorvexTheme::background().toQColor(),
-        [id, settings](QSize pixels, double ratio, Date date) {
-            return renderFacePreview(id, settings(), date, pixels, ratio);
+        [id, settings](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            return [id, s = settings(), date, pixels, ratio] { return renderFacePreview(id, s, date, pixels, ratio); };
         },
         this);
     m_preview->setObjectName(QStringLiteral("clock-catalog-preview-") + id);

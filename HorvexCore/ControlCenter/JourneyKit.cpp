@@ -7,6 +7,8 @@
 #include <QButtonGroup>
 #include <QCollator>
 #include <QDesktopServices>
+#include <QThread>
+#include <QThreadPool>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -370,20 +372,37 @@ void PreviewClock::requestRender()
 
 void PreviewClock::enroll(PreviewCanvas* canvas) { m_canvases.append(canvas); }
 
+QThreadPool& PreviewClock::pool()
+{
+    static QThreadPool* threads = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 3));
+        return p;
+    }();
+    return *threads;
+}
+
+void PreviewClock::noteFinished(double ms, const QString& what)
+{
+    m_inFlight = std::max(0, m_inFlight - 1);
+    ++m_drawn;
+    if (ms > m_slowestMs) {
+        m_slowestMs = ms;
+        m_slowest = what;
+    }
+    requestRender();
+}
+
 void PreviewClock::renderNext()
 {
+    // No more drawings under way than there are threads: pictures still waiting when the
+    // view scrolls on would only be thrown away.
+    if (m_inFlight >= pool().maxThreadCount())
+        return;
     m_canvases.removeAll(nullptr);
     for (const auto& canvas : std::as_const(m_canvases)) {
-        if (canvas && !canvas->isCurrent() && canvas->isOnScreen()) {
-            QElapsedTimer timer;
-            timer.start();
+        if (canvas && !canvas->isDrawing() && !canvas->isCurrent() && canvas->isOnScreen()) {
             canvas->render();
-            const double ms = double(timer.nsecsElapsed()) / 1e6;
-            if (ms > m_slowestMs) {
-                m_slowestMs = ms;
-                m_slowest = canvas->objectName().isEmpty() ? canvas->accessibleName() : canvas->objectName();
-            }
-            ++m_drawn;
             requestRender();
             return;
         }
@@ -400,9 +419,15 @@ PreviewCanvas::PreviewCanvas(PreviewClock* clock, double aspect, double radius, 
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (m_clock)
         m_clock->enroll(this);
+}
+
+PreviewCanvas::~PreviewCanvas()
+{
+    // A drawing under way still ends; its picture finds no canvas and is dropped.
+    if (m_drawing && m_clock)
+        m_clock->noteFinished(0, QString());
 }
 
 int PreviewCanvas::heightForWidth(int width) const { return std::max(1, int(std::lround(width / m_aspect))); }
@@ -418,14 +443,43 @@ bool PreviewCanvas::isCurrent() const
 
 bool PreviewCanvas::render()
 {
-    if (!m_clock || width() <= 0 || height() <= 0)
+    if (!m_clock || m_drawing || !m_renderer || width() <= 0 || height() <= 0)
         return false;
     const double ratio = devicePixelRatioF();
     const QSize pixels(std::max(1, int(std::ceil(width() * ratio))), std::max(1, int(std::ceil(height() * ratio))));
-    m_image = m_renderer ? m_renderer(pixels, ratio, m_animation ? Date::now() : m_clock->date()) : QImage();
-    m_stamp = m_clock->stamp();
-    m_drawnSize = size();
-    update();
+    Job job = m_renderer(pixels, ratio, m_animation ? Date::now() : m_clock->date());
+    if (!job)
+        return false;
+    m_drawing = true;
+    m_clock->noteStarted();
+    const qint64 stamp = m_clock->stamp();
+    const QSize drawnSize = size();
+    const QString what = objectName().isEmpty() ? accessibleName() : objectName();
+    QPointer<PreviewCanvas> guard(this);
+    QPointer<PreviewClock> clock(m_clock);
+    PreviewClock::pool().start([job = std::move(job), guard, clock, stamp, drawnSize, what] {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = job();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        // Back on the GUI thread, only while the clock (and with it the page) exists.
+        if (!clock)
+            return;
+        QMetaObject::invokeMethod(
+            clock.data(),
+            [guard, clock, image, stamp, drawnSize, ms, what] {
+                if (!guard)
+                    return;
+                guard->m_drawing = false;
+                guard->m_image = image;
+                guard->m_stamp = stamp;
+                guard->m_drawnSize = drawnSize;
+                guard->update();
+                if (clock)
+                    clock->noteFinished(ms, what);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QThreadPool;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
@@ -127,6 +128,12 @@ public:
     void requestRender();
     void enroll(class PreviewCanvas* canvas);
     quint64 previewsDrawn() const { return m_drawn; }
+    // A drawing started or ended (kept by the canvases).
+    void noteStarted() { ++m_inFlight; }
+    void noteFinished(double ms, const QString& what);
+    // The threads previews are drawn on: few, so that a screenful of previews cannot take
+    // every core from the faces on display.
+    static QThreadPool& pool();
     // The slowest picture drawn so far (for measurements): milliseconds and what drew it.
     double slowestPreviewMs() const { return m_slowestMs; }
     QString slowestPreview() const { return m_slowest; }
@@ -142,25 +149,31 @@ private:
     Date m_date;
     qint64 m_stamp = 1;
     quint64 m_drawn = 0;
+    int m_inFlight = 0;
     double m_slowestMs = 0;
     QString m_slowest;
     QList<QPointer<PreviewCanvas>> m_canvases;
 };
 
-// A picture of a fixed aspect ratio, clipped to a rounded rectangle, drawn by a renderer
-// only while it is on screen and out of date.
+// A picture of a fixed aspect ratio, clipped to a rounded rectangle, drawn only while it is
+// on screen and out of date. The renderer is asked on the GUI thread for a drawing job that
+// holds copies of everything it reads; the job runs on a worker thread and its picture comes
+// back to the GUI thread, so an expensive face never holds up scrolling or typing.
 class PreviewCanvas : public QWidget {
     Q_OBJECT
 public:
-    using Renderer = std::function<QImage(QSize pixels, double devicePixelRatio, Date date)>;
+    using Job = std::function<QImage()>;
+    using Renderer = std::function<Job(QSize pixels, double devicePixelRatio, Date date)>;
     PreviewCanvas(PreviewClock* clock, double aspect, double radius, QColor background, Renderer renderer,
                   QWidget* parent = nullptr);
+    ~PreviewCanvas() override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     bool isOnScreen() const;
     bool isCurrent() const;
-    // Draws now; false when nothing was due.
+    bool isDrawing() const { return m_drawing; }
+    // Starts drawing; false when nothing was due or a drawing is under way.
     bool render();
     const QImage& image() const { return m_image; }
     // Continuous drawing on its own timer while on screen (After Dark cards).
@@ -178,6 +191,7 @@ private:
     QImage m_image;
     qint64 m_stamp = -1;
     QSize m_drawnSize;
+    bool m_drawing = false;
     QTimer* m_animation = nullptr;
 };
 

@@ -341,16 +341,19 @@ void WidgetJourneyView::buildCatalogs()
                                                   : t == WidgetTier::medium     ? SharedWidgetFamily::systemMedium
                                                   : t == WidgetTier::large      ? SharedWidgetFamily::systemLarge
                                                                                 : SharedWidgetFamily::systemExtraLarge;
-                auto renderer = [this, id = d.id, family, t](QSize pixels, double ratio, Date date) {
-                    return drawWidgetPicture(pixels, ratio, t, [&](GraphicsContext& context, QSizeF size) {
-                        SharedFaceWidgetConfiguration configuration;
-                        configuration.faceID = id;
-                        configuration.date = date;
-                        configuration.settings = m_settings;
-                        configuration.data = m_screenData;
-                        configuration.family = family;
-                        SharedFaceWidgetView{configuration}.render(context, size);
-                    });
+                auto renderer = [this, id = d.id, family, t](QSize pixels, double ratio,
+                                                             Date date) -> PreviewCanvas::Job {
+                    SharedFaceWidgetConfiguration configuration;
+                    configuration.faceID = id;
+                    configuration.date = date;
+                    configuration.settings = m_settings;
+                    configuration.data = m_screenData;
+                    configuration.family = family;
+                    return [configuration, pixels, ratio, t] {
+                        return drawWidgetPicture(pixels, ratio, t, [&](GraphicsContext& context, QSizeF size) {
+                            SharedFaceWidgetView{configuration}.render(context, size);
+                        });
+                    };
                 };
                 auto* card = new WidgetDefaultCard(WidgetDefaultCard::Kind::clock, d.id, d.name, t, m_clock,
                                                    std::move(renderer), parent);
@@ -381,12 +384,14 @@ void WidgetJourneyView::buildCatalogs()
             int(utilities.size()),
             [this, utilities, c, t](int index, QWidget* parent) -> QWidget* {
                 const UtilityWidgetDescriptor d = utilities.at(index);
-                auto renderer = [this, id = d.id, t](QSize pixels, double ratio, Date date) {
-                    return drawWidgetPicture(pixels, ratio, t, [&](GraphicsContext& context, QSizeF size) {
-                        HomeUtilityWidgetView{id, t, date, m_settings, m_screenData,
-                                              SurfacePreviewRenderingMode::fullColor}
-                            .render(context, size);
-                    });
+                auto renderer = [this, id = d.id, t](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+                    const HomeUtilityWidgetView view{id, t, date, m_settings, m_screenData,
+                                                     SurfacePreviewRenderingMode::fullColor};
+                    return [view, pixels, ratio, t] {
+                        return drawWidgetPicture(pixels, ratio, t, [&](GraphicsContext& context, QSizeF size) {
+                            view.render(context, size);
+                        });
+                    };
                 };
                 auto* card = new WidgetDefaultCard(WidgetDefaultCard::Kind::utility, d.id, d.name, t, m_clock,
                                                    std::move(renderer), parent);
