@@ -4,6 +4,11 @@
 #include "ControlCenter/RootView.h"
 #include "ControlCenter/SettingsSheet.h"
 #include "Host/FaceHostView.h"
+#include "QuellorModeController.h"
+#include "QuellorModeWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -67,6 +72,35 @@ void TestProbe::write()
         const auto route = cc->selectedRoute();
         state.insert(QStringLiteral("route"), route ? ControlCenterRoutes::id(*route) : QString());
         state.insert(QStringLiteral("gallery"), cc->galleryShown());
+    }
+    if (m_quellor) {
+        QJsonObject quellor;
+        quellor.insert(QStringLiteral("active"), m_quellor->isActive());
+        quellor.insert(QStringLiteral("armed"), m_quellor->inputArmed());
+        quellor.insert(QStringLiteral("cursorOverridden"), QGuiApplication::overrideCursor() != nullptr);
+        QJsonArray windows;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<QuellorModeWindow*>(top);
+            if (!window || !window->isVisible())
+                continue;
+            const QRect g = window->geometry();
+            windows.append(QJsonObject{
+                {QStringLiteral("screen"), int(QGuiApplication::screens().indexOf(window->screen()))},
+                {QStringLiteral("geometry"), QJsonArray{g.x(), g.y(), g.width(), g.height()}},
+                {QStringLiteral("content"), window->presentationView()->objectName()},
+                {QStringLiteral("frames"), double(window->presentationView()->framesDrawn())},
+                {QStringLiteral("hint"), window->hintVisible()},
+                {QStringLiteral("key"), window->isActiveWindow()},
+            });
+        }
+        quellor.insert(QStringLiteral("windows"), windows);
+        QJsonArray screens;
+        for (QScreen* screen : QGuiApplication::screens()) {
+            const QRect g = screen->geometry();
+            screens.append(QJsonArray{g.x(), g.y(), g.width(), g.height()});
+        }
+        quellor.insert(QStringLiteral("screens"), screens);
+        state.insert(QStringLiteral("quellor"), quellor);
     }
     state.insert(QStringLiteral("pid"), double(QCoreApplication::applicationPid()));
     QJsonObject root{{QStringLiteral("widgets"), widgets}, {QStringLiteral("texts"), texts},

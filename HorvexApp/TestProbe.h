@@ -6,6 +6,7 @@
 
 namespace horvex {
 class RootView;
+class QuellorModeController;
 }
 
 // For automated interface tests only (behind the test-switch gate): writes, several times a
@@ -15,12 +16,14 @@ class TestProbe : public QObject {
     Q_OBJECT
 public:
     TestProbe(QString path, horvex::RootView* root, QObject* parent = nullptr);
+    void setQuellorModeController(horvex::QuellorModeController* controller) { m_quellor = controller; }
 
 private:
     void write();
 
     QString m_path;
     horvex::RootView* m_root;
+    horvex::QuellorModeController* m_quellor = nullptr;
     QTimer m_timer;
     QByteArray m_last;
 };

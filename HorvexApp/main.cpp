@@ -4,13 +4,23 @@
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
+#include "Data/ScreenDataStore.h"
+#include "Display/DisplayConfigurationSync.h"
+#include "Display/PassiveDisplayHostView.h"
+#include "Display/QuellorModeConfiguration.h"
 #include "LaunchSwitchActions.h"
+#include "QuellorModeController.h"
+#include "QuellorModeMenu.h"
+#include "QuellorModeSystem.h"
 #include "Model/RariradErudDeepLink.h"
 #include "Platform/NotificationCenter.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
 
 #include <QApplication>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
@@ -65,10 +75,19 @@ int main(int argc, char** argv)
     auto* layout = new QStackedLayout(&window);
     layout->addWidget(root);
 
+    // The one Quellor Mode controller of the process, with the data its windows show.
+    auto* quellorData = ScreenDataStore::sharedSettingsStore(1800, &window);
+    auto* quellor = new QuellorModeController(makeSystemQuellorModePlatform(quellorData), &window);
+    auto* menuBar = new QMenuBar(&window);
+    menuBar->setObjectName(QStringLiteral("menu-bar"));
+    menuBar->addMenu(new QuellorModeMenu(quellor, menuBar));
+    layout->setMenuBar(menuBar);
+
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &window,
                      [&window](const QString& name) {
-                         if (name == QLatin1String("com.tarnwick.horvex.mac-full-screen-requested"))
-                             window.isFullScreen() ? window.showNormal() : window.showFullScreen();
+                         // A window already in full screen stays as it is.
+                         if (name == QuellorModeNotifications::fullScreenRequested() && !window.isFullScreen())
+                             window.showFullScreen();
                      });
     QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window, root](const QString& message) {
         if (!message.isEmpty())
@@ -80,7 +99,38 @@ int main(int argc, char** argv)
     if (switches.enabled) {
         const QString probe = QProcessEnvironment::systemEnvironment().value(QStringLiteral("UITEST_PROBE"));
         if (!probe.isEmpty())
-            new TestProbe(probe, root, &window);
+            (new TestProbe(probe, root, &window))->setQuellorModeController(quellor);
+    }
+
+    // `--display`: this computer is a passive display (a television or a spare screen): the
+    // presentation of the synced display configuration, full screen, until Escape or Back.
+    if (QApplication::arguments().contains(QStringLiteral("--display"))) {
+        const auto sync = DisplayConfigurationSyncController::forThisComputer();
+        const DisplayConfiguration configuration = sync->configuration();
+        QPointer<PassiveDisplayHostView> host;
+        host = new PassiveDisplayHostView(resolvedPresentation(configuration), root->settings(), quellorData->data(),
+                                          configuration, QuellorHomeSurface::display, true,
+                                          [&window, layout, root, menuBar, &host] {
+                                              if (!host)
+                                                  return;
+                                              layout->setCurrentWidget(root);
+                                              host->hide();
+                                              host->deleteLater();
+                                              menuBar->show();
+                                              window.showNormal();
+                                          },
+                                          &window);
+        QObject::connect(quellorData, &ScreenDataStore::dataChanged, host, &PassiveDisplayHostView::setScreenData);
+        layout->addWidget(host);
+        layout->setCurrentWidget(host);
+        menuBar->hide();
+        quellorData->start();
+        window.showFullScreen();
+        // Without a window manager nobody sizes a full-screen window: cover the screen ourselves.
+        if (window.screen() && window.geometry() != window.screen()->geometry())
+            window.setGeometry(window.screen()->geometry());
+        host->setFocus(Qt::OtherFocusReason);
+        return app.exec();
     }
 
     window.show();

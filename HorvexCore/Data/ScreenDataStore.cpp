@@ -71,6 +71,13 @@ ScreenDataStore* ScreenDataStore::sharedSettingsStore(double refreshInterval, QO
     return new ScreenDataStore(sharedSettingsProvider(), refreshInterval, sharedSettingsWriter(), nullptr, parent);
 }
 
+ScreenDataStore* ScreenDataStore::placeStore(SettingsProvider settings, double refreshInterval, QObject* parent)
+{
+    auto* store = new ScreenDataStore(std::move(settings), refreshInterval, {}, nullptr, parent);
+    store->m_writesSharedCache = false;
+    return store;
+}
+
 void ScreenDataStore::start()
 {
     const HorvexSettings settings = m_settingsProvider();
@@ -191,23 +198,26 @@ QFuture<void> ScreenDataStore::performRefresh()
         next.fetchedAt = fetchedAt;
         next.status = status;
 
-        if (weatherOutcome.succeeded())
-            ScreenDataCache::saveWeather(*weatherOutcome.value, place, now);
-        if (tideOutcome.succeeded()) {
-            if (*tideOutcome.value)
-                ScreenDataCache::saveTide(**tideOutcome.value, place, now);
-            else
-                ScreenDataCache::clearTide();
-        }
-        // Only what this pass fetched is dated now; weather or tides kept from an earlier pass
-        // keep whatever envelope (and fetch time) they already have.
-        if (weatherOutcome.succeeded() || tideOutcome.succeeded()) {
-            ScreenDataCache::FieldTimes times;
+        // A store for a place of its own leaves the shared cache to the user's place.
+        if (guard->m_writesSharedCache) {
             if (weatherOutcome.succeeded())
-                times.weather = now;
-            if (tideOutcome.succeeded())
-                times.tide = now;
-            ScreenDataCache::save(next, times);
+                ScreenDataCache::saveWeather(*weatherOutcome.value, place, now);
+            if (tideOutcome.succeeded()) {
+                if (*tideOutcome.value)
+                    ScreenDataCache::saveTide(**tideOutcome.value, place, now);
+                else
+                    ScreenDataCache::clearTide();
+            }
+            // Only what this pass fetched is dated now; weather or tides kept from an earlier pass
+            // keep whatever envelope (and fetch time) they already have.
+            if (weatherOutcome.succeeded() || tideOutcome.succeeded()) {
+                ScreenDataCache::FieldTimes times;
+                if (weatherOutcome.succeeded())
+                    times.weather = now;
+                if (tideOutcome.succeeded())
+                    times.tide = now;
+                ScreenDataCache::save(next, times);
+            }
         }
         guard->publish(next);
     };

@@ -39,6 +39,12 @@ public:
 
     // A store over the shared suite: settings read from it on every call, device locations saved into it.
     static ScreenDataStore* sharedSettingsStore(double refreshInterval, QObject* parent = nullptr);
+    // A store for a place of its own (a passive display's configured city): it starts from the
+    // shared cache when that holds its place, but never writes that cache, which belongs to the
+    // user's own place and the widgets that read it; nor does it write any settings.
+    static ScreenDataStore* placeStore(SettingsProvider settings, double refreshInterval, QObject* parent = nullptr);
+    // Whether what it fetches goes into the shared per-place cache.
+    bool writesSharedCache() const { return m_writesSharedCache; }
     static SettingsProvider sharedSettingsProvider();
     static SettingsWriter sharedSettingsWriter();
 
@@ -73,6 +79,7 @@ private:
     SettingsProvider m_settingsProvider;
     SettingsWriter m_saveSettings;
     LocationManager* m_locationManager = nullptr;
+    bool m_writesSharedCache = true;
 };
 
 } // namespace horvex

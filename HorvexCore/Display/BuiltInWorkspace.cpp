@@ -1,14 +1,24 @@
 #include "Display/BuiltInWorkspace.h"
 
+#include "Display/QuellorHome/QuellorHomeImporter.h"
+#include "Display/QuellorHome/QuellorHomeNativeBridge.h"
+
 namespace horvex {
 
-// The built-in Quellor Home catalogue is not part of this build yet: no pair
-// can be confirmed, so every workspace and scene pair is dropped.
 bool builtInWorkspaceHasScene(const QString& workspaceID, const QString& sceneID)
 {
-    Q_UNUSED(workspaceID);
-    Q_UNUSED(sceneID);
-    return false;
+    try {
+        const QuellorHomeImport imported = QuellorHomeDefaultCatalog::load();
+        if (imported.workspace.id != workspaceID)
+            return false;
+        for (const auto& scene : imported.workspace.scenes)
+            if (scene.id == sceneID)
+                return true;
+        return false;
+    } catch (...) {
+        // Documents that cannot be read or do not pass validation confirm no pair.
+        return false;
+    }
 }
 
 } // namespace horvex

@@ -8,6 +8,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
 #include "Platform/Symbols.h"
+#include "Platform/WidgetCenter.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -540,6 +541,8 @@ void FaceHostView::stepStyle(int delta)
     }
     m_settings.faceVariants.insert(d.id, variant->id);
     saveSettings();
+    // Widgets draw the face's theme, style and language too: tell them to look again.
+    WidgetCenter::reloadAllTimelines();
     settingsChanged();
     showHint();
 }
@@ -569,6 +572,8 @@ void FaceHostView::stepTheme(int delta)
         m_settings.paletteID = all.at(wrapped(i, delta, all.size())).id;
     }
     saveSettings();
+    // Widgets draw the face's theme, style and language too: tell them to look again.
+    WidgetCenter::reloadAllTimelines();
     settingsChanged();
     showHint();
 }
@@ -584,6 +589,8 @@ void FaceHostView::stepLanguage(int delta)
     const qsizetype i = std::max<qsizetype>(0, d.languages.indexOf(current));
     m_settings.faceLanguages.insert(d.id, d.languages.at(wrapped(i, delta, d.languages.size())));
     saveSettings();
+    // Widgets draw the face's theme, style and language too: tell them to look again.
+    WidgetCenter::reloadAllTimelines();
     settingsChanged();
     showHint();
 }

@@ -182,6 +182,32 @@ private slots:
         QCOMPARE(ScreenDataCache::loadWeather()->value, *data.weather);
     }
 
+    void aPlaceStoreLeavesTheSharedCacheAlone()
+    {
+        serveAllGood();
+        // The user's own place is cached first, as the application does.
+        SettingsBox own;
+        auto shared = makeStore(own);
+        QVERIFY(waitForIdle(*shared, shared->refresh()));
+        const QByteArray before = sharedSuite().data(ScreenDataCache::key()).value_or(QByteArray());
+        const auto weatherBefore = ScreenDataCache::loadWeather();
+        QVERIFY(!before.isEmpty() && weatherBefore);
+
+        // A passive display configured for Denver fetches Denver's data for itself only.
+        HorvexSettings display;
+        display.location = denver;
+        display.locationMode = LocationMode::manual;
+        std::unique_ptr<ScreenDataStore> place(ScreenDataStore::placeStore([display] { return display; }, 1800));
+        QVERIFY(!place->writesSharedCache());
+        serveAllGood(3);
+        QVERIFY(waitForIdle(*place, place->refresh()));
+        QCOMPARE(place->data().location, std::optional(denver));
+        QCOMPARE(place->data().weather->temperatureC, 3.0);
+        QCOMPARE(sharedSuite().data(ScreenDataCache::key()).value_or(QByteArray()), before);
+        QCOMPARE(ScreenDataCache::loadWeather(), weatherBefore);
+        QCOMPARE(ScreenDataCache::load()->location, std::optional(newYork));
+    }
+
     // Prints how long passes take against the local server (a figure, not a check).
     void refreshPassTiming()
     {

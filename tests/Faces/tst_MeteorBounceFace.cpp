@@ -15,7 +15,6 @@ using test::utc;
 using Point = MeteorBounceFace::LatticePoint;
 
 const QSize kSize(1200, 800);
-const QColor kCyan(92, 217, 255);
 
 FaceEnvironment environment()
 {

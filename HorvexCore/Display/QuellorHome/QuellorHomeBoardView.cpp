@@ -1,0 +1,649 @@
+#include "Display/QuellorHome/QuellorHomeBoardView.h"
+
+#include "Model/ClockTime.h"
+#include "Model/FacePalette.h"
+#include "Model/FaceRegistry.h"
+#include "Model/TemperatureUnit.h"
+#include "Platform/Symbols.h"
+
+#include <QLocale>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace horvex {
+
+std::optional<QuellorHomeBoardLayout::Tile> QuellorHomeBoardLayout::tile(const QString& id) const
+{
+    for (const Tile& t : tiles)
+        if (t.id == id)
+            return t;
+    return std::nullopt;
+}
+
+namespace {
+
+// ---- Type and colour ----------------------------------------------------------
+
+namespace Style {
+constexpr double caption = 12;
+constexpr double callout = 16;
+constexpr double title2 = 22;
+} // namespace Style
+
+// The secondary label colour of a dark scheme.
+const Color kSecondary = Color::rgb255(235, 235, 245, 0.6);
+const Color kCyan = Color::rgb255(92, 217, 255);
+const Color kAmber = Color::rgb255(245, 180, 65);
+const Color kBackground = Color::rgb255(4, 9, 18);
+
+// The standard padding inside a tile, and the corner radius of a tile.
+constexpr double kPadding = 16;
+constexpr double kCornerRadius = 16;
+
+enum class HAlign { leading, center, trailing };
+
+Text styled(const QString& s, const Font& font, Color color) { return Text(s).font(font).foregroundColor(color); }
+
+// One line of text, shrunk toward its smallest scale to fit the width and
+// then shortened with an ellipsis if it still does not.
+struct Line {
+    QString text;
+    Font font;
+    Color color;
+    QSizeF size;
+};
+
+QSizeF measure(const GraphicsContext& ctx, const QString& s, const Font& font)
+{
+    return ctx.resolve(styled(s.isEmpty() ? QStringLiteral(" ") : s, font, Color::white())).measure();
+}
+
+Line fitLine(const GraphicsContext& ctx, const QString& s, Font font, Color color, double width, double minScale = 1)
+{
+    width = std::max(width, 1.0);
+    QSizeF size = measure(ctx, s, font);
+    if (size.width() > width && minScale < 1) {
+        const double smallest = font.size * minScale;
+        font.size = std::max(smallest, font.size * width / size.width() * 0.995);
+        size = measure(ctx, s, font);
+        for (int round = 0; round < 6 && size.width() > width && font.size > smallest; ++round) {
+            font.size = std::max(smallest, font.size * 0.97);
+            size = measure(ctx, s, font);
+        }
+    }
+    QString text = s;
+    if (size.width() > width) {
+        qsizetype lo = 0, hi = s.size();
+        while (lo < hi) {
+            const qsizetype mid = (lo + hi + 1) / 2;
+            if (measure(ctx, s.left(mid).trimmed() + QStringLiteral("\u2026"), font).width() <= width)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        text = s.left(lo).trimmed() + QStringLiteral("\u2026");
+        size = measure(ctx, text, font);
+    }
+    return {text, font, color, size};
+}
+
+// Up to `maxLines` lines broken at spaces, the last one shortened.
+QList<Line> fitLines(const GraphicsContext& ctx, const QString& s, const Font& font, Color color, double width,
+                     int maxLines)
+{
+    if (maxLines <= 1 || measure(ctx, s, font).width() <= width)
+        return {fitLine(ctx, s, font, color, width)};
+    const QStringList words = s.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<Line> lines;
+    QString current;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString candidate = current.isEmpty() ? words[i] : current + QLatin1Char(' ') + words[i];
+        if (current.isEmpty() || measure(ctx, candidate, font).width() <= width) {
+            current = candidate;
+            continue;
+        }
+        if (lines.size() == maxLines - 1)
+            break;
+        lines.append(fitLine(ctx, current, font, color, width));
+        current = words[i];
+    }
+    if (lines.size() == maxLines - 1) {
+        // The rest of the words, shortened.
+        QString rest = current;
+        qsizetype used = 0;
+        for (const Line& l : lines)
+            used += l.text.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+        rest = QStringList(words.mid(used)).join(QLatin1Char(' '));
+        lines.append(fitLine(ctx, rest, font, color, width));
+    } else if (!current.isEmpty()) {
+        lines.append(fitLine(ctx, current, font, color, width));
+    }
+    return lines;
+}
+
+// A vertical stack of lines and symbols, centred vertically in an area and
+// aligned horizontally by the stack's alignment.
+struct Stack {
+    struct Item {
+        QList<Line> lines;    // text
+        QString symbol;       // or a symbol of this size, with an optional title beside it
+        double symbolSize = 0;
+        Color symbolColor;
+        std::optional<Line> symbolTitle;
+        double height() const
+        {
+            if (!symbol.isEmpty())
+                return std::max(symbolSize, symbolTitle ? symbolTitle->size.height() : 0.0);
+            double h = 0;
+            for (const Line& l : lines)
+                h += l.size.height();
+            return h;
+        }
+        double width() const
+        {
+            if (!symbol.isEmpty())
+                return symbolSize + (symbolTitle ? 6 + symbolTitle->size.width() : 0.0);
+            double w = 0;
+            for (const Line& l : lines)
+                w = std::max(w, l.size.width());
+            return w;
+        }
+    };
+    std::vector<Item> items;
+    double spacing = 0;
+    HAlign align = HAlign::leading;
+
+    void add(const Line& line) { items.push_back({{line}, {}, 0, {}, std::nullopt}); }
+    void add(const QList<Line>& lines) { items.push_back({lines, {}, 0, {}, std::nullopt}); }
+    void addSymbol(const QString& name, double size, Color color, std::optional<Line> title = std::nullopt)
+    {
+        items.push_back({{}, name, size, color, title});
+    }
+
+    double height() const
+    {
+        double h = 0;
+        for (const Item& i : items)
+            h += i.height();
+        return h + spacing * double(std::max<size_t>(items.size(), 1) - 1);
+    }
+
+    double xFor(const RectF& area, double w) const
+    {
+        switch (align) {
+        case HAlign::leading: return area.left();
+        case HAlign::center: return area.left() + (area.width() - w) / 2;
+        case HAlign::trailing: return area.right() - w;
+        }
+        return area.left();
+    }
+
+    // Draws and returns the texts and the symbol, top to bottom.
+    void draw(GraphicsContext& ctx, const RectF& area, QStringList* texts, QString* symbol) const
+    {
+        double y = area.top() + (area.height() - height()) / 2;
+        for (const Item& item : items) {
+            const double h = item.height();
+            if (!item.symbol.isEmpty()) {
+                const double x = xFor(area, item.width());
+                Symbols::draw(ctx, item.symbol, PointF(x + item.symbolSize / 2, y + h / 2), item.symbolSize,
+                              item.symbolColor);
+                if (symbol)
+                    *symbol = item.symbol;
+                if (item.symbolTitle) {
+                    const Line& t = *item.symbolTitle;
+                    ctx.draw(styled(t.text, t.font, t.color), PointF(x + item.symbolSize + 6, y + h / 2),
+                             UnitPoint::leading());
+                    if (texts)
+                        texts->append(t.text);
+                }
+            } else {
+                double ly = y;
+                for (const Line& l : item.lines) {
+                    ctx.draw(styled(l.text, l.font, l.color), PointF(xFor(area, l.size.width()), ly),
+                             UnitPoint::topLeading());
+                    if (texts)
+                        texts->append(l.text);
+                    ly += l.size.height();
+                }
+            }
+            y += h + spacing;
+        }
+    }
+};
+
+// ---- Configuration ------------------------------------------------------------
+
+std::optional<QString> configString(const QuellorHomeJSONObject& config, const char* key)
+{
+    const auto it = config.constFind(QLatin1String(key));
+    return it == config.constEnd() ? std::nullopt : it->stringValue();
+}
+
+bool configBool(const QuellorHomeJSONObject& config, const char* key, bool fallback)
+{
+    const auto it = config.constFind(QLatin1String(key));
+    if (it == config.constEnd())
+        return fallback;
+    return it->boolValue().value_or(fallback);
+}
+
+// ---- Tiles --------------------------------------------------------------------
+
+using Tile = QuellorHomeBoardLayout::Tile;
+
+QString fallbackName(QuellorHomeFallback kind) { return rawValue(kind); }
+
+void drawPlaceholder(GraphicsContext& ctx, const RectF& area, const QuellorHomeTilePlan& plan,
+                     QuellorHomeFallback kind, Tile& tile)
+{
+    const bool omit = kind == QuellorHomeFallback::omit;
+    Stack stack;
+    stack.spacing = 7;
+    stack.align = HAlign::center;
+    stack.addSymbol(omit ? QStringLiteral("eye.slash") : QStringLiteral("photo"), 22, kSecondary);
+    stack.add(fitLines(ctx, omit ? QStringLiteral("Not shown natively") : QStringLiteral("Preview unavailable"),
+                       Font::system(Style::caption, FontWeight::semibold), kSecondary, area.width(), 3));
+    stack.draw(ctx, area, &tile.texts, &tile.symbol);
+    tile.content = QStringLiteral("placeholder");
+    tile.accessibilityLabel = plan.tile.type + QStringLiteral(" uses its declared ") + fallbackName(kind) +
+                              QStringLiteral(" fallback");
+}
+
+void drawDigitalClock(GraphicsContext& ctx, const RectF& area, const QuellorHomeJSONObject& config,
+                      const HorvexSettings& settings, Date date, Tile& tile)
+{
+    const QTimeZone zone = QuellorHomeBoardView::tileTimeZone(config);
+    const bool seconds = configBool(config, "seconds", false);
+    const bool showDate = configBool(config, "showDate", true);
+    const QString align = configString(config, "align").value_or(QString());
+    const std::optional<QString> label = configString(config, "label");
+    const QString time = QuellorHomeBoardView::timeText(date, zone, settings.twelveHour, seconds);
+
+    Stack stack;
+    stack.spacing = 5;
+    stack.align = align == QLatin1String("center") ? HAlign::center
+                  : align == QLatin1String("right") ? HAlign::trailing
+                                                    : HAlign::leading;
+    if (label && !label->isEmpty())
+        stack.add(fitLine(ctx, *label, Font::system(Style::caption, FontWeight::semibold), kSecondary, area.width()));
+    stack.add(fitLine(ctx, time, Font::system(52, FontWeight::medium, FontDesign::monospaced), kCyan, area.width(),
+                      0.24));
+    if (showDate)
+        stack.add(fitLine(ctx, QuellorHomeBoardView::dateText(date, zone), Font::system(Style::caption).monospacedDigit(),
+                          kSecondary, area.width()));
+    stack.draw(ctx, area, &tile.texts, nullptr);
+    tile.content = QStringLiteral("master-digital");
+    tile.accessibilityLabel = QStringLiteral("Time ") + time;
+}
+
+void drawTimeZone(GraphicsContext& ctx, const RectF& area, const QuellorHomeJSONObject& config,
+                  const HorvexSettings& settings, Date date, Tile& tile)
+{
+    const QTimeZone zone = QuellorHomeBoardView::tileTimeZone(config);
+    const QString label = configString(config, "label").value_or(QString::fromUtf8(zone.id()));
+    const QString time =
+        QuellorHomeBoardView::timeText(date, zone, settings.twelveHour, configBool(config, "seconds", false));
+    Stack stack;
+    stack.spacing = 6;
+    stack.add(fitLine(ctx, label, Font::system(Style::caption, FontWeight::semibold), kSecondary, area.width()));
+    stack.add(fitLine(ctx, time, Font::system(36, FontWeight::medium, FontDesign::monospaced), kAmber, area.width(),
+                      0.3));
+    stack.draw(ctx, area, &tile.texts, nullptr);
+    tile.content = QStringLiteral("timezone");
+    tile.accessibilityLabel = label + QStringLiteral(", ") + time;
+}
+
+void drawWeather(GraphicsContext& ctx, const RectF& area, const HorvexSettings& settings, const ScreenData& data,
+                 Tile& tile)
+{
+    const std::optional<WeatherData>& weather = data.weather;
+    const QString symbol = QuellorHomeBoardView::weatherSymbolName(
+        weather ? std::optional<qint64>(weather->weatherCode) : std::nullopt);
+    Stack stack;
+    stack.spacing = 8;
+    const Font captionBold = Font::system(Style::caption, FontWeight::semibold);
+    stack.addSymbol(symbol, 16, kSecondary,
+                    fitLine(ctx, QStringLiteral("Weather"), captionBold, kSecondary, area.width() - 22));
+    QString spoken;
+    if (!weather) {
+        const Line none = fitLine(ctx, QStringLiteral("Conditions unavailable"),
+                                  Font::system(Style::callout, FontWeight::semibold), kSecondary, area.width());
+        stack.add(none);
+        spoken = QStringLiteral("Conditions unavailable");
+    } else {
+        const FormattedTemperature t =
+            formattedTemperature(weather->temperatureC, isFahrenheit(settings.temperatureUnit, QLocale()));
+        const QString temperature = QString::asprintf("%lld", static_cast<long long>(t.value)) + t.symbol;
+        stack.add(fitLine(ctx, temperature, Font::system(42, FontWeight::semibold, FontDesign::rounded), kCyan,
+                          area.width(), 0.35));
+        QStringList parts{data.location ? data.location->label : QStringLiteral("Current location")};
+        if (weather->humidityPct && std::isfinite(*weather->humidityPct))
+            parts << QStringLiteral("Humidity %1%").arg(qint64(std::round(*weather->humidityPct)));
+        const QString detail = parts.join(QStringLiteral(" \u00B7 "));
+        stack.add(fitLines(ctx, detail, Font::system(Style::caption), kSecondary, area.width(), 2));
+        spoken = temperature + QStringLiteral(", ") + detail;
+    }
+    stack.draw(ctx, area, &tile.texts, &tile.symbol);
+    tile.content = QStringLiteral("weather");
+    tile.accessibilityLabel = QStringLiteral("Weather, ") + spoken;
+}
+
+FaceEnvironment faceEnvironment(const QString& faceID, const HorvexSettings& settings, const ScreenData& data,
+                                bool reduceMotion)
+{
+    FaceEnvironment env;
+    env.twelveHour = settings.twelveHour;
+    env.useUTC = settings.useUTC;
+    if (settings.faceVariants.contains(faceID))
+        env.variantID = settings.faceVariants.value(faceID);
+    if (settings.faceLanguages.contains(faceID))
+        env.language = settings.faceLanguages.value(faceID);
+    env.reducedMotion = reduceMotion;
+    std::optional<FaceDescriptor> descriptor = FaceRegistry::descriptor(faceID);
+    if (!descriptor)
+        descriptor = FaceRegistry::implementedDescriptor(faceID);
+    const QList<FacePalette> custom = descriptor ? descriptor->customPalettes : QList<FacePalette>();
+    std::optional<QString> paletteID = settings.paletteID;
+    if (!custom.isEmpty())
+        paletteID = settings.facePalettes.contains(faceID) ? std::optional<QString>(settings.facePalettes.value(faceID))
+                                                           : std::nullopt;
+    env.palette = FacePalette::by(paletteID, custom);
+    env.widgetCompact = false;
+    env.widgetRendering = false;
+    env.vibrant = false;
+    env.temperatureFahrenheit = isFahrenheit(settings.temperatureUnit, QLocale());
+    env.data = data;
+    return env;
+}
+
+void drawFaceClock(GraphicsContext& ctx, const RectF& frame, const QString& faceID, const HorvexSettings& settings,
+                   const ScreenData& data, Date date, bool reduceMotion, Tile& tile)
+{
+    std::unique_ptr<ClockFace> face = FaceRegistry::makeFace(faceID);
+    if (!face)
+        face = FaceRegistry::makeFace(QStringLiteral("wordclock"));
+    const FaceEnvironment env = faceEnvironment(faceID, settings, data, reduceMotion);
+    // The face's canvas starts on a whole device pixel, so faces that keep
+    // pictures can lay them 1:1.
+    const double scale = ctx.pointScale() > 0 ? ctx.pointScale() : 1;
+    const PointF origin(std::round(frame.left() * scale) / scale, std::round(frame.top() * scale) / scale);
+    const QSizeF size(frame.width(), frame.height());
+    ctx.fill(Path::rect(frame), Shading::color(env.palette.background));
+    if (face && size.width() > 0 && size.height() > 0)
+        ctx.drawLayer([&](GraphicsContext& layer) {
+            layer.translateBy(origin.x(), origin.y());
+            layer.clip(Path::rect(RectF(0, 0, size.width(), size.height())));
+            face->render(layer, size, date, env);
+        });
+    tile.content = QStringLiteral("clock");
+    tile.faceID = faceID;
+    const std::optional<FaceDescriptor> descriptor = FaceRegistry::descriptor(faceID);
+    tile.accessibilityLabel = (descriptor ? descriptor->name : QStringLiteral("Clock")) + QStringLiteral(" clock, ") +
+                              ClockTime(date, settings.useUTC).timeString(settings.twelveHour);
+}
+
+void drawUnavailable(GraphicsContext& ctx, QSizeF size)
+{
+    const double width = std::max(1.0, size.width() - 2 * kPadding);
+    Stack stack;
+    stack.spacing = 10;
+    stack.align = HAlign::center;
+    stack.addSymbol(QStringLiteral("rectangle.slash"), 44, kSecondary);
+    stack.add(fitLine(ctx, QStringLiteral("Layout unavailable"), Font::system(Style::title2, FontWeight::bold),
+                      Color::white(), width));
+    stack.add(fitLines(ctx, QStringLiteral("This workspace has no compatible native layout."),
+                       Font::system(Style::callout), kSecondary, width, 3));
+    stack.draw(ctx, RectF(kPadding, 0, width, size.height()), nullptr, nullptr);
+}
+
+} // namespace
+
+// ---- The board ----------------------------------------------------------------
+
+QuellorHomeAspect QuellorHomeBoardView::aspect(QSizeF size)
+{
+    const double ratio = size.width() / std::max(size.height(), 1.0);
+    if (ratio < 1.2)
+        return QuellorHomeAspect::narrow;
+    if (ratio > 2.05)
+        return QuellorHomeAspect::ultrawide;
+    return QuellorHomeAspect::wide;
+}
+
+RectF QuellorHomeBoardView::tileFrame(const QuellorHomeRect& rect, QSizeF size)
+{
+    const double w = rect.w * size.width(), h = rect.h * size.height();
+    const double cx = (rect.x + rect.w / 2) * size.width(), cy = (rect.y + rect.h / 2) * size.height();
+    return RectF(cx - w / 2, cy - h / 2, w, h);
+}
+
+Color QuellorHomeBoardView::themeColor(const QString& text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && !text[start].isLetterOrNumber())
+        ++start;
+    while (end > start && !text[end - 1].isLetterOrNumber())
+        --end;
+    const QStringView digits = QStringView(text).mid(start, end - start);
+    // Exactly six hexadecimal digits: no sign, no "0x", no other digits.
+    if (digits.size() != 6)
+        return kBackground;
+    for (const QChar c : digits)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return kBackground;
+    const uint v = digits.toUInt(nullptr, 16);
+    return Color(((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0, 1);
+}
+
+PointF QuellorHomeBoardView::drift(QuellorHomeSurface surface, bool burnInShift, Date date)
+{
+    if (surface != QuellorHomeSurface::screensaver || !burnInShift)
+        return {0, 0};
+    const QDateTime utc = date.toQDateTime().toUTC();
+    const int minute = utc.isValid() ? utc.time().minute() : 0;
+    const double a = minute / 60.0 * 2 * std::numbers::pi;
+    return {4 * std::cos(a), 4 * std::sin(a)};
+}
+
+QString QuellorHomeBoardView::weatherSymbolName(std::optional<qint64> code)
+{
+    if (!code)
+        return QStringLiteral("cloud.slash");
+    const qint64 c = *code;
+    if (c == 0)
+        return QStringLiteral("sun.max.fill");
+    if (c >= 1 && c <= 3)
+        return QStringLiteral("cloud.sun.fill");
+    if (c >= 45 && c <= 48)
+        return QStringLiteral("cloud.fog.fill");
+    if ((c >= 51 && c <= 67) || (c >= 80 && c <= 82))
+        return QStringLiteral("cloud.rain.fill");
+    if ((c >= 71 && c <= 77) || c == 85 || c == 86)
+        return QStringLiteral("cloud.snow.fill");
+    if (c >= 95 && c <= 99)
+        return QStringLiteral("cloud.bolt.rain.fill");
+    return QStringLiteral("cloud.fill");
+}
+
+QTimeZone QuellorHomeBoardView::tileTimeZone(const QuellorHomeJSONObject& config)
+{
+    const std::optional<QString> tz = configString(config, "tz");
+    if (tz && *tz != QLatin1String("local")) {
+        // Only a name from the system's own list of zones is used: the
+        // zone database would otherwise look the text up as a file name.
+        const QByteArray id = tz->toUtf8();
+        if (!id.isEmpty() && id.size() <= 128 && QTimeZone::isTimeZoneIdAvailable(id))
+            return QTimeZone(id);
+    }
+    return QTimeZone::systemTimeZone();
+}
+
+QString QuellorHomeBoardView::timeText(Date date, const QTimeZone& zone, bool twelveHour, bool seconds)
+{
+    const QDateTime local = date.toQDateTime().toTimeZone(zone);
+    const QString pattern = twelveHour ? (seconds ? QStringLiteral("h:mm:ss AP") : QStringLiteral("h:mm AP"))
+                                       : (seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    return QLocale::c().toString(local, pattern);
+}
+
+QString QuellorHomeBoardView::dateText(Date date, const QTimeZone& zone)
+{
+    const QDateTime local = date.toQDateTime().toTimeZone(zone);
+    const QLocale locale;
+    // Weekday, month and day, each abbreviated, in the order the locale writes them.
+    const bool monthFirst = locale.language() == QLocale::C || locale.language() == QLocale::English
+        ? locale.territory() != QLocale::UnitedKingdom
+        : locale.dateFormat(QLocale::ShortFormat).indexOf(QLatin1Char('M')) <
+              locale.dateFormat(QLocale::ShortFormat).indexOf(QLatin1Char('d'));
+    return locale.toString(local, monthFirst ? QStringLiteral("ddd, MMM d") : QStringLiteral("ddd d MMM"));
+}
+
+void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, bool reduceMotion,
+                                  QuellorHomeBoardLayout* layout) const
+{
+    QuellorHomeBoardLayout record;
+    record.accessibilityLabel = imported.workspace.name + QStringLiteral(" dashboard");
+    const double W = size.width(), H = size.height();
+    if (!(W > 0) || !(H > 0) || !std::isfinite(W) || !std::isfinite(H)) {
+        if (layout)
+            *layout = record;
+        return;
+    }
+    const RectF board(0, 0, W, H);
+    const Color bg = themeColor(imported.workspace.theme.bg);
+    ctx.fill(Path::rect(board), Shading::color(bg));
+
+    record.aspect = aspect(size);
+    const std::optional<QuellorHomeLayoutVariant> variant = imported.selectVariant(sceneID, surface, record.aspect);
+    if (!variant) {
+        drawUnavailable(ctx, size);
+        if (layout)
+            *layout = record;
+        return;
+    }
+    record.variantID = variant->id;
+    // The drift lands on whole device pixels: a picture moved by a fraction of
+    // a pixel would be resampled (soft) and faces could not lay their kept
+    // pictures 1:1. A fraction of a pixel of drift protects the screen no more.
+    const PointF exact = drift(surface, settings.burnInShift, date);
+    const double pixels = ctx.pointScale() > 0 ? ctx.pointScale() : 1;
+    record.drift = PointF(std::round(exact.x() * pixels) / pixels, std::round(exact.y() * pixels) / pixels);
+
+    const QuellorHomeNativeBridge bridge(imported);
+    QList<QuellorHomeTilePlan> plans = bridge.plans(*variant);
+    plans.removeIf([](const QuellorHomeTilePlan& p) {
+        return !p.disposition.isNative() && p.disposition.fallback == QuellorHomeFallback::omit;
+    });
+
+    ctx.drawLayer([&](GraphicsContext& stack) {
+        stack.clip(Path::rect(board));
+        stack.translateBy(record.drift.x(), record.drift.y());
+        // The gradient from the background to the accent at a tenth, laid
+        // over the opaque background, is the opaque gradient to their tenth
+        // mix: drawn so, it replaces pixels instead of blending each one.
+        const Color accent = themeColor(imported.workspace.theme.accent);
+        const Color tenth(bg.red + (accent.red - bg.red) * 0.1, bg.green + (accent.green - bg.green) * 0.1,
+                          bg.blue + (accent.blue - bg.blue) * 0.1, 1);
+        stack.fill(Path::rect(board),
+                   Shading::linearGradient(Gradient(QList<Color>{bg, tenth}), PointF(0, 0), PointF(W, H)));
+        for (const QuellorHomeTilePlan& plan : plans) {
+            Tile tile;
+            tile.id = plan.tile.id;
+            tile.frame = tileFrame(plan.tile.rect, size);
+            const RectF frame = tile.frame;
+            const Path shape = Path::roundedRect(frame, kCornerRadius);
+            stack.drawLayer([&](GraphicsContext& t) {
+                // Only a face can reach the rounded corners; the other tiles
+                // keep inside their padding, so they need no clip (an
+                // antialiased clip over a whole tile is dear at 4K).
+                t.fill(shape, Shading::color(Color::white(1, 0.045)));
+                if (plan.disposition.isNative() && plan.disposition.rendererID == QLatin1String("clock"))
+                    t.clip(shape);
+                const RectF content = frame.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+                const QuellorHomeRenderDisposition& d = plan.disposition;
+                if (!d.isNative()) {
+                    drawPlaceholder(t, content, plan, d.fallback, tile);
+                } else if (d.rendererID == QLatin1String("master-digital")) {
+                    drawDigitalClock(t, content, plan.tile.config, settings, date, tile);
+                } else if (d.rendererID == QLatin1String("timezone")) {
+                    drawTimeZone(t, content, plan.tile.config, settings, date, tile);
+                } else if (d.rendererID == QLatin1String("weather")) {
+                    drawWeather(t, content, settings, screenData, tile);
+                } else if (d.rendererID == QLatin1String("clock")) {
+                    if (const auto faceID = QuellorHomeNativeBridge::nativeFaceID(plan.tile))
+                        drawFaceClock(t, frame, *faceID, settings, screenData, date, reduceMotion, tile);
+                    else
+                        drawPlaceholder(t, content, plan, plan.capability.fallback, tile);
+                } else {
+                    drawPlaceholder(t, content, plan, plan.capability.fallback, tile);
+                }
+            });
+            stack.stroke(shape, Shading::color(Color::white(1, 0.1)), 1);
+            record.tiles.append(tile);
+        }
+    });
+    if (layout)
+        *layout = record;
+}
+
+// ---- The widget ---------------------------------------------------------------
+
+QuellorHomeBoardWidget::QuellorHomeBoardWidget(QuellorHomeBoardView board, QWidget* parent)
+    : QWidget(parent), board_(std::move(board))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(board_.imported.workspace.name + QStringLiteral(" dashboard"));
+    // Redraw on each whole second, so the clocks tick with the system clock.
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        update();
+        timer_.start(1000 - int(QDateTime::currentMSecsSinceEpoch() % 1000));
+    });
+    timer_.start(1000 - int(QDateTime::currentMSecsSinceEpoch() % 1000));
+}
+
+void QuellorHomeBoardWidget::setBoard(QuellorHomeBoardView board)
+{
+    board_ = std::move(board);
+    setAccessibleName(board_.imported.workspace.name + QStringLiteral(" dashboard"));
+    update();
+}
+
+void QuellorHomeBoardWidget::setReduceMotion(bool reduceMotion)
+{
+    reduceMotion_ = reduceMotion;
+    update();
+}
+
+void QuellorHomeBoardWidget::paintEvent(QPaintEvent*)
+{
+    const double scale = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
+    if (pixels.isEmpty())
+        return;
+    if (frame_.size() != pixels)
+        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.fill(Qt::transparent);
+    {
+        GraphicsContext context(frame_, scale);
+        board_.render(context, QSizeF(width(), height()), Date::now(), reduceMotion_, &layout_);
+    }
+    frame_.setDevicePixelRatio(scale);
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), frame_);
+    setAccessibleDescription(QStringList([this] {
+        QStringList labels;
+        for (const auto& t : layout_.tiles)
+            labels << t.accessibilityLabel;
+        return labels;
+    }()).join(QStringLiteral("; ")));
+}
+
+} // namespace horvex

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "Display/QuellorHome/QuellorHomeWorkspace.h"
+#include "Display/SaverPresentation.h"
+#include "Model/ClockFace.h"
+#include "Model/HorvexSettings.h"
+#include "Model/ScreenData.h"
+#include "Platform/Date.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace horvex {
+
+// When a face may animate, and how far the picture drifts against burn-in.
+namespace SaverRenderPolicy {
+// True exactly for a continuous face with neither reduce motion nor a thermal limit.
+bool usesContinuousTimeline(FaceCadence cadence, bool reduceMotion, bool thermallyConstrained);
+// (4 cos a, 4 sin a) points with a = UTC minute / 60 × 2π; (0, 0) when not enabled.
+QPointF burnInOffset(Date date, bool enabled);
+// How far the drift can move the picture, in points on each side.
+inline constexpr double burnInRadius = 4;
+} // namespace SaverRenderPolicy
+
+// Draws one saver presentation edge to edge on one display and takes no input at all: a
+// clock face on its frame timeline, a dashboard that redraws every minute, or one scene of the
+// built-in Quellor Home workspace. With burn-in shift on, the picture is drawn larger than the
+// view by the drift on every side, so the drift never uncovers an edge of another colour.
+class SaverPresentationView : public QWidget {
+    Q_OBJECT
+public:
+    SaverPresentationView(const SaverPresentation& presentation, const HorvexSettings& settings,
+                          const ScreenData& screenData, QuellorHomeSurface quellorHomeSurface,
+                          QWidget* parent = nullptr);
+    ~SaverPresentationView() override;
+
+    const SaverPresentation& presentation() const { return m_presentation; }
+    const HorvexSettings& settings() const { return m_settings; }
+    const ScreenData& screenData() const { return m_screenData; }
+    QuellorHomeSurface quellorHomeSurface() const { return m_surface; }
+
+    // What a host changes while the view keeps its place (and its face).
+    void setPresentation(const SaverPresentation& presentation);
+    void setSettings(const HorvexSettings& settings);
+    void setScreenData(const ScreenData& data);
+    void setReduceMotion(bool on);
+    void setThermallyConstrained(bool on);
+    bool thermallyConstrained() const { return m_thermallyConstrained; }
+
+    // The descriptor of the face drawn (the word clock's when the face is unknown).
+    FaceDescriptor faceDescriptor() const;
+    bool usesContinuousTimeline() const;
+    // Milliseconds until the next frame of the running timeline; -1 when none runs.
+    int timelineInterval() const;
+    // The face environment of a frame at `date`.
+    FaceEnvironment environment() const;
+    // The accessibility value of the face at `date`.
+    QString accessibilityValue(Date date) const;
+    // The face instance being drawn (for checks that it is reused).
+    const ClockFace* cachedFace() const { return m_cachedFace.get(); }
+    quint64 framesDrawn() const { return m_framesDrawn; }
+    // Draws a frame for `date` now (the timeline calls it with the current time).
+    void drawFrame(Date date);
+    // Where the picture of a frame at `date` lies in the view: larger than the view by the
+    // drift on every side when burn-in shift is on, moved by the drift.
+    QRectF pictureRect(Date date) const;
+    // The child that shows a dashboard or Quellor Home scene, when one does.
+    QWidget* contentWidget() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    const ClockFace* faceFor(const QString& faceID);
+    void rebuildContent();
+    void scheduleTick();
+    void tick();
+    void placeContent(Date date);
+    QSize canvasSize() const;
+
+    SaverPresentation m_presentation;
+    HorvexSettings m_settings;
+    ScreenData m_screenData;
+    QuellorHomeSurface m_surface = QuellorHomeSurface::screensaver;
+    bool m_reduceMotion = false;
+    bool m_thermallyConstrained = false;
+
+    QString m_cachedFaceID;
+    std::unique_ptr<ClockFace> m_cachedFace;
+    QImage m_frame;
+    Date m_frameDate;
+    quint64 m_framesDrawn = 0;
+    QTimer m_timer;
+    QElapsedTimer m_tickClock;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace horvex

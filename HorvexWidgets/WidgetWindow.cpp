@@ -1,0 +1,142 @@
+#include "WidgetWindow.h"
+
+#include "DesktopPlacement.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace horvex {
+
+WidgetWindow::WidgetWindow(WidgetPlacement placement, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::NoDropShadowWindowHint),
+      m_content(std::move(placement))
+{
+    setObjectName(QStringLiteral("widget-") + m_content.placement().id);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowTitle(m_content.descriptor().displayName);
+    setFixedSize(m_content.pixelSize());
+    move(m_content.placement().position);
+    m_wake.setSingleShot(true);
+    // Entry dates fall on exact minutes: a coarse timer could show a minute late.
+    m_wake.setTimerType(Qt::PreciseTimer);
+    connect(&m_wake, &QTimer::timeout, this, &WidgetWindow::refresh);
+    reloadTimeline();
+}
+
+void WidgetWindow::setPlacement(WidgetPlacement placement)
+{
+    m_content.setPlacement(std::move(placement));
+    setWindowTitle(m_content.descriptor().displayName);
+    setFixedSize(m_content.pixelSize());
+    reloadTimeline();
+}
+
+void WidgetWindow::reloadTimeline()
+{
+    m_content.reload(Date::now());
+    ++m_reloads;
+    refresh();
+}
+
+void WidgetWindow::refresh()
+{
+    Date now = Date::now();
+    if (m_content.needsReload(now)) {
+        m_content.reload(now);
+        ++m_reloads;
+        now = Date::now();
+    }
+    m_image = m_content.render(now, devicePixelRatioF());
+    m_image.setDevicePixelRatio(devicePixelRatioF());
+    update();
+
+    m_wake.stop();
+    if (const auto wake = m_content.nextWake(now)) {
+        // A few milliseconds late rather than early, so the new entry is due when we wake.
+        const double ms = std::ceil(wake->timeIntervalSince(now) * 1000.0) + 5.0;
+        m_wake.start(int(std::clamp(ms, 0.0, 24.0 * 3600.0 * 1000.0)));
+    }
+}
+
+void WidgetWindow::showOnDesktop()
+{
+    // The desktop states must be on the window before it is mapped: window
+    // managers read them then.
+    if (!m_placed) {
+        create();
+        m_placementMode = DesktopPlacement::apply(this);
+        m_placed = true;
+    }
+    show();
+}
+
+void WidgetWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ScreenChangeInternal)
+        refresh();
+}
+
+void WidgetWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), m_image);
+}
+
+void WidgetWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressGlobal = event->globalPosition().toPoint();
+    m_pressOffset = m_pressGlobal.value() - frameGeometry().topLeft();
+    m_dragging = false;
+}
+
+void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressGlobal || !(event->buttons() & Qt::LeftButton))
+        return QWidget::mouseMoveEvent(event);
+    const QPoint global = event->globalPosition().toPoint();
+    if (!m_dragging && (global - *m_pressGlobal).manhattanLength() >= QApplication::startDragDistance())
+        m_dragging = true;
+    if (m_dragging)
+        move(global - m_pressOffset);
+}
+
+void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressGlobal)
+        return QWidget::mouseReleaseEvent(event);
+    m_pressGlobal.reset();
+    if (m_dragging) {
+        m_dragging = false;
+        emit moved(m_content.placement().id, pos());
+        return;
+    }
+    emit linkActivated(m_content.link(Date::now()));
+}
+
+void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    const QString id = m_content.placement().id;
+    menu.addAction(QStringLiteral("Edit Widget…"), this, [this, id] { emit editRequested(id); });
+    menu.addAction(QStringLiteral("Remove Widget"), this, [this, id] { emit removeRequested(id); });
+    menu.addSeparator();
+    QMenu* add = menu.addMenu(QStringLiteral("Add Widget"));
+    for (const WidgetDescriptor& d : HorvexWidgetsBundle::widgets())
+        add->addAction(d.displayName, this, [this, kind = d.kind] { emit addRequested(kind); })
+            ->setToolTip(d.description);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Quit Widgets"), this, [this] { emit quitRequested(); });
+    menu.exec(event->globalPos());
+}
+
+} // namespace horvex

@@ -1,0 +1,170 @@
+// horvex-widgets: the desktop widget host. Shows every placed widget below the
+// other windows and renews it on its timeline; also renders one widget to PNG
+// (--snapshot) and adds a widget to the running host (--add).
+
+#include "WidgetContent.h"
+#include "WidgetHost.h"
+#include "WidgetPlacements.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdio>
+
+using namespace horvex;
+
+namespace {
+
+bool hasArgument(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "horvex-widgets: %s\n", qPrintable(message));
+    return 2;
+}
+
+int snapshot(const QCommandLineParser& parser)
+{
+    const QString kind = parser.value(QStringLiteral("snapshot"));
+    const auto descriptor = HorvexWidgetsBundle::widget(kind);
+    if (!descriptor) {
+        QStringList kinds;
+        for (const WidgetDescriptor& d : HorvexWidgetsBundle::widgets())
+            kinds << d.kind;
+        return fail(QStringLiteral("unknown widget kind \"%1\" (one of: %2)").arg(kind, kinds.join(u", ")));
+    }
+    SharedWidgetFamily family = descriptor->family;
+    if (parser.isSet(QStringLiteral("family"))) {
+        const auto f = HorvexWidgetsBundle::familyFromName(parser.value(QStringLiteral("family")));
+        if (!f)
+            return fail(QStringLiteral("unknown family \"%1\" (small, medium, large, extraLarge)")
+                            .arg(parser.value(QStringLiteral("family"))));
+        family = *f;
+    }
+    const QString output = parser.value(QStringLiteral("o"));
+    if (output.isEmpty())
+        return fail(QStringLiteral("no output file (-o file.png)"));
+    Date now = Date::now();
+    if (parser.isSet(QStringLiteral("date"))) {
+        const auto date = Date::fromISO8601(parser.value(QStringLiteral("date")));
+        if (!date)
+            return fail(QStringLiteral("not an ISO 8601 date: %1").arg(parser.value(QStringLiteral("date"))));
+        now = *date;
+    }
+    bool scaleOK = false;
+    const double scale = parser.value(QStringLiteral("scale")).toDouble(&scaleOK);
+    if (!scaleOK || !(scale >= 0.25 && scale <= 4))
+        return fail(QStringLiteral("the scale must lie between 0.25 and 4"));
+
+    WidgetPlacement placement = *WidgetPlacement::make(kind, {});
+    for (const QString& pair : parser.values(QStringLiteral("set"))) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq <= 0)
+            return fail(QStringLiteral("--set wants key=value, got \"%1\"").arg(pair));
+        placement.configuration.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+
+    const bool preview = parser.isSet(QStringLiteral("preview"));
+    const WidgetEnvironment environment{family, true, false};
+    const QSize size = HorvexWidgetsBundle::pixelSize(family);
+    QImage image;
+    if (descriptor->isClock) {
+        const ClockWidgetIntent intent = placement.clockIntent();
+        const ClockEntry entry = preview ? FaceProvider{}.snapshot(intent, true, now)
+                                         : *FaceProvider{}.timeline(intent, now).entryAt(now);
+        image = WidgetContent::render(entry, environment, size, scale);
+    } else {
+        const UtilityProvider provider{descriptor->tier};
+        const UtilityWidgetIntent intent = placement.utilityIntent();
+        const UtilityEntry entry = preview ? provider.snapshot(intent, true, now) : *provider.timeline(intent, now).entryAt(now);
+        image = WidgetContent::render(entry, environment, size, scale);
+    }
+    if (!image.save(output, "PNG"))
+        return fail(QStringLiteral("could not write %1").arg(output));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool headless = hasArgument(argc, argv, "--snapshot");
+    // Nothing that only prints needs a display.
+    const bool printsOnly = hasArgument(argc, argv, "--list") || hasArgument(argc, argv, "--help") ||
+                            hasArgument(argc, argv, "-h");
+    if ((headless || printsOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Under Wayland the desktop placement needs X11's window states: run through
+    // XWayland when it is there; otherwise the widgets are ordinary windows.
+    if (!headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Rarirad Erud Widgets"));
+    QApplication::setDesktopFileName(QStringLiteral("rarirad-erud-widgets"));
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Rarirad Erud desktop widgets."));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("snapshot"), QStringLiteral("Render one widget of this kind to a PNG and exit."),
+         QStringLiteral("kind")},
+        {QStringLiteral("family"), QStringLiteral("Widget family: small, medium, large or extraLarge."),
+         QStringLiteral("family")},
+        {QStringLiteral("o"), QStringLiteral("The PNG file to write."), QStringLiteral("file")},
+        {QStringLiteral("set"), QStringLiteral("A choice of the widget: face, theme, language, variant or utility."),
+         QStringLiteral("key=id")},
+        {QStringLiteral("date"), QStringLiteral("The instant to draw (ISO 8601)."), QStringLiteral("date")},
+        {QStringLiteral("scale"), QStringLiteral("Pixels per point (default 1)."), QStringLiteral("n"),
+         QStringLiteral("1")},
+        {QStringLiteral("preview"), QStringLiteral("Draw with the preview settings and sample data.")},
+        {QStringLiteral("add"), QStringLiteral("Place a new widget of this kind (in the running host if there is one)."),
+         QStringLiteral("kind")},
+        {QStringLiteral("list"), QStringLiteral("List the widget kinds and exit.")},
+    });
+    parser.process(app);
+
+    if (parser.isSet(QStringLiteral("list"))) {
+        for (const WidgetDescriptor& d : HorvexWidgetsBundle::widgets())
+            std::printf("%-24s %-10s %s\n", qPrintable(d.kind), qPrintable(HorvexWidgetsBundle::familyName(d.family)),
+                        qPrintable(d.displayName));
+        return 0;
+    }
+    if (headless)
+        return snapshot(parser);
+
+    const QString addKind = parser.value(QStringLiteral("add"));
+    if (!addKind.isEmpty() && !HorvexWidgetsBundle::widget(addKind))
+        return fail(QStringLiteral("unknown widget kind \"%1\"").arg(addKind));
+
+    WidgetHost host;
+    if (!host.start()) {
+        // One host per session: hand the new widget to the one that runs.
+        if (addKind.isEmpty())
+            return 0;
+        QDBusInterface running(WidgetHost::serviceName(), WidgetHost::objectPath(),
+                               QStringLiteral("com.tarnwick.horvex.Widgets"));
+        const QDBusReply<bool> reply = running.call(QStringLiteral("AddWidget"), addKind);
+        return reply.isValid() && reply.value() ? 0 : 1;
+    }
+    if (!addKind.isEmpty())
+        host.AddWidget(addKind);
+    if (host.windows().isEmpty())
+        std::fprintf(stderr, "horvex-widgets: no widgets placed yet; add one with --add CompactWidget "
+                             "(--list shows every kind)\n");
+    return app.exec();
+}

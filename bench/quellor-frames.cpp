@@ -1,0 +1,155 @@
+// Quellor Mode on two 4K screens: one saver presentation view per screen, as the running mode
+// has them, both driven by their own timelines on the one GUI thread.
+//
+// For each face it prints
+//  - the cost of one frame per screen (median and 90th percentile, in ms, and as a ratio to a
+//    baseline frame: one full-canvas fill and one line of text at the same size, measured in
+//    the same run);
+//  - what the running pair reaches in `--seconds` of wall time: frames per second on each
+//    screen and the process's CPU use (100 % = one core).
+// The target is 30 frames per second on each screen for a continuous face.
+//
+// usage: quellor-frames [--seconds S] [--size WxH] [face-id ...]   (default: every continuous
+//        face Quellor Mode may show)
+
+#include "Catalogs/GeneratedSurfaceCatalog.h"
+#include "Display/SaverPresentationView.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace horvex;
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double quantile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))];
+}
+
+double baselineMs(const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> samples;
+    for (int i = 0; i < 30; ++i) {
+        QElapsedTimer t;
+        t.start();
+        image.fill(QColor(8, 12, 10));
+        QPainter p(&image);
+        QFont f;
+        f.setPixelSize(48);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(40, 120, QStringLiteral("12:34:56 baseline"));
+        p.end();
+        samples.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return quantile(samples, 0.5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Wall time of each running pair."),
+                                     QStringLiteral("S"), QStringLiteral("4"));
+    QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Size of each screen."), QStringLiteral("WxH"),
+                                  QStringLiteral("3840x2160"));
+    parser.addOption(secondsOption);
+    parser.addOption(sizeOption);
+    parser.addPositionalArgument(QStringLiteral("face-id"), QStringLiteral("Faces to run."));
+    parser.process(app);
+    const double seconds = parser.value(secondsOption).toDouble();
+    const QStringList dims = parser.value(sizeOption).split(QLatin1Char('x'));
+    const QSize size(dims.value(0).toInt(), dims.value(1).toInt());
+
+    QStringList faces = parser.positionalArguments();
+    if (faces.isEmpty())
+        for (const QString& id : GeneratedSurfaceCatalog::roomScreenFaceIDs() + GeneratedSurfaceCatalog::afterDarkFaceIDs())
+            if (SaverPresentation::isSaverFace(id))
+                if (const auto d = FaceRegistry::descriptor(id); d && d->cadence == FaceCadence::continuous &&
+                                                                  !faces.contains(id))
+                    faces << id;
+
+    const double baseline = baselineMs(size);
+    std::printf("two screens of %dx%d; baseline frame %.2f ms\n", size.width(), size.height(), baseline);
+    std::printf("%-20s %9s %9s %7s %8s | %7s %7s %6s\n", "face", "median ms", "p90 ms", "ratio", "paint ms", "fps A",
+                "fps B", "CPU %");
+
+    HorvexSettings settings;
+    for (const QString& id : faces) {
+        // Cost of one frame on each screen, alternating as the two timelines do.
+        SaverPresentationView a(SaverPresentation::face(id), settings, ScreenData(), QuellorHomeSurface::screensaver);
+        SaverPresentationView b(SaverPresentation::face(id), settings, ScreenData(), QuellorHomeSurface::screensaver);
+        a.resize(size);
+        b.resize(size);
+        std::vector<double> costs;
+        Date date = Date::now();
+        for (int i = 0; i < 20; ++i) {
+            for (SaverPresentationView* view : {&a, &b}) {
+                QElapsedTimer t;
+                t.start();
+                view->drawFrame(date);
+                costs.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            date = date.addingTimeInterval(1.0 / 30.0);
+        }
+        const double median = quantile(costs, 0.5);
+
+        // Putting a drawn frame on the screen (the widget's paint and flush), per screen.
+        a.show();
+        b.show();
+        QCoreApplication::processEvents();
+        std::vector<double> paints;
+        for (int i = 0; i < 10; ++i)
+            for (SaverPresentationView* view : {&a, &b}) {
+                QElapsedTimer t;
+                t.start();
+                view->repaint();
+                paints.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+
+        // The running pair, on their own timelines.
+        const quint64 a0 = a.framesDrawn(), b0 = b.framesDrawn();
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+        app.exec();
+        const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+        const double cpu = (cpuSeconds() - cpu0) / elapsed * 100.0;
+        a.hide();
+        b.hide();
+        std::printf("%-20s %9.2f %9.2f %7.1f %8.2f | %7.1f %7.1f %6.0f\n", qPrintable(id), median,
+                    quantile(costs, 0.9), median / baseline, quantile(paints, 0.5),
+                    double(a.framesDrawn() - a0) / elapsed, double(b.framesDrawn() - b0) / elapsed, cpu);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,335 @@
+// Quellor Mode as a person meets it: the real horvex-app in its own X server with two
+// screens, started with the menu shortcut, ended by a key and by a small pointer move, and
+// started by itself when the session has been idle long enough.
+
+#include "Display/QuellorModeConfiguration.h"
+#include "Model/HorvexSettings.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QDBusConnection>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+
+using namespace horvex;
+
+namespace {
+
+// Straight questions to the X server, so the checks do not depend on the program's word.
+struct XConnection {
+    explicit XConnection(const QString& display) : d(XOpenDisplay(display.toLocal8Bit().constData())) {}
+    ~XConnection()
+    {
+        if (d)
+            XCloseDisplay(d);
+    }
+    Display* d;
+};
+
+// Whether the pointer's current cursor image has any visible pixel.
+std::optional<bool> cursorVisible(const QString& display)
+{
+    XConnection x(display);
+    int eventBase = 0, errorBase = 0;
+    if (!x.d || !XFixesQueryExtension(x.d, &eventBase, &errorBase))
+        return std::nullopt;
+    XFixesCursorImage* image = XFixesGetCursorImage(x.d);
+    if (!image)
+        return std::nullopt;
+    bool visible = false;
+    for (int i = 0; i < int(image->width) * int(image->height); ++i)
+        visible = visible || ((image->pixels[i] >> 24) & 0xff) != 0;
+    XFree(image);
+    return visible;
+}
+
+// What one X screen shows, read from its root window.
+QImage grabScreen(const QString& display, int screen)
+{
+    XConnection x(display);
+    if (!x.d || screen >= ScreenCount(x.d))
+        return {};
+    const Window root = RootWindow(x.d, screen);
+    const int width = DisplayWidth(x.d, screen), height = DisplayHeight(x.d, screen);
+    XImage* image = XGetImage(x.d, root, 0, 0, uint(width), uint(height), AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    QImage result(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x0 = 0; x0 < width; ++x0)
+            result.setPixel(x0, y, uint(XGetPixel(image, x0, y)) | 0xff000000u);
+    XDestroyImage(image);
+    return result;
+}
+
+} // namespace
+
+// Stands in for the desktop's screen saver: display-sleep inhibitions and the idle time.
+class FakeScreenSaver : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    int inhibits = 0;
+    int releases = 0;
+    uint active = 0;
+    uint idleMilliseconds = 0;
+    int idleQueries = 0;
+public slots:
+    uint Inhibit(const QString&, const QString&)
+    {
+        ++inhibits;
+        active = 100 + uint(inhibits);
+        return active;
+    }
+    void UnInhibit(uint cookie)
+    {
+        if (cookie == active) {
+            ++releases;
+            active = 0;
+        }
+    }
+    uint GetSessionIdleTime()
+    {
+        ++idleQueries;
+        return idleMilliseconds;
+    }
+};
+
+class tst_QuellorModeUi : public QObject {
+    Q_OBJECT
+
+    QProcess m_xvfb;
+    QString m_display;
+    FakeScreenSaver m_screenSaver;
+    QTemporaryDir m_home;
+    std::unique_ptr<QProcess> m_app;
+
+    QString probePath() const { return m_home.path() + QStringLiteral("/probe.json"); }
+    QJsonObject state() const
+    {
+        QFile f(probePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("state")).toObject();
+    }
+    QJsonObject quellor() const { return state().value(QStringLiteral("quellor")).toObject(); }
+    bool running() const { return quellor().value(QStringLiteral("active")).toBool(); }
+    QJsonArray windows() const { return quellor().value(QStringLiteral("windows")).toArray(); }
+
+    QProcessEnvironment xEnvironment(const QString& display) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        return env;
+    }
+    QByteArray run(const QString& program, const QStringList& arguments, const QString& display = {})
+    {
+        QProcess p;
+        p.setProcessEnvironment(xEnvironment(display.isEmpty() ? m_display : display));
+        p.start(program, arguments);
+        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+            return QByteArray("failed: ") + p.readAllStandardError();
+        return p.readAllStandardOutput();
+    }
+    void xdotool(const QStringList& arguments)
+    {
+        const QByteArray out = run(QStringLiteral("xdotool"), arguments);
+        QVERIFY2(!out.startsWith("failed"), out.constData());
+    }
+    QString cursor() const
+    {
+        const auto visible = cursorVisible(m_display);
+        return !visible ? QStringLiteral("unknown") : *visible ? QStringLiteral("visible") : QStringLiteral("blank");
+    }
+
+    // Each screen is covered edge to edge by one window showing the presentation: the face's
+    // dark ground in every corner, lit letters in the middle, the round exit button near the
+    // top-leading corner. Empty when it does; what is wrong otherwise.
+    QString screenShowsTheClock(int screen, const QSize& expected) const
+    {
+        const QImage image = grabScreen(m_display, screen);
+        if (image.size() != expected)
+            return QStringLiteral("screen %1 is %2x%3").arg(screen).arg(image.width()).arg(image.height());
+        const QColor ground = image.pixelColor(2, image.height() - 3);
+        if (ground.lightness() >= 40 || ground == QColor(Qt::black))
+            return QStringLiteral("ground %1").arg(ground.name());
+        for (const QPoint corner : {QPoint(1, 1), QPoint(image.width() - 2, 1), QPoint(image.width() - 2, image.height() - 2)})
+            if (image.pixelColor(corner) != ground)
+                return QStringLiteral("corner %1,%2 is %3").arg(corner.x()).arg(corner.y()).arg(image.pixelColor(corner).name());
+        int lit = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                if (qGreen(image.pixel(x, y)) > 150)
+                    ++lit;
+        if (lit <= 200)
+            return QStringLiteral("%1 lit pixels").arg(lit);
+        // The exit button: a darker disc than the ground, with a light cross at its centre.
+        if (image.pixelColor(42, 26).lightness() > ground.lightness() || image.pixelColor(42, 42).lightness() <= 120)
+            return QStringLiteral("no exit button");
+        return {};
+    }
+
+    void startWithTheShortcut()
+    {
+        // A click in an empty spot of the main window gives it the keyboard.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("120"), QStringLiteral("700"), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        QTest::qWait(200);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+a")});
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 2, 5000);
+    }
+
+    QuellorModeConfiguration storedConfiguration() const
+    {
+        return QuellorModeConfiguration::load(HorvexSettings::sharedDefaults(), QStringLiteral("wordclock"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
+                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
+        auto bus = QDBusConnection::sessionBus();
+        QVERIFY2(bus.isConnected(), "no session bus: run under dbus-run-session");
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &m_screenSaver,
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        QVERIFY(m_home.isValid());
+        // The test reads and writes the same stores as the program.
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toUtf8());
+
+        // Two screens of different sizes; the server picks a free display and names it.
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1280x800x24"), QStringLiteral("-screen"), QStringLiteral("1"),
+                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
+
+        m_app = std::make_unique<QProcess>();
+        QProcessEnvironment env = xEnvironment(m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
+        env.insert(QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("UITEST_PROBE"), probePath());
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+        m_app->setProcessEnvironment(env);
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(QStringLiteral(HORVEX_APP_PATH), QStringList());
+        QVERIFY(m_app->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("quellor")), 15000);
+        QCOMPARE(quellor().value(QStringLiteral("screens")).toArray().size(), 2);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app) {
+            m_app->terminate();
+            if (!m_app->waitForFinished(3000)) {
+                m_app->kill();
+                m_app->waitForFinished(3000);
+            }
+        }
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(3000))
+            m_xvfb.kill();
+        m_xvfb.waitForFinished(3000);
+    }
+
+    void theShortcutCoversEveryScreenAndAKeyEndsIt()
+    {
+        QCOMPARE(cursor(), QStringLiteral("visible"));
+        startWithTheShortcut();
+        const QJsonArray screens = quellor().value(QStringLiteral("screens")).toArray();
+        QSet<int> covered;
+        for (const auto& value : windows()) {
+            const QJsonObject window = value.toObject();
+            const int screen = window.value(QStringLiteral("screen")).toInt();
+            covered.insert(screen);
+            QCOMPARE(window.value(QStringLiteral("geometry")).toArray(), screens.at(screen).toArray());
+            QCOMPARE(window.value(QStringLiteral("content")).toString(), QStringLiteral("quellor-mode-face-wordclock"));
+        }
+        QCOMPARE(covered, (QSet<int>{0, 1}));
+        // The windows may take a moment to reach the screen after the program lists them.
+        QTRY_COMPARE_WITH_TIMEOUT(screenShowsTheClock(0, QSize(1280, 800)), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screenShowsTheClock(1, QSize(1024, 768)), QString(), 5000);
+        QCOMPARE(cursor(), QStringLiteral("blank"));
+        // A manual start keeps the display awake (the settings ask for it by default).
+        QTRY_COMPARE(m_screenSaver.inhibits, 1);
+        QCOMPARE(storedConfiguration().presentation, SaverPresentation::fallback());
+
+        // Any key ends it at once, armed or not.
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        QTRY_COMPARE(windows().size(), 0);
+        QTRY_COMPARE(cursor(), QStringLiteral("visible"));
+        QTRY_COMPARE(m_screenSaver.releases, 1);
+        QCOMPARE(m_screenSaver.active, 0u);
+        QVERIFY(!quellor().value(QStringLiteral("cursorOverridden")).toBool());
+        // The window underneath did not get the key: the control center is still there.
+        QTest::qWait(300);
+        QVERIFY(state().value(QStringLiteral("pid")).toDouble() > 0);
+    }
+
+    void aTwentyPointMoveEndsAnArmedRun()
+    {
+        startWithTheShortcut();
+        QTRY_VERIFY_WITH_TIMEOUT(quellor().value(QStringLiteral("armed")).toBool(), 3000);
+        // A few points of jitter are not a move.
+        xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("2")});
+        QTest::qWait(400);
+        QVERIFY(running());
+        QCOMPARE(cursor(), QStringLiteral("blank"));
+        xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"), QStringLiteral("0")});
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        QTRY_COMPARE(windows().size(), 0);
+        QTRY_COMPARE(cursor(), QStringLiteral("visible"));
+    }
+
+    void theSessionIdleTimeStartsIt()
+    {
+        QVERIFY(QuellorModeConfiguration(SaverPresentation::face(QStringLiteral("lorenz")), 5, 1)
+                    .save(HorvexSettings::sharedDefaults()));
+        const int inhibitsBefore = m_screenSaver.inhibits;
+        m_screenSaver.idleMilliseconds = 299 * 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= 2, 6000);
+        QVERIFY(!running());
+
+        m_screenSaver.idleMilliseconds = 301 * 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 6000);
+        QTRY_COMPARE(windows().size(), 2);
+        for (const auto& value : windows())
+            QCOMPARE(value.toObject().value(QStringLiteral("content")).toString(),
+                     QStringLiteral("quellor-mode-face-lorenz"));
+        QCOMPARE(cursor(), QStringLiteral("blank"));
+        // An automatic start never keeps the display awake.
+        QCOMPARE(m_screenSaver.inhibits, inhibitsBefore);
+
+        // The person is back: the key ends the run, and a fresh idle count starts nothing.
+        m_screenSaver.idleMilliseconds = 0;
+        xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        const int queries = m_screenSaver.idleQueries;
+        QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= queries + 1, 5000);
+        QVERIFY(!running());
+        QCOMPARE(cursor(), QStringLiteral("visible"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_QuellorModeUi)
+#include "tst_QuellorModeUi.moc"

@@ -1,0 +1,458 @@
+// Drives the real horvex-widgets (and horvex-app) in their own X server on the
+// test's session bus: widgets on screen, a redraw after the app's settings
+// change and the reload signal, a click that opens the app on the widget's
+// face, a drag that moves a widget and is kept across restarts.
+
+#include "Model/FacePalette.h"
+#include "Model/FaceRegistry.h"
+#include "Model/HorvexSettings.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/WidgetCenter.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace horvex;
+
+namespace {
+
+const QRect compactRect(1450, 40, 170, 170);   // a clock widget: CompactWidget, binary
+const QRect utilityRect(1450, 300, 364, 170);  // a utility widget: StandardUtilityWidget, moon phase
+
+bool near(QColor a, QColor b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+class tst_WidgetHostUi : public QObject {
+    Q_OBJECT
+
+    QProcess m_xvfb;
+    QString m_display;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QProcess> m_host;
+    std::unique_ptr<QProcess> m_app;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
+        env.insert(QStringLiteral("RARIRAD_ERUD_APP"), QStringLiteral(HORVEX_APP_PATH));
+        env.insert(QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("UITEST_PROBE"), probePath());
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+        return env;
+    }
+    QString probePath() const { return m_home->path() + QStringLiteral("/probe.json"); }
+    QString placementsPath() const { return m_home->path() + QStringLiteral("/config/rarirad-erud/widgets.json"); }
+
+    QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(program, arguments);
+        p.waitForFinished(10000);
+        if (exitCode)
+            *exitCode = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    void xdotool(const QStringList& arguments)
+    {
+        int code = -1;
+        run(QStringLiteral("xdotool"), arguments, &code);
+        QCOMPARE(code, 0);
+    }
+    QImage grab()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+        if (!p.waitForFinished(10000))
+            return {};
+        return QImage::fromData(p.readAllStandardOutput(), "PNG");
+    }
+    // One pixel of the screen, grabbed from a small square around it.
+    QColor pixel(QPoint at)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                           QStringLiteral("4x4+%1+%2").arg(at.x()).arg(at.y()), QStringLiteral("png:-")});
+        if (!p.waitForFinished(10000))
+            return {};
+        const QImage image = QImage::fromData(p.readAllStandardOutput(), "PNG");
+        return image.isNull() ? QColor() : image.pixelColor(0, 0);
+    }
+    // QTRY counts only its waits; a grab takes a while, so this counts real time.
+    static bool waitUntil(const std::function<bool()>& condition, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QTest::qWait(100);
+        }
+        return true;
+    }
+    // The X window of a widget, by its title.
+    QString windowNamed(const QString& title)
+    {
+        const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        return ids.isEmpty() ? QString() : ids.last();
+    }
+    QRect geometryOf(const QString& window)
+    {
+        const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        auto field = [&out](const char* name) {
+            const qsizetype at = out.indexOf(QLatin1String(name));
+            return at < 0 ? -1 : out.mid(at + qstrlen(name)).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        return QRect(field("Absolute upper-left X:"), field("Absolute upper-left Y:"), field("Width:"),
+                     field("Height:"));
+    }
+
+    void writePlacements()
+    {
+        QDir().mkpath(QFileInfo(placementsPath()).absolutePath());
+        const QJsonObject clock{{"id", "clock-1"},
+                                {"kind", "CompactWidget"},
+                                {"x", compactRect.x()},
+                                {"y", compactRect.y()},
+                                {"configuration", QJsonObject{{"face", "binary"},
+                                                              {"theme", "__follow__"},
+                                                              {"language", "__follow__"},
+                                                              {"variant", "__default__"}}}};
+        const QJsonObject utility{{"id", "utility-1"},
+                                  {"kind", "StandardUtilityWidget"},
+                                  {"x", utilityRect.x()},
+                                  {"y", utilityRect.y()},
+                                  {"configuration", QJsonObject{{"utility", "moon-phase"}}}};
+        QFile f(placementsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"version", 1}, {"widgets", QJsonArray{clock, utility}}}).toJson());
+    }
+
+    void launchHost()
+    {
+        m_host = std::make_unique<QProcess>();
+        m_host->setProcessEnvironment(environment());
+        m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_host->start(QStringLiteral(HORVEX_WIDGETS_PATH), {});
+        QVERIFY(m_host->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Compact Clock")).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Standard Utility")).isEmpty(), 5000);
+    }
+    void stopHost()
+    {
+        if (!m_host)
+            return;
+        m_host->terminate();
+        if (!m_host->waitForFinished(3000)) {
+            m_host->kill();
+            m_host->waitForFinished(3000);
+        }
+        m_host.reset();
+    }
+    void launchApp()
+    {
+        m_app = std::make_unique<QProcess>();
+        m_app->setProcessEnvironment(environment());
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(QStringLiteral(HORVEX_APP_PATH), {});
+        QVERIFY(m_app->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probePath()), 15000);
+    }
+    // Where the app's test probe says a named part of its window is.
+    QRect probedWidget(const QString& name)
+    {
+        QFile f(probePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonArray r = QJsonDocument::fromJson(f.readAll()).object().value("widgets").toObject().value(name).toArray();
+        return r.size() == 4 ? QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt()) : QRect();
+    }
+    QString appFace()
+    {
+        QFile f(probePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object().value("state").toObject().value("faceID").toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "xprop", "xwininfo", "import"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
+                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no session bus: run under dbus-run-session");
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                              QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        // This process writes the app's store as the app does.
+        qputenv("XDG_CONFIG_HOME", (m_home->path() + QStringLiteral("/config")).toUtf8());
+        writePlacements();
+    }
+
+    void cleanup()
+    {
+        stopHost();
+        if (m_app) {
+            m_app->terminate();
+            if (!m_app->waitForFinished(3000)) {
+                m_app->kill();
+                m_app->waitForFinished(3000);
+            }
+            m_app.reset();
+        }
+        m_home.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(3000))
+            m_xvfb.kill();
+        m_xvfb.waitForFinished(3000);
+    }
+
+    void widgetsSitOnTheDesktop()
+    {
+        launchHost();
+        const QString clock = windowNamed(QStringLiteral("Compact Clock"));
+        QCOMPARE(geometryOf(clock), compactRect);
+        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Standard Utility"))), utilityRect);
+        // Below other windows, on every workspace, out of the task bar and pager.
+        const QString props = run(QStringLiteral("xprop"), {QStringLiteral("-id"), clock});
+        for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                  "_NET_WM_STATE_SKIP_PAGER"})
+            QVERIFY2(props.contains(QLatin1String(state)), qPrintable(props));
+        QVERIFY2(props.contains(QLatin1String("_NET_WM_DESKTOP(CARDINAL) = 4294967295")), qPrintable(props));
+
+        // Both widgets draw: the clock on its palette's background, the instrument on the theme's.
+        const QImage screen = grab();
+        QVERIFY(!screen.isNull());
+        QVERIFY(near(screen.pixelColor(compactRect.topLeft() + QPoint(2, 2)),
+                     FacePalette::bio().background.toQColor()));
+        QVERIFY(near(screen.pixelColor(utilityRect.topLeft() + QPoint(2, 2)), HorvexTheme::background().toQColor()));
+        auto inked = [&screen](QRect r) {
+            const QColor bg = screen.pixelColor(r.topLeft() + QPoint(2, 2));
+            for (int y = r.top(); y <= r.bottom(); y += 2)
+                for (int x = r.left(); x <= r.right(); x += 2)
+                    if (!near(screen.pixelColor(x, y), bg, 40))
+                        return true;
+            return false;
+        };
+        QVERIFY(inked(compactRect));
+        QVERIFY(inked(utilityRect));
+    }
+
+    void redrawsWhenTheAppReloadsTimelines()
+    {
+        launchHost();
+        const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
+        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, 8000));
+
+        // The app stores another theme for the widget's face; until it announces
+        // the change, nothing moves.
+        std::optional<FacePalette> other;
+        const QList<FacePalette> palettes = FaceRegistry::descriptor(QStringLiteral("binary"))->customPalettes;
+        for (const FacePalette& p : palettes)
+            if (!near(p.background.toQColor(), FacePalette::bio().background.toQColor(), 12))
+                other = p;
+        QVERIFY(other);
+        HorvexSettings settings;
+        settings.facePalettes.insert(QStringLiteral("binary"), other->id);
+        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
+        QTest::qWait(600);
+        QVERIFY(near(pixel(corner), FacePalette::bio().background.toQColor()));
+
+        QVERIFY(WidgetCenter::reloadAllTimelines());
+        QVERIFY(waitUntil([&] { return near(pixel(corner), other->background.toQColor()); }, 8000));
+    }
+
+    void aClickOpensTheAppOnTheWidgetsFace()
+    {
+        launchApp();
+        launchHost();
+
+        const QPoint clock = compactRect.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(clock.x()), QString::number(clock.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("binary"), 10000);
+        QTRY_COMPARE(HorvexSettings::load(HorvexSettings::sharedDefaults()).selectedFaceID, QStringLiteral("binary"));
+
+        const QPoint moon = utilityRect.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(moon.x()), QString::number(moon.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("moon-track"), 10000);
+    }
+
+    void aThemeChangedInTheAppReachesTheWidget()
+    {
+        launchApp();
+        launchHost();
+        const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
+        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, 8000));
+
+        // Open the widget's face in the app and tap it: the app steps its theme,
+        // stores the settings and announces the reload.
+        int code = -1;
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(QStringLiteral(HORVEX_APP_PATH), {QStringLiteral("rariraderud://face/binary")});
+        QVERIFY(second.waitForFinished(10000));
+        code = second.exitCode();
+        QCOMPARE(code, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("binary"), 10000);
+        const QList<FacePalette> palettes = FaceRegistry::descriptor(QStringLiteral("binary"))->customPalettes;
+        auto expected = [&]() -> std::optional<QColor> {
+            const HorvexSettings stored = HorvexSettings::load(HorvexSettings::sharedDefaults());
+            const QString id = stored.facePalettes.value(QStringLiteral("binary"));
+            for (const FacePalette& p : palettes)
+                if (p.id == id)
+                    return p.background.toQColor();
+            return std::nullopt;
+        };
+        // Tap until the theme lands on a palette whose background tells it apart.
+        for (int taps = 0; taps < palettes.size(); ++taps) {
+            const QRect canvas = probedWidget(QStringLiteral("face-canvas"));
+            QVERIFY(!canvas.isEmpty());
+            const auto before = expected();
+            xdotool({QStringLiteral("mousemove"), QString::number(canvas.center().x()),
+                     QString::number(canvas.center().y()), QStringLiteral("click"), QStringLiteral("1")});
+            QTRY_VERIFY(expected() != before);
+            if (!near(*expected(), FacePalette::bio().background.toQColor(), 12))
+                break;
+        }
+        QVERIFY(expected() && !near(*expected(), FacePalette::bio().background.toQColor(), 12));
+        QVERIFY(waitUntil([&] { return near(pixel(corner), *expected()); }, 8000));
+    }
+
+    void aDraggedWidgetStaysWhereItWasPut()
+    {
+        launchHost();
+        const QPoint from = compactRect.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 5; ++step) {
+            xdotool({QStringLiteral("mousemove"), QString::number(from.x() - 20 * step),
+                     QString::number(from.y() + 60 * step)});
+            QTest::qWait(40);
+        }
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        const QRect moved = compactRect.translated(-100, 300);
+        QTRY_COMPARE(geometryOf(windowNamed(QStringLiteral("Compact Clock"))), moved);
+        auto storedPosition = [this] {
+            QFile f(placementsPath());
+            f.open(QIODevice::ReadOnly);
+            const QJsonObject first =
+                QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().at(0).toObject();
+            return QPoint(first.value("x").toInt(), first.value("y").toInt());
+        };
+        QTRY_COMPARE(storedPosition(), moved.topLeft());
+        // No link was opened by the drag.
+        QVERIFY(!QFile::exists(probePath()));
+
+        stopHost();
+        QTRY_VERIFY(windowNamed(QStringLiteral("Compact Clock")).isEmpty());
+        launchHost();
+        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Compact Clock"))), moved);
+        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Standard Utility"))), utilityRect);
+    }
+
+    void editingThroughTheMenuIsKept()
+    {
+        launchHost();
+        const QString widget = windowNamed(QStringLiteral("Compact Clock"));
+        const QPoint at = compactRect.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("3")});
+        QTest::qWait(400);
+        // "Edit Widget…" is the menu's first item.
+        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QString dialog;
+        QVERIFY(waitUntil([&] {
+            const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
+                                        .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& id : ids)
+                if (id != widget)
+                    dialog = id;
+            return !dialog.isEmpty();
+        }, 8000));
+        // The face list has the focus: the next face, then OK.
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Down")});
+        QTest::qWait(200);
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Return")});
+        auto storedFace = [this] {
+            QFile f(placementsPath());
+            if (!f.open(QIODevice::ReadOnly))
+                return QString();
+            return QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().at(0).toObject()
+                .value("configuration").toObject().value("face").toString();
+        };
+        // "binary" is the first compact face; the next one is the Classic face.
+        QTRY_COMPARE_WITH_TIMEOUT(storedFace(), QStringLiteral("braun"), 8000);
+        stopHost();
+        launchHost();
+        QCOMPARE(storedFace(), QStringLiteral("braun"));
+    }
+
+    void oneHostPerSession()
+    {
+        launchHost();
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        // The running host placed the new widget and wrote it down.
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), 8000);
+        QTRY_VERIFY([this] {
+            QFile f(placementsPath());
+            return f.open(QIODevice::ReadOnly) &&
+                   QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().size() == 3;
+        }());
+        QCOMPARE(m_host->state(), QProcess::Running);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_WidgetHostUi)
+#include "tst_WidgetHostUi.moc"

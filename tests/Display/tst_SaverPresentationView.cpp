@@ -1,0 +1,287 @@
+// The saver presentation view on real pixels and real geometry: what it draws, where the
+// picture lies as it drifts, which timeline it runs, and what it tells assistive technology.
+
+#include "Catalogs/GeneratedSurfaceCatalog.h"
+#include "Display/SaverPresentationView.h"
+#include "Faces/SpaceRageSortieFace.h"
+#include "Model/ClockTime.h"
+#include "Model/FaceRegistry.h"
+#include "support/TestSupport.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace horvex;
+
+namespace {
+
+// The first face Quellor Mode may show that passes the test.
+QString saverFace(const std::function<bool(const FaceDescriptor&)>& wanted)
+{
+    QStringList ids = GeneratedSurfaceCatalog::roomScreenFaceIDs() + GeneratedSurfaceCatalog::afterDarkFaceIDs();
+    for (const QString& id : ids)
+        if (SaverPresentation::isSaverFace(id))
+            if (const auto d = FaceRegistry::descriptor(id); d && wanted(*d))
+                return id;
+    return {};
+}
+
+struct ClickCounter : QObject {
+    int clicks = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress)
+            ++clicks;
+        return false;
+    }
+};
+
+} // namespace
+
+class tst_SaverPresentationView : public QObject {
+    Q_OBJECT
+
+    static quint64 framesIn(const SaverPresentationView& view, int ms)
+    {
+        const quint64 before = view.framesDrawn();
+        QTest::qWait(ms);
+        return view.framesDrawn() - before;
+    }
+
+private slots:
+    void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    void burnInOffset_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("utc");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QPointF>("offset");
+        QTest::newRow("on the hour") << QByteArray("America/New_York") << "2026-03-10T12:00:00Z" << true << QPointF(4, 0);
+        QTest::newRow("quarter past") << QByteArray("America/New_York") << "2026-03-10T12:15:30Z" << true << QPointF(0, 4);
+        QTest::newRow("half past") << QByteArray("America/New_York") << "2026-03-10T12:30:00Z" << true << QPointF(-4, 0);
+        QTest::newRow("quarter to") << QByteArray("America/New_York") << "2026-03-10T12:45:59Z" << true << QPointF(0, -4);
+        QTest::newRow("switched off") << QByteArray("America/New_York") << "2026-03-10T12:15:00Z" << false << QPointF(0, 0);
+        // Local 17:30 in a half-hour zone is minute 0 of the UTC hour.
+        QTest::newRow("half-hour zone") << QByteArray("Asia/Kolkata") << "2026-03-10T12:00:00Z" << true << QPointF(4, 0);
+    }
+    void burnInOffset()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, utc);
+        QFETCH(bool, enabled);
+        QFETCH(QPointF, offset);
+        test::setTimeZone(zone);
+        const QPointF got = SaverRenderPolicy::burnInOffset(test::utc(utc.toLatin1().constData()), enabled);
+        test::setTimeZone("America/New_York");
+        QVERIFY2(std::abs(got.x() - offset.x()) < 1e-9 && std::abs(got.y() - offset.y()) < 1e-9,
+                 qPrintable(QStringLiteral("%1, %2").arg(got.x()).arg(got.y())));
+    }
+
+    void timelinePolicy_data()
+    {
+        QTest::addColumn<bool>("continuous");
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("thermal");
+        QTest::addColumn<bool>("animates");
+        for (bool c : {false, true})
+            for (bool r : {false, true})
+                for (bool t : {false, true})
+                    QTest::addRow("%s%s%s", c ? "continuous" : "per second", r ? ", reduce motion" : "",
+                                  t ? ", thermal limit" : "")
+                        << c << r << t << (c && !r && !t);
+    }
+    void timelinePolicy()
+    {
+        QFETCH(bool, continuous);
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, thermal);
+        QFETCH(bool, animates);
+        QCOMPARE(SaverRenderPolicy::usesContinuousTimeline(continuous ? FaceCadence::continuous : FaceCadence::perSecond,
+                                                           reduceMotion, thermal),
+                 animates);
+    }
+
+    void aContinuousFaceSlowsDownUnderLimits()
+    {
+        const QString id = saverFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
+        QVERIFY(!id.isEmpty());
+        SaverPresentationView view(SaverPresentation::face(id), HorvexSettings(), ScreenData(), QuellorHomeSurface::screensaver);
+        view.resize(320, 200);
+        view.show();
+        QVERIFY(view.usesContinuousTimeline());
+        QVERIFY(view.timelineInterval() >= 1 && view.timelineInterval() <= 33);
+        QVERIFY(!view.environment().reducedMotion);
+
+        view.setReduceMotion(true);
+        QVERIFY(!view.usesContinuousTimeline());
+        QVERIFY(view.environment().reducedMotion);
+        QVERIFY(framesIn(view, 700) <= 2);
+
+        view.setReduceMotion(false);
+        view.setThermallyConstrained(true);
+        QVERIFY(!view.usesContinuousTimeline());
+        QVERIFY(view.environment().reducedMotion);
+        QVERIFY(framesIn(view, 700) <= 2);
+
+        // Back to a fair thermal state: the next frames are continuous again.
+        view.setThermallyConstrained(false);
+        QVERIFY(view.usesContinuousTimeline());
+        QVERIFY(view.timelineInterval() >= 1 && view.timelineInterval() <= 33);
+        const quint64 before = view.framesDrawn();
+        QTRY_VERIFY(view.framesDrawn() >= before + 5);
+    }
+
+    void aPerSecondFaceNeverAnimates()
+    {
+        const QString id = saverFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::perSecond; });
+        QVERIFY(!id.isEmpty());
+        SaverPresentationView view(SaverPresentation::face(id), HorvexSettings(), ScreenData(), QuellorHomeSurface::screensaver);
+        view.resize(320, 200);
+        view.show();
+        QVERIFY(!view.usesContinuousTimeline());
+        // Reduce motion and the thermal state change nothing for it: once a second at most.
+        view.setReduceMotion(true);
+        view.setReduceMotion(false);
+        QVERIFY(framesIn(view, 1100) <= 2);
+    }
+
+    void theDriftNeverUncoversAnEdge()
+    {
+        HorvexSettings settings;
+        settings.burnInShift = true;
+        SaverPresentationView view(SaverPresentation::face(QStringLiteral("wordclock")), settings, ScreenData(),
+                                   QuellorHomeSurface::screensaver);
+        view.resize(640, 360);
+        const Date hour = test::utc("2026-03-10T12:00:00Z");
+        for (int minute = 0; minute < 60; ++minute) {
+            const QRectF picture = view.pictureRect(hour.addingTimeInterval(minute * 60.0));
+            QVERIFY2(picture.contains(QRectF(view.rect())), qPrintable(QString::number(minute)));
+        }
+        // Half past: the picture has moved 4 points left and stays 8 points wider than the view.
+        QCOMPARE(view.pictureRect(hour.addingTimeInterval(30 * 60.0)), QRectF(-8, -4, 648, 368));
+
+        settings.burnInShift = false;
+        view.setSettings(settings);
+        QCOMPARE(view.pictureRect(hour), QRectF(0, 0, 640, 360));
+    }
+
+    void drawsTheFaceEdgeToEdge()
+    {
+        HorvexSettings settings;
+        settings.burnInShift = true;
+        SaverPresentationView view(SaverPresentation::face(QStringLiteral("wordclock")), settings, ScreenData(),
+                                   QuellorHomeSurface::screensaver);
+        view.resize(600, 400);
+        view.drawFrame(test::utc("2026-03-10T12:30:00Z")); // drifted 4 points left
+        const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor ground = view.environment().palette.background.toQColor();
+        // Every edge pixel is the face's own ground: the drift left nothing else showing.
+        for (int x = 0; x < image.width(); x += 7) {
+            QCOMPARE(image.pixelColor(x, 0), ground);
+            QCOMPARE(image.pixelColor(x, image.height() - 1), ground);
+        }
+        for (int y = 0; y < image.height(); y += 7) {
+            QCOMPARE(image.pixelColor(0, y), ground);
+            QCOMPARE(image.pixelColor(image.width() - 1, y), ground);
+        }
+        int lit = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != ground)
+                    ++lit;
+        QVERIFY(lit > 2000);
+    }
+
+    void theFaceIsMadeOncePerFace()
+    {
+        SaverPresentationView view(SaverPresentation::face(QStringLiteral("lorenz")), HorvexSettings(), ScreenData(),
+                                   QuellorHomeSurface::screensaver);
+        view.resize(200, 120);
+        view.drawFrame(Date::now());
+        const ClockFace* first = view.cachedFace();
+        QVERIFY(first);
+        QCOMPARE(first->faceDescriptor().id, QStringLiteral("lorenz"));
+        view.drawFrame(Date::now().addingTimeInterval(1));
+        QCOMPARE(view.cachedFace(), first);
+        view.setPresentation(SaverPresentation::face(QStringLiteral("no-such-face")));
+        view.drawFrame(Date::now());
+        QCOMPARE(view.cachedFace()->faceDescriptor().id, QStringLiteral("wordclock"));
+        QCOMPARE(view.objectName(), QStringLiteral("quellor-mode-face-wordclock"));
+    }
+
+    void accessibility_data()
+    {
+        QTest::addColumn<QString>("faceID");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a clock says the time") << "wordclock" << "2026-03-10T21:14:00" << "21:14";
+        QTest::newRow("the sortie, evening")
+            << "space-rage-sortie" << "2026-03-10T21:14:00"
+            << QStringLiteral("21:14, %1, shield 12 percent").arg(SpaceRageSortieFace::doctrine(14));
+        QTest::newRow("the sortie, six in the morning")
+            << "space-rage-sortie" << "2026-03-10T06:00:00"
+            << QStringLiteral("06:00, %1, shield 75 percent").arg(SpaceRageSortieFace::doctrine(0));
+        QTest::newRow("the sortie, midnight")
+            << "space-rage-sortie" << "2026-03-10T00:00:00"
+            << QStringLiteral("00:00, %1, shield 100 percent").arg(SpaceRageSortieFace::doctrine(0));
+    }
+    void accessibility()
+    {
+        QFETCH(QString, faceID);
+        QFETCH(QString, local);
+        QFETCH(QString, value);
+        if (!SaverPresentation::isSaverFace(faceID))
+            QSKIP("this face is not one Quellor Mode shows");
+        SaverPresentationView view(SaverPresentation::face(faceID), HorvexSettings(), ScreenData(),
+                                   QuellorHomeSurface::screensaver);
+        view.resize(200, 120);
+        const QDateTime at = QDateTime::fromString(local, Qt::ISODate); // local time, New York
+        const Date date = Date::fromQDateTime(at);
+        QCOMPARE(view.accessibilityValue(date), value);
+        view.drawFrame(date);
+        QCOMPARE(view.accessibleDescription(), value);
+        QCOMPARE(view.objectName(), QStringLiteral("quellor-mode-face-") + faceID);
+        auto descriptor = FaceRegistry::descriptor(faceID);
+        if (!descriptor)
+            descriptor = FaceRegistry::implementedDescriptor(faceID);
+        QVERIFY(descriptor);
+        QCOMPARE(view.accessibleName(), descriptor->name + QStringLiteral(" clock"));
+    }
+
+    void palettes()
+    {
+        const QString custom = saverFace([](const FaceDescriptor& d) { return !d.customPalettes.isEmpty(); });
+        const QString global = saverFace([](const FaceDescriptor& d) {
+            return d.customPalettes.isEmpty() && d.themeBehavior == FaceThemeBehavior::global;
+        });
+        QVERIFY(!custom.isEmpty() && !global.isEmpty());
+        HorvexSettings settings;
+        settings.paletteID = FacePalette::sky().id;
+        SaverPresentationView customView(SaverPresentation::face(custom), settings, ScreenData(), QuellorHomeSurface::screensaver);
+        QCOMPARE(customView.environment().palette.id, FaceRegistry::descriptor(custom)->customPalettes.first().id);
+        SaverPresentationView globalView(SaverPresentation::face(global), settings, ScreenData(), QuellorHomeSurface::screensaver);
+        QCOMPARE(globalView.environment().palette.id, FacePalette::sky().id);
+    }
+
+    void clicksGoToTheHost()
+    {
+        QWidget host;
+        host.resize(300, 200);
+        auto* view = new SaverPresentationView(SaverPresentation::fallback(), HorvexSettings(), ScreenData(),
+                                               QuellorHomeSurface::screensaver, &host);
+        view->setGeometry(host.rect());
+        ClickCounter counter;
+        host.installEventFilter(&counter);
+        view->installEventFilter(&counter);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, QPoint(150, 100));
+        // The press reached the host, never the view.
+        QCOMPARE(counter.clicks, 1);
+        QVERIFY(view->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+};
+
+QTEST_MAIN(tst_SaverPresentationView)
+#include "tst_SaverPresentationView.moc"
