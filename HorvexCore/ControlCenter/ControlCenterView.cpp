@@ -2,6 +2,7 @@
 
 #include "ControlCenter/ClockCatalogView.h"
 #include "ControlCenter/ControlCenterHub.h"
+#include "ControlCenter/DisplayJourneyView.h"
 #include "ControlCenter/WidgetJourneyView.h"
 #include "Host/FaceGridView.h"
 #include "Platform/NotificationCenter.h"
@@ -180,6 +181,8 @@ void ControlCenterView::setSettings(const HorvexSettings& settings)
         widgets->setSettings(settings);
     else if (auto* clocks = qobject_cast<ClockCatalogView*>(m_page))
         clocks->setSettings(settings);
+    else if (auto* displays = qobject_cast<DisplayJourneyView*>(m_page))
+        displays->setSettings(settings);
 }
 
 void ControlCenterView::setScreenData(const ScreenData& data)
@@ -187,6 +190,8 @@ void ControlCenterView::setScreenData(const ScreenData& data)
     m_screenData = data;
     if (auto* widgets = qobject_cast<WidgetJourneyView*>(m_page))
         widgets->setScreenData(data);
+    else if (auto* displays = qobject_cast<DisplayJourneyView*>(m_page))
+        displays->setScreenData(data);
 }
 
 QWidget* ControlCenterView::routePage(ControlCenterRoute route)
@@ -217,8 +222,28 @@ QWidget* ControlCenterView::routePage(ControlCenterRoute route)
                 m_focusedDisplayInformationID = d.id;
             selectRoute(target);
         });
+    case ControlCenterRoute::displays: {
+        // The journey's callbacks reach the root view's, unchanged.
+        DisplayJourneyActions actions;
+        actions.onOpenFace = [this](const ClockDetailContext& context) {
+            if (m_actions.onOpenFace)
+                m_actions.onOpenFace(context);
+        };
+        actions.onOpenDashboard = [this](const QString& presetID) {
+            if (m_actions.onOpenDashboard)
+                m_actions.onOpenDashboard(presetID);
+        };
+        actions.onOpenPassiveDisplay = [this](const SaverPresentation& p, const std::optional<DisplayConfiguration>& c) {
+            if (m_actions.onOpenPassiveDisplay)
+                m_actions.onOpenPassiveDisplay(p, c);
+        };
+        actions.onStartQuellorMode = [this](const SaverPresentation& p) {
+            if (m_actions.onStartQuellorMode)
+                m_actions.onStartQuellorMode(p);
+        };
+        return new DisplayJourneyView(m_settings, m_screenData, m_focusedDisplayInformationID, std::move(actions));
+    }
     case ControlCenterRoute::watch:
-    case ControlCenterRoute::displays:
         break;
     }
     return new RoutePlaceholderPage(route);

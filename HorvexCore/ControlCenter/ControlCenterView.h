@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Display/DisplayConfiguration.h"
+#include "Display/SaverPresentation.h"
 #include "Model/ClockDetailContext.h"
 #include "ControlCenter/ControlCenterRoute.h"
 #include "Model/HorvexSettings.h"
@@ -21,6 +23,9 @@ struct ControlCenterActions {
     std::function<void(const ClockDetailContext&)> onOpenFace;
     std::function<void(const HorvexSettings&)> onSettingsChanged;
     std::function<void()> onOpenSettings;
+    std::function<void(const QString& presetID)> onOpenDashboard;
+    std::function<void(const SaverPresentation&, const std::optional<DisplayConfiguration>&)> onOpenPassiveDisplay;
+    std::function<void(const SaverPresentation&)> onStartQuellorMode;
 };
 
 // The application's home: a sidebar of routes and a detail column that shows the hub,

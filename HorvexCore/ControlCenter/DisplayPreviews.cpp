@@ -2,6 +2,7 @@
 
 #include "Catalogs/HomeUtilityWidgetView.h"
 #include "Catalogs/InformationCatalog.h"
+#include "Display/QuellorHome/QuellorHomeBoardView.h"
 #include "Display/QuellorHome/QuellorHomeNativeBridge.h"
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
@@ -174,58 +175,13 @@ QImage QuellorHomePreview::render(const HorvexSettings& settings, const ScreenDa
     QImage image = blank(pixels, Qt::black);
     if (image.isNull())
         return image;
-    std::optional<QuellorHomeImport> imported;
     try {
-        imported = QuellorHomeDefaultCatalog::load();
+        const QuellorHomeBoardView board{QuellorHomeDefaultCatalog::load(), sceneID, QuellorHomeSurface::display,
+                                         settings, data};
+        GraphicsContext context(image, ratio);
+        board.render(context, QSizeF(pixels.width() / ratio, pixels.height() / ratio), date, true);
     } catch (...) {
-    }
-    const QSizeF size(pixels.width() / ratio, pixels.height() / ratio);
-    if (imported) {
-        const QColor background(imported->workspace.theme.bg);
-        if (background.isValid())
-            image.fill(background);
-        QPainter p(&image);
-        p.scale(ratio, ratio);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        const auto variant = imported->selectVariant(sceneID, QuellorHomeSurface::display, QuellorHomeAspect::wide);
-        if (variant) {
-            const QuellorHomeNativeBridge bridge(*imported);
-            for (const QuellorHomeTilePlan& plan : bridge.plans(*variant)) {
-                const QuellorHomeRect& u = plan.tile.rect;
-                const QRectF r(u.x * size.width() + 2, u.y * size.height() + 2, u.w * size.width() - 4,
-                               u.h * size.height() - 4);
-                if (r.width() <= 1 || r.height() <= 1)
-                    continue;
-                const auto face = QuellorHomeNativeBridge::nativeFaceID(plan.tile);
-                if (plan.disposition.isNative() && face) {
-                    paintFaceTile(p, r, *face, settings, date, ratio);
-                    continue;
-                }
-                // The weather and time-zone tiles as the instruments that show the same.
-                if (plan.disposition.isNative() && plan.disposition.rendererID == QLatin1String("weather")) {
-                    paintInformationTile(p, r, QStringLiteral("temperature"), settings, data, date, ratio);
-                    continue;
-                }
-                if (plan.disposition.isNative() && plan.disposition.rendererID == QLatin1String("timezone")) {
-                    paintInformationTile(p, r, QStringLiteral("world-moments"), settings, data, date, ratio);
-                    continue;
-                }
-                QPainterPath shape;
-                shape.addRoundedRect(r, 10, 10);
-                p.fillPath(shape, QColor(255, 255, 255, 18));
-                QFont f = p.font();
-                f.setPixelSize(std::max(8, int(std::min(r.height() / 4, r.width() / 8))));
-                f.setWeight(QFont::DemiBold);
-                p.setFont(f);
-                p.setPen(QColor(235, 235, 245, 200));
-                QString label = plan.tile.type;
-                if (plan.disposition.isNative() && plan.disposition.rendererID == QLatin1String("master-digital"))
-                    label = QDateTime::fromSecsSinceEpoch(qint64(date.unixSeconds())).toString(
-                        settings.twelveHour ? QStringLiteral("h:mm") : QStringLiteral("HH:mm"));
-                p.drawText(r.adjusted(8, 6, -8, -6), Qt::AlignCenter | Qt::TextWordWrap, label);
-            }
-        }
+        // The workspace became unreadable: the card keeps a black picture.
     }
     image.setDevicePixelRatio(ratio);
     return image;

@@ -108,6 +108,10 @@ void RootView::buildControlCenter(std::optional<ControlCenterRoute> route)
     };
     actions.onSettingsChanged = [this](const HorvexSettings& s) { setSettings(s); };
     actions.onOpenSettings = [this] { openSettings(); };
+    actions.onStartQuellorMode = [this](const SaverPresentation& p) {
+        if (m_quellorModeStarter)
+            m_quellorModeStarter(p);
+    };
     m_controlCenter = new ControlCenterView(m_settings, m_showTour, route, m_requestedReturnSource, m_singlePage,
                                             std::move(actions), this);
     m_controlCenter->setScreenData(m_dataStore->data());

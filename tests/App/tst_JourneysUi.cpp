@@ -3,8 +3,12 @@
 
 #include "AppUiHarness.h"
 
+#include <QDir>
+
 #include "Catalogs/InformationCatalog.h"
 #include "Catalogs/WidgetCatalog.h"
+#include "Display/DisplayConfigurationSync.h"
+#include "Display/QuellorModeConfiguration.h"
 #include "Model/ClockGrouping.h"
 #include "Model/ClockWidgetKind.h"
 
@@ -12,6 +16,18 @@ using namespace horvex;
 
 class tst_JourneysUi : public AppUiHarness {
     Q_OBJECT
+
+    // What the suite holds for Quellor Mode; minutes of -1 while nothing readable is there.
+    QuellorModeConfiguration storedQuellorMode() const
+    {
+        try {
+            return QuellorModeConfiguration::decode(storedData(QuellorModeConfiguration::storageKey()));
+        } catch (...) {
+            QuellorModeConfiguration none;
+            none.automaticStartMinutes = -1;
+            return none;
+        }
+    }
 
 private slots:
     void initTestCase() { startX(); }
@@ -30,6 +46,7 @@ private slots:
         QTest::newRow("widgets") << "widgets" << "widgets-journey";
         QTest::newRow("clocks") << "clocks" << "clocks-catalog";
         QTest::newRow("instruments") << "information" << "information-center";
+        QTest::newRow("displays") << "displays" << "display-journey";
     }
 
     void journeyReachedFromTheHub()
@@ -119,6 +136,71 @@ private slots:
         const QJsonArray tide = widgets().value(QStringLiteral("widget-information-standard-utility-tide")).toArray();
         if (!tide.isEmpty())
             QVERIFY(focused.at(0).toInt() < tide.at(0).toInt() || focused.at(1).toInt() < tide.at(1).toInt());
+    }
+    void displayJourneyUseIdleAndSave()
+    {
+        QTemporaryDir cloud;
+        m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_CLOUD_DIR"), cloud.path());
+        launch();
+        click(QStringLiteral("control-center-hub-displays"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("display-journey")), 8000);
+        QTest::qWait(300);
+        // Opening the journey stores nothing.
+        QVERIFY(storedData(QuellorModeConfiguration::storageKey()).isEmpty());
+        QVERIFY(storedData(DisplayConfigurationSyncController::storageKey()).isEmpty());
+        QVERIFY(!shown(QStringLiteral("display-save-status")));
+
+        // The idle picker: a choice is stored, and only then.
+        click(QStringLiteral("quellor-mode-idle-picker"));
+        QTest::qWait(300);
+        key(QStringLiteral("End"));
+        key(QStringLiteral("Return"));
+        QTRY_COMPARE(storedQuellorMode()
+                         .automaticStartMinutes,
+                     60);
+        QTRY_COMPARE(text(QStringLiteral("quellor-mode-idle-picker")), QStringLiteral("1 hour"));
+
+        // Use in Quellor Mode: the stored presentation changes, the minutes stay.
+        const QString choose = QStringLiteral("display-choose-quellor-braun");
+        scrollUntilShown(QStringLiteral("display-journey"), choose);
+        click(choose);
+        QTRY_COMPARE(storedQuellorMode().presentation,
+                     SaverPresentation::face(QStringLiteral("braun")));
+        QCOMPARE(storedQuellorMode()
+                     .automaticStartMinutes,
+                 60);
+        QTRY_COMPARE(text(choose), QStringLiteral("Selected [disabled]"));
+        QVERIFY(storedData(DisplayConfigurationSyncController::storageKey()).isEmpty());
+
+        // Save for the TV: this computer's store and the synced folder hold it.
+        const QString save = QStringLiteral("display-save-quellor-braun");
+        click(save);
+        QTRY_VERIFY(!storedData(DisplayConfigurationSyncController::storageKey()).isEmpty());
+        const DisplayConfiguration saved =
+            DisplayConfiguration::decode(storedData(DisplayConfigurationSyncController::storageKey()));
+        QCOMPARE(saved.presetID, QStringLiteral("now"));
+        QCOMPARE(saved.tiles, QList<DashboardTileContent>{DashboardTileContent::clock(QStringLiteral("braun"))});
+        QTRY_COMPARE(text(save), QStringLiteral("Saved for TV [disabled]"));
+        scrollUntilShown(QStringLiteral("display-journey"), QStringLiteral("display-save-status"));
+        QVERIFY(text(QStringLiteral("display-save-status")).startsWith(message(DisplaySyncStatus::savedToICloud)));
+        QVERIFY(!QDir(cloud.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+        // The Quellor Mode choice is untouched by the save.
+        QCOMPARE(storedQuellorMode().presentation,
+                 SaverPresentation::face(QStringLiteral("braun")));
+
+        // Another computer sharing the synced folder sees the saved choice.
+        AppUiHarness other;
+        other.m_display = m_display;
+        other.freshHome();
+        other.m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_CLOUD_DIR"), cloud.path());
+        other.launch();
+        other.click(QStringLiteral("control-center-hub-displays"));
+        QTRY_VERIFY_WITH_TIMEOUT(other.shown(QStringLiteral("display-journey")), 8000);
+        other.scrollUntilShown(QStringLiteral("display-journey"), save);
+        QTRY_COMPARE_WITH_TIMEOUT(other.text(save), QStringLiteral("Saved for TV [disabled]"), 8000);
+        QVERIFY(DisplayConfiguration::decode(other.storedData(DisplayConfigurationSyncController::storageKey())).tiles ==
+                saved.tiles);
+        other.stopApp();
     }
 };
 
