@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -68,11 +69,23 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Notes the longest gap between turns of the loop: a 2 ms timer and how late it fires.
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Notes the longest gap between turns of the loop: a 2 ms timer and how late it fires. On a
+// busy machine a gap also holds time the GUI thread waited for a core, so the GUI thread's
+// own CPU time in its longest gap is noted too.
 struct StallWatch {
     QElapsedTimer clock;
     qint64 last = 0;
+    double lastCpu = 0;
     double longest = 0;
+    double longestCpu = 0;
     int overFrame = 0;
     QTimer ticker;
     StallWatch()
@@ -82,16 +95,20 @@ struct StallWatch {
         ticker.setInterval(2);
         QObject::connect(&ticker, &QTimer::timeout, [this] {
             const qint64 now = clock.nsecsElapsed();
+            const double cpu = threadCpuMs();
             const double gap = double(now - last) / 1e6;
             longest = std::max(longest, gap);
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
             if (gap > 50.0)
                 ++overFrame;
             last = now;
+            lastCpu = cpu;
         });
     }
     void start()
     {
         last = clock.nsecsElapsed();
+        lastCpu = threadCpuMs();
         ticker.start();
     }
     void stop() { ticker.stop(); }
@@ -174,6 +191,7 @@ int main(int argc, char** argv)
                     qPrintable(name), scrolled, double(elapsed.elapsed()),
                     static_cast<unsigned long long>((clock ? clock->previewsDrawn() : 0) - drawnBefore), watch.longest,
                     watch.longest / base, watch.overFrame, statusKB("VmRSS:") / 1024.0);
+        std::printf("           longest GUI-thread CPU between two turns of the loop %.1f ms\n", watch.longestCpu);
         if (clock)
             std::printf("           slowest picture %.1f ms (%s)\n", clock->slowestPreviewMs(),
                         qPrintable(clock->slowestPreview()));
