@@ -10,7 +10,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +34,7 @@ TestProbe::TestProbe(QString path, RootView* root, QObject* parent)
 void TestProbe::write()
 {
     QJsonObject widgets;
+    QJsonObject texts;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (!top->isVisible())
             continue;
@@ -42,6 +47,15 @@ void TestProbe::write()
             const qreal ratio = w->devicePixelRatioF();
             widgets.insert(w->objectName(), QJsonArray{int(at.x() * ratio), int(at.y() * ratio),
                                                       int(w->width() * ratio), int(w->height() * ratio)});
+            // What a named control says, for checks on titles and states.
+            if (auto* b = qobject_cast<QAbstractButton*>(w))
+                texts.insert(w->objectName(), b->text() + (b->isEnabled() ? QString() : QStringLiteral(" [disabled]")));
+            else if (auto* l = qobject_cast<QLabel*>(w))
+                texts.insert(w->objectName(), l->text());
+            else if (auto* e = qobject_cast<QLineEdit*>(w))
+                texts.insert(w->objectName(), e->text());
+            else if (auto* c = qobject_cast<QComboBox*>(w))
+                texts.insert(w->objectName(), c->currentText());
         }
     }
     QJsonObject state;
@@ -89,7 +103,8 @@ void TestProbe::write()
         state.insert(QStringLiteral("quellor"), quellor);
     }
     state.insert(QStringLiteral("pid"), double(QCoreApplication::applicationPid()));
-    QJsonObject root{{QStringLiteral("widgets"), widgets}, {QStringLiteral("state"), state}};
+    QJsonObject root{{QStringLiteral("widgets"), widgets}, {QStringLiteral("texts"), texts},
+                     {QStringLiteral("state"), state}};
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
     if (bytes == m_last)
         return;

@@ -81,6 +81,7 @@ int main(int argc, char** argv)
     auto* menuBar = new QMenuBar(&window);
     menuBar->setObjectName(QStringLiteral("menu-bar"));
     menuBar->addMenu(new QuellorModeMenu(quellor, menuBar));
+    root->setQuellorModeStarter([quellor](const SaverPresentation& p) { quellor->start(p, true); });
     layout->setMenuBar(menuBar);
 
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &window,

@@ -1,6 +1,9 @@
 #include "ControlCenter/ControlCenterView.h"
 
+#include "ControlCenter/ClockCatalogView.h"
 #include "ControlCenter/ControlCenterHub.h"
+#include "ControlCenter/DisplayJourneyView.h"
+#include "ControlCenter/WidgetJourneyView.h"
 #include "Host/FaceGridView.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Symbols.h"
@@ -174,6 +177,76 @@ void ControlCenterView::setSettings(const HorvexSettings& settings)
     m_settings = settings;
     if (auto* gallery = qobject_cast<FaceGridView*>(m_page))
         gallery->setSettings(settings);
+    else if (auto* widgets = qobject_cast<WidgetJourneyView*>(m_page))
+        widgets->setSettings(settings);
+    else if (auto* clocks = qobject_cast<ClockCatalogView*>(m_page))
+        clocks->setSettings(settings);
+    else if (auto* displays = qobject_cast<DisplayJourneyView*>(m_page))
+        displays->setSettings(settings);
+}
+
+void ControlCenterView::setScreenData(const ScreenData& data)
+{
+    m_screenData = data;
+    if (auto* widgets = qobject_cast<WidgetJourneyView*>(m_page))
+        widgets->setScreenData(data);
+    else if (auto* displays = qobject_cast<DisplayJourneyView*>(m_page))
+        displays->setScreenData(data);
+}
+
+QWidget* ControlCenterView::routePage(ControlCenterRoute route)
+{
+    switch (route) {
+    case ControlCenterRoute::widgets:
+        return new WidgetJourneyView(m_settings, m_screenData, m_focusedUtilityID, [this](const SettingsMutation& m) {
+            // The change is made on a copy; the control center's own settings change only
+            // when the root view hands the stored ones back down.
+            HorvexSettings changed = m_settings;
+            if (m)
+                m(changed);
+            if (m_actions.onSettingsChanged)
+                m_actions.onSettingsChanged(changed);
+        });
+    case ControlCenterRoute::clocks:
+        return new ClockCatalogView(m_settings, [this](const ClockDetailContext& context) {
+            if (m_actions.onOpenFace)
+                m_actions.onOpenFace(context);
+        });
+    case ControlCenterRoute::information:
+        return new InformationCenterView([this](ControlCenterRoute target, const InformationDescriptor& d) {
+            if (target == ControlCenterRoute::widgets)
+                m_focusedUtilityID = d.utilityID;
+            else if (target == ControlCenterRoute::watch)
+                m_focusedWatchKind = d.watchWidgetKind;
+            else if (target == ControlCenterRoute::displays)
+                m_focusedDisplayInformationID = d.id;
+            selectRoute(target);
+        });
+    case ControlCenterRoute::displays: {
+        // The journey's callbacks reach the root view's, unchanged.
+        DisplayJourneyActions actions;
+        actions.onOpenFace = [this](const ClockDetailContext& context) {
+            if (m_actions.onOpenFace)
+                m_actions.onOpenFace(context);
+        };
+        actions.onOpenDashboard = [this](const QString& presetID) {
+            if (m_actions.onOpenDashboard)
+                m_actions.onOpenDashboard(presetID);
+        };
+        actions.onOpenPassiveDisplay = [this](const SaverPresentation& p, const std::optional<DisplayConfiguration>& c) {
+            if (m_actions.onOpenPassiveDisplay)
+                m_actions.onOpenPassiveDisplay(p, c);
+        };
+        actions.onStartQuellorMode = [this](const SaverPresentation& p) {
+            if (m_actions.onStartQuellorMode)
+                m_actions.onStartQuellorMode(p);
+        };
+        return new DisplayJourneyView(m_settings, m_screenData, m_focusedDisplayInformationID, std::move(actions));
+    }
+    case ControlCenterRoute::watch:
+        break;
+    }
+    return new RoutePlaceholderPage(route);
 }
 
 void ControlCenterView::setShowWelcome(bool show)
@@ -232,7 +305,7 @@ void ControlCenterView::rebuildDetail()
             m_showWelcome, [this] { if (m_actions.onDismissWelcome) m_actions.onDismissWelcome(); },
             [this](ControlCenterRoute route) { selectRoute(route); });
     } else {
-        page = new RoutePlaceholderPage(*m_selectedRoute);
+        page = routePage(*m_selectedRoute);
     }
     if (m_page) {
         m_detail->removeWidget(m_page);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "Display/DisplayConfiguration.h"
+#include "Display/SaverPresentation.h"
 #include "Model/ClockDetailContext.h"
 #include "ControlCenter/ControlCenterRoute.h"
 #include "Model/HorvexSettings.h"
+#include "Model/ScreenData.h"
 
 #include <QWidget>
 #include <functional>
@@ -20,6 +23,9 @@ struct ControlCenterActions {
     std::function<void(const ClockDetailContext&)> onOpenFace;
     std::function<void(const HorvexSettings&)> onSettingsChanged;
     std::function<void()> onOpenSettings;
+    std::function<void(const QString& presetID)> onOpenDashboard;
+    std::function<void(const SaverPresentation&, const std::optional<DisplayConfiguration>&)> onOpenPassiveDisplay;
+    std::function<void(const SaverPresentation&)> onStartQuellorMode;
 };
 
 // The application's home: a sidebar of routes and a detail column that shows the hub,
@@ -40,6 +46,12 @@ public:
     // New settings from the root view: the gallery redraws with them.
     void setSettings(const HorvexSettings& settings);
     void setShowWelcome(bool show);
+    // The latest environmental data, handed to the pages' previews.
+    void setScreenData(const ScreenData& data);
+    // The page of the selected route (or the hub, or the gallery).
+    QWidget* page() const { return m_page; }
+    std::optional<QString> focusedUtilityID() const { return m_focusedUtilityID; }
+    std::optional<QString> focusedDisplayInformationID() const { return m_focusedDisplayInformationID; }
 
     // The route a return source maps to, if any.
     static std::optional<ControlCenterRoute> routeForSource(std::optional<ClockDetailSource> source);
@@ -48,7 +60,13 @@ private:
     void rebuildDetail();
     void syncSidebar();
 
+    QWidget* routePage(ControlCenterRoute route);
+
     HorvexSettings m_settings;
+    ScreenData m_screenData;
+    std::optional<QString> m_focusedUtilityID;
+    std::optional<QString> m_focusedWatchKind;
+    std::optional<QString> m_focusedDisplayInformationID;
     bool m_showWelcome;
     bool m_singlePage;
     ControlCenterActions m_actions;

@@ -39,6 +39,10 @@ RootView::RootView(const LaunchSwitches& switches, QWidget* parent) : QWidget(pa
     m_singlePage = switches.singlePage;
     m_showTour = switches.tour && !m_settings.hasCompletedAppTour;
     m_dataStore = ScreenDataStore::sharedSettingsStore(1800, this);
+    connect(m_dataStore, &ScreenDataStore::dataChanged, this, [this](const ScreenData& data) {
+        if (m_controlCenter)
+            m_controlCenter->setScreenData(data);
+    });
 
     m_stack = new QStackedLayout(this);
     m_stack->setStackingMode(QStackedLayout::StackOne);
@@ -104,8 +108,13 @@ void RootView::buildControlCenter(std::optional<ControlCenterRoute> route)
     };
     actions.onSettingsChanged = [this](const HorvexSettings& s) { setSettings(s); };
     actions.onOpenSettings = [this] { openSettings(); };
+    actions.onStartQuellorMode = [this](const SaverPresentation& p) {
+        if (m_quellorModeStarter)
+            m_quellorModeStarter(p);
+    };
     m_controlCenter = new ControlCenterView(m_settings, m_showTour, route, m_requestedReturnSource, m_singlePage,
                                             std::move(actions), this);
+    m_controlCenter->setScreenData(m_dataStore->data());
     m_stack->addWidget(m_controlCenter);
     if (!m_host)
         m_stack->setCurrentWidget(m_controlCenter);

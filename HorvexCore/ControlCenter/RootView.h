@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Display/SaverPresentation.h"
 #include "Model/ClockDetailContext.h"
 #include "ControlCenter/ControlCenterRoute.h"
 #include "ControlCenter/LaunchSwitches.h"
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QStackedLayout;
@@ -47,6 +49,12 @@ public:
     void openSettings();
     void dismissWelcome();
     void restartTour();
+    // What starts Quellor Mode on every display with a presentation (the application shell's
+    // controller); without one the request is dropped.
+    void setQuellorModeStarter(std::function<void(const SaverPresentation&)> starter)
+    {
+        m_quellorModeStarter = std::move(starter);
+    }
 
 signals:
     void presentationChanged();
@@ -76,6 +84,7 @@ private:
     QPointer<ControlCenterView> m_controlCenter;
     QPointer<FaceHostView> m_host;
     QPointer<SettingsSheet> m_sheet;
+    std::function<void(const SaverPresentation&)> m_quellorModeStarter;
 };
 
 } // namespace horvex

@@ -1,0 +1,478 @@
+#include "ControlCenter/ClockCatalogView.h"
+
+#include "Host/FacePreview.h"
+#include "Model/FacePalette.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/Symbols.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace horvex {
+
+namespace {
+constexpr int pad = JourneyStyle::cardPadding;
+constexpr int cardSpacing = 8;
+
+int nameHeight() { return QFontMetrics(JourneyStyle::headline()).height(); }
+int blurbHeight() { return 2 * QFontMetrics(JourneyStyle::caption()).lineSpacing(); }
+} // namespace
+
+ClockCatalogSceneStorage& ClockCatalogSceneStorage::shared()
+{
+    static ClockCatalogSceneStorage storage;
+    return storage;
+}
+
+// ---- Card ------------------------------------------------------------------------------------
+
+double ClockCatalogCard::previewAspect(const QString& faceID)
+{
+    switch (FaceRegistry::indexTileShape(faceID)) {
+    case IndexTileShape::square: return 1.0;
+    case IndexTileShape::landscape: return 1.6;
+    case IndexTileShape::horizontal: return 2.15;
+    }
+    return 1.0;
+}
+
+int ClockCatalogCard::heightFor(const QString& faceID, int width)
+{
+    const int inner = std::max(1, width - 2 * pad);
+    const int preview = std::max(1, int(std::lround(inner / previewAspect(faceID))));
+    return pad + preview + cardSpacing + nameHeight() + cardSpacing + blurbHeight() + pad;
+}
+
+ClockCatalogCard::ClockCatalogCard(const FaceDescriptor& descriptor, PreviewClock* clock,
+                                   std::function<const HorvexSettings&()> settings, QWidget* parent)
+    : QAbstractButton(parent), m_descriptor(descriptor)
+{
+    setObjectName(QStringLiteral("clock-catalog-") + descriptor.id);
+    setAccessibleName(descriptor.name);
+    setAccessibleDescription(descriptor.blurb);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    const QString id = descriptor.id;
+    m_preview = new PreviewCanvas(
+        clock, previewAspect(id), 14, HorvexTheme::background().toQColor(),
+        [id, settings](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            return [id, s = settings(), date, pixels, ratio] { return renderFacePreview(id, s, date, pixels, ratio); };
+        },
+        this);
+    m_preview->setObjectName(QStringLiteral("clock-catalog-preview-") + id);
+    m_preview->setAccessibleName(descriptor.name + QStringLiteral(" preview"));
+    m_preview->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+int ClockCatalogCard::heightForWidth(int width) const { return heightFor(m_descriptor.id, width); }
+
+void ClockCatalogCard::paintEvent(QPaintEvent*)
+{
+    const int inner = std::max(1, width() - 2 * pad);
+    const int previewHeight = m_preview->heightForWidth(inner);
+    if (m_preview->geometry() != QRect(pad, pad, inner, previewHeight))
+        m_preview->setGeometry(pad, pad, inner, previewHeight);
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    JourneyStyle::paintCardFrame(p, rect());
+    if (isDown()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 14));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    }
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(HorvexTheme::cyan().toQColor(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
+    }
+    int y = pad + previewHeight + cardSpacing;
+    const QFontMetrics nm(JourneyStyle::headline());
+    p.setFont(JourneyStyle::headline());
+    p.setPen(Qt::white);
+    p.drawText(QRect(pad, y, inner, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               nm.elidedText(m_descriptor.name, Qt::ElideRight, inner));
+    y += nm.height() + cardSpacing;
+    // At most two lines of the blurb; a longer one ends in an ellipsis.
+    const QFont caption = JourneyStyle::caption();
+    const QFontMetrics cm(caption);
+    p.setFont(caption);
+    p.setPen(JourneyStyle::secondary());
+    QString first, rest;
+    {
+        const QStringList words = m_descriptor.blurb.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        qsizetype i = 0;
+        for (; i < words.size(); ++i) {
+            const QString trial = first.isEmpty() ? words.at(i) : first + QLatin1Char(' ') + words.at(i);
+            if (cm.horizontalAdvance(trial) > inner && !first.isEmpty())
+                break;
+            first = trial;
+        }
+        rest = QStringList(words.mid(i)).join(QLatin1Char(' '));
+    }
+    p.drawText(QRect(pad, y, inner, cm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+               cm.elidedText(first, Qt::ElideRight, inner));
+    if (!rest.isEmpty())
+        p.drawText(QRect(pad, y + cm.lineSpacing(), inner, cm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                   cm.elidedText(rest, Qt::ElideRight, inner));
+}
+
+// ---- Catalogue ---------------------------------------------------------------------------------
+
+QList<FaceDescriptor> ClockCatalogView::matchingFaces(const ClockGroup& group, const QString& query)
+{
+    QList<FaceDescriptor> out;
+    const QString q = JourneySearch::normalizedQuery(query);
+    for (const auto& d : ClockGrouping::descriptors(group))
+        if (q.isEmpty() || JourneySearch::contains(d.name, q) || JourneySearch::contains(d.blurb, q))
+            out.append(d);
+    return out;
+}
+
+QList<ClockGroup> ClockCatalogView::visibleGroups(const QString& selectedGroupID)
+{
+    QList<ClockGroup> out;
+    for (const auto& group : ClockGrouping::groups())
+        if (selectedGroupID == QLatin1String("all") || selectedGroupID == group.id)
+            out.append(group);
+    return out;
+}
+
+ClockCatalogView::ClockCatalogView(const HorvexSettings& settings,
+                                   std::function<void(const ClockDetailContext&)> onOpenFace,
+                                   ClockCatalogSceneStorage* storage, QWidget* parent)
+    : JourneyPage(QStringLiteral("clocks-catalog"), 22, parent), m_settings(settings),
+      m_onOpenFace(std::move(onOpenFace)), m_storage(storage ? storage : &ClockCatalogSceneStorage::shared()),
+      m_clock(new PreviewClock(1000, this))
+{
+    setAccessibleName(QStringLiteral("Clocks"));
+    column()->addWidget(new JourneyIntro(QStringLiteral("Clocks"),
+                                         QStringLiteral("All nine clock groups stay open and searchable. Choose a "
+                                                        "clock to fill the screen; returning restores this catalog "
+                                                        "context."),
+                                         content()));
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(12);
+    m_search = new QLineEdit(content());
+    m_search->setObjectName(QStringLiteral("clocks-search"));
+    m_search->setPlaceholderText(QStringLiteral("Search clocks"));
+    m_search->setAccessibleName(QStringLiteral("Search clocks"));
+    JourneyStyle::styleSearchField(m_search);
+    m_search->setMaximumWidth(420);
+    m_search->setText(m_storage->searchText);
+    controls->addWidget(m_search, 1);
+    auto* filterLabel = JourneyStyle::label(QStringLiteral("Clock group"), JourneyStyle::subheadline(),
+                                            JourneyStyle::secondary(), content());
+    controls->addWidget(filterLabel);
+    m_filter = new QComboBox(content());
+    m_filter->setObjectName(QStringLiteral("clock-group-filter"));
+    m_filter->setAccessibleName(QStringLiteral("Clock group"));
+    m_filter->setMinimumHeight(32);
+    m_filter->addItem(QStringLiteral("All groups"), QStringLiteral("all"));
+    for (const auto& group : ClockGrouping::groups())
+        m_filter->addItem(group.name, group.id);
+    m_filter->setCurrentIndex(m_filter->findData(m_storage->selectedGroupID));
+    filterLabel->setBuddy(m_filter);
+    controls->addWidget(m_filter);
+    controls->addStretch(0);
+    column()->addLayout(controls);
+
+    m_sections = new QWidget(content());
+    auto* sectionsLayout = new QVBoxLayout(m_sections);
+    sectionsLayout->setContentsMargins(0, 0, 0, 0);
+    sectionsLayout->setSpacing(22);
+    column()->addWidget(m_sections);
+    column()->addStretch(1);
+
+    m_pinned = new QLabel(viewport());
+    m_pinned->setObjectName(QStringLiteral("clock-group-pinned"));
+    m_pinned->setFont(JourneyStyle::title3());
+    m_pinned->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pinned->hide();
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_storage->searchText = text;
+        rebuildSections();
+    });
+    connect(m_filter, &QComboBox::activated, this, [this](int index) {
+        m_storage->selectedGroupID = m_filter->itemData(index).toString();
+        rebuildSections();
+        verticalScrollBar()->setValue(0);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updatePinnedHeader(); });
+    rebuildSections();
+}
+
+void ClockCatalogView::setSettings(const HorvexSettings& settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    m_clock->invalidate();
+}
+
+QStringList ClockCatalogView::shownGroupIDs() const
+{
+    QStringList out;
+    for (const auto& s : m_sectionList)
+        out << s.groupID;
+    return out;
+}
+
+QStringList ClockCatalogView::shownFaceIDs(const QString& groupID) const
+{
+    for (const auto& s : m_sectionList)
+        if (s.groupID == groupID)
+            return s.faceIDs;
+    return {};
+}
+
+LazyGrid* ClockCatalogView::grid(const QString& groupID) const
+{
+    for (const auto& s : m_sectionList)
+        if (s.groupID == groupID)
+            return s.grid;
+    return nullptr;
+}
+
+void ClockCatalogView::rebuildSections()
+{
+    for (const auto& s : std::as_const(m_sectionList))
+        delete s.box;
+    m_sectionList.clear();
+    auto* layout = static_cast<QVBoxLayout*>(m_sections->layout());
+    const QString query = m_storage->searchText;
+    const QString header = QStringLiteral("QLabel { color: %1; background: rgba(%2, %3, %4, 0.96);"
+                                          " padding: 8px 0px; }")
+                               .arg(HorvexTheme::cyan().toQColor().name())
+                               .arg(HorvexTheme::background().toQColor().red())
+                               .arg(HorvexTheme::background().toQColor().green())
+                               .arg(HorvexTheme::background().toQColor().blue());
+    m_pinned->setStyleSheet(header);
+    for (const auto& group : visibleGroups(m_storage->selectedGroupID)) {
+        const QList<FaceDescriptor> faces = matchingFaces(group, query);
+        if (faces.isEmpty())
+            continue;
+        Section s;
+        s.groupID = group.id;
+        s.name = group.name;
+        s.box = new QWidget(m_sections);
+        auto* box = new QVBoxLayout(s.box);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(12);
+        s.header = new QLabel(group.name, s.box);
+        s.header->setObjectName(QStringLiteral("clock-group-") + group.id);
+        s.header->setFont(JourneyStyle::title3());
+        s.header->setStyleSheet(header);
+        s.header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        box->addWidget(s.header);
+        s.grid = new LazyGrid(150, 225, 16, s.box);
+        s.grid->setObjectName(QStringLiteral("clock-grid-") + group.id);
+        for (const auto& d : faces)
+            s.faceIDs << d.id;
+        const ClockGroup g = group;
+        s.grid->setItems(
+            int(faces.size()),
+            [this, faces, g](int index, QWidget* parent) -> QWidget* {
+                const FaceDescriptor& d = faces.at(index);
+                auto* card = new ClockCatalogCard(d, m_clock, [this]() -> const HorvexSettings& { return m_settings; },
+                                                  parent);
+                const QString id = d.id;
+                connect(card, &QAbstractButton::clicked, this, [this, g, id] { openFace(g, id); });
+                return card;
+            },
+            [faces](int index, int width) { return ClockCatalogCard::heightFor(faces.at(index).id, width); });
+        box->addWidget(s.grid);
+        layout->addWidget(s.box);
+        m_sectionList.append(s);
+    }
+    updatePinnedHeader();
+}
+
+void ClockCatalogView::openFace(const ClockGroup& group, const QString& faceID)
+{
+    if (!m_onOpenFace)
+        return;
+    // The host pages through the whole group, whatever the search shows.
+    QStringList ids;
+    for (const auto& d : ClockGrouping::descriptors(group))
+        ids << d.id;
+    m_onOpenFace(ClockDetailContext::make(faceID, ClockDetailSource::clockCatalog, group.id, ids));
+}
+
+void ClockCatalogView::updatePinnedHeader()
+{
+    const int top = verticalScrollBar()->value();
+    const Section* pinned = nullptr;
+    const Section* anchor = nullptr;
+    for (const auto& s : std::as_const(m_sectionList)) {
+        const QRect box(s.box->mapTo(content(), QPoint(0, 0)), s.box->size());
+        if (!anchor && box.bottom() > top)
+            anchor = &s;
+        if (box.top() < top && box.bottom() - s.header->height() > top)
+            pinned = &s;
+    }
+    if (m_restored)
+        m_storage->scrollAnchorID = anchor ? std::optional(anchor->groupID) : std::nullopt;
+    if (!pinned) {
+        m_pinned->hide();
+        return;
+    }
+    m_pinned->setText(pinned->name);
+    const QPoint left = pinned->header->mapTo(this, QPoint(0, 0));
+    m_pinned->setGeometry(left.x() - viewport()->x(), 0, pinned->header->width(), pinned->header->sizeHint().height());
+    m_pinned->show();
+    m_pinned->raise();
+}
+
+void ClockCatalogView::restoreScroll()
+{
+    content()->layout()->activate();
+    if (m_storage->scrollAnchorID) {
+        for (const auto& s : std::as_const(m_sectionList))
+            if (s.groupID == *m_storage->scrollAnchorID) {
+                verticalScrollBar()->setValue(s.box->mapTo(content(), QPoint(0, 0)).y());
+                break;
+            }
+    }
+    m_restored = true;
+    updatePinnedHeader();
+}
+
+void ClockCatalogView::showEvent(QShowEvent* event)
+{
+    JourneyPage::showEvent(event);
+    if (!m_restored)
+        QTimer::singleShot(0, this, [this] { restoreScroll(); });
+}
+
+void ClockCatalogView::resizeEvent(QResizeEvent* event)
+{
+    JourneyPage::resizeEvent(event);
+    updatePinnedHeader();
+}
+
+// ---- Information center -----------------------------------------------------------------------
+
+namespace {
+
+// Whether a dashboard board shows this instrument. Boards are not part of the
+// application yet, so none does.
+bool shownOnBoards(const InformationDescriptor&) { return false; }
+
+QPushButton* placementButton(const QString& symbol, const QString& title, QWidget* parent)
+{
+    auto* b = new QPushButton(parent);
+    b->setText(Symbols::glyph(symbol) + QStringLiteral(" ") + title);
+    b->setAccessibleName(title);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 6px; font-size: 12px;"
+                                    " font-weight: 600; text-align: left; }"
+                                    "QPushButton:hover { background: rgba(255,255,255,14); border-radius: 6px; }")
+                         .arg(HorvexTheme::cyan().toQColor().name()));
+    // The symbol comes from the icon font, the title from the text font.
+    QFont f = b->font();
+    f.setFamilies({f.family(), Symbols::font(12).family()});
+    b->setFont(f);
+    return b;
+}
+
+// A grouped block of rows on the card frame, like a form section.
+class FormSection : public QWidget {
+public:
+    explicit FormSection(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        JourneyStyle::paintCardFrame(p, rect(), 12);
+    }
+};
+
+} // namespace
+
+QList<ControlCenterRoute> InformationCenterView::placements(const InformationDescriptor& descriptor)
+{
+    QList<ControlCenterRoute> out;
+    if (descriptor.utilityID)
+        out << ControlCenterRoute::widgets;
+    if (shownOnBoards(descriptor))
+        out << ControlCenterRoute::displays;
+    return out;
+}
+
+InformationCenterView::InformationCenterView(
+    std::function<void(ControlCenterRoute, const InformationDescriptor&)> onOpenPlacement, QWidget* parent)
+    : JourneyPage(QStringLiteral("information-center"), 18, parent)
+{
+    setAccessibleName(QStringLiteral("Instruments"));
+    column()->addWidget(JourneyStyle::label(QStringLiteral("Instruments"), JourneyStyle::largeTitle(), Qt::white,
+                                            content()));
+    const auto addSection = [this](const QString& title) {
+        auto* heading = JourneyStyle::label(title.toUpper(), JourneyStyle::caption(QFont::DemiBold),
+                                            JourneyStyle::secondary(), content());
+        QVBoxLayout* outer = column();
+        auto* holder = new QVBoxLayout;
+        holder->setSpacing(6);
+        holder->addWidget(heading);
+        auto* section = new FormSection(content());
+        auto* rows = new QVBoxLayout(section);
+        rows->setContentsMargins(14, 10, 14, 10);
+        rows->setSpacing(14);
+        holder->addWidget(section);
+        outer->addLayout(holder);
+        return rows;
+    };
+    for (InformationCategory category : allInformationCategories()) {
+        QVBoxLayout* rows = addSection(name(category));
+        for (const auto& d : InformationCatalog::descriptors(category)) {
+            auto* item = new QWidget(content());
+            item->setObjectName(QStringLiteral("information-item-") + d.id);
+            item->setAccessibleName(d.name);
+            auto* stack = new QVBoxLayout(item);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(8);
+            stack->addWidget(JourneyStyle::label(d.name, JourneyStyle::headline(), Qt::white, item));
+            stack->addWidget(JourneyStyle::label(QStringLiteral("Available on"), JourneyStyle::caption(),
+                                                 JourneyStyle::secondary(), item));
+            auto* row = new QHBoxLayout;
+            row->setSpacing(6);
+            for (ControlCenterRoute route : placements(d)) {
+                const bool widgets = route == ControlCenterRoute::widgets;
+                auto* b = placementButton(widgets ? QStringLiteral("rectangle.3.group") : QStringLiteral("tv"),
+                                          widgets ? QStringLiteral("Desktop") : QStringLiteral("Displays"), item);
+                b->setObjectName(QStringLiteral("information-placement-") + d.id + QLatin1Char('-') +
+                                 ControlCenterRoutes::id(route));
+                const InformationDescriptor descriptor = d;
+                connect(b, &QPushButton::clicked, this, [onOpenPlacement, route, descriptor] {
+                    if (onOpenPlacement)
+                        onOpenPlacement(route, descriptor);
+                });
+                row->addWidget(b);
+            }
+            row->addStretch(1);
+            stack->addLayout(row);
+            rows->addWidget(item);
+        }
+    }
+    QVBoxLayout* how = addSection(QStringLiteral("How it works"));
+    how->addWidget(JourneyStyle::label(QStringLiteral("Choose a placement above to open its setup journey. The "
+                                                      "desktop manages where its widgets are placed."),
+                                       JourneyStyle::subheadline(), JourneyStyle::secondary(), content(), true));
+    column()->addStretch(1);
+}
+
+} // namespace horvex

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Catalogs/InformationCatalog.h"
+#include "ControlCenter/ControlCenterRoute.h"
+#include "ControlCenter/JourneyKit.h"
+#include "Model/ClockDetailContext.h"
+#include "Model/ClockGrouping.h"
+#include "Model/HorvexSettings.h"
+
+#include <QAbstractButton>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace horvex {
+
+// What the clock catalogue remembers for its window while the page is left and
+// re-entered: the search, the group filter and the section scrolled to.
+struct ClockCatalogSceneStorage {
+    QString searchText;                   // "control-center-clock-search"
+    QString selectedGroupID = QStringLiteral("all"); // "control-center-clock-group"
+    std::optional<QString> scrollAnchorID; // "control-center-clock-scroll"
+    // The storage of the application's one window.
+    static ClockCatalogSceneStorage& shared();
+};
+
+// One face of the catalogue: a live preview, its name and its blurb; a tap opens it.
+class ClockCatalogCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    ClockCatalogCard(const FaceDescriptor& descriptor, PreviewClock* clock,
+                     std::function<const HorvexSettings&()> settings, QWidget* parent);
+    const FaceDescriptor& descriptor() const { return m_descriptor; }
+    PreviewCanvas* preview() const { return m_preview; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return {190, heightForWidth(190)}; }
+    // The card's height for a width, before the card exists.
+    static int heightFor(const QString& faceID, int width);
+    // Width over height of a face's preview, by its tile shape.
+    static double previewAspect(const QString& faceID);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    FaceDescriptor m_descriptor;
+    PreviewCanvas* m_preview;
+};
+
+// Every clock face by group, searchable and filterable, as live previews redrawn every second.
+class ClockCatalogView : public JourneyPage {
+    Q_OBJECT
+public:
+    ClockCatalogView(const HorvexSettings& settings, std::function<void(const ClockDetailContext&)> onOpenFace,
+                     ClockCatalogSceneStorage* storage = &ClockCatalogSceneStorage::shared(),
+                     QWidget* parent = nullptr);
+
+    const HorvexSettings& settings() const { return m_settings; }
+    void setSettings(const HorvexSettings& settings);
+    PreviewClock* previewClock() const { return m_clock; }
+    QLineEdit* searchField() const { return m_search; }
+    QComboBox* groupFilter() const { return m_filter; }
+    // Ids of the groups shown, and of the faces each shows, in order.
+    QStringList shownGroupIDs() const;
+    QStringList shownFaceIDs(const QString& groupID) const;
+    LazyGrid* grid(const QString& groupID) const;
+
+    // The faces of a group that a query keeps, in group order.
+    static QList<FaceDescriptor> matchingFaces(const ClockGroup& group, const QString& query);
+    // The groups a filter value shows, in order (none for a value that names no group).
+    static QList<ClockGroup> visibleGroups(const QString& selectedGroupID);
+
+protected:
+    void showEvent(QShowEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void rebuildSections();
+    void openFace(const ClockGroup& group, const QString& faceID);
+    void updatePinnedHeader();
+    void restoreScroll();
+
+    HorvexSettings m_settings;
+    std::function<void(const ClockDetailContext&)> m_onOpenFace;
+    ClockCatalogSceneStorage* m_storage;
+    PreviewClock* m_clock;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_filter = nullptr;
+    QWidget* m_sections = nullptr;
+    QLabel* m_pinned = nullptr;
+    struct Section {
+        QString groupID;
+        QString name;
+        QWidget* box;
+        QLabel* header;
+        LazyGrid* grid;
+        QStringList faceIDs;
+    };
+    QList<Section> m_sectionList;
+    bool m_restored = false;
+};
+
+// The instruments by category with the placements each is offered on.
+class InformationCenterView : public JourneyPage {
+    Q_OBJECT
+public:
+    explicit InformationCenterView(std::function<void(ControlCenterRoute, const InformationDescriptor&)> onOpenPlacement,
+                                   QWidget* parent = nullptr);
+    // The placements offered for an instrument, in order (widgets, displays).
+    static QList<ControlCenterRoute> placements(const InformationDescriptor& descriptor);
+};
+
+} // namespace horvex

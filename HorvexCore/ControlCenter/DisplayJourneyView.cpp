@@ -1,0 +1,781 @@
+#include "ControlCenter/DisplayJourneyView.h"
+
+#include "Catalogs/GeneratedSurfaceCatalog.h"
+#include "Catalogs/SurfaceGalleryCatalog.h"
+#include "ControlCenter/DisplayPreviews.h"
+#include "Host/FacePreview.h"
+#include "Model/FacePalette.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/Symbols.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+
+namespace horvex {
+
+QString rawValue(DisplayJourney journey)
+{
+    switch (journey) {
+    case DisplayJourney::quellor: return QStringLiteral("Clocks");
+    case DisplayJourney::dashboard: return QStringLiteral("Boards");
+    case DisplayJourney::afterDark: return QStringLiteral("After Dark");
+    case DisplayJourney::quellorHome: return QStringLiteral("Quellor Home");
+    }
+    return {};
+}
+
+namespace {
+
+const char* const deliveryNote =
+    ". Delivery through the synced folder is asynchronous and does not confirm that another display has received "
+    "or applied this choice.";
+
+QString saveTitle(bool saved) { return saved ? QStringLiteral("Saved for TV") : QStringLiteral("Save for TV"); }
+
+QPushButton* borderedButton(const QString& title, QWidget* parent)
+{
+    auto* b = new QPushButton(title, parent);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(30);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,26); color: %1; border: none;"
+                                    " border-radius: 7px; padding: 5px 12px; }"
+                                    "QPushButton:hover { background: rgba(255,255,255,38); }"
+                                    "QPushButton:pressed { background: rgba(255,255,255,18); }"
+                                    "QPushButton:disabled { color: rgba(235,235,245,110);"
+                                    " background: rgba(255,255,255,12); }")
+                         .arg(HorvexTheme::cyan().toQColor().name()));
+    return b;
+}
+
+// The Quellor Mode card: its frame, and the controls side by side while they fit.
+class QuellorModeCard : public QWidget {
+public:
+    using QWidget::QWidget;
+    QBoxLayout* controls = nullptr;
+    QWidget* start = nullptr;
+    QWidget* idle = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        JourneyStyle::paintCardFrame(p, rect());
+    }
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (!controls || !start || !idle)
+            return;
+        const int needed = start->sizeHint().width() + 12 + idle->sizeHint().width() + 2 * JourneyStyle::cardPadding;
+        const bool sideBySide = width() >= needed;
+        controls->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        controls->setSpacing(sideBySide ? 12 : 10);
+    }
+};
+
+} // namespace
+
+// ---- Candidate card -----------------------------------------------------------------------------
+
+DisplayCandidateCard::DisplayCandidateCard(const QString& identifier, const SaverPresentation& presentation,
+                                           int spacing, QWidget* parent)
+    : QWidget(parent), m_presentation(presentation)
+{
+    setObjectName(identifier);
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(JourneyStyle::cardPadding, JourneyStyle::cardPadding, JourneyStyle::cardPadding,
+                                JourneyStyle::cardPadding);
+    m_stack->setSpacing(spacing);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setSelected(false);
+}
+
+void DisplayCandidateCard::setSelected(bool selected)
+{
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected for Quellor Mode")
+                                      : QStringLiteral("Not selected for Quellor Mode"));
+    if (m_use) {
+        m_use->setText(selected ? QStringLiteral("Selected") : QStringLiteral("Use in Quellor Mode"));
+        m_use->setEnabled(!selected);
+    }
+    update();
+}
+
+void DisplayCandidateCard::setSaved(bool saved)
+{
+    if (!m_save)
+        return;
+    m_save->setText(saveTitle(saved));
+    m_save->setEnabled(!saved);
+}
+
+void DisplayCandidateCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    JourneyStyle::paintCardFrame(p, rect());
+    if (m_selected) {
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
+        p.setPen(QPen(HorvexTheme::cyan().toQColor(), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline);
+    }
+}
+
+// ---- Lists ------------------------------------------------------------------------------------------
+
+QList<DisplayJourney> DisplayJourneyView::journeys()
+{
+    QList<DisplayJourney> out{DisplayJourney::quellor, DisplayJourney::dashboard};
+    if (!afterDarkDescriptors().isEmpty())
+        out << DisplayJourney::afterDark;
+    out << DisplayJourney::quellorHome;
+    return out;
+}
+
+QList<FaceDescriptor> DisplayJourneyView::compatibleFaces(const QString& searchText)
+{
+    const QString q = JourneySearch::normalizedQuery(searchText);
+    QList<FaceDescriptor> out;
+    for (const QString& id : SurfaceGalleryCatalog::roomFaceIDs()) {
+        auto d = FaceRegistry::descriptor(id);
+        if (!d)
+            d = FaceRegistry::implementedDescriptor(id);
+        if (!d)
+            continue;
+        if (q.isEmpty() || JourneySearch::contains(d->name, q) || JourneySearch::contains(d->blurb, q))
+            out << *d;
+    }
+    return out;
+}
+
+QList<DashboardPreset> DisplayJourneyView::sortedPresets(const std::optional<QString>& focusedInformationID)
+{
+    QList<DashboardPreset> presets = DashboardPresetCatalog::presets();
+    if (!focusedInformationID)
+        return presets;
+    const auto shows = [&](const DashboardPreset& p) {
+        return std::any_of(p.tileContents.begin(), p.tileContents.end(), [&](const DashboardTileContent& t) {
+            return t.isInformation() && t.referencedID() == *focusedInformationID;
+        });
+    };
+    std::stable_sort(presets.begin(), presets.end(),
+                     [&](const DashboardPreset& a, const DashboardPreset& b) { return shows(a) && !shows(b); });
+    return presets;
+}
+
+QStringList DisplayJourneyView::uniqueAfterDarkFaceIDs()
+{
+    QStringList out;
+    for (const QString& id : GeneratedSurfaceCatalog::afterDarkFaceIDs())
+        if (!out.contains(id))
+            out << id;
+    return out;
+}
+
+QList<FaceDescriptor> DisplayJourneyView::afterDarkDescriptors()
+{
+    QList<FaceDescriptor> out;
+    for (const QString& id : uniqueAfterDarkFaceIDs()) {
+        auto d = FaceRegistry::descriptor(id);
+        if (!d)
+            d = FaceRegistry::implementedDescriptor(id);
+        if (d)
+            out << *d;
+    }
+    return out;
+}
+
+QString DisplayJourneyView::idleStartLabel(int minutes)
+{
+    if (minutes == 60)
+        return QStringLiteral("1 hour");
+    if (minutes == 0)
+        return QStringLiteral("Off");
+    return QString::number(minutes) + QStringLiteral(" minutes");
+}
+
+// ---- Journey --------------------------------------------------------------------------------------------
+
+DisplayJourneyView::DisplayJourneyView(const HorvexSettings& settings, const ScreenData& screenData,
+                                       std::optional<QString> focusedInformationID, DisplayJourneyActions actions,
+                                       QWidget* parent)
+    : JourneyPage(QStringLiteral("display-journey"), 20, parent), m_settings(settings), m_screenData(screenData),
+      m_focusedInformationID(std::move(focusedInformationID)), m_actions(std::move(actions)),
+      m_sync(DisplayConfigurationSyncController::forThisComputer()), m_clock(new PreviewClock(60000, this))
+{
+    setAccessibleName(QStringLiteral("TV & Displays"));
+    const DefaultsStore defaults = HorvexSettings::sharedDefaults();
+    m_configuration =
+        QuellorModeConfiguration::load(defaults, HorvexSettings::load(defaults).selectedFaceID);
+
+    column()->addWidget(new JourneyIntro(QStringLiteral("TV & Displays"),
+                                         QStringLiteral("Clocks stay readable across a room. Boards combine practical "
+                                                        "information. After Dark is the slower, more playful "
+                                                        "screensaver collection."),
+                                         content()));
+    buildQuellorCard();
+
+    QStringList titles;
+    for (DisplayJourney j : journeys())
+        titles << rawValue(j);
+    m_picker = new SegmentedControl(QStringLiteral("display-journey-picker"), QStringLiteral("Display style"), titles,
+                                    0, content());
+    m_picker->setMaximumWidth(560);
+    connect(m_picker, &SegmentedControl::selectionChanged, this,
+            [this](int index) { setJourney(journeys().value(index, DisplayJourney::quellor)); });
+    column()->addWidget(m_picker);
+
+    m_status = JourneyStyle::label(QString(), JourneyStyle::footnote(), JourneyStyle::secondary(), content(), true);
+    m_status->setObjectName(QStringLiteral("display-save-status"));
+    column()->addWidget(m_status);
+    column()->addStretch(1);
+    rebuildPage();
+    refreshStatus();
+}
+
+DisplayJourneyView::~DisplayJourneyView()
+{
+    if (m_sync)
+        m_sync->onExternalChange = nullptr;
+}
+
+void DisplayJourneyView::buildQuellorCard()
+{
+    auto* card = new QuellorModeCard(content());
+    card->setObjectName(QStringLiteral("quellor-mode-setup"));
+    card->setAccessibleName(QStringLiteral("Quellor Mode"));
+    auto* stack = new QVBoxLayout(card);
+    stack->setContentsMargins(JourneyStyle::cardPadding, JourneyStyle::cardPadding, JourneyStyle::cardPadding,
+                              JourneyStyle::cardPadding);
+    stack->setSpacing(12);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(JourneyStyle::label(Symbols::glyph(QStringLiteral("display.2")), Symbols::font(24), Qt::white,
+                                            card));
+    titleRow->addWidget(JourneyStyle::label(QStringLiteral("Quellor Mode"), JourneyStyle::title2(), Qt::white, card));
+    titleRow->addStretch(1);
+    stack->addLayout(titleRow);
+    stack->addWidget(JourneyStyle::label(QStringLiteral("Fill every connected display with the selected clock, board, "
+                                                        "After Dark scene, or Quellor Home workspace."),
+                                         JourneyStyle::subheadline(), JourneyStyle::secondary(), card, true));
+    m_selectedLine = JourneyStyle::label(QString(), JourneyStyle::headline(), HorvexTheme::cyan().toQColor(), card);
+    m_selectedLine->setObjectName(QStringLiteral("quellor-mode-selected"));
+    stack->addWidget(m_selectedLine);
+
+    auto* start = new QPushButton(QStringLiteral("Start on All Displays"), card);
+    start->setObjectName(QStringLiteral("quellor-mode-start"));
+    start->setAccessibleDescription(QStringLiteral("Starts Quellor Mode with the selected content"));
+    start->setMinimumHeight(44);
+    start->setCursor(Qt::PointingHandCursor);
+    start->setStyleSheet(QStringLiteral("QPushButton { background: rgb(6, 64, 87); color: white; border: none;"
+                                        " border-radius: 8px; padding: 6px 16px; font-weight: 600; }"
+                                        "QPushButton:pressed { background: rgb(4, 48, 66); }"));
+    connect(start, &QPushButton::clicked, this, [this] { startOnAllDisplays(); });
+
+    auto* idle = new QWidget(card);
+    auto* idleRow = new QHBoxLayout(idle);
+    idleRow->setContentsMargins(0, 0, 0, 0);
+    idleRow->setSpacing(8);
+    auto* idleLabel = JourneyStyle::label(QStringLiteral("Start when idle"), JourneyStyle::subheadline(), Qt::white, idle);
+    idleRow->addWidget(idleLabel);
+    m_idlePicker = new QComboBox(idle);
+    m_idlePicker->setObjectName(QStringLiteral("quellor-mode-idle-picker"));
+    m_idlePicker->setAccessibleName(QStringLiteral("Start when idle"));
+    m_idlePicker->setAccessibleDescription(
+        QStringLiteral("Starts only while Rarirad Erud is open. This does not lock your computer"));
+    m_idlePicker->setMinimumHeight(44);
+    for (int minutes : QuellorModeConfiguration::supportedIdleMinutes())
+        m_idlePicker->addItem(idleStartLabel(minutes), minutes);
+    idleLabel->setBuddy(m_idlePicker);
+    idleRow->addWidget(m_idlePicker);
+    // Only a choice the user makes is stored, never the value the picker opens with.
+    connect(m_idlePicker, &QComboBox::activated, this, [this](int index) {
+        const int minutes = m_idlePicker->itemData(index).toInt();
+        if (minutes == m_configuration.automaticStartMinutes)
+            return;
+        m_configuration.automaticStartMinutes = minutes;
+        saveQuellorModeConfiguration();
+    });
+
+    auto* controls = new QBoxLayout(QBoxLayout::LeftToRight);
+    controls->setSpacing(12);
+    controls->addWidget(start, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    controls->addWidget(idle, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    controls->addStretch(1);
+    stack->addLayout(controls);
+    card->controls = controls;
+    card->start = start;
+    card->idle = idle;
+    m_controls = controls;
+
+    stack->addWidget(JourneyStyle::label(
+        QStringLiteral("Automatic start works while Rarirad Erud is open and never prevents display sleep. Quellor "
+                       "Mode does not lock your computer. Press Esc or use any keyboard or pointer input to exit; "
+                       "your desktop's screen lock settings control password protection."),
+        JourneyStyle::footnote(), JourneyStyle::secondary(), card, true));
+    column()->addWidget(card);
+    refreshMarks();
+}
+
+void DisplayJourneyView::setSettings(const HorvexSettings& settings)
+{
+    if (settings == m_settings)
+        return;
+    m_settings = settings;
+    m_clock->invalidate();
+}
+
+void DisplayJourneyView::setScreenData(const ScreenData& data)
+{
+    m_screenData = data;
+    m_clock->invalidate();
+}
+
+void DisplayJourneyView::showEvent(QShowEvent* event)
+{
+    JourneyPage::showEvent(event);
+    cameOnScreen();
+}
+
+void DisplayJourneyView::cameOnScreen()
+{
+    if (m_focusedInformationID && m_journey != DisplayJourney::dashboard)
+        setJourney(DisplayJourney::dashboard);
+    const DisplayConfiguration& held = m_sync->configuration();
+    if (held.modifiedAt.secondsSinceReferenceDate > DisplayConfiguration::unstamped().secondsSinceReferenceDate)
+        m_savedID = resolvedPresentation(held).id();
+    m_configuration = QuellorModeConfiguration::load(HorvexSettings::sharedDefaults(), m_settings.selectedFaceID);
+    QPointer<DisplayJourneyView> guard(this);
+    m_sync->onExternalChange = [guard](const DisplayConfiguration& c) {
+        // Work on the journey's state happens on its own thread, after the handler returns.
+        QTimer::singleShot(0, guard.data(), [guard, c] {
+            if (guard)
+                guard->adoptExternalConfiguration(c);
+        });
+    };
+    refreshMarks();
+}
+
+void DisplayJourneyView::setJourney(DisplayJourney journey)
+{
+    if (!journeys().contains(journey))
+        return;
+    m_journey = journey;
+    m_picker->setSelected(int(journeys().indexOf(journey)));
+    rebuildPage();
+}
+
+// ---- Quellor Mode -------------------------------------------------------------------------------------------
+
+bool DisplayJourneyView::isSelectedForQuellorMode(const SaverPresentation& presentation) const
+{
+    const SaverPresentation a = m_configuration.presentation.normalized();
+    const SaverPresentation b = presentation.normalized();
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == SaverPresentation::Kind::quellorHome)
+        return a.payloadID == b.payloadID && a.sceneID == b.sceneID;
+    return a.payloadID == b.payloadID;
+}
+
+void DisplayJourneyView::saveQuellorModeConfiguration()
+{
+    m_configuration.save(HorvexSettings::sharedDefaults());
+}
+
+void DisplayJourneyView::useInQuellorMode(const SaverPresentation& presentation)
+{
+    m_configuration.presentation = presentation.normalized();
+    saveQuellorModeConfiguration();
+    refreshMarks();
+}
+
+void DisplayJourneyView::startOnAllDisplays()
+{
+    saveQuellorModeConfiguration();
+    if (m_actions.onStartQuellorMode)
+        m_actions.onStartQuellorMode(m_configuration.presentation);
+}
+
+// ---- Saving for the TV --------------------------------------------------------------------------------------
+
+DisplayConfiguration DisplayJourneyView::configurationFor(const QString& presetID,
+                                                          const std::optional<QList<DashboardTileContent>>& tiles,
+                                                          const std::optional<QString>& workspaceID,
+                                                          const std::optional<QString>& sceneID) const
+{
+    return DisplayConfiguration(presetID, tiles, m_settings.paletteID, m_settings.twelveHour, m_settings.useUTC,
+                                m_settings.temperatureUnit, DisplayCity::from(m_settings), workspaceID, sceneID,
+                                Date::now(), DisplayConfiguration::currentSchemaVersion);
+}
+
+void DisplayJourneyView::save(const DisplayConfiguration& configuration)
+{
+    const DisplaySyncStatus status = m_sync->save(configuration);
+    m_saveStatus = status;
+    if (status != DisplaySyncStatus::saveFailed)
+        m_savedID = resolvedPresentation(m_sync->configuration()).id();
+    refreshMarks();
+    refreshStatus();
+}
+
+void DisplayJourneyView::saveFaceForTV(const QString& faceID)
+{
+    save(configurationFor(DashboardPresetCatalog::defaultPresetID(),
+                          QList<DashboardTileContent>{DashboardTileContent::clock(faceID)}, std::nullopt, std::nullopt));
+}
+
+void DisplayJourneyView::saveDashboardForTV(const QString& presetID)
+{
+    const auto preset = DashboardPresetCatalog::preset(presetID);
+    save(configurationFor(presetID, preset ? std::optional(preset->tileContents) : std::nullopt, std::nullopt,
+                          std::nullopt));
+}
+
+void DisplayJourneyView::saveQuellorHomeForTV(const QString& workspaceID, const QString& sceneID)
+{
+    save(configurationFor(DashboardPresetCatalog::defaultPresetID(),
+                          DashboardPresetCatalog::defaultPreset().tileContents, workspaceID, sceneID));
+}
+
+void DisplayJourneyView::adoptExternalConfiguration(const DisplayConfiguration& configuration)
+{
+    if (configuration.modifiedAt.secondsSinceReferenceDate >
+        DisplayConfiguration::unstamped().secondsSinceReferenceDate)
+        m_savedID = resolvedPresentation(configuration).id();
+    m_saveStatus = DisplaySyncStatus::updatedFromICloud;
+    refreshMarks();
+    refreshStatus();
+}
+
+void DisplayJourneyView::refreshStatus()
+{
+    m_status->setVisible(m_saveStatus != DisplaySyncStatus::ready);
+    m_status->setText(message(m_saveStatus) + QString::fromUtf8(deliveryNote));
+}
+
+void DisplayJourneyView::refreshMarks()
+{
+    if (m_selectedLine)
+        m_selectedLine->setText(QStringLiteral("Selected: ") + m_configuration.presentation.displayName());
+    if (m_idlePicker)
+        m_idlePicker->setCurrentIndex(m_idlePicker->findData(m_configuration.automaticStartMinutes));
+    m_cards.removeAll(nullptr);
+    for (const auto& card : std::as_const(m_cards)) {
+        card->setSelected(isSelectedForQuellorMode(card->presentation()));
+        card->setSaved(m_savedID && *m_savedID == card->presentation().id());
+    }
+}
+
+// ---- Pages -----------------------------------------------------------------------------------------------------
+
+QPushButton* DisplayJourneyView::useButton(DisplayCandidateCard* card)
+{
+    auto* b = borderedButton(QStringLiteral("Use in Quellor Mode"), card);
+    const SaverPresentation p = card->presentation();
+    connect(b, &QPushButton::clicked, this, [this, p] { useInQuellorMode(p); });
+    card->setUseButton(b);
+    return b;
+}
+
+QPushButton* DisplayJourneyView::saveButton(DisplayCandidateCard* card, const QString& identifier,
+                                            std::function<void()> action)
+{
+    auto* b = borderedButton(saveTitle(false), card);
+    b->setObjectName(identifier);
+    connect(b, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    card->setSaveButton(b);
+    return b;
+}
+
+namespace {
+// The buttons of a card: its row of preview and use buttons, then its save button.
+void addCardActions(DisplayCandidateCard* card, const QList<QPushButton*>& row, QPushButton* save)
+{
+    auto* block = new QVBoxLayout;
+    block->setSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    for (QPushButton* b : row)
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    block->addLayout(buttons);
+    auto* saveRow = new QHBoxLayout;
+    saveRow->addWidget(save);
+    saveRow->addStretch(1);
+    block->addLayout(saveRow);
+    card->stack()->addLayout(block);
+    // A card given more height than it needs keeps its content together at the top.
+    card->stack()->addStretch(1);
+}
+
+int estimatedCardHeight(int width, int spacing, int captionLines)
+{
+    const int inner = std::max(1, width - 2 * JourneyStyle::cardPadding);
+    const int preview = int(std::lround(inner * 9.0 / 16.0));
+    const int title = QFontMetrics(JourneyStyle::headline()).height();
+    const int caption = captionLines * QFontMetrics(JourneyStyle::caption()).lineSpacing();
+    const int buttons = 30 + 8 + 30;
+    return 2 * JourneyStyle::cardPadding + preview + spacing + title + (captionLines ? spacing + caption : 0) +
+           spacing + buttons;
+}
+} // namespace
+
+QWidget* DisplayJourneyView::makeFaceCard(const FaceDescriptor& d, QWidget* parent)
+{
+    auto* card = new DisplayCandidateCard(QStringLiteral("display-quellor-") + d.id, SaverPresentation::face(d.id), 8,
+                                          parent);
+    card->setAccessibleName(d.name);
+    const QString id = d.id;
+    auto* preview = new PreviewCanvas(
+        m_clock, 16.0 / 9.0, 14, HorvexTheme::background().toQColor(),
+        [this, id](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            return [id, s = m_settings, date, pixels, ratio] { return renderFacePreview(id, s, date, pixels, ratio); };
+        },
+        card);
+    preview->setAccessibleName(d.name + QStringLiteral(" preview"));
+    card->stack()->addWidget(preview);
+    card->stack()->addWidget(JourneyStyle::label(d.name, JourneyStyle::headline(), Qt::white, card));
+    auto* open = borderedButton(QStringLiteral("Preview"), card);
+    open->setObjectName(QStringLiteral("display-open-quellor-") + id);
+    connect(open, &QPushButton::clicked, this, [this, id] {
+        if (m_actions.onOpenFace)
+            m_actions.onOpenFace(ClockDetailContext::make(id, ClockDetailSource::displayJourney,
+                                                          QStringLiteral("quellor-displays"),
+                                                          SurfaceGalleryCatalog::roomFaceIDs()));
+    });
+    QPushButton* use = useButton(card);
+    use->setObjectName(QStringLiteral("display-choose-quellor-") + id);
+    use->setAccessibleDescription(QStringLiteral("Uses this clock the next time Quellor Mode starts"));
+    addCardActions(card, {open, use},
+               saveButton(card, QStringLiteral("display-save-quellor-") + id, [this, id] { saveFaceForTV(id); }));
+    m_cards << card;
+    card->setSelected(isSelectedForQuellorMode(card->presentation()));
+    card->setSaved(m_savedID && *m_savedID == card->presentation().id());
+    return card;
+}
+
+QWidget* DisplayJourneyView::makeDashboardCard(const DashboardPreset& preset, QWidget* parent)
+{
+    auto* card = new DisplayCandidateCard(QStringLiteral("display-dashboard-") + preset.id,
+                                          SaverPresentation::dashboard(preset.id), 8, parent);
+    card->setAccessibleName(preset.name);
+    auto* preview = new PreviewCanvas(
+        m_clock, 16.0 / 9.0, 0, HorvexTheme::background().toQColor(),
+        [this, preset](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            return [preset, s = m_settings, data = m_screenData, date, pixels, ratio] {
+                return renderDashboardPreview(preset, s, data, date, pixels, ratio);
+            };
+        },
+        card);
+    preview->setAccessibleName(preset.name + QStringLiteral(" preview"));
+    card->stack()->addWidget(preview);
+    card->stack()->addWidget(JourneyStyle::label(preset.name, JourneyStyle::headline(), Qt::white, card));
+    card->stack()->addWidget(JourneyStyle::label(QString::number(preset.tileContents.size()) +
+                                                     QStringLiteral(" fixed tiles"),
+                                                 JourneyStyle::caption(), JourneyStyle::secondary(), card));
+    const QString id = preset.id;
+    auto* open = borderedButton(QStringLiteral("Preview"), card);
+    open->setObjectName(QStringLiteral("display-open-dashboard-") + id);
+    connect(open, &QPushButton::clicked, this, [this, id] {
+        if (m_actions.onOpenDashboard)
+            m_actions.onOpenDashboard(id);
+    });
+    QPushButton* use = useButton(card);
+    use->setObjectName(QStringLiteral("display-choose-dashboard-") + id);
+    use->setAccessibleDescription(QStringLiteral("Uses this dashboard the next time Quellor Mode starts"));
+    addCardActions(card, {open, use},
+               saveButton(card, QStringLiteral("display-save-dashboard-") + id, [this, id] { saveDashboardForTV(id); }));
+    m_cards << card;
+    card->setSelected(isSelectedForQuellorMode(card->presentation()));
+    card->setSaved(m_savedID && *m_savedID == card->presentation().id());
+    return card;
+}
+
+QWidget* DisplayJourneyView::makeAfterDarkCard(const FaceDescriptor& d, QWidget* parent)
+{
+    auto* card = new DisplayCandidateCard(QStringLiteral("display-after-dark-") + d.id, SaverPresentation::face(d.id),
+                                          9, parent);
+    card->setAccessibleName(d.name);
+    const QString id = d.id;
+    const bool reduceMotion = false; // the desktop's setting is not read yet
+    auto* preview = new PreviewCanvas(
+        m_clock, 16.0 / 9.0, 14, Qt::black,
+        [this, id, reduceMotion](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            return [id, s = m_settings, data = m_screenData, reduceMotion, date, pixels, ratio] {
+                return renderAfterDarkPreview(id, s, data, reduceMotion, date, pixels, ratio);
+            };
+        },
+        card);
+    preview->setAccessibleName(d.name + QStringLiteral(" live preview"));
+    if (!reduceMotion)
+        preview->animate(67);
+    card->stack()->addWidget(preview);
+    card->stack()->addWidget(JourneyStyle::label(d.name, JourneyStyle::headline(), Qt::white, card));
+    card->stack()->addWidget(JourneyStyle::label(d.blurb, JourneyStyle::caption(), JourneyStyle::secondary(), card, true));
+    QString badges = Symbols::glyph(QStringLiteral("wifi.slash")) + QStringLiteral(" Offline    ") +
+                     Symbols::glyph(QStringLiteral("speedometer")) + QStringLiteral(" 30 fps max");
+    if (GeneratedSurfaceCatalog::pendingAfterDarkFaceIDs().contains(id))
+        badges += QStringLiteral("    ") + Symbols::glyph(QStringLiteral("hourglass")) +
+                  QStringLiteral(" Validation pending");
+    QColor badge = HorvexTheme::cyan().toQColor();
+    badge.setAlphaF(0.78f);
+    QFont badgeFont = JourneyStyle::caption2(QFont::DemiBold);
+    badgeFont.setFamilies({badgeFont.family(), Symbols::font(11).family()});
+    auto* badgeRow = JourneyStyle::label(badges, badgeFont, badge, card);
+    badgeRow->setObjectName(QStringLiteral("display-after-dark-badges-") + id);
+    card->stack()->addWidget(badgeRow);
+    auto* start = borderedButton(QStringLiteral("Preview on All Displays"), card);
+    start->setObjectName(QStringLiteral("display-start-after-dark-") + id);
+    connect(start, &QPushButton::clicked, this, [this, id] {
+        if (m_actions.onStartQuellorMode)
+            m_actions.onStartQuellorMode(SaverPresentation::face(id));
+    });
+    addCardActions(card, {start, useButton(card)},
+               saveButton(card, QStringLiteral("display-save-after-dark-") + id, [this, id] { saveFaceForTV(id); }));
+    m_cards << card;
+    card->setSelected(isSelectedForQuellorMode(card->presentation()));
+    card->setSaved(m_savedID && *m_savedID == card->presentation().id());
+    return card;
+}
+
+QWidget* DisplayJourneyView::makeQuellorHomePage(QWidget* parent)
+{
+    const std::optional<QuellorHomePreview> home = QuellorHomePreview::load();
+    if (!home) {
+        auto* card = new DisplayCandidateCard(QString(), SaverPresentation::fallback(), 12, parent);
+        card->setObjectName(QString());
+        card->stack()->addWidget(JourneyStyle::label(QStringLiteral("The portable Quellor Home workspace is unavailable."),
+                                                     JourneyStyle::subheadline(), JourneyStyle::secondary(), card,
+                                                     true));
+        return card;
+    }
+    const SaverPresentation p = SaverPresentation::quellorHome(home->workspaceID, home->sceneID);
+    auto* card = new DisplayCandidateCard(QStringLiteral("display-quellor-home-") + home->sceneID, p, 12, parent);
+    card->setAccessibleName(home->workspaceName);
+    card->setMaximumWidth(720);
+    auto* preview = new PreviewCanvas(
+        m_clock, 16.0 / 9.0, 14, HorvexTheme::background().toQColor(),
+        [this, home = *home](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            return [home, s = m_settings, data = m_screenData, date, pixels, ratio] {
+                return home.render(s, data, date, pixels, ratio);
+            };
+        },
+        card);
+    preview->setAccessibleName(home->workspaceName + QStringLiteral(" preview"));
+    card->stack()->addWidget(preview);
+    card->stack()->addWidget(JourneyStyle::label(home->workspaceName, JourneyStyle::headline(), Qt::white, card));
+    card->stack()->addWidget(JourneyStyle::label(QStringLiteral("Read-only native preview · ") + home->sceneName,
+                                                 JourneyStyle::caption(), JourneyStyle::secondary(), card));
+    auto* open = borderedButton(QStringLiteral("Preview"), card);
+    open->setObjectName(QStringLiteral("display-open-quellor-home-") + home->sceneID);
+    connect(open, &QPushButton::clicked, this, [this, p] {
+        if (m_actions.onOpenPassiveDisplay)
+            m_actions.onOpenPassiveDisplay(p, std::nullopt);
+    });
+    auto* start = borderedButton(QStringLiteral("Preview on All Displays"), card);
+    start->setObjectName(QStringLiteral("display-start-quellor-home-") + home->sceneID);
+    connect(start, &QPushButton::clicked, this, [this, p] {
+        if (m_actions.onStartQuellorMode)
+            m_actions.onStartQuellorMode(p);
+    });
+    const QString workspace = home->workspaceID, scene = home->sceneID;
+    addCardActions(card, {open, start, useButton(card)},
+               saveButton(card, QStringLiteral("display-save-quellor-home-") + scene,
+                          [this, workspace, scene] { saveQuellorHomeForTV(workspace, scene); }));
+    m_cards << card;
+    card->setSelected(isSelectedForQuellorMode(p));
+    card->setSaved(m_savedID && *m_savedID == p.id());
+    return card;
+}
+
+void DisplayJourneyView::rebuildPage()
+{
+    const int index = m_page ? column()->indexOf(m_page) : column()->indexOf(m_status);
+    delete m_page;
+    m_grid = nullptr;
+    m_search = nullptr;
+    m_page = new QWidget(content());
+    m_page->setObjectName(QStringLiteral("display-page-") + rawValue(m_journey).toLower().replace(QLatin1Char(' '),
+                                                                                                    QLatin1Char('-')));
+    auto* stack = new QVBoxLayout(m_page);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+    switch (m_journey) {
+    case DisplayJourney::quellor: {
+        m_search = new QLineEdit(m_page);
+        m_search->setObjectName(QStringLiteral("display-quellor-search"));
+        m_search->setPlaceholderText(QStringLiteral("Search compatible clocks"));
+        m_search->setAccessibleName(QStringLiteral("Search compatible clocks"));
+        m_search->setMaximumWidth(420);
+        m_search->setText(m_searchText);
+        JourneyStyle::styleSearchField(m_search);
+        connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_searchText = text;
+            rebuildClockGrid();
+        });
+        stack->addWidget(m_search);
+        m_grid = new LazyGrid(320, 480, 16, m_page);
+        m_grid->setObjectName(QStringLiteral("display-quellor-grid"));
+        stack->addWidget(m_grid);
+        rebuildClockGrid();
+        break;
+    }
+    case DisplayJourney::dashboard: {
+        m_grid = new LazyGrid(320, 480, 16, m_page);
+        m_grid->setObjectName(QStringLiteral("display-dashboard-grid"));
+        const QList<DashboardPreset> presets = sortedPresets(m_focusedInformationID);
+        m_grid->setItems(
+            int(presets.size()),
+            [this, presets](int i, QWidget* parent) { return makeDashboardCard(presets.at(i), parent); },
+            [](int, int width) { return estimatedCardHeight(width, 8, 1); });
+        stack->addWidget(m_grid);
+        break;
+    }
+    case DisplayJourney::afterDark: {
+        auto* header = new QVBoxLayout;
+        header->setSpacing(5);
+        header->addWidget(JourneyStyle::label(QStringLiteral("After Dark"), JourneyStyle::title2(), Qt::white, m_page));
+        header->addWidget(JourneyStyle::label(
+            QStringLiteral("Offline, autonomous scenes designed for a large dark display. Continuous motion is capped "
+                           "at 30 fps; Reduce Motion freezes effects and keeps only discrete clock updates."),
+            JourneyStyle::callout(), JourneyStyle::secondary(), m_page, true));
+        stack->addLayout(header);
+        m_grid = new LazyGrid(320, 480, 16, m_page);
+        m_grid->setObjectName(QStringLiteral("display-after-dark-grid"));
+        const QList<FaceDescriptor> faces = afterDarkDescriptors();
+        m_grid->setItems(
+            int(faces.size()), [this, faces](int i, QWidget* parent) { return makeAfterDarkCard(faces.at(i), parent); },
+            [](int, int width) { return estimatedCardHeight(width, 9, 4); });
+        stack->addWidget(m_grid);
+        break;
+    }
+    case DisplayJourney::quellorHome:
+        stack->addWidget(makeQuellorHomePage(m_page));
+        break;
+    }
+    column()->insertWidget(index, m_page);
+}
+
+void DisplayJourneyView::rebuildClockGrid()
+{
+    if (!m_grid)
+        return;
+    const QList<FaceDescriptor> faces = compatibleFaces(m_searchText);
+    m_grid->setItems(
+        int(faces.size()), [this, faces](int i, QWidget* parent) { return makeFaceCard(faces.at(i), parent); },
+        [](int, int width) { return estimatedCardHeight(width, 8, 0); });
+}
+
+} // namespace horvex

@@ -1,0 +1,708 @@
+#include "ControlCenter/JourneyKit.h"
+
+#include "Model/FacePalette.h"
+#include "Platform/Symbols.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCollator>
+#include <QDesktopServices>
+#include <QThread>
+#include <QThreadPool>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace horvex {
+
+// ---- Style ------------------------------------------------------------------------------
+
+namespace JourneyStyle {
+
+QFont font(int pixels, QFont::Weight weight)
+{
+    QFont f = qApp->font();
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
+}
+
+QFont largeTitle() { return font(30, QFont::Bold); }
+QFont title2() { return font(22, QFont::Bold); }
+QFont title3() { return font(20, QFont::Bold); }
+QFont headline() { return font(16, QFont::DemiBold); }
+QFont subheadline() { return font(15); }
+QFont callout() { return font(15); }
+QFont footnote() { return font(13); }
+QFont caption(QFont::Weight weight) { return font(12, weight); }
+QFont caption2(QFont::Weight weight) { return font(11, weight); }
+QColor secondary() { return QColor(235, 235, 245, 153); }
+QColor tertiary() { return QColor(235, 235, 245, 77); }
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wrap)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    l->setTextFormat(Qt::PlainText);
+    if (wrap) {
+        l->setWordWrap(true);
+        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    }
+    return l;
+}
+
+void paintCardFrame(QPainter& painter, const QRectF& rect, double radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.fillPath(shape, QColor::fromRgbF(1, 1, 1, 0.055f));
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.1f), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    painter.restore();
+}
+
+void styleSearchField(QLineEdit* field)
+{
+    field->setClearButtonEnabled(true);
+    field->setMinimumHeight(32);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(255,255,255,16); color: white;"
+                                        " border: 1px solid rgba(255,255,255,46); border-radius: 8px;"
+                                        " padding: 4px 8px; }"
+                                        "QLineEdit:focus { border-color: %1; }")
+                             .arg(HorvexTheme::cyan().toQColor().name()));
+}
+
+} // namespace JourneyStyle
+
+// ---- Search -----------------------------------------------------------------------------
+
+namespace JourneySearch {
+
+QString normalizedQuery(const QString& text) { return text.trimmed(); }
+
+bool contains(const QString& text, const QString& query)
+{
+    const QString q = normalizedQuery(query);
+    if (q.isEmpty())
+        return true;
+    // Unicode case folding settles nearly every case; the locale's collation at the
+    // secondary strength (case ignored, accents kept) catches the locale's own pairings.
+    if (text.contains(q, Qt::CaseInsensitive))
+        return true;
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const qsizetype n = q.size();
+    for (qsizetype i = 0; i + n <= text.size(); ++i)
+        if (collator.compare(QStringView(text).mid(i, n), QStringView(q)) == 0)
+            return true;
+    return false;
+}
+
+} // namespace JourneySearch
+
+// ---- Page -------------------------------------------------------------------------------
+
+JourneyPage::JourneyPage(const QString& identifier, int spacing, QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(identifier);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, HorvexTheme::background().toQColor());
+    setPalette(pal);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setPalette(pal);
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(true);
+    m_content->setPalette(pal);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(20, 20, 20, 20);
+    m_column->setSpacing(spacing);
+    setWidget(m_content);
+}
+
+// ---- Intro -------------------------------------------------------------------------------
+
+JourneyIntro::JourneyIntro(const QString& title, const QString& message, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("journey-intro"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto* t = JourneyStyle::label(title, JourneyStyle::largeTitle(), Qt::white, this);
+    t->setObjectName(QStringLiteral("journey-intro-title"));
+    column->addWidget(t);
+    auto* m = JourneyStyle::label(message, JourneyStyle::subheadline(), JourneyStyle::secondary(), this, true);
+    m->setObjectName(QStringLiteral("journey-intro-message"));
+    column->addWidget(m);
+}
+
+// ---- Setup guide ---------------------------------------------------------------------------
+
+namespace {
+
+// The guide's disclosure label: symbol, title and a chevron that turns when open.
+class GuideHeader : public QAbstractButton {
+public:
+    GuideHeader(const QString& title, QWidget* parent) : QAbstractButton(parent)
+    {
+        setText(title);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(title);
+    }
+    QSize sizeHint() const override
+    {
+        return {300, std::max(28, QFontMetrics(JourneyStyle::headline()).height() + 8)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const QFontMetrics hm(JourneyStyle::headline());
+        p.setFont(Symbols::font(20));
+        p.setPen(HorvexTheme::cyan().toQColor());
+        p.drawText(QRect(0, 0, 24, height()), Qt::AlignCenter, Symbols::glyph(QStringLiteral("questionmark.circle")));
+        p.setFont(JourneyStyle::headline());
+        p.setPen(Qt::white);
+        const QRect textRect(32, 0, width() - 32 - 28, height());
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, hm.elidedText(text(), Qt::ElideRight, textRect.width()));
+        p.setFont(Symbols::font(20));
+        p.setPen(JourneyStyle::secondary());
+        p.drawText(QRect(width() - 24, 0, 24, height()), Qt::AlignCenter,
+                   Symbols::glyph(isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")));
+        if (hasFocus()) {
+            p.setPen(QPen(HorvexTheme::cyan().toQColor(), 1));
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+};
+
+// A step's number on a tinted circle.
+class StepNumber : public QWidget {
+public:
+    StepNumber(int number, QWidget* parent) : QWidget(parent), m_number(number) { setFixedSize(22, 22); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = HorvexTheme::cyan().toQColor();
+        fill.setAlphaF(0.12f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(0, 0, 22, 22));
+        p.setFont(JourneyStyle::caption(QFont::Bold));
+        p.setPen(HorvexTheme::cyan().toQColor());
+        p.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
+    }
+
+private:
+    int m_number;
+};
+
+} // namespace
+
+QString SetupGuide::identifier(const QString& title)
+{
+    return QStringLiteral("setup-guide-") + title.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+SetupGuide::SetupGuide(const QString& title, const QStringList& steps, const std::optional<QString>& linkTitle,
+                       const std::optional<QUrl>& linkURL, bool expanded, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(identifier(title));
+    setAccessibleName(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(JourneyStyle::cardPadding, JourneyStyle::cardPadding, JourneyStyle::cardPadding,
+                               JourneyStyle::cardPadding);
+    column->setSpacing(0);
+    m_header = new GuideHeader(title, this);
+    m_header->setObjectName(objectName() + QStringLiteral("-toggle"));
+    connect(m_header, &QAbstractButton::toggled, this, [this](bool on) { setExpanded(on); });
+    column->addWidget(m_header);
+
+    m_body = new QWidget(this);
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 10, 0, 0);
+    body->setSpacing(9);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new StepNumber(int(i + 1), m_body), 0, Qt::AlignTop);
+        auto* text = JourneyStyle::label(steps.at(i), JourneyStyle::callout(), JourneyStyle::secondary(), m_body, true);
+        text->setObjectName(objectName() + QStringLiteral("-step-") + QString::number(i + 1));
+        row->addWidget(text, 1);
+        body->addLayout(row);
+    }
+    if (linkTitle && linkURL) {
+        auto* link = new QPushButton(Symbols::glyph(QStringLiteral("arrow.up.right.square")) + QStringLiteral("  ") +
+                                         *linkTitle,
+                                     m_body);
+        link->setObjectName(QStringLiteral("setup-guide-link"));
+        link->setAccessibleName(*linkTitle);
+        link->setFlat(true);
+        link->setMinimumHeight(44);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-align: left; border: none; }")
+                                .arg(HorvexTheme::cyan().toQColor().name()));
+        const QUrl url = *linkURL;
+        connect(link, &QPushButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+        body->addWidget(link, 0, Qt::AlignLeft);
+    }
+    column->addWidget(m_body);
+    setExpanded(expanded);
+}
+
+void SetupGuide::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    {
+        const QSignalBlocker block(m_header);
+        m_header->setChecked(expanded);
+    }
+    m_header->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    m_body->setVisible(expanded);
+    update();
+}
+
+void SetupGuide::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    JourneyStyle::paintCardFrame(p, rect());
+}
+
+// ---- Segmented control --------------------------------------------------------------------
+
+SegmentedControl::SegmentedControl(const QString& identifier, const QString& accessibleName,
+                                   const QStringList& titles, int selected, QWidget* parent)
+    : QWidget(parent), m_group(new QButtonGroup(this))
+{
+    setObjectName(identifier);
+    setAccessibleName(accessibleName);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(2);
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        auto* b = new QPushButton(titles.at(i), this);
+        b->setObjectName(identifier + QLatin1Char('-') + QString::number(i));
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(28);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        m_group->addButton(b, int(i));
+        row->addWidget(b);
+    }
+    m_group->setExclusive(true);
+    if (QAbstractButton* b = m_group->button(selected))
+        b->setChecked(true);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral(
+        "horvex--SegmentedControl { background: rgba(255,255,255,20); border-radius: 8px; }"
+        "QPushButton { background: transparent; color: white; border: none; border-radius: 6px;"
+        " padding: 4px 14px; }"
+        "QPushButton:checked { background: rgba(255,255,255,46); font-weight: 600; }"
+        "QPushButton:hover:!checked { background: rgba(255,255,255,18); }"));
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { emit selectionChanged(id); });
+}
+
+int SegmentedControl::selected() const { return m_group->checkedId(); }
+
+void SegmentedControl::setSelected(int index)
+{
+    if (QAbstractButton* b = m_group->button(index))
+        b->setChecked(true);
+}
+
+QAbstractButton* SegmentedControl::segment(int index) const { return m_group->button(index); }
+
+// ---- Preview clock --------------------------------------------------------------------------
+
+PreviewClock::PreviewClock(int intervalMs, QObject* parent) : QObject(parent), m_date(Date::now())
+{
+    m_timer.setInterval(intervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    m_timer.start();
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(0);
+    connect(&m_renderTimer, &QTimer::timeout, this, [this] { renderNext(); });
+}
+
+void PreviewClock::tick()
+{
+    m_date = Date::now();
+    ++m_stamp;
+    emit ticked();
+    requestRender();
+}
+
+void PreviewClock::invalidate()
+{
+    ++m_stamp;
+    requestRender();
+}
+
+void PreviewClock::requestRender()
+{
+    if (!m_renderTimer.isActive())
+        m_renderTimer.start();
+}
+
+void PreviewClock::enroll(PreviewCanvas* canvas) { m_canvases.append(canvas); }
+
+QThreadPool& PreviewClock::pool()
+{
+    static QThreadPool* threads = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 3));
+        return p;
+    }();
+    return *threads;
+}
+
+void PreviewClock::noteFinished(double ms, const QString& what)
+{
+    m_inFlight = std::max(0, m_inFlight - 1);
+    ++m_drawn;
+    if (ms > m_slowestMs) {
+        m_slowestMs = ms;
+        m_slowest = what;
+    }
+    requestRender();
+}
+
+void PreviewClock::renderNext()
+{
+    // No more drawings under way than there are threads: pictures still waiting when the
+    // view scrolls on would only be thrown away.
+    if (m_inFlight >= pool().maxThreadCount())
+        return;
+    m_canvases.removeAll(nullptr);
+    for (const auto& canvas : std::as_const(m_canvases)) {
+        if (canvas && !canvas->isDrawing() && !canvas->isCurrent() && canvas->isOnScreen()) {
+            canvas->render();
+            requestRender();
+            return;
+        }
+    }
+}
+
+// ---- Preview canvas ---------------------------------------------------------------------------
+
+PreviewCanvas::PreviewCanvas(PreviewClock* clock, double aspect, double radius, QColor background, Renderer renderer,
+                             QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_aspect(aspect > 0 ? aspect : 1.0), m_radius(radius),
+      m_background(std::move(background)), m_renderer(std::move(renderer))
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    if (m_clock)
+        m_clock->enroll(this);
+}
+
+PreviewCanvas::~PreviewCanvas()
+{
+    // A drawing under way still ends; its picture finds no canvas and is dropped.
+    if (m_drawing && m_clock)
+        m_clock->noteFinished(0, QString());
+}
+
+int PreviewCanvas::heightForWidth(int width) const { return std::max(1, int(std::lround(width / m_aspect))); }
+
+QSize PreviewCanvas::sizeHint() const { return {240, heightForWidth(240)}; }
+
+bool PreviewCanvas::isOnScreen() const { return isVisible() && !visibleRegion().isEmpty(); }
+
+bool PreviewCanvas::isCurrent() const
+{
+    return m_clock && m_stamp == m_clock->stamp() && m_drawnSize == size();
+}
+
+bool PreviewCanvas::render()
+{
+    if (!m_clock || m_drawing || !m_renderer || width() <= 0 || height() <= 0)
+        return false;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(std::max(1, int(std::ceil(width() * ratio))), std::max(1, int(std::ceil(height() * ratio))));
+    Job job = m_renderer(pixels, ratio, m_animation ? Date::now() : m_clock->date());
+    if (!job)
+        return false;
+    m_drawing = true;
+    m_clock->noteStarted();
+    const qint64 stamp = m_clock->stamp();
+    const QSize drawnSize = size();
+    const QString what = objectName().isEmpty() ? accessibleName() : objectName();
+    QPointer<PreviewCanvas> guard(this);
+    QPointer<PreviewClock> clock(m_clock);
+    PreviewClock::pool().start([job = std::move(job), guard, clock, stamp, drawnSize, what] {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = job();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        // Back on the GUI thread, only while the clock (and with it the page) exists.
+        if (!clock)
+            return;
+        QMetaObject::invokeMethod(
+            clock.data(),
+            [guard, clock, image, stamp, drawnSize, ms, what] {
+                if (!guard)
+                    return;
+                guard->m_drawing = false;
+                guard->m_image = image;
+                guard->m_stamp = stamp;
+                guard->m_drawnSize = drawnSize;
+                guard->update();
+                if (clock)
+                    clock->noteFinished(ms, what);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void PreviewCanvas::animate(int intervalMs)
+{
+    if (!m_animation) {
+        m_animation = new QTimer(this);
+        connect(m_animation, &QTimer::timeout, this, [this] {
+            if (isOnScreen())
+                render();
+        });
+    }
+    m_animation->start(intervalMs);
+}
+
+void PreviewCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    if (m_radius > 0)
+        shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    else
+        shape.addRect(QRectF(rect()));
+    p.setClipPath(shape);
+    p.fillRect(rect(), m_background);
+    if (!m_image.isNull())
+        p.drawImage(QRectF(rect()), m_image);
+    if (!isCurrent() && m_clock)
+        m_clock->requestRender();
+}
+
+// ---- Lazy grid ----------------------------------------------------------------------------------
+
+LazyGrid::LazyGrid(int minColumn, int maxColumn, int spacing, QWidget* parent)
+    : QWidget(parent), m_minColumn(minColumn), m_maxColumn(maxColumn), m_spacing(spacing)
+{
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void LazyGrid::setItems(int count, Factory factory, Estimate estimate)
+{
+    for (const auto& item : std::as_const(m_items))
+        delete item.data();
+    m_count = std::max(0, count);
+    m_factory = std::move(factory);
+    m_estimate = std::move(estimate);
+    m_items = QList<QPointer<QWidget>>(m_count);
+    relayout();
+}
+
+QWidget* LazyGrid::item(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items.at(index).data() : nullptr;
+}
+
+int LazyGrid::madeCount() const
+{
+    int made = 0;
+    for (const auto& item : m_items)
+        made += item ? 1 : 0;
+    return made;
+}
+
+namespace {
+struct GridColumns {
+    int columns, columnWidth, left;
+};
+
+GridColumns gridColumns(int width, int minColumn, int maxColumn, int spacing)
+{
+    const int w = std::max(1, width);
+    const int columns = std::max(1, (w + spacing) / (minColumn + spacing));
+    int columnWidth = std::min(maxColumn, (w - spacing * (columns - 1)) / columns);
+    columnWidth = std::max(1, std::min(columnWidth, w));
+    const int gridWidth = columns * columnWidth + (columns - 1) * spacing;
+    return {columns, columnWidth, std::max(0, (w - gridWidth) / 2)};
+}
+} // namespace
+
+int LazyGrid::itemHeight(int index, int columnWidth) const
+{
+    int h = -1;
+    if (const QWidget* w = m_items.at(index))
+        h = w->hasHeightForWidth() ? w->heightForWidth(columnWidth) : w->sizeHint().height();
+    // An item that cannot say is as tall as the page expects.
+    if (h < 0 && m_estimate)
+        h = m_estimate(index, columnWidth);
+    return std::max(0, h);
+}
+
+int LazyGrid::rowHeight(int first, int columns, int columnWidth) const
+{
+    int height = 0;
+    for (int k = first; k < std::min(first + columns, m_count); ++k)
+        height = std::max(height, itemHeight(k, columnWidth));
+    return height;
+}
+
+int LazyGrid::heightForWidth(int width) const
+{
+    if (m_count == 0)
+        return 0;
+    const GridColumns g = gridColumns(width, m_minColumn, m_maxColumn, m_spacing);
+    int y = 0;
+    for (int i = 0; i < m_count; i += g.columns)
+        y += rowHeight(i, g.columns, g.columnWidth) + m_spacing;
+    return std::max(0, y - m_spacing);
+}
+
+QSize LazyGrid::sizeHint() const { return {m_maxColumn, heightForWidth(std::max(width(), m_minColumn))}; }
+QSize LazyGrid::minimumSizeHint() const { return {std::min(m_minColumn, 120), 0}; }
+
+QRect LazyGrid::visibleArea() const
+{
+    if (!isVisible())
+        return {};
+    if (!m_area)
+        return rect();
+    QWidget* viewport = m_area->viewport();
+    const QPoint origin = mapFrom(viewport, QPoint(0, 0));
+    // A little beyond the viewport, so a card is there by the time it scrolls in.
+    const int margin = viewport->height() / 4;
+    return QRect(origin, viewport->size()).adjusted(0, -margin, 0, margin).intersected(rect());
+}
+
+QWidget* LazyGrid::ensureItem(int index)
+{
+    if (index < 0 || index >= m_count)
+        return nullptr;
+    for (int k = 0; k <= index; ++k) {
+        if (!m_items.at(k) && m_factory) {
+            QWidget* w = m_factory(k, this);
+            m_items[k] = w;
+            w->show();
+        }
+    }
+    relayout();
+    return m_items.at(index);
+}
+
+void LazyGrid::relayout()
+{
+    if (m_laying)
+        return;
+    m_laying = true;
+    const GridColumns g = gridColumns(width(), m_minColumn, m_maxColumn, m_spacing);
+    m_columns = g.columns;
+    m_columnWidth = g.columnWidth;
+    const QRect visible = visibleArea();
+    // Make the items of every row that reaches into view, then place all made items.
+    for (int pass = 0; pass < 2; ++pass) {
+        int y = 0;
+        for (int i = 0; i < m_count; i += m_columns) {
+            const int h = rowHeight(i, m_columns, m_columnWidth);
+            const QRect row(0, y, width(), h);
+            if (pass == 0 && !visible.isEmpty() && row.intersects(visible)) {
+                for (int k = i; k < std::min(i + m_columns, m_count); ++k)
+                    if (!m_items.at(k) && m_factory) {
+                        QWidget* w = m_factory(k, this);
+                        m_items[k] = w;
+                        w->show();
+                    }
+            }
+            if (pass == 1) {
+                for (int k = i; k < std::min(i + m_columns, m_count); ++k)
+                    if (QWidget* w = m_items.at(k))
+                        w->setGeometry(g.left + (k - i) * (m_columnWidth + m_spacing), y, m_columnWidth, h);
+            }
+            y += h + m_spacing;
+        }
+        if (pass == 1) {
+            const int height = std::max(0, y - m_spacing);
+            if (height != m_height) {
+                m_height = height;
+                updateGeometry();
+            }
+        }
+    }
+    m_laying = false;
+}
+
+void LazyGrid::scheduleRelayout()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pending = false;
+        relayout();
+    });
+}
+
+void LazyGrid::attach()
+{
+    if (m_area)
+        return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            m_area = area;
+            connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
+            area->viewport()->installEventFilter(this);
+            break;
+        }
+}
+
+bool LazyGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+        scheduleRelayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LazyGrid::resizeEvent(QResizeEvent*) { relayout(); }
+void LazyGrid::moveEvent(QMoveEvent*) { scheduleRelayout(); }
+
+void LazyGrid::showEvent(QShowEvent*)
+{
+    attach();
+    scheduleRelayout();
+}
+
+} // namespace horvex

@@ -1,0 +1,201 @@
+// The control center's journey pages scrolled end to end, in process:
+//   - the longest stall of the event loop while scrolling (cards are made as they come
+//     into view, their pictures drawn one per turn of the loop while on screen);
+//   - resident memory after each page, and the peak;
+// beside a baseline frame (one full-canvas fill and one line of text) at the window size.
+// The widget journey is scrolled once for every size.
+//
+// usage: journey-scroll [route ...]    (widgets, clocks, displays; runs on $DISPLAY, or offscreen)
+
+#include "ControlCenter/ControlCenterHub.h"
+#include "ControlCenter/ControlCenterView.h"
+#include "ControlCenter/JourneyKit.h"
+#include "ControlCenter/WidgetJourneyView.h"
+#include "Platform/DefaultsStore.h"
+#include "Platform/GraphicsContext.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <vector>
+
+using namespace horvex;
+
+namespace {
+
+long statusKB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+double baselineMs(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> ms;
+    for (int i = 0; i < 42; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            GraphicsContext c(image);
+            c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(Color::rgb255(4, 9, 18)));
+            c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(size.height() / 10.0)).foregroundColor(
+                       Color::white()),
+                   PointF(size.width() / 2.0, size.height() / 2.0));
+        }
+        if (i >= 2)
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// CPU time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Notes the longest gap between turns of the loop: a 2 ms timer and how late it fires. On a
+// busy machine a gap also holds time the GUI thread waited for a core, so the GUI thread's
+// own CPU time in its longest gap is noted too.
+struct StallWatch {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    double lastCpu = 0;
+    double longest = 0;
+    double longestCpu = 0;
+    int overFrame = 0;
+    QTimer ticker;
+    StallWatch()
+    {
+        clock.start();
+        ticker.setTimerType(Qt::PreciseTimer);
+        ticker.setInterval(2);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            const double cpu = threadCpuMs();
+            const double gap = double(now - last) / 1e6;
+            longest = std::max(longest, gap);
+            longestCpu = std::max(longestCpu, cpu - lastCpu);
+            if (gap > 50.0)
+                ++overFrame;
+            last = now;
+            lastCpu = cpu;
+        });
+    }
+    void start()
+    {
+        last = clock.nsecsElapsed();
+        lastCpu = threadCpuMs();
+        ticker.start();
+    }
+    void stop() { ticker.stop(); }
+};
+
+// Scrolls a page from top to bottom a wheel notch at a time, 60 notches a second.
+int scrollThrough(QScrollArea* page, StallWatch& watch)
+{
+    QScrollBar* bar = page->verticalScrollBar();
+    bar->setValue(0);
+    settle(300);
+    watch.start();
+    int scrolled = 0;
+    while (bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + 40);
+        scrolled += 40;
+        settle(16);
+    }
+    settle(1200);
+    watch.stop();
+    return scrolled;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+        qputenv(name, "http://127.0.0.1:9");
+    QApplication app(argc, argv);
+    AppTheme::apply();
+    QStringList routes;
+    for (int i = 1; i < argc; ++i)
+        routes << QString::fromLocal8Bit(argv[i]);
+    if (routes.isEmpty())
+        routes = {QStringLiteral("widgets"), QStringLiteral("clocks"), QStringLiteral("displays")};
+
+    const QSize windowSize(1100, 760);
+    const double base = baselineMs(windowSize);
+    std::printf("platform              %s\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("baseline frame        %.3f ms at %dx%d\n", base, windowSize.width(), windowSize.height());
+    std::printf("RSS at start          %.1f MB\n", statusKB("VmRSS:") / 1024.0);
+
+    for (const QString& name : routes) {
+        const auto route = fromRawValueControlCenterRoute(name);
+        if (!route) {
+            std::fprintf(stderr, "journey-scroll: unknown route %s\n", qPrintable(name));
+            return 2;
+        }
+        ControlCenterView view(HorvexSettings(), false, route, std::nullopt, false, {});
+        view.resize(windowSize);
+        view.show();
+        settle(500);
+        auto* page = qobject_cast<JourneyPage*>(view.page());
+        if (!page) {
+            std::fprintf(stderr, "journey-scroll: %s has no journey page\n", qPrintable(name));
+            continue;
+        }
+        PreviewClock* clock = page->findChild<PreviewClock*>();
+        const quint64 drawnBefore = clock ? clock->previewsDrawn() : 0;
+        StallWatch watch;
+        int scrolled = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (auto* widgets = qobject_cast<WidgetJourneyView*>(page)) {
+            for (int tier = 0; tier < 4; ++tier) {
+                widgets->setTierIndex(tier);
+                settle(200);
+                scrolled += scrollThrough(page, watch);
+            }
+        } else {
+            scrolled = scrollThrough(page, watch);
+        }
+        std::printf("%-10s %6d px in %5.0f ms, %4llu previews drawn; longest stall %6.1f ms = %5.1f baseline "
+                    "frames, %d stalls over 50 ms; RSS %.1f MB\n",
+                    qPrintable(name), scrolled, double(elapsed.elapsed()),
+                    static_cast<unsigned long long>((clock ? clock->previewsDrawn() : 0) - drawnBefore), watch.longest,
+                    watch.longest / base, watch.overFrame, statusKB("VmRSS:") / 1024.0);
+        std::printf("           longest GUI-thread CPU between two turns of the loop %.1f ms\n", watch.longestCpu);
+        if (clock)
+            std::printf("           slowest picture %.1f ms (%s)\n", clock->slowestPreviewMs(),
+                        qPrintable(clock->slowestPreview()));
+    }
+    std::printf("peak RSS              %.1f MB  (target <= 150 MB)\n", statusKB("VmHWM:") / 1024.0);
+    return 0;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+// What an interface test of the real horvex-app needs: its own X server, the program
+// started with a fresh configuration folder and the test probe, real X input through
+// xdotool, and the stores read back from disk.
+
+#include "Model/HorvexSettings.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class AppUiHarness : public QObject {
+public:
+    QProcess m_xvfb;
+    QString m_display;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<QProcess> m_app;
+    QProcessEnvironment m_extraEnvironment;
+
+    // Starts the X server at a size; false when the tools are missing.
+    void startX(const QString& geometry = QStringLiteral("1280x800x24"))
+    {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
+                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
+        // The X server picks a free display itself and tells us its number.
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                              QStringLiteral("0"), geometry, QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp")});
+        QVERIFY(m_xvfb.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
+        QVERIFY(m_display.size() > 1);
+    }
+    void stopX()
+    {
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(3000))
+            m_xvfb.kill();
+        m_xvfb.waitForFinished(3000);
+    }
+    void freshHome()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        m_extraEnvironment = QProcessEnvironment();
+    }
+    void stopApp()
+    {
+        if (m_app) {
+            m_app->terminate();
+            if (!m_app->waitForFinished(3000)) {
+                m_app->kill();
+                m_app->waitForFinished(3000);
+            }
+            m_app.reset();
+        }
+    }
+
+    QProcessEnvironment appEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
+        env.insert(QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"), QStringLiteral("1"));
+        env.insert(QStringLiteral("UITEST_PROBE"), probePath());
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+        env.insert(m_extraEnvironment);
+        return env;
+    }
+    QString probePath() const { return m_home->path() + QStringLiteral("/probe.json"); }
+    QString suitePath() const
+    {
+        return m_home->path() + QStringLiteral("/config/rarirad-erud/group.com.tarnwick.horvex.json");
+    }
+
+    void launch(const QStringList& arguments = {})
+    {
+        m_app = std::make_unique<QProcess>();
+        m_app->setProcessEnvironment(appEnvironment());
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
+        QVERIFY(m_app->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), 15000);
+    }
+
+    QJsonObject probe() const
+    {
+        QFile f(probePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    QJsonObject state() const { return probe().value(QStringLiteral("state")).toObject(); }
+    QJsonObject widgets() const { return probe().value(QStringLiteral("widgets")).toObject(); }
+    QJsonObject texts() const { return probe().value(QStringLiteral("texts")).toObject(); }
+    QString stateText(const char* key) const { return state().value(QLatin1String(key)).toString(); }
+    QString text(const QString& name) const { return texts().value(name).toString(); }
+    bool shown(const QString& name) const { return widgets().contains(name); }
+
+    QJsonObject suite() const
+    {
+        QFile f(suitePath());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(f.readAll()).object();
+    }
+    // The bytes stored under a key of the suite.
+    QByteArray storedData(const QString& key) const
+    {
+        return QByteArray::fromBase64(
+            suite().value(key).toObject().value(QStringLiteral("data")).toString().toLatin1());
+    }
+    horvex::HorvexSettings stored() const
+    {
+        try {
+            return horvex::HorvexSettings::decode(storedData(horvex::HorvexSettings::storageKey()));
+        } catch (...) {
+            return {};
+        }
+    }
+
+    void xdotool(const QStringList& arguments)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), arguments);
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitCode(), 0);
+    }
+    void clickAt(int x, int y)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                 QStringLiteral("1")});
+    }
+    // Clicks the middle of a named widget once the probe shows it.
+    void click(const QString& name)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(name), 8000);
+        const QJsonArray r = widgets().value(name).toArray();
+        clickAt(r.at(0).toInt() + r.at(2).toInt() / 2, r.at(1).toInt() + r.at(3).toInt() / 2);
+    }
+    void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
+    void type(const QString& text) { xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}); }
+    // Turns the wheel over a named widget until another widget is on screen.
+    void scrollUntilShown(const QString& area, const QString& name, bool down = true)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(area), 8000);
+        const QJsonArray r = widgets().value(area).toArray();
+        xdotool({QStringLiteral("mousemove"), QString::number(r.at(0).toInt() + r.at(2).toInt() / 2),
+                 QString::number(r.at(1).toInt() + r.at(3).toInt() / 2)});
+        for (int i = 0; i < 60 && !shown(name); ++i) {
+            xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")});
+            QTest::qWait(120);
+        }
+        QVERIFY2(shown(name), qPrintable(name));
+        // It has only just come in at the edge: bring it well inside the area.
+        for (int i = 0; i < 3; ++i) {
+            const QJsonArray item = widgets().value(name).toArray();
+            const QJsonArray box = widgets().value(area).toArray();
+            const int bottom = box.at(1).toInt() + box.at(3).toInt();
+            const int top = box.at(1).toInt();
+            if (item.at(1).toInt() + item.at(3).toInt() < bottom - 10 && item.at(1).toInt() > top + 10)
+                break;
+            xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")});
+            QTest::qWait(200);
+        }
+    }
+};

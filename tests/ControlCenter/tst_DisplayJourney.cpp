@@ -1,0 +1,341 @@
+// The TV & Displays journey offscreen: its pages and lists, "Use in Quellor Mode", the idle
+// picker and "Save for TV", checked in the stores on disk.
+
+#include "ControlCenter/DisplayJourneyView.h"
+#include "ControlCenter/DisplayPreviews.h"
+#include "Catalogs/SurfaceGalleryCatalog.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace horvex;
+
+namespace {
+
+void settle(int ms = 150)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QStringList ids(const QList<FaceDescriptor>& list)
+{
+    QStringList out;
+    for (const auto& d : list)
+        out << d.id;
+    return out;
+}
+
+QuellorModeConfiguration storedQuellorMode()
+{
+    return QuellorModeConfiguration::load(HorvexSettings::sharedDefaults(), QStringLiteral("braun"));
+}
+
+DisplayCandidateCard* card(DisplayJourneyView& view, const QString& identifier)
+{
+    for (int i = 0; view.grid() && i < view.grid()->count(); ++i)
+        view.grid()->ensureItem(i);
+    return view.findChild<DisplayCandidateCard*>(identifier);
+}
+
+} // namespace
+
+class tst_DisplayJourney : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    QTemporaryDir m_cloud;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid() && m_cloud.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            qputenv(name, "http://127.0.0.1:9");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void init()
+    {
+        QDir(DefaultsStore::directoryPath()).removeRecursively();
+        QDir(m_cloud.path()).removeRecursively();
+        QDir().mkpath(m_cloud.path());
+        qputenv("RARIRAD_ERUD_CLOUD_DIR", m_cloud.path().toUtf8());
+    }
+
+    void pagesAndLists()
+    {
+        QCOMPARE(DisplayJourneyView::journeys(),
+                 (QList<DisplayJourney>{DisplayJourney::quellor, DisplayJourney::dashboard, DisplayJourney::afterDark,
+                                        DisplayJourney::quellorHome}));
+        QStringList room;
+        for (const QString& id : SurfaceGalleryCatalog::roomFaceIDs())
+            if (FaceRegistry::descriptor(id) || FaceRegistry::implementedDescriptor(id))
+                room << id;
+        QCOMPARE(ids(DisplayJourneyView::compatibleFaces(QString())), room);
+        QCOMPARE(ids(DisplayJourneyView::compatibleFaces(QStringLiteral(" \n "))), room);
+        QCOMPARE(room.size(), 14);
+        QCOMPARE(room.first(), QStringLiteral("wordclock"));
+        QVERIFY(ids(DisplayJourneyView::compatibleFaces(QStringLiteral("MOON"))).contains(QStringLiteral("moon-track")));
+        QVERIFY(!ids(DisplayJourneyView::compatibleFaces(QStringLiteral("MOON"))).contains(QStringLiteral("braun")));
+
+        QCOMPARE(DisplayJourneyView::idleStartLabel(0), QStringLiteral("Off"));
+        QCOMPARE(DisplayJourneyView::idleStartLabel(5), QStringLiteral("5 minutes"));
+        QCOMPARE(DisplayJourneyView::idleStartLabel(60), QStringLiteral("1 hour"));
+        QCOMPARE(DisplayJourneyView::afterDarkDescriptors().size(), 4);
+    }
+
+    void focusedInstrumentPutsItsBoardsFirst()
+    {
+        const auto catalogue = DashboardPresetCatalog::presets();
+        QCOMPARE(DisplayJourneyView::sortedPresets(std::nullopt), catalogue);
+        // An instrument some boards show and others do not.
+        QString focus;
+        for (const auto& p : catalogue)
+            for (const auto& t : p.tileContents)
+                if (t.isInformation() && focus.isEmpty()) {
+                    int showing = 0;
+                    for (const auto& q : catalogue)
+                        showing += std::count_if(q.tileContents.begin(), q.tileContents.end(), [&](const auto& u) {
+                            return u.isInformation() && u.referencedID() == t.referencedID();
+                        }) > 0;
+                    if (showing > 0 && showing < catalogue.size() && !catalogue.first().tileContents.contains(t))
+                        focus = t.referencedID();
+                }
+        QVERIFY(!focus.isEmpty());
+        const auto sorted = DisplayJourneyView::sortedPresets(focus);
+        QCOMPARE(sorted.size(), catalogue.size());
+        bool inFront = true;
+        QList<DashboardPreset> front, back;
+        for (const auto& p : sorted) {
+            const bool shows = std::any_of(p.tileContents.begin(), p.tileContents.end(), [&](const auto& t) {
+                return t.isInformation() && t.referencedID() == focus;
+            });
+            if (shows)
+                QVERIFY(inFront);
+            else
+                inFront = false;
+            (shows ? front : back) << p;
+        }
+        QVERIFY(!front.isEmpty());
+        // Each side keeps the catalogue order.
+        QList<DashboardPreset> expected;
+        for (const auto& p : catalogue)
+            if (front.contains(p))
+                expected << p;
+        for (const auto& p : catalogue)
+            if (back.contains(p))
+                expected << p;
+        QCOMPARE(sorted, expected);
+        QCOMPARE(DisplayJourneyView::sortedPresets(QStringLiteral("no-such-instrument")), catalogue);
+
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), focus, {});
+        view.resize(1000, 800);
+        view.show();
+        QCOMPARE(view.journey(), DisplayJourney::dashboard);
+        DisplayCandidateCard* first = card(view, QStringLiteral("display-dashboard-") + sorted.first().id);
+        QVERIFY(first);
+        QCOMPARE(view.grid()->item(0), first);
+    }
+
+    void previewOpensTheRoomFaces()
+    {
+        std::optional<ClockDetailContext> opened;
+        DisplayJourneyActions actions;
+        actions.onOpenFace = [&](const ClockDetailContext& c) { opened = c; };
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, actions);
+        view.resize(1000, 800);
+        view.show();
+        QTest::keyClicks(view.findChild<QLineEdit*>(QStringLiteral("display-quellor-search")), QStringLiteral("moon"));
+        QVERIFY(card(view, QStringLiteral("display-quellor-moon-track")));
+        QVERIFY(!card(view, QStringLiteral("display-quellor-braun")));
+        QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("display-open-quellor-moon-track")), Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(opened->faceID, QStringLiteral("moon-track"));
+        QCOMPARE(opened->source, ClockDetailSource::displayJourney);
+        QCOMPARE(opened->categoryID, std::optional<QString>(QStringLiteral("quellor-displays")));
+        QCOMPARE(opened->orderedFaceIDs, ids(DisplayJourneyView::compatibleFaces(QString())));
+    }
+
+    void useInQuellorModeMovesTheSelection()
+    {
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+        view.resize(1000, 800);
+        view.show();
+        DisplayCandidateCard* word = card(view, QStringLiteral("display-quellor-wordclock"));
+        DisplayCandidateCard* braun = card(view, QStringLiteral("display-quellor-braun"));
+        QVERIFY(word && braun);
+        QVERIFY(word->isSelected()); // nothing stored: the word clock
+        QVERIFY(!QFile::exists(HorvexSettings::sharedDefaults().filePath()) ||
+                !HorvexSettings::sharedDefaults().data(QuellorModeConfiguration::storageKey()));
+        QTest::mouseClick(braun->useButton(), Qt::LeftButton);
+        QCOMPARE(storedQuellorMode().presentation, SaverPresentation::face(QStringLiteral("braun")));
+        QVERIFY(braun->isSelected());
+        QCOMPARE(braun->useButton()->text(), QStringLiteral("Selected"));
+        QVERIFY(!braun->useButton()->isEnabled());
+        QCOMPARE(braun->accessibleDescription(), QStringLiteral("Selected for Quellor Mode"));
+        QVERIFY(!word->isSelected());
+        QCOMPARE(word->useButton()->text(), QStringLiteral("Use in Quellor Mode"));
+        QCOMPARE(word->accessibleDescription(), QStringLiteral("Not selected for Quellor Mode"));
+        QCOMPARE(view.findChild<QLabel*>(QStringLiteral("quellor-mode-selected"))->text(),
+                 QStringLiteral("Selected: ") + FaceRegistry::descriptor(QStringLiteral("braun"))->name);
+
+        // The outline is drawn in the theme's cyan on the selected card only.
+        settle();
+        const QImage selected = braun->grab().toImage();
+        const QImage plain = word->grab().toImage();
+        const QColor cyan = HorvexTheme::cyan().toQColor();
+        const auto near = [&](QColor c) {
+            return std::abs(c.red() - cyan.red()) < 40 && std::abs(c.green() - cyan.green()) < 40 &&
+                   std::abs(c.blue() - cyan.blue()) < 40;
+        };
+        const int y = selected.height() / 2;
+        QVERIFY(near(selected.pixelColor(1, y)));
+        QVERIFY(!near(plain.pixelColor(1, y)));
+    }
+
+    void idlePickerStoresOnlyAChoice()
+    {
+        const DefaultsStore store = HorvexSettings::sharedDefaults();
+        {
+            DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+            view.resize(1000, 800);
+            view.show();
+            settle();
+            QVERIFY(!store.data(QuellorModeConfiguration::storageKey())); // opening writes nothing
+            auto* picker = view.findChild<QComboBox*>(QStringLiteral("quellor-mode-idle-picker"));
+            QCOMPARE(picker->currentText(), QStringLiteral("Off"));
+            QCOMPARE(picker->count(), 6);
+            picker->setFocus();
+            QTest::keyClick(picker, Qt::Key_End);
+            QCOMPARE(storedQuellorMode().automaticStartMinutes, 60);
+            QTest::keyClick(picker, Qt::Key_Home);
+            QCOMPARE(storedQuellorMode().automaticStartMinutes, 0);
+            QTest::keyClick(picker, Qt::Key_End);
+        }
+        DisplayJourneyView again(HorvexSettings(), ScreenData(), std::nullopt, {});
+        again.show();
+        QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("quellor-mode-idle-picker"))->currentText(),
+                 QStringLiteral("1 hour"));
+    }
+
+    void startStoresThenStarts()
+    {
+        QList<SaverPresentation> started;
+        QList<int> storedWhenStarted;
+        DisplayJourneyActions actions;
+        actions.onStartQuellorMode = [&](const SaverPresentation& p) {
+            started << p;
+            storedWhenStarted << int(HorvexSettings::sharedDefaults().data(QuellorModeConfiguration::storageKey()).has_value());
+        };
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, actions);
+        view.show();
+        QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("quellor-mode-start")), Qt::LeftButton);
+        QCOMPARE(started, QList<SaverPresentation>{SaverPresentation::face(QStringLiteral("wordclock"))});
+        QCOMPARE(storedWhenStarted, QList<int>{1});
+    }
+
+    void saveForTheTVMovesTheMark()
+    {
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+        view.resize(1000, 800);
+        view.show();
+        auto* status = view.findChild<QLabel*>(QStringLiteral("display-save-status"));
+        QVERIFY(!status->isVisible()); // ready: no line
+        DisplayCandidateCard* word = card(view, QStringLiteral("display-quellor-wordclock"));
+        DisplayCandidateCard* braun = card(view, QStringLiteral("display-quellor-braun"));
+        QCOMPARE(word->saveButton()->text(), QStringLiteral("Save for TV"));
+        QTest::mouseClick(word->saveButton(), Qt::LeftButton);
+        const DisplayConfiguration& saved = view.displaySync()->configuration();
+        QCOMPARE(saved.presetID, QStringLiteral("now"));
+        QCOMPARE(saved.tiles, QList<DashboardTileContent>{DashboardTileContent::clock(QStringLiteral("wordclock"))});
+        QCOMPARE(word->saveButton()->text(), QStringLiteral("Saved for TV"));
+        QVERIFY(!word->saveButton()->isEnabled());
+        QCOMPARE(braun->saveButton()->text(), QStringLiteral("Save for TV"));
+        QCOMPARE(view.saveStatus(), DisplaySyncStatus::savedToICloud);
+        QVERIFY(status->isVisible());
+        QVERIFY(status->text().startsWith(message(DisplaySyncStatus::savedToICloud) + QStringLiteral(". ")));
+
+        // On disk, in this computer's store and in the synced folder.
+        const auto local = HorvexSettings::sharedDefaults().data(DisplayConfigurationSyncController::storageKey());
+        QVERIFY(local);
+        QCOMPARE(DisplayConfiguration::decode(*local).tiles, saved.tiles);
+        QVERIFY(!QDir(m_cloud.path()).entryList(QDir::Files).isEmpty());
+
+        // A board, then a face: the mark follows.
+        view.setJourney(DisplayJourney::dashboard);
+        DisplayCandidateCard* board = card(view, QStringLiteral("display-dashboard-forecast"));
+        QVERIFY(board);
+        QTest::mouseClick(board->saveButton(), Qt::LeftButton);
+        QCOMPARE(view.savedID(), std::optional<QString>(QStringLiteral("dashboard-forecast")));
+        QCOMPARE(board->saveButton()->text(), QStringLiteral("Saved for TV"));
+        view.setJourney(DisplayJourney::quellor);
+        DisplayCandidateCard* again = card(view, QStringLiteral("display-quellor-braun"));
+        QCOMPARE(again->saveButton()->text(), QStringLiteral("Save for TV"));
+        QTest::mouseClick(again->saveButton(), Qt::LeftButton);
+        QCOMPARE(view.savedID(), std::optional<QString>(QStringLiteral("face-braun")));
+
+        // A journey made later finds the mark from what is stored.
+        DisplayJourneyView later(HorvexSettings(), ScreenData(), std::nullopt, {});
+        later.show();
+        QCOMPARE(later.savedID(), std::optional<QString>(QStringLiteral("face-braun")));
+        QCOMPARE(card(later, QStringLiteral("display-quellor-braun"))->saveButton()->text(), QStringLiteral("Saved for TV"));
+    }
+
+    void adoptedChangeMovesTheMarkAndSaysSo()
+    {
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+        view.show();
+        const DashboardPreset coast = *DashboardPresetCatalog::preset(QStringLiteral("coast"));
+        DisplayConfiguration adopted(coast.id, coast.tileContents, QStringLiteral("bio"), false, false,
+                                     TemperatureUnit::automatic, std::nullopt, std::nullopt, std::nullopt,
+                                     Date::now(), DisplayConfiguration::currentSchemaVersion);
+        QVERIFY(view.displaySync()->onExternalChange);
+        view.displaySync()->onExternalChange(adopted);
+        QCOMPARE(view.saveStatus(), DisplaySyncStatus::ready); // not before the handler has returned
+        QTRY_COMPARE(view.saveStatus(), DisplaySyncStatus::updatedFromICloud);
+        QCOMPARE(view.savedID(), std::optional<QString>(QStringLiteral("dashboard-coast")));
+        const QString line = view.findChild<QLabel*>(QStringLiteral("display-save-status"))->text();
+        QVERIFY(line.startsWith(message(DisplaySyncStatus::updatedFromICloud)));
+    }
+
+    void afterDarkCardsAndPreviews()
+    {
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+        view.resize(1100, 900);
+        view.show();
+        view.setJourney(DisplayJourney::afterDark);
+        QCOMPARE(view.grid()->count(), 4);
+        for (const auto& d : DisplayJourneyView::afterDarkDescriptors()) {
+            QVERIFY(card(view, QStringLiteral("display-after-dark-") + d.id));
+            const QString badges =
+                view.findChild<QLabel*>(QStringLiteral("display-after-dark-badges-") + d.id)->text();
+            QVERIFY(badges.contains(QStringLiteral("Offline")) && badges.contains(QStringLiteral("30 fps max")));
+            QVERIFY(!badges.contains(QStringLiteral("Validation pending")));
+            QVERIFY(view.findChild<QPushButton*>(QStringLiteral("display-save-after-dark-") + d.id));
+        }
+        // Drawn on black, and moving.
+        const QString id = DisplayJourneyView::afterDarkDescriptors().first().id;
+        const QImage a = renderAfterDarkPreview(id, HorvexSettings(), ScreenData(), false, Date(800000000), QSize(320, 180), 1);
+        const QImage b = renderAfterDarkPreview(id, HorvexSettings(), ScreenData(), false, Date(800000000.5), QSize(320, 180), 1);
+        QSet<QRgb> colours;
+        for (int y = 0; y < a.height(); y += 4)
+            for (int x = 0; x < a.width(); x += 4)
+                colours.insert(a.pixel(x, y));
+        QVERIFY(colours.size() > 4);
+        QVERIFY(a != b);
+    }
+};
+
+QTEST_MAIN(tst_DisplayJourney)
+#include "tst_DisplayJourney.moc"

@@ -1,0 +1,517 @@
+// The control center's journeys offscreen: the clock catalogue, the instruments, the widget
+// journey and their shared pieces, driven with QTest input and checked on their widgets,
+// their pictures and the settings they hand up.
+
+#include "ControlCenter/ClockCatalogView.h"
+#include "ControlCenter/ControlCenterView.h"
+#include "ControlCenter/JourneyKit.h"
+#include "ControlCenter/WidgetJourneyView.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace horvex;
+
+namespace {
+
+QList<FaceDescriptor> allGroupedFaces()
+{
+    QList<FaceDescriptor> out;
+    for (const auto& g : ClockGrouping::groups())
+        out += ClockGrouping::descriptors(g);
+    return out;
+}
+
+int distinctColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+void settle(int ms = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+class tst_Journeys : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            qputenv(name, "http://127.0.0.1:9");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // ---- Search -----------------------------------------------------------------------------
+
+    void searchMatching_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("empty query") << "Moon Track" << "" << true;
+        QTest::newRow("spaces and newlines") << "Moon Track" << " \n\t " << true;
+        QTest::newRow("upper case") << "Moon Track" << "MOON" << true;
+        QTest::newRow("trimmed") << "Moon Track" << "  track\n" << true;
+        QTest::newRow("inside a word") << "Concentric" << "cent" << true;
+        QTest::newRow("accent counts") << "Cafe Clock" << QString::fromUtf8("café") << false;
+        QTest::newRow("accent both ways") << QString::fromUtf8("Café Clock") << "cafe" << false;
+        QTest::newRow("accent in case") << QString::fromUtf8("CAFÉ") << QString::fromUtf8("café") << true;
+        QTest::newRow("absent") << "Moon Track" << "sun" << false;
+        QTest::newRow("longer than text") << "Moon" << "Moon Track" << false;
+    }
+
+    void searchMatching()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(bool, matches);
+        QCOMPARE(JourneySearch::contains(text, query), matches);
+    }
+
+    // ---- Shared pieces ------------------------------------------------------------------------
+
+    void setupGuideNumbersItsStepsAndOffersALinkOnlyWithBoth()
+    {
+        SetupGuide guide(QStringLiteral("Add a widget on Mac"), {QStringLiteral("One"), QStringLiteral("Two"),
+                                                                 QStringLiteral("Three")},
+                         QStringLiteral("Help"), QUrl(QStringLiteral("https://example.org/help")), false);
+        QCOMPARE(guide.objectName(), QStringLiteral("setup-guide-add-a-widget-on-mac"));
+        guide.resize(400, 300);
+        guide.show();
+        QVERIFY(!guide.isExpanded());
+        QVERIFY(!guide.findChild<QLabel*>(QStringLiteral("setup-guide-add-a-widget-on-mac-step-1"))->isVisible());
+        QTest::mouseClick(guide.header(), Qt::LeftButton);
+        QVERIFY(guide.isExpanded());
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(guide.findChild<QLabel*>(QStringLiteral("setup-guide-add-a-widget-on-mac-step-") +
+                                             QString::number(i))->isVisible());
+        QVERIFY(guide.findChild<QPushButton*>(QStringLiteral("setup-guide-link")));
+
+        SetupGuide titleOnly(QStringLiteral("T"), {QStringLiteral("a")}, QStringLiteral("Help"), std::nullopt, true);
+        QVERIFY(!titleOnly.findChild<QPushButton*>(QStringLiteral("setup-guide-link")));
+        SetupGuide urlOnly(QStringLiteral("T"), {QStringLiteral("a")}, std::nullopt,
+                           QUrl(QStringLiteral("https://example.org")), true);
+        QVERIFY(!urlOnly.findChild<QPushButton*>(QStringLiteral("setup-guide-link")));
+    }
+
+    void lazyGridPlacesAdaptiveColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("columnWidth");
+        // 320...480 wide, 16 apart.
+        QTest::newRow("one narrow column") << 300 << 1 << 300;
+        QTest::newRow("one column at its widest") << 600 << 1 << 480;
+        QTest::newRow("two columns") << 700 << 2 << 342;
+        QTest::newRow("three columns") << 1000 << 3 << 322;
+    }
+
+    void lazyGridPlacesAdaptiveColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(int, columnWidth);
+        LazyGrid grid(320, 480, 16);
+        grid.setItems(7, [](int, QWidget* parent) { return new QWidget(parent); }, [](int, int) { return 50; });
+        grid.resize(width, grid.heightForWidth(width));
+        grid.show();
+        settle(50);
+        QCOMPARE(grid.columns(), columns);
+        QCOMPARE(grid.columnWidth(), columnWidth);
+        const int rows = (7 + columns - 1) / columns;
+        QCOMPARE(grid.heightForWidth(width), rows * 50 + (rows - 1) * 16);
+        // Centred: equal margins on both sides of the first row.
+        const QRect first = grid.item(0)->geometry();
+        const QRect last = grid.item(columns - 1)->geometry();
+        QVERIFY(std::abs(first.left() - (width - 1 - last.right())) <= 1);
+        QCOMPARE(grid.item(columns)->geometry().top(), 50 + 16);
+    }
+
+    // ---- Clock catalogue -------------------------------------------------------------------------
+
+    void catalogShowsEveryGroupedFaceForAnEmptyQuery_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank") << QStringLiteral(" \n ");
+    }
+
+    void catalogShowsEveryGroupedFaceForAnEmptyQuery()
+    {
+        QFETCH(QString, query);
+        ClockCatalogSceneStorage storage;
+        storage.searchText = query;
+        ClockCatalogView view(HorvexSettings(), {}, &storage);
+        QStringList expectedGroups;
+        for (const auto& g : ClockGrouping::groups())
+            if (!ClockGrouping::descriptors(g).isEmpty())
+                expectedGroups << g.id;
+        QCOMPARE(view.shownGroupIDs(), expectedGroups);
+        for (const auto& g : ClockGrouping::groups()) {
+            QStringList ids;
+            for (const auto& d : ClockGrouping::descriptors(g))
+                ids << d.id;
+            QCOMPARE(view.shownFaceIDs(g.id), ids);
+        }
+    }
+
+    void catalogSearchesNamesAndBlurbsButNotIds()
+    {
+        const QList<FaceDescriptor> faces = allGroupedFaces();
+        QVERIFY(!faces.isEmpty());
+        // A word of some blurb that no name holds.
+        QString word;
+        QString owner;
+        for (const auto& d : faces) {
+            for (const QString& w : d.blurb.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                const QString clean = w.toLower().remove(QRegularExpression(QStringLiteral("[^a-z]")));
+                if (clean.size() < 6)
+                    continue;
+                bool inName = false;
+                for (const auto& e : faces)
+                    inName = inName || e.name.contains(clean, Qt::CaseInsensitive);
+                if (!inName) {
+                    word = clean;
+                    owner = d.id;
+                    break;
+                }
+            }
+            if (!word.isEmpty())
+                break;
+        }
+        QVERIFY(!word.isEmpty());
+        // An id that no name or blurb holds.
+        QString hiddenID;
+        for (const auto& d : faces) {
+            bool anywhere = false;
+            for (const auto& e : faces)
+                anywhere = anywhere || e.name.contains(d.id, Qt::CaseInsensitive) ||
+                           e.blurb.contains(d.id, Qt::CaseInsensitive);
+            if (!anywhere) {
+                hiddenID = d.id;
+                break;
+            }
+        }
+        QVERIFY(!hiddenID.isEmpty());
+
+        ClockCatalogSceneStorage storage;
+        ClockCatalogView view(HorvexSettings(), {}, &storage);
+        view.resize(900, 700);
+        view.show();
+        QTest::keyClicks(view.searchField(), word.toUpper());
+        QCOMPARE(storage.searchText, word.toUpper());
+        bool found = false;
+        for (const QString& group : view.shownGroupIDs()) {
+            QVERIFY(!view.shownFaceIDs(group).isEmpty()); // an empty group has no section at all
+            found = found || view.shownFaceIDs(group).contains(owner);
+        }
+        QVERIFY(found);
+
+        view.searchField()->clear();
+        QTest::keyClicks(view.searchField(), hiddenID);
+        for (const QString& group : view.shownGroupIDs())
+            QVERIFY(!view.shownFaceIDs(group).contains(hiddenID));
+
+        // Clearing the search brings every group back.
+        view.searchField()->clear();
+        QCOMPARE(view.shownGroupIDs().size(), ClockCatalogView::visibleGroups(QStringLiteral("all")).size());
+    }
+
+    void catalogFilterAndUnknownGroup()
+    {
+        const ClockGroup group = ClockGrouping::groups().at(1);
+        ClockCatalogSceneStorage storage;
+        storage.selectedGroupID = group.id;
+        {
+            ClockCatalogView view(HorvexSettings(), {}, &storage);
+            QCOMPARE(view.shownGroupIDs(), QStringList{group.id});
+            QCOMPARE(view.groupFilter()->currentData().toString(), group.id);
+            QTest::keyClicks(view.searchField(), QStringLiteral("zzqqxx"));
+            QVERIFY(view.shownGroupIDs().isEmpty());
+            QVERIFY(view.findChild<JourneyIntro*>());
+            QVERIFY(view.groupFilter()->isVisibleTo(&view));
+        }
+        // What the page held is there when it is entered again.
+        ClockCatalogView again(HorvexSettings(), {}, &storage);
+        QCOMPARE(again.searchField()->text(), QStringLiteral("zzqqxx"));
+        QCOMPARE(again.groupFilter()->currentData().toString(), group.id);
+
+        ClockCatalogSceneStorage unknown;
+        unknown.selectedGroupID = QStringLiteral("no-such-group");
+        ClockCatalogView none(HorvexSettings(), {}, &unknown);
+        QVERIFY(none.shownGroupIDs().isEmpty());
+    }
+
+    void catalogTapOpensTheWholeGroup()
+    {
+        const ClockGroup group = ClockGrouping::groups().at(0);
+        const QList<FaceDescriptor> faces = ClockGrouping::descriptors(group);
+        QVERIFY(faces.size() >= 2);
+        const FaceDescriptor target = faces.at(1);
+        ClockCatalogSceneStorage storage;
+        storage.searchText = target.name;
+        std::optional<ClockDetailContext> opened;
+        ClockCatalogView view(HorvexSettings(), [&](const ClockDetailContext& c) { opened = c; }, &storage);
+        view.resize(900, 700);
+        view.show();
+        settle(100);
+        LazyGrid* grid = view.grid(group.id);
+        QVERIFY(grid);
+        auto* card = qobject_cast<ClockCatalogCard*>(grid->ensureItem(int(view.shownFaceIDs(group.id).indexOf(target.id))));
+        QVERIFY(card);
+        QCOMPARE(card->objectName(), QStringLiteral("clock-catalog-") + target.id);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(opened->faceID, target.id);
+        QCOMPARE(opened->source, ClockDetailSource::clockCatalog);
+        QCOMPARE(opened->categoryID, std::optional<QString>(group.id));
+        QStringList all;
+        for (const auto& d : faces)
+            all << d.id;
+        QCOMPARE(opened->orderedFaceIDs, all);
+    }
+
+    void catalogMakesCardsAndPreviewsOnlyInView()
+    {
+        ClockCatalogSceneStorage storage;
+        ClockCatalogView view(HorvexSettings(), {}, &storage);
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        settle(600);
+        int made = 0, total = 0;
+        for (const QString& g : view.shownGroupIDs()) {
+            made += view.grid(g)->madeCount();
+            total += view.grid(g)->count();
+        }
+        QVERIFY2(made > 0 && made < total / 2, qPrintable(QStringLiteral("%1 of %2").arg(made).arg(total)));
+
+        // A card in view has its face drawn, on the card's own proportions.
+        const QString firstGroup = view.shownGroupIDs().first();
+        auto* card = qobject_cast<ClockCatalogCard*>(view.grid(firstGroup)->item(0));
+        QVERIFY(card);
+        QTRY_VERIFY(!card->preview()->image().isNull());
+        const QImage picture = card->preview()->image();
+        QVERIFY(distinctColours(picture) > 8);
+        const double aspect = ClockCatalogCard::previewAspect(card->descriptor().id);
+        QVERIFY(std::abs(double(picture.width()) / picture.height() - aspect) < 0.05);
+
+        // Scrolled to the end, the last group's cards exist and are drawn.
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        settle(600);
+        const QString lastGroup = view.shownGroupIDs().last();
+        LazyGrid* last = view.grid(lastGroup);
+        QWidget* lastCard = last->item(last->count() - 1);
+        QVERIFY(lastCard);
+        QTRY_VERIFY(!static_cast<ClockCatalogCard*>(lastCard)->preview()->image().isNull());
+    }
+
+    // ---- Instruments ------------------------------------------------------------------------------
+
+    void instrumentsOfferTheirPlacements()
+    {
+        std::optional<std::pair<ControlCenterRoute, QString>> opened;
+        InformationCenterView view([&](ControlCenterRoute r, const InformationDescriptor& d) { opened = {r, d.id}; });
+        for (const auto& d : InformationCatalog::descriptors()) {
+            QVERIFY(view.findChild<QWidget*>(QStringLiteral("information-item-") + d.id));
+            auto* desktop = view.findChild<QPushButton*>(QStringLiteral("information-placement-") + d.id +
+                                                         QStringLiteral("-widgets"));
+            QCOMPARE(desktop != nullptr, d.utilityID.has_value());
+        }
+        const auto withUtility = std::find_if(InformationCatalog::descriptors().begin(),
+                                              InformationCatalog::descriptors().end(),
+                                              [](const auto& d) { return d.utilityID.has_value(); });
+        QVERIFY(withUtility != InformationCatalog::descriptors().end());
+        QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("information-placement-") + withUtility->id +
+                                                       QStringLiteral("-widgets")),
+                          Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(opened->first, ControlCenterRoute::widgets);
+        QCOMPARE(opened->second, withUtility->id);
+    }
+
+    void desktopPlacementOpensTheWidgetJourneyFocused()
+    {
+        // "world-moments" is a medium instrument, not a small one.
+        const auto d = InformationCatalog::descriptorForUtilityID(QStringLiteral("world-moments"));
+        QVERIFY(d);
+        ControlCenterView cc(HorvexSettings(), false, ControlCenterRoute::information, std::nullopt, false, {});
+        cc.resize(1000, 700);
+        cc.show();
+        auto* b = cc.findChild<QPushButton*>(QStringLiteral("information-placement-") + d->id +
+                                             QStringLiteral("-widgets"));
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(cc.selectedRoute(), std::optional(ControlCenterRoute::widgets));
+        QCOMPARE(cc.focusedUtilityID(), std::optional<QString>(QStringLiteral("world-moments")));
+        auto* journey = qobject_cast<WidgetJourneyView*>(cc.page());
+        QVERIFY(journey);
+        QCOMPARE(journey->tierIndex(), 1);
+    }
+
+    // ---- Widget journey ----------------------------------------------------------------------------
+
+    void focusedInstrumentChoosesTheSizeAndComesFirst_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("tier");
+        QTest::newRow("medium only") << "world-moments" << 1;
+        QTest::newRow("small") << "rain" << 0;
+        QTest::newRow("listed nowhere") << "no-such-instrument" << 0;
+        QTest::newRow("large first") << "seven-day-forecast" << 2;
+    }
+
+    void focusedInstrumentChoosesTheSizeAndComesFirst()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, tier);
+        WidgetJourneyView view(HorvexSettings(), ScreenData(), focus, {});
+        QCOMPARE(view.tierIndex(), tier);
+        const auto ordered = WidgetJourney::orderedUtilities(allWidgetTiers.at(std::size_t(tier)), focus);
+        const auto catalogue = UtilityWidgetCatalog::descriptors(*UtilityWidgetCatalog::collection(allWidgetTiers.at(std::size_t(tier))));
+        QCOMPARE(ordered.size(), catalogue.size());
+        QStringList rest;
+        for (const auto& d : catalogue)
+            if (d.id != focus)
+                rest << d.id;
+        QStringList got;
+        for (const auto& d : ordered)
+            got << d.id;
+        if (got.size() != rest.size()) {
+            QCOMPARE(got.first(), focus);
+            got.removeFirst();
+        }
+        QCOMPARE(got, rest);
+    }
+
+    void choosingDefaultsHandsUpMutations()
+    {
+        HorvexSettings settings;
+        QList<HorvexSettings> handedUp;
+        WidgetJourneyView* view = nullptr;
+        WidgetJourneyView journey(settings, ScreenData(), std::nullopt, [&](const SettingsMutation& m) {
+            HorvexSettings copy = view->settings();
+            m(copy);
+            handedUp << copy;
+            view->setSettings(copy); // as the control center hands stored settings back
+        });
+        view = &journey;
+        journey.resize(1100, 900);
+        journey.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&journey));
+        QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-size-picker"))->segment(1),
+                          Qt::LeftButton);
+        QCOMPARE(journey.tierIndex(), 1);
+        settle(100);
+        const auto collection = *WidgetJourney::clockCollection(WidgetTier::medium);
+        const QString current = settings.widgetDefaultFaceID(ClockWidgetKind::standard);
+        QString other;
+        int otherIndex = -1;
+        const auto faces = WidgetCatalog::descriptors(collection);
+        for (int i = 0; i < faces.size(); ++i)
+            if (faces.at(i).id != current) {
+                other = faces.at(i).id;
+                otherIndex = i;
+                break;
+            }
+        QVERIFY(otherIndex >= 0);
+        auto* card = qobject_cast<WidgetDefaultCard*>(journey.clockGrid()->ensureItem(otherIndex));
+        QVERIFY(card);
+        QCOMPARE(card->objectName(), QStringLiteral("widget-clock-") + collection.id + QLatin1Char('-') + other);
+        QCOMPARE(card->status()->text(), QStringLiteral("Use for new widgets"));
+        QTest::mouseClick(card, Qt::LeftButton);
+        QCOMPARE(handedUp.size(), 1);
+        QCOMPARE(handedUp.last().widgetDefaultFaceIDs.value(QStringLiteral("StandardWidget")), other);
+        QCOMPARE(handedUp.last().widgetDefaultFaceIDs.size(), 1); // other sizes untouched
+        QCOMPARE(card->status()->text(), QStringLiteral("New-widget default"));
+        QVERIFY(!card->isEnabled());
+        QTest::mouseClick(card, Qt::LeftButton); // the default does nothing
+        QCOMPARE(handedUp.size(), 1);
+
+        // An instrument chosen at Large is stored under the large collection's id.
+        QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-size-picker"))->segment(2),
+                          Qt::LeftButton);
+        const auto large = *UtilityWidgetCatalog::collection(WidgetTier::large);
+        const QString defaultUtility = journey.settings().utilityDefaultID(WidgetTier::large);
+        const int pick = large.utilityIDs.indexOf(defaultUtility) == 0 ? 1 : 0;
+        auto* utility = qobject_cast<WidgetDefaultCard*>(journey.utilityGrid()->ensureItem(pick));
+        QVERIFY(utility);
+        QTest::mouseClick(utility, Qt::LeftButton);
+        QCOMPARE(handedUp.size(), 2);
+        QCOMPARE(handedUp.last().utilityDefaultIDs.value(large.id), large.utilityIDs.at(pick));
+    }
+
+    void mutationsRefuseWhatTheSizeDoesNotOffer()
+    {
+        HorvexSettings s;
+        const HorvexSettings before = s;
+        WidgetJourney::setDefaultFace(WidgetTier::small, QStringLiteral("no-such-face"))(s);
+        WidgetJourney::setDefaultUtility(WidgetTier::small, QStringLiteral("world-moments"))(s);
+        QCOMPARE(s, before);
+    }
+
+    void widgetPreviewsAreDrawnAtTheSizeProportions()
+    {
+        WidgetJourneyView journey(HorvexSettings(), ScreenData(), std::nullopt, {});
+        journey.resize(1000, 1400);
+        journey.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&journey));
+        QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-size-picker"))->segment(1),
+                          Qt::LeftButton);
+        settle(300);
+        auto* card = qobject_cast<WidgetDefaultCard*>(journey.clockGrid()->item(0));
+        QVERIFY(card);
+        QTRY_VERIFY(!card->preview()->image().isNull());
+        const QImage image = card->preview()->image();
+        QVERIFY(std::abs(double(image.width()) / image.height() - 329.0 / 155.0) < 0.05);
+        QVERIFY(distinctColours(image) > 4);
+        QVERIFY(journey.clockGrid()->columnWidth() >= 250 && journey.clockGrid()->columnWidth() <= 375);
+    }
+
+    void placementSwitchCollapsesTheGuide()
+    {
+        WidgetJourneyView journey(HorvexSettings(), ScreenData(), std::nullopt, {});
+        journey.resize(900, 900);
+        journey.show();
+        QVERIFY(!journey.setupGuide()->isExpanded());
+        QCOMPARE(journey.setupGuide()->objectName(), QStringLiteral("setup-guide-add-a-widget-on-this-computer"));
+        QTest::mouseClick(journey.setupGuide()->header(), Qt::LeftButton);
+        QVERIFY(journey.setupGuide()->isExpanded());
+        QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-size-picker"))->segment(3),
+                          Qt::LeftButton);
+        QVERIFY(journey.setupGuide()->isExpanded()); // a size keeps the guide
+        QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-placement-picker"))->segment(1),
+                          Qt::LeftButton);
+        QCOMPARE(journey.placement(), WidgetPlacement::lock);
+        QVERIFY(!journey.setupGuide()->isExpanded());
+        QCOMPARE(journey.tierIndex(), 3);
+        QVERIFY(journey.clockGrid());
+    }
+};
+
+QTEST_MAIN(tst_Journeys)
+#include "tst_Journeys.moc"
