@@ -3,6 +3,8 @@
 #include "ControlCenter/ControlCenterView.h"
 #include "ControlCenter/SettingsSheet.h"
 #include "Data/ScreenDataStore.h"
+#include "Display/DashboardBoard.h"
+#include "Display/PassiveDisplayHostView.h"
 #include "Host/FaceHostView.h"
 #include "Model/FaceRegistry.h"
 #include "Model/RariradErudDeepLink.h"
@@ -11,6 +13,7 @@
 #include "Platform/WidgetCenter.h"
 
 #include <QEvent>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 
@@ -112,6 +115,10 @@ void RootView::buildControlCenter(std::optional<ControlCenterRoute> route)
         if (m_quellorModeStarter)
             m_quellorModeStarter(p);
     };
+    actions.onOpenDashboard = [this](const QString& presetID) { openDashboard(presetID); };
+    actions.onOpenPassiveDisplay = [this](const SaverPresentation& p, const std::optional<DisplayConfiguration>& c) {
+        openPassiveDisplay(p, c);
+    };
     m_controlCenter = new ControlCenterView(m_settings, m_showTour, route, m_requestedReturnSource, m_singlePage,
                                             std::move(actions), this);
     m_controlCenter->setScreenData(m_dataStore->data());
@@ -156,6 +163,49 @@ void RootView::openFace(const ClockDetailContext& context)
     m_stack->addWidget(host);
     m_stack->setCurrentWidget(host);
     host->setFocus(Qt::OtherFocusReason);
+    emit presentationChanged();
+}
+
+void RootView::openDashboard(const QString& presetID)
+{
+    auto* board = new DashboardDisplayView(DashboardPresetCatalog::resolved(presetID), m_settings, m_dataStore->data(),
+                                           [this] { QTimer::singleShot(0, this, [this] { closeBoard(); }); }, this);
+    // Escape leaves the preview as it leaves a face (the passive display handles its own).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), board);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { QTimer::singleShot(0, this, [this] { closeBoard(); }); });
+    showBoard(board);
+}
+
+void RootView::openPassiveDisplay(const SaverPresentation& presentation,
+                                  const std::optional<DisplayConfiguration>& configuration)
+{
+    showBoard(new PassiveDisplayHostView(presentation, m_settings, m_dataStore->data(), configuration,
+                                         QuellorHomeSurface::display, true,
+                                         [this] { QTimer::singleShot(0, this, [this] { closeBoard(); }); }, this));
+}
+
+void RootView::showBoard(QWidget* board)
+{
+    closeBoard();
+    m_board = board;
+    m_stack->addWidget(board);
+    m_stack->setCurrentWidget(board);
+    board->setFocus(Qt::OtherFocusReason);
+    emit presentationChanged();
+}
+
+void RootView::closeBoard()
+{
+    if (!m_board)
+        return;
+    QWidget* board = m_board;
+    m_board = nullptr;
+    m_stack->removeWidget(board);
+    board->hide();
+    board->deleteLater();
+    if (m_controlCenter)
+        m_stack->setCurrentWidget(m_host ? static_cast<QWidget*>(m_host) : m_controlCenter);
     emit presentationChanged();
 }
 

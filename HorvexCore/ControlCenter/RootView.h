@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Display/DisplayConfiguration.h"
 #include "Display/SaverPresentation.h"
 #include "Model/ClockDetailContext.h"
 #include "ControlCenter/ControlCenterRoute.h"
@@ -46,6 +47,12 @@ public:
     // Opens a deep link; false (nothing changed) when it is malformed or names no known face.
     bool openURL(const QUrl& url);
     void openFace(const ClockDetailContext& context);
+    // A preview over the whole window, left by its Back button or Escape: one dashboard preset,
+    // or a presentation as the passive display would show it.
+    void openDashboard(const QString& presetID);
+    void openPassiveDisplay(const SaverPresentation& presentation,
+                            const std::optional<DisplayConfiguration>& configuration);
+    QWidget* boardPreview() const { return m_board; }
     void openSettings();
     void dismissWelcome();
     void restartTour();
@@ -68,6 +75,8 @@ protected:
 private:
     bool persist();
     void buildControlCenter(std::optional<ControlCenterRoute> route);
+    void showBoard(QWidget* board);
+    void closeBoard();
     void closeClock();
     void openSettingsFor(FaceHostView* host);
 
@@ -83,6 +92,7 @@ private:
     QStackedLayout* m_stack = nullptr;
     QPointer<ControlCenterView> m_controlCenter;
     QPointer<FaceHostView> m_host;
+    QPointer<QWidget> m_board;
     QPointer<SettingsSheet> m_sheet;
     std::function<void(const SaverPresentation&)> m_quellorModeStarter;
 };

@@ -81,6 +81,9 @@ private slots:
         // A face opened from a search: the host pages through its whole group, and the
         // search is still there when the page is entered again.
         type(QStringLiteral("moon track"));
+        // Click only once the filtered grid is laid out, or the card may still be moving.
+        QTRY_VERIFY(!shown(QStringLiteral("clock-catalog-") + top));
+        QTRY_VERIFY(shown(QStringLiteral("clock-catalog-moon-track")));
         click(QStringLiteral("clock-catalog-moon-track"));
         QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), QStringLiteral("moon-track"), 8000);
         QCOMPARE(stored().selectedFaceID, QStringLiteral("moon-track"));

@@ -66,6 +66,53 @@ private slots:
         QVERIFY(!again.showTour());
     }
 
+    void boardPreviewsCoverTheWindowAndLeave_data()
+    {
+        QTest::addColumn<bool>("dashboard");
+        QTest::addColumn<bool>("byButton"); // else Escape
+        QTest::addColumn<QString>("objectName");
+        QTest::newRow("dashboard, Back") << true << true << "dashboard-display-world";
+        QTest::newRow("dashboard, Escape") << true << false << "dashboard-display-world";
+        QTest::newRow("Quellor Home scene, Back") << false << true << "passive-display-host";
+        QTest::newRow("Quellor Home scene, Escape") << false << false << "passive-display-host";
+    }
+    void boardPreviewsCoverTheWindowAndLeave()
+    {
+        QFETCH(bool, dashboard);
+        QFETCH(bool, byButton);
+        QFETCH(QString, objectName);
+        RootView root;
+        root.resize(900, 600);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        const QByteArray before = fileBytes();
+        if (dashboard)
+            root.openDashboard(QStringLiteral("world"));
+        else
+            root.openPassiveDisplay(SaverPresentation::quellorHome(QStringLiteral("rarirad-home"),
+                                                                   QStringLiteral("morning-desk")),
+                                    std::nullopt);
+        QWidget* board = root.boardPreview();
+        QVERIFY(board);
+        QCOMPARE(board->objectName(), objectName);
+        QTRY_VERIFY(board->isVisible());
+        QCOMPARE(board->size(), root.size());
+        QVERIFY(!root.controlCenter()->isVisible());
+
+        if (byButton) {
+            auto* back = board->findChild<QAbstractButton*>(dashboard ? QStringLiteral("dashboard-back")
+                                                                      : QStringLiteral("passive-display-exit"));
+            QVERIFY(back);
+            QTest::mouseClick(back, Qt::LeftButton);
+        } else {
+            QTest::keyClick(board->focusWidget() ? board->focusWidget() : board, Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!root.boardPreview());
+        QTRY_VERIFY(root.controlCenter()->isVisible());
+        // A preview stores nothing.
+        QCOMPARE(fileBytes(), before);
+    }
+
     void deepLinkOpensKnownFace()
     {
         const QString id = FaceRegistry::all().at(1).id();

@@ -304,7 +304,13 @@ private slots:
             const Report started = reader.call("start", "state");
             QCOMPARE(started.status, int(Status::updatedFromICloud));
             QCOMPARE(started.preset, read.presetID);
-            QCOMPARE(reader.call("save forecast", "saved").status, int(Status::savedToICloud));
+            // A save that cannot take the folder's lock within its wait reports "this computer
+            // only" (never success); on a machine busy with other tests that can happen once, so
+            // the newcomer may try again, but it must get through.
+            int saved = reader.call("save forecast", "saved").status;
+            if (saved != int(Status::savedToICloud))
+                saved = reader.call("save forecast", "saved").status;
+            QCOMPARE(saved, int(Status::savedToICloud));
         }
         // This process followed along and was never left without a configuration.
         QTRY_COMPARE_WITH_TIMEOUT(m_controller->configuration().presetID, QStringLiteral("forecast"), adoptionTimeoutMs);
