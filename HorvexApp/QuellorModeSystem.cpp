@@ -159,7 +159,7 @@ class SystemSessionEvents : public QuellorSessionEvents {
 public:
     SystemSessionEvents()
     {
-        QObject::connect(&m_events, &SessionEvents::event, &m_events, [this](SessionEvents::Event e) {
+        QObject::connect(&m_events, &SessionEvents::occurred, &m_events, [this](SessionEvents::Event e) {
             if (!onEvent)
                 return;
             switch (e) {

@@ -609,11 +609,11 @@ QWidget* DisplayJourneyView::makeAfterDarkCard(const FaceDescriptor& d, QWidget*
                                           9, parent);
     card->setAccessibleName(d.name);
     const QString id = d.id;
-    const bool reduceMotion = false; // the desktop's setting is not read yet
+    constexpr bool reduceMotion = false; // the desktop's setting is not read yet
     auto* preview = new PreviewCanvas(
         m_clock, 16.0 / 9.0, 14, Qt::black,
-        [this, id, reduceMotion](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
-            return [id, s = m_settings, data = m_screenData, reduceMotion, date, pixels, ratio] {
+        [this, id](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            return [id, s = m_settings, data = m_screenData, date, pixels, ratio] {
                 return renderAfterDarkPreview(id, s, data, reduceMotion, date, pixels, ratio);
             };
         },

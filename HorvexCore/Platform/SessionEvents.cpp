@@ -52,9 +52,9 @@ void SessionEvents::followSession(const QString& path)
                 SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
 
-void SessionEvents::prepareForSleep(bool start) { emit event(start ? Event::willSleep : Event::didWake); }
-void SessionEvents::lock() { emit event(Event::locked); }
-void SessionEvents::unlock() { emit event(Event::unlocked); }
+void SessionEvents::prepareForSleep(bool start) { emit occurred(start ? Event::willSleep : Event::didWake); }
+void SessionEvents::lock() { emit occurred(Event::locked); }
+void SessionEvents::unlock() { emit occurred(Event::unlocked); }
 
 void SessionEvents::propertiesChanged(const QString& interface, const QVariantMap& changed,
                                       const QStringList& invalidated)
@@ -63,7 +63,7 @@ void SessionEvents::propertiesChanged(const QString& interface, const QVariantMa
         return;
     const auto it = changed.constFind(QStringLiteral("Active"));
     if (it != changed.constEnd()) {
-        emit event(it->toBool() ? Event::becameActive : Event::becameInactive);
+        emit occurred(it->toBool() ? Event::becameActive : Event::becameInactive);
         return;
     }
     if (invalidated.contains(QStringLiteral("Active")))
@@ -81,7 +81,7 @@ void SessionEvents::readActive()
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return;
         const bool active = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
-        emit event(active ? Event::becameActive : Event::becameInactive);
+        emit occurred(active ? Event::becameActive : Event::becameInactive);
     });
 }
 

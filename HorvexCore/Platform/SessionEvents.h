@@ -21,7 +21,7 @@ public:
     QString sessionPath() const { return m_sessionPath; }
 
 signals:
-    void event(horvex::SessionEvents::Event event);
+    void occurred(horvex::SessionEvents::Event event);
 
 private slots:
     void prepareForSleep(bool start);

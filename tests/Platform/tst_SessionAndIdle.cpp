@@ -120,7 +120,7 @@ private slots:
     void followsSleepLockAndSession()
     {
         SessionEvents events;
-        QSignalSpy spy(&events, &SessionEvents::event);
+        QSignalSpy spy(&events, &SessionEvents::occurred);
         // logind is asked which session is ours.
         QTRY_COMPARE(events.sessionPath(), kSessionPath);
         QCOMPARE(m_logind.askedPid, uint(QCoreApplication::applicationPid()));
