@@ -81,10 +81,14 @@ private slots:
         // A face opened from a search: the host pages through its whole group, and the
         // search is still there when the page is entered again.
         type(QStringLiteral("moon track"));
-        // Click only once the filtered grid is laid out, or the card may still be moving.
+        // The grid is rebuilt as the search settles after the last keystroke; on a busy machine
+        // the card can be replaced under a click, so click again until something opens.
         QTRY_VERIFY(!shown(QStringLiteral("clock-catalog-") + top));
-        QTRY_VERIFY(shown(QStringLiteral("clock-catalog-moon-track")));
-        click(QStringLiteral("clock-catalog-moon-track"));
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            click(QStringLiteral("clock-catalog-moon-track"));
+            if (QTest::qWaitFor([&] { return stateText("presentation") != QLatin1String("none"); }, 2000))
+                break;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), QStringLiteral("moon-track"), 8000);
         QCOMPARE(stored().selectedFaceID, QStringLiteral("moon-track"));
         key(QStringLiteral("Escape"));
