@@ -7,6 +7,7 @@
 //
 // usage: board-frames [--frames N] [scene-id ...]
 
+#include "BenchFigures.h"
 #include "Catalogs/CardSamples.h"
 #include "Display/QuellorHome/QuellorHomeBoardView.h"
 #include "Model/ResourceBundle.h"
@@ -24,18 +25,7 @@ using namespace horvex;
 
 namespace {
 
-struct Figures {
-    double median = 0;
-    double p10 = 0;
-    double p90 = 0;
-};
-
-Figures summary(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.1), at(0.9)};
-}
+using bench::Figures;
 
 Figures measure(QSizeF points, double scale, int frames, const std::function<void(GraphicsContext&, Date)>& frame)
 {
@@ -55,7 +45,7 @@ Figures measure(QSizeF points, double scale, int frames, const std::function<voi
         if (i >= 2)  // the first frames warm caches (fonts, glyphs)
             ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    return summary(ms);
+    return bench::figuresOf(ms);
 }
 
 double microsecondsPerCall(int calls, const std::function<void()>& call)

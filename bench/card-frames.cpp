@@ -5,6 +5,7 @@
 //
 // usage: card-frames [--frames N] [utility-id ...]
 
+#include "BenchFigures.h"
 #include "Catalogs/CardSamples.h"
 #include "Catalogs/HomeUtilityWidgetView.h"
 #include "Platform/GraphicsContext.h"
@@ -22,11 +23,7 @@ using namespace horvex;
 
 namespace {
 
-struct Figures {
-    double median = 0;
-    double p10 = 0;
-    double p90 = 0;
-};
+using bench::Figures;
 
 Figures measure(QSize size, int frames, const std::function<void(GraphicsContext&, Date)>& frame)
 {
@@ -46,9 +43,7 @@ Figures measure(QSize size, int frames, const std::function<void(GraphicsContext
         if (i >= 2)
             ms.push_back(elapsed);
     }
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.1), at(0.9)};
+    return bench::figuresOf(ms);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 //
 // usage: dashboard-frames [--frames N] [preset-id ...]
 
+#include "BenchFigures.h"
 #include "Catalogs/CardSamples.h"
 #include "Display/DashboardBoard.h"
 #include "Display/DisplayConfiguration.h"
@@ -29,18 +30,8 @@ using namespace horvex;
 
 namespace {
 
-struct Figures {
-    double median = 0;
-    double p10 = 0;
-    double p90 = 0;
-};
-
-Figures summarise(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    auto at = [&](double q) { return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))]; };
-    return {at(0.5), at(0.1), at(0.9)};
-}
+using bench::Figures;
+Figures summarise(const std::vector<double>& values) { return bench::figuresOf(values); }
 
 // A dashboard draws one frame a second. Each preset runs from several start
 // instants (spread over the year, the day and the minute), a warm frame first,

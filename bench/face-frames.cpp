@@ -13,6 +13,7 @@
 // usage: face-frames [--frames N] [--starts K] [--sizes WxH,...] [--variant id]
 //                    [--palette id] [--budget R] [face-id ...]
 
+#include "BenchFigures.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/GraphicsContext.h"
 
@@ -42,13 +43,7 @@ struct Figures {
     double cold = 0;  // median of the first frames after a minute change
 };
 
-double quantile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))];
-}
+using bench::quantile;
 
 // Start instants: different seasons, times of day and seconds, each early
 // enough in its minute that a run of frames stays inside it.

@@ -12,6 +12,7 @@
 // usage: quellor-frames [--seconds S] [--size WxH] [face-id ...]   (default: every continuous
 //        face Quellor Mode may show)
 
+#include "BenchFigures.h"
 #include "Catalogs/GeneratedSurfaceCatalog.h"
 #include "Display/SaverPresentationView.h"
 #include "Model/FaceRegistry.h"
@@ -40,13 +41,7 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double quantile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(q * double(values.size() - 1) + 0.5))];
-}
+using bench::quantile;
 
 double baselineMs(const QSize& size)
 {
