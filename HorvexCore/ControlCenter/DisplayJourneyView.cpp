@@ -272,6 +272,10 @@ void DisplayJourneyView::buildQuellorCard()
     m_selectedLine = JourneyStyle::label(QString(), JourneyStyle::headline(), HorvexTheme::cyan().toQColor(), card);
     m_selectedLine->setObjectName(QStringLiteral("quellor-mode-selected"));
     stack->addWidget(m_selectedLine);
+    m_quellorSaveError = JourneyStyle::label(QString(), JourneyStyle::footnote(), HorvexTheme::amber().toQColor(), card, true);
+    m_quellorSaveError->setObjectName(QStringLiteral("quellor-mode-save-error"));
+    m_quellorSaveError->hide();
+    stack->addWidget(m_quellorSaveError);
 
     auto* start = new QPushButton(QStringLiteral("Start on All Displays"), card);
     start->setObjectName(QStringLiteral("quellor-mode-start"));
@@ -306,6 +310,7 @@ void DisplayJourneyView::buildQuellorCard()
             return;
         m_configuration.automaticStartMinutes = minutes;
         saveQuellorModeConfiguration();
+        refreshMarks();
     });
 
     auto* controls = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -389,9 +394,20 @@ bool DisplayJourneyView::isSelectedForQuellorMode(const SaverPresentation& prese
     return a.payloadID == b.payloadID;
 }
 
-void DisplayJourneyView::saveQuellorModeConfiguration()
+bool DisplayJourneyView::saveQuellorModeConfiguration()
 {
-    m_configuration.save(HorvexSettings::sharedDefaults());
+    const DefaultsStore defaults = HorvexSettings::sharedDefaults();
+    if (m_configuration.save(defaults)) {
+        m_quellorSaveError->hide();
+        return true;
+    }
+    // A choice that is not on disk is not shown as chosen: the store would otherwise keep it
+    // waiting and show it as stored, and Quellor Mode in another process would never see it.
+    defaults.withdrawWaitingChanges(QuellorModeConfiguration::storageKey());
+    m_configuration = QuellorModeConfiguration::load(defaults, m_settings.selectedFaceID);
+    m_quellorSaveError->setText(QStringLiteral("Couldn’t save the Quellor Mode choice. Try again."));
+    m_quellorSaveError->show();
+    return false;
 }
 
 void DisplayJourneyView::useInQuellorMode(const SaverPresentation& presentation)

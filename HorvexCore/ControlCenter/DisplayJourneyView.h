@@ -111,7 +111,8 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    void saveQuellorModeConfiguration();
+    // False (and the previous choice back in place, with a line saying so) when it is not on disk.
+    bool saveQuellorModeConfiguration();
     void save(const DisplayConfiguration& configuration);
     DisplayConfiguration configurationFor(const QString& presetID,
                                           const std::optional<QList<DashboardTileContent>>& tiles,
@@ -143,6 +144,7 @@ private:
 
     PreviewClock* m_clock;
     QLabel* m_selectedLine = nullptr;
+    QLabel* m_quellorSaveError = nullptr;
     QComboBox* m_idlePicker = nullptr;
     QBoxLayout* m_controls = nullptr;
     SegmentedControl* m_picker = nullptr;

@@ -196,6 +196,19 @@ public:
         return m_byPath.isEmpty();
     }
 
+    // Removes every waiting change of one key; true when there was one.
+    bool drop(const QString& path, const QString& key)
+    {
+        QMutexLocker locker(&m_mutex);
+        auto it = m_byPath.find(path);
+        if (it == m_byPath.end())
+            return false;
+        const qsizetype removed = it->removeIf([&key](const PendingChange& c) { return c.key == key; });
+        if (it->isEmpty())
+            m_byPath.erase(it);
+        return removed > 0;
+    }
+
 private:
     void scheduleRetry()
     {
@@ -313,6 +326,8 @@ QJsonObject DefaultsStore::current() const
 }
 
 bool DefaultsStore::hasPendingChanges() { return !pendingWrites().isEmpty(); }
+
+bool DefaultsStore::withdrawWaitingChanges(const QString& key) const { return pendingWrites().drop(filePath(), key); }
 
 bool DefaultsStore::contains(const QString& key) const { return current().contains(key); }
 

@@ -91,6 +91,10 @@ public:
 
     // True while some change in this process still waits to be written.
     static bool hasPendingChanges();
+    // Drops this process's waiting changes of one key, for a caller that gave up on a change
+    // it could not write and told the user so: the file keeps what it holds, and reads see it
+    // again. True when a change was dropped.
+    bool withdrawWaitingChanges(const QString& key) const;
 
     // The object stored in a file (without waiting changes), or empty. `damaged`
     // tells whether a non-empty file failed to parse.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -202,6 +203,55 @@ private slots:
         const int y = selected.height() / 2;
         QVERIFY(near(selected.pixelColor(1, y)));
         QVERIFY(!near(plain.pixelColor(1, y)));
+    }
+
+    void aChoiceThatCannotBeSavedIsNotShownAsSelected()
+    {
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+        view.resize(1000, 800);
+        view.show();
+        DisplayCandidateCard* word = card(view, QStringLiteral("display-quellor-wordclock"));
+        DisplayCandidateCard* braun = card(view, QStringLiteral("display-quellor-braun"));
+        QVERIFY(word && braun);
+        QTest::mouseClick(braun->useButton(), Qt::LeftButton);
+        QVERIFY(braun->isSelected());
+        auto* error = view.findChild<QLabel*>(QStringLiteral("quellor-mode-save-error"));
+        QVERIFY(error && error->isHidden());
+
+        {
+            // Another process holds the settings file for longer than a save waits.
+            QLockFile holder(HorvexSettings::sharedDefaults().filePath() + QStringLiteral(".lock"));
+            QVERIFY(holder.tryLock(0));
+            QTest::mouseClick(word->useButton(), Qt::LeftButton);
+            QVERIFY(braun->isSelected());
+            QVERIFY(!word->isSelected());
+            QVERIFY(word->useButton()->isEnabled());
+            QVERIFY(!error->isHidden());
+            QVERIFY(error->text().startsWith(QStringLiteral("Couldn’t save")));
+            QCOMPARE(view.findChild<QLabel*>(QStringLiteral("quellor-mode-selected"))->text(),
+                     QStringLiteral("Selected: ") + FaceRegistry::descriptor(QStringLiteral("braun"))->name);
+            QCOMPARE(storedQuellorMode().presentation, SaverPresentation::face(QStringLiteral("braun")));
+
+            auto* picker = view.findChild<QComboBox*>(QStringLiteral("quellor-mode-idle-picker"));
+            picker->setFocus();
+            QTest::keyClick(picker, Qt::Key_End);
+            QCOMPARE(picker->currentText(), QStringLiteral("Off"));
+        }
+        // The choice that failed is not written behind the user's back once the file is free.
+        settle(600);
+        QVERIFY(!DefaultsStore::hasPendingChanges());
+        const QJsonObject file = DefaultsStore::readObject(HorvexSettings::sharedDefaults().filePath(), nullptr);
+        const QByteArray stored = QByteArray::fromBase64(
+            file.value(QuellorModeConfiguration::storageKey()).toObject().value(QStringLiteral("data")).toString().toLatin1());
+        const QuellorModeConfiguration onDisk = QuellorModeConfiguration::decode(stored);
+        QCOMPARE(onDisk.presentation, SaverPresentation::face(QStringLiteral("braun")));
+        QCOMPARE(onDisk.automaticStartMinutes, 0);
+
+        // Trying again once the file is free works and clears the line.
+        QTest::mouseClick(word->useButton(), Qt::LeftButton);
+        QVERIFY(word->isSelected());
+        QVERIFY(error->isHidden());
+        QCOMPARE(storedQuellorMode().presentation, SaverPresentation::face(QStringLiteral("wordclock")));
     }
 
     void idlePickerStoresOnlyAChoice()
