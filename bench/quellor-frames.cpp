@@ -1,5 +1,5 @@
 // Quellor Mode on two 4K screens: one saver presentation view per screen, as the running mode
-// has them, both driven by their own timelines on the one GUI thread.
+// has them, each drawing on its own thread with its own timeline, the GUI thread putting frames on screen.
 //
 // For each face it prints
 //  - the cost of one frame per screen (median and 90th percentile, in ms, and as a ratio to a

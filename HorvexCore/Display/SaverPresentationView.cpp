@@ -22,7 +22,7 @@ namespace horvex {
 
 namespace {
 
-constexpr int kContinuousIntervalMs = 33; // at most 30 frames a second
+constexpr qint64 kContinuousIntervalNs = 1'000'000'000 / 30; // at most 30 frames a second
 const QString kWordClock = QStringLiteral("wordclock");
 
 FaceDescriptor descriptorFor(const QString& faceID)
@@ -65,11 +65,17 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
     setAutoFillBackground(false);
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
+    m_drawer.setMaxThreadCount(1);
+    m_drawer.setExpiryTimeout(-1); // the thread stays for the whole run
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     rebuildContent();
 }
 
-SaverPresentationView::~SaverPresentationView() = default;
+SaverPresentationView::~SaverPresentationView()
+{
+    // A frame being drawn uses this view's face and posts back to it: let it finish first.
+    m_drawer.waitForDone();
+}
 
 // ---- What a host changes ---------------------------------------------------------------
 
@@ -79,6 +85,7 @@ void SaverPresentationView::setPresentation(const SaverPresentation& presentatio
     if (next == m_presentation)
         return;
     m_presentation = next;
+    ++m_generation;
     rebuildContent();
     if (isVisible())
         tick();
@@ -86,6 +93,7 @@ void SaverPresentationView::setPresentation(const SaverPresentation& presentatio
 
 void SaverPresentationView::setSettings(const HorvexSettings& settings)
 {
+    ++m_generation;
     m_settings = settings;
     rebuildContent();
     if (isVisible())
@@ -104,6 +112,7 @@ void SaverPresentationView::setScreenData(const ScreenData& data)
 
 void SaverPresentationView::setReduceMotion(bool on)
 {
+    ++m_generation;
     m_reduceMotion = on;
     if (isVisible())
         tick();
@@ -111,6 +120,7 @@ void SaverPresentationView::setReduceMotion(bool on)
 
 void SaverPresentationView::setThermallyConstrained(bool on)
 {
+    ++m_generation;
     m_thermallyConstrained = on;
     if (isVisible())
         tick();
@@ -187,6 +197,8 @@ QSize SaverPresentationView::canvasSize() const
 const ClockFace* SaverPresentationView::faceFor(const QString& faceID)
 {
     if (!m_cachedFace || m_cachedFaceID != faceID) {
+        m_drawer.waitForDone(); // the face may be drawing a frame on the drawing thread
+        ++m_generation;
         m_cachedFaceID = faceID;
         m_cachedFace = FaceRegistry::makeDisplayFace(faceID);
         if (!m_cachedFace)
@@ -229,6 +241,10 @@ static QString faceIDFor(const SaverPresentation& presentation)
 
 void SaverPresentationView::drawFrame(Date date)
 {
+    // One drawing at a time per face: a frame still drawn on the drawing thread finishes first,
+    // and is then outdated by this one.
+    m_drawer.waitForDone();
+    ++m_generation;
     m_frameDate = date;
     if (m_content) {
         placeContent(date);
@@ -281,6 +297,54 @@ void SaverPresentationView::drawFrame(Date date)
     update();
 }
 
+void SaverPresentationView::drawFrameOffThread(Date date)
+{
+    if (m_frameInFlight)
+        return; // this beat is skipped: the frame before is still being drawn
+    const QSize canvas = canvasSize();
+    if (canvas.width() <= 0 || canvas.height() <= 0)
+        return;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(canvas.width() * ratio)), int(std::ceil(canvas.height() * ratio)));
+    QImage target = std::move(m_spareFrame);
+    if (target.size() != pixels)
+        target = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    const ClockFace* face = faceFor(faceIDFor(m_presentation));
+    const FaceEnvironment env = environment();
+    const SizeF size(canvas.width(), canvas.height());
+    const quint64 generation = m_generation;
+    m_frameInFlight = true;
+    // The GUI thread keeps only putting finished frames on screen, so two or more displays
+    // at 30 frames a second draw side by side on their own threads.
+    m_drawer.start([this, face, env, size, ratio, date, generation, target = std::move(target)]() mutable {
+        target.setDevicePixelRatio(1);
+        target.fill(env.palette.background.toQColor());
+        {
+            GraphicsContext context(target, ratio);
+            face->render(context, size, date, env);
+        }
+        target.setDevicePixelRatio(ratio);
+        QMetaObject::invokeMethod(
+            this,
+            [this, date, generation, target = std::move(target)]() mutable {
+                m_frameInFlight = false;
+                if (generation != m_generation) {
+                    m_spareFrame = std::move(target);
+                    return; // drawn for a face, settings or size that have changed since
+                }
+                m_spareFrame = std::move(m_frame);
+                m_frame = std::move(target);
+                m_frameDate = date;
+                ++m_framesDrawn;
+                const QString value = accessibilityValue(date);
+                if (accessibleDescription() != value)
+                    setAccessibleDescription(value);
+                update();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void SaverPresentationView::placeContent(Date date)
 {
     if (!m_content)
@@ -292,20 +356,32 @@ void SaverPresentationView::placeContent(Date date)
 
 void SaverPresentationView::tick()
 {
-    m_tickClock.start();
-    drawFrame(Date::now());
+    if (m_presentation.kind == SaverPresentation::Kind::face && !m_content && usesContinuousTimeline())
+        drawFrameOffThread(Date::now());
+    else
+        drawFrame(Date::now());
     scheduleTick();
 }
 
 void SaverPresentationView::scheduleTick()
 {
     m_timer.stop();
+    if (!isVisible() || !usesContinuousTimeline())
+        m_nextBeatNs = 0;
     if (!isVisible())
         return;
     if (usesContinuousTimeline()) {
-        // Frames start 1/30 s apart: the time the last one took to draw counts against the wait.
-        const qint64 spent = m_tickClock.isValid() ? m_tickClock.elapsed() : 0;
-        m_timer.start(int(std::max<qint64>(1, kContinuousIntervalMs - spent)));
+        // Frames start on a steady beat 1/30 s apart, counted in nanoseconds from the beat
+        // before (not from when the timer happened to fire), so neither drawing time nor the
+        // timer's whole milliseconds make the rate drift below 30. A beat already missed
+        // starts the beat anew from now instead of rushing frames to catch up.
+        if (!m_tickClock.isValid())
+            m_tickClock.start();
+        const qint64 now = m_tickClock.nsecsElapsed();
+        m_nextBeatNs = m_nextBeatNs ? m_nextBeatNs + kContinuousIntervalNs : now + kContinuousIntervalNs;
+        if (m_nextBeatNs < now)
+            m_nextBeatNs = now;
+        m_timer.start(int(std::max<qint64>(1, (m_nextBeatNs - now + 999'999) / 1'000'000)));
         return;
     }
     // A dashboard just after each minute turns, so its clock tile never shows the minute before.
@@ -336,6 +412,7 @@ void SaverPresentationView::paintEvent(QPaintEvent*)
 
 void SaverPresentationView::resizeEvent(QResizeEvent*)
 {
+    ++m_generation;
     if (isVisible())
         drawFrame(Date::now());
 }

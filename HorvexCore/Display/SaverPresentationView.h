@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -64,7 +65,8 @@ public:
     // The face instance being drawn (for checks that it is reused).
     const ClockFace* cachedFace() const { return m_cachedFace.get(); }
     quint64 framesDrawn() const { return m_framesDrawn; }
-    // Draws a frame for `date` now (the timeline calls it with the current time).
+    // Draws a frame for `date` now, on this thread (a running continuous face is drawn on the
+    // view's own drawing thread instead, and shown when done).
     void drawFrame(Date date);
     // Where the picture of a frame at `date` lies in the view: larger than the view by the
     // drift on every side when burn-in shift is on, moved by the drift.
@@ -83,6 +85,8 @@ private:
     void rebuildContent();
     void scheduleTick();
     void tick();
+    // A frame of a continuous face, drawn on this view's own drawing thread and shown when done.
+    void drawFrameOffThread(Date date);
     void placeContent(Date date);
     QSize canvasSize() const;
 
@@ -96,10 +100,15 @@ private:
     QString m_cachedFaceID;
     std::unique_ptr<ClockFace> m_cachedFace;
     QImage m_frame;
+    QImage m_spareFrame; // the frame before, drawn over next (two frames alternate)
+    bool m_frameInFlight = false;
+    quint64 m_generation = 0; // a frame drawn for an older one is not shown
+    QThreadPool m_drawer;
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
     QTimer m_timer;
     QElapsedTimer m_tickClock;
+    qint64 m_nextBeatNs = 0; // on m_tickClock; 0 while no continuous timeline runs
     QPointer<QWidget> m_content;
 };
 

@@ -110,7 +110,7 @@ private slots:
         view.resize(320, 200);
         view.show();
         QVERIFY(view.usesContinuousTimeline());
-        QVERIFY(view.timelineInterval() >= 1 && view.timelineInterval() <= 33);
+        QVERIFY(view.timelineInterval() >= 1 && view.timelineInterval() <= 34); // 1/30 s, to the next whole ms
         QVERIFY(!view.environment().reducedMotion);
 
         view.setReduceMotion(true);
@@ -127,7 +127,7 @@ private slots:
         // Back to a fair thermal state: the next frames are continuous again.
         view.setThermallyConstrained(false);
         QVERIFY(view.usesContinuousTimeline());
-        QVERIFY(view.timelineInterval() >= 1 && view.timelineInterval() <= 33);
+        QVERIFY(view.timelineInterval() >= 1 && view.timelineInterval() <= 34); // 1/30 s, to the next whole ms
         const quint64 before = view.framesDrawn();
         QTRY_VERIFY(view.framesDrawn() >= before + 5);
     }
