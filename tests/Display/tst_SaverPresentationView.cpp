@@ -132,6 +132,29 @@ private slots:
         QTRY_VERIFY(view.framesDrawn() >= before + 5);
     }
 
+    void framesDrawnOffThreadOutliveNoViewAndNoFace()
+    {
+        const QString id = saverFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
+        const QString other = saverFace([&](const FaceDescriptor& d) { return d.id != id; });
+        QVERIFY(!id.isEmpty() && !other.isEmpty());
+        for (int round = 0; round < 6; ++round) {
+            auto* view = new SaverPresentationView(SaverPresentation::face(id), HorvexSettings(), ScreenData(),
+                                                   QuellorHomeSurface::screensaver);
+            view->resize(1600, 900);
+            view->show();
+            const quint64 before = view->framesDrawn();
+            QTRY_VERIFY(view->framesDrawn() > before);
+            // Change the face or close the view while the next frame may be on its way.
+            QTest::qWait(5 * round);
+            if (round % 2) {
+                view->setPresentation(SaverPresentation::face(other));
+                QCOMPARE(view->presentation().payloadID, other);
+            }
+            delete view;
+            QCoreApplication::processEvents();
+        }
+    }
+
     void aPerSecondFaceNeverAnimates()
     {
         const QString id = saverFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::perSecond; });
