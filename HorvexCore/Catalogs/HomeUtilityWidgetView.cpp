@@ -1190,9 +1190,28 @@ private:
         // Seven places with their phrases are more than some tiers hold at the
         // standard sizes: the rows tighten and their type shrinks (to 0.7 at
         // most) until the list fits, rather than running off the card.
-        Stack s = worldStack(area, moments, 1.0);
-        for (double scale = 0.95; scale >= 0.7 && s.height() > area.height() + 0.5; scale -= 0.05)
+        // Row heights depend on the fonts and the number of rows, never on the words (cities and
+        // phrases only shrink sideways), so the scale found for an area and a row count holds for
+        // every later frame of it.
+        thread_local QHash<QString, double> chosenScales;
+        const QString key = QStringLiteral("%1x%2/%3/%4")
+                                .arg(area.width())
+                                .arg(area.height())
+                                .arg(int(small()))
+                                .arg(moments.size());
+        if (chosenScales.size() > 64)
+            chosenScales.clear();
+        if (const auto known = chosenScales.constFind(key); known != chosenScales.constEnd()) {
+            worldStack(area, moments, *known).draw(area);
+            return;
+        }
+        double scale = 1.0;
+        Stack s = worldStack(area, moments, scale);
+        for (double next = 0.95; next >= 0.7 && s.height() > area.height() + 0.5; next -= 0.05) {
+            scale = next;
             s = worldStack(area, moments, scale);
+        }
+        chosenScales.insert(key, scale);
         s.draw(area);
     }
 

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <functional>
@@ -430,6 +431,41 @@ private slots:
         QVERIFY(laterFresh != fresh);
         QCOMPARE(draw(later, false), laterFresh);
         QCOMPARE(draw(view, false), fresh);
+    }
+
+    void worldMomentsLayoutHeldAcrossFrames_data()
+    {
+        QTest::addColumn<WidgetTier>("tier");
+        for (WidgetTier tier : {WidgetTier::small, WidgetTier::medium, WidgetTier::large, WidgetTier::extraLarge})
+            QTest::addRow("%s", qPrintable(tierName(tier))) << tier;
+    }
+
+    void worldMomentsLayoutHeldAcrossFrames()
+    {
+        // The rows' scale is found once per card area and reused: a card drawn after frames of
+        // other hours must be the card a thread that never drew one makes.
+        QFETCH(WidgetTier, tier);
+        const QSizeF size = HomeUtilityWidgetView::defaultSize(tier);
+        const auto draw = [&](Date date) {
+            HomeUtilityWidgetView view = sampleView(QStringLiteral("world-moments"), tier);
+            view.date = date;
+            CardLayout layout;
+            return test::renderDrawing(
+                QSize(int(size.width()), int(size.height())),
+                [&](GraphicsContext& c) { view.render(c, size, &layout); }, Color::fromQColor(kHost));
+        };
+        const Date later = kNow.addingTimeInterval(11 * 3600 + 23 * 60);
+        for (int hour = 0; hour < 24; hour += 5)
+            draw(kNow.addingTimeInterval(hour * 3600));
+        const QImage held = draw(later);
+        QImage fresh;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            draw(later); // the glyph caches of a new thread settle on its first drawing
+            fresh = draw(later);
+        }));
+        thread->start();
+        QVERIFY(thread->wait(30000));
+        QCOMPARE(held, fresh);
     }
 
     void unknownUtilityHasNoAttribution()
