@@ -1,6 +1,7 @@
 // Drives the real horvex-app in its own X server with real X input, and checks what
 // the program stores on disk after each step.
 
+#include "AppUiHarness.h"
 #include "Model/ClockGrouping.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
@@ -48,95 +49,24 @@ public:
     QString lastReason;
 };
 
-class tst_AppUi : public QObject {
+class tst_AppUi : public AppUiHarness {
     Q_OBJECT
 
-    QProcess m_xvfb;
-    QString m_display;
     FakeScreenSaver m_screenSaver;
     int m_timelineReloads = 0;
 
-    std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<QProcess> m_app;
-
-    QProcessEnvironment appEnvironment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
-        env.insert(QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"), QStringLiteral("1"));
-        env.insert(QStringLiteral("UITEST_PROBE"), probePath());
-        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
-            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
-        return env;
-    }
-    QString probePath() const { return m_home->path() + QStringLiteral("/probe.json"); }
-    QString suitePath() const
-    {
-        return m_home->path() + QStringLiteral("/config/rarirad-erud/group.com.tarnwick.horvex.json");
-    }
-
-    void launch(const QStringList& arguments = {})
-    {
-        m_app = std::make_unique<QProcess>();
-        m_app->setProcessEnvironment(appEnvironment());
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
-        QVERIFY(m_app->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), 15000);
-    }
-
-    QJsonObject probe() const
-    {
-        QFile f(probePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object();
-    }
-    QJsonObject state() const { return probe().value(QStringLiteral("state")).toObject(); }
-    QJsonObject widgets() const { return probe().value(QStringLiteral("widgets")).toObject(); }
-    QString stateText(const char* key) const { return state().value(QLatin1String(key)).toString(); }
-
-    HorvexSettings stored() const
-    {
-        QFile f(suitePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        const QJsonObject suite = QJsonDocument::fromJson(f.readAll()).object();
-        const QByteArray data = QByteArray::fromBase64(
-            suite.value(HorvexSettings::storageKey()).toObject().value(QStringLiteral("data")).toString().toLatin1());
-        try {
-            return HorvexSettings::decode(data);
-        } catch (...) {
-            return {};
-        }
-    }
     QByteArray suiteBytes() const
     {
         QFile f(suitePath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    void xdotool(const QStringList& arguments)
+    // Clicks a named widget near its left end (where a check box has its box and label).
+    void clickLeading(const QString& name)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("xdotool"), arguments);
-        QVERIFY(p.waitForFinished(5000));
-        QCOMPARE(p.exitCode(), 0);
-    }
-
-    // Clicks the middle of a named widget; `leading` clicks near its left end instead
-    // (where a check box has its box and label).
-    void click(const QString& name, bool leading = false)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(name), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(name), 8000);
         const QJsonArray r = widgets().value(name).toArray();
-        clickAt(r.at(0).toInt() + (leading ? 10 : r.at(2).toInt() / 2), r.at(1).toInt() + r.at(3).toInt() / 2);
+        clickAt(r.at(0).toInt() + 10, r.at(1).toInt() + r.at(3).toInt() / 2);
     }
     // Scrolls the settings form until a control is on screen.
     void scrollFormTo(const QString& name)
@@ -151,12 +81,6 @@ class tst_AppUi : public QObject {
         }
         QVERIFY(widgets().contains(name));
     }
-    void clickAt(int x, int y)
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
-                 QStringLiteral("1")});
-    }
-    void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
 
     // Sends a link the way the desktop does: a second start of the program.
     int secondStart(const QString& url)
@@ -191,42 +115,18 @@ private slots:
                             QStringLiteral("com.tarnwick.horvex.WidgetCenter"), QStringLiteral("reloadAllTimelines"),
                             this, SLOT(onTimelineReload())));
 
-        // The X server picks a free display itself and tells us its number.
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
-        QVERIFY(m_display.size() > 1);
+        startX();
     }
 
-    void init()
-    {
-        m_home = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_home->isValid());
-    }
+    void init() { freshHome(); }
 
     void cleanup()
     {
-        if (m_app) {
-            m_app->terminate();
-            if (!m_app->waitForFinished(3000)) {
-                m_app->kill();
-                m_app->waitForFinished(3000);
-            }
-            m_app.reset();
-        }
+        stopApp();
         m_home.reset();
     }
 
-    void cleanupTestCase()
-    {
-        m_xvfb.terminate();
-        if (!m_xvfb.waitForFinished(3000))
-            m_xvfb.kill();
-        m_xvfb.waitForFinished(3000);
-    }
+    void cleanupTestCase() { stopX(); }
 
     void faceFromTheHubStepsAndLeaves()
     {
@@ -277,7 +177,7 @@ private slots:
         click(QStringLiteral("control-center-settings"));
         QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
         const bool twelve = stored().twelveHour;
-        click(QStringLiteral("settings-twelve-hour"), true);
+        clickLeading(QStringLiteral("settings-twelve-hour"));
         QTRY_COMPARE(stored().twelveHour, !twelve);
         QTRY_VERIFY(m_timelineReloads > reloadsBefore);
         click(QStringLiteral("settings-done"));
@@ -286,7 +186,7 @@ private slots:
         click(QStringLiteral("control-center-settings"));
         QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
         scrollFormTo(QStringLiteral("settings-burn-in"));
-        click(QStringLiteral("settings-burn-in"), true);
+        clickLeading(QStringLiteral("settings-burn-in"));
         const bool burnIn = !HorvexSettings().burnInShift;
         QTRY_COMPARE(stored().burnInShift, burnIn);
         key(QStringLiteral("Escape"));

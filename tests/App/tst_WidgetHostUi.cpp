@@ -3,6 +3,7 @@
 // change and the reload signal, a click that opens the app on the widget's
 // face, a drag that moves a widget and is kept across restarts.
 
+#include "AppUiHarness.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
@@ -37,30 +38,11 @@ bool near(QColor a, QColor b, int tolerance = 3)
 
 } // namespace
 
-class tst_WidgetHostUi : public QObject {
+class tst_WidgetHostUi : public AppUiHarness {
     Q_OBJECT
 
-    QProcess m_xvfb;
-    QString m_display;
-    std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_host;
-    std::unique_ptr<QProcess> m_app;
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home->path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home->path());
-        env.insert(QStringLiteral("RARIRAD_ERUD_APP"), QStringLiteral(HORVEX_APP_PATH));
-        env.insert(QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"), QStringLiteral("1"));
-        env.insert(QStringLiteral("UITEST_PROBE"), probePath());
-        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
-            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
-        return env;
-    }
-    QString probePath() const { return m_home->path() + QStringLiteral("/probe.json"); }
     QString placementsPath() const { return m_home->path() + QStringLiteral("/config/rarirad-erud/widgets.json"); }
 
     QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
@@ -74,12 +56,6 @@ class tst_WidgetHostUi : public QObject {
         if (exitCode)
             *exitCode = p.exitCode();
         return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    void xdotool(const QStringList& arguments)
-    {
-        int code = -1;
-        run(QStringLiteral("xdotool"), arguments, &code);
-        QCOMPARE(code, 0);
     }
     QImage grab()
     {
@@ -161,7 +137,7 @@ class tst_WidgetHostUi : public QObject {
     void launchHost()
     {
         m_host = std::make_unique<QProcess>();
-        m_host->setProcessEnvironment(environment());
+        m_host->setProcessEnvironment(appEnvironment());
         m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_host->start(QStringLiteral(HORVEX_WIDGETS_PATH), {});
         QVERIFY(m_host->waitForStarted());
@@ -179,31 +155,13 @@ class tst_WidgetHostUi : public QObject {
         }
         m_host.reset();
     }
-    void launchApp()
-    {
-        m_app = std::make_unique<QProcess>();
-        m_app->setProcessEnvironment(environment());
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(QStringLiteral(HORVEX_APP_PATH), {});
-        QVERIFY(m_app->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probePath()), 15000);
-    }
     // Where the app's test probe says a named part of its window is.
     QRect probedWidget(const QString& name)
     {
-        QFile f(probePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        const QJsonArray r = QJsonDocument::fromJson(f.readAll()).object().value("widgets").toObject().value(name).toArray();
+        const QJsonArray r = widgets().value(name).toArray();
         return r.size() == 4 ? QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt()) : QRect();
     }
-    QString appFace()
-    {
-        QFile f(probePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object().value("state").toObject().value("faceID").toString();
-    }
+    QString appFace() { return stateText("faceID"); }
 
 private slots:
     void initTestCase()
@@ -212,18 +170,13 @@ private slots:
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                      qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no session bus: run under dbus-run-session");
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("1920x1080x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
+        startX(QStringLiteral("1920x1080x24"));
     }
 
     void init()
     {
-        m_home = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_home->isValid());
+        freshHome();
+        m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_APP"), QStringLiteral(HORVEX_APP_PATH));
         // This process writes the app's store as the app does.
         qputenv("XDG_CONFIG_HOME", (m_home->path() + QStringLiteral("/config")).toUtf8());
         writePlacements();
@@ -232,24 +185,11 @@ private slots:
     void cleanup()
     {
         stopHost();
-        if (m_app) {
-            m_app->terminate();
-            if (!m_app->waitForFinished(3000)) {
-                m_app->kill();
-                m_app->waitForFinished(3000);
-            }
-            m_app.reset();
-        }
+        stopApp();
         m_home.reset();
     }
 
-    void cleanupTestCase()
-    {
-        m_xvfb.terminate();
-        if (!m_xvfb.waitForFinished(3000))
-            m_xvfb.kill();
-        m_xvfb.waitForFinished(3000);
-    }
+    void cleanupTestCase() { stopX(); }
 
     void widgetsSitOnTheDesktop()
     {
@@ -308,7 +248,7 @@ private slots:
 
     void aClickOpensTheAppOnTheWidgetsFace()
     {
-        launchApp();
+        launch();
         launchHost();
 
         const QPoint clock = compactRect.center();
@@ -325,7 +265,7 @@ private slots:
 
     void aThemeChangedInTheAppReachesTheWidget()
     {
-        launchApp();
+        launch();
         launchHost();
         const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
         QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, 8000));
@@ -334,7 +274,7 @@ private slots:
         // stores the settings and announces the reload.
         int code = -1;
         QProcess second;
-        second.setProcessEnvironment(environment());
+        second.setProcessEnvironment(appEnvironment());
         second.start(QStringLiteral(HORVEX_APP_PATH), {QStringLiteral("rariraderud://face/binary")});
         QVERIFY(second.waitForFinished(10000));
         code = second.exitCode();
@@ -439,7 +379,7 @@ private slots:
     {
         launchHost();
         QProcess second;
-        second.setProcessEnvironment(environment());
+        second.setProcessEnvironment(appEnvironment());
         second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 0);
