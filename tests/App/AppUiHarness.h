@@ -25,16 +25,20 @@ public:
     std::unique_ptr<QProcess> m_app;
     QProcessEnvironment m_extraEnvironment;
 
-    // Starts the X server at a size; false when the tools are missing.
-    void startX(const QString& geometry = QStringLiteral("1280x800x24"))
+    // Starts the X server with one screen of a size.
+    void startX(const QString& geometry = QStringLiteral("1280x800x24")) { startX(QStringList{geometry}); }
+    // Starts the X server with one screen per size, numbered in order.
+    void startX(const QStringList& screens)
     {
         for (const char* tool : {"Xvfb", "xdotool"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                      qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
         // The X server picks a free display itself and tells us its number.
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), geometry, QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp")});
+        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1")};
+        for (qsizetype i = 0; i < screens.size(); ++i)
+            arguments << QStringLiteral("-screen") << QString::number(i) << screens.at(i);
+        arguments << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+        m_xvfb.start(QStringLiteral("Xvfb"), arguments);
         QVERIFY(m_xvfb.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
         m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());

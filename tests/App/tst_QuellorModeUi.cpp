@@ -2,6 +2,7 @@
 // screens, started with the menu shortcut, ended by a key and by a small pointer move, and
 // started by itself when the session has been idle long enough.
 
+#include "AppUiHarness.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/DefaultsStore.h"
@@ -105,23 +106,11 @@ public slots:
     }
 };
 
-class tst_QuellorModeUi : public QObject {
+class tst_QuellorModeUi : public AppUiHarness {
     Q_OBJECT
 
-    QProcess m_xvfb;
-    QString m_display;
     FakeScreenSaver m_screenSaver;
-    QTemporaryDir m_home;
-    std::unique_ptr<QProcess> m_app;
 
-    QString probePath() const { return m_home.path() + QStringLiteral("/probe.json"); }
-    QJsonObject state() const
-    {
-        QFile f(probePath());
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("state")).toObject();
-    }
     QJsonObject quellor() const { return state().value(QStringLiteral("quellor")).toObject(); }
     bool running() const { return quellor().value(QStringLiteral("active")).toBool(); }
     QJsonArray windows() const { return quellor().value(QStringLiteral("windows")).toArray(); }
@@ -140,11 +129,6 @@ class tst_QuellorModeUi : public QObject {
         if (!p.waitForFinished(10000) || p.exitCode() != 0)
             return QByteArray("failed: ") + p.readAllStandardError();
         return p.readAllStandardOutput();
-    }
-    void xdotool(const QStringList& arguments)
-    {
-        const QByteArray out = run(QStringLiteral("xdotool"), arguments);
-        QVERIFY2(!out.startsWith("failed"), out.constData());
     }
     QString cursor() const
     {
@@ -198,57 +182,26 @@ class tst_QuellorModeUi : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
-                     qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
         auto bus = QDBusConnection::sessionBus();
         QVERIFY2(bus.isConnected(), "no session bus: run under dbus-run-session");
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &m_screenSaver,
                                    QDBusConnection::ExportAllSlots));
         QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
-        QVERIFY(m_home.isValid());
+        freshHome();
         // The test reads and writes the same stores as the program.
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_home->path() + QStringLiteral("/config")).toUtf8());
 
-        // Two screens of different sizes; the server picks a free display and names it.
-        m_xvfb.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1280x800x24"), QStringLiteral("-screen"), QStringLiteral("1"),
-                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
-
-        m_app = std::make_unique<QProcess>();
-        QProcessEnvironment env = xEnvironment(m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path());
-        env.insert(QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"), QStringLiteral("1"));
-        env.insert(QStringLiteral("UITEST_PROBE"), probePath());
-        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
-            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
-        m_app->setProcessEnvironment(env);
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_app->start(QStringLiteral(HORVEX_APP_PATH), QStringList());
-        QVERIFY(m_app->waitForStarted());
+        // Two screens of different sizes.
+        startX(QStringList{QStringLiteral("1280x800x24"), QStringLiteral("1024x768x24")});
+        launch();
         QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("quellor")), 15000);
         QCOMPARE(quellor().value(QStringLiteral("screens")).toArray().size(), 2);
     }
 
     void cleanupTestCase()
     {
-        if (m_app) {
-            m_app->terminate();
-            if (!m_app->waitForFinished(3000)) {
-                m_app->kill();
-                m_app->waitForFinished(3000);
-            }
-        }
-        m_xvfb.terminate();
-        if (!m_xvfb.waitForFinished(3000))
-            m_xvfb.kill();
-        m_xvfb.waitForFinished(3000);
+        stopApp();
+        stopX();
     }
 
     void theShortcutCoversEveryScreenAndAKeyEndsIt()
