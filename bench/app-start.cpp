@@ -17,6 +17,7 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
+#include "LoopStallWatch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -89,15 +90,6 @@ void settle(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// CPU time of the calling thread: unlike the wall clock, it does not grow while the
-// thread waits for a core on a busy machine.
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -194,34 +186,12 @@ int main(int argc, char** argv)
     // The longest gap between turns of the loop while scrolling: a 2 ms timer that
     // notes how late it fires, in wall time and in the GUI thread's own CPU time (the
     // work that held the loop, without the waits for a core on a loaded machine).
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    double lastCpu = threadCpuMs();
-    double longest = 0;
-    double longestCpu = 0;
-    int overFrame = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const double gap = double(now - last) / 1e6;
-        longest = std::max(longest, gap);
-        if (gap > 1000.0 / 60.0)
-            ++overFrame;
-        last = now;
-        const double cpu = threadCpuMs();
-        longestCpu = std::max(longestCpu, cpu - lastCpu);
-        lastCpu = cpu;
-    });
+    bench::LoopStallWatch stalls(1000.0 / 60.0);
     QScrollBar* bar = gallery->verticalScrollBar();
     bar->setValue(0);
     settle(300);
     const quint64 drawnBefore = gallery->previewsDrawn();
-    last = clock.nsecsElapsed();
-    lastCpu = threadCpuMs();
-    ticker.start();
+    stalls.start();
     QElapsedTimer scrolling;
     scrolling.start();
     while (bar->value() < bar->maximum()) {
@@ -229,14 +199,14 @@ int main(int argc, char** argv)
         settle(16);
     }
     settle(1500);
-    ticker.stop();
+    stalls.stop();
     const double scrollMs = double(scrolling.elapsed());
     std::printf("gallery               %d sections open, %d px scrolled in %.0f ms, %llu previews drawn\n",
                 int(sections.size()), bar->maximum(), scrollMs,
                 static_cast<unsigned long long>(gallery->previewsDrawn() - drawnBefore));
     std::printf("longest loop stall    %.1f ms  (%d stalls longer than a 60 Hz frame) = %.1f baseline frames\n",
-                longest, overFrame, longest / base);
-    std::printf("  in GUI-thread CPU   %.1f ms (the loop's own work in the longest gap of CPU time)\n", longestCpu);
+                stalls.longest, stalls.stalls, stalls.longest / base);
+    std::printf("  in GUI-thread CPU   %.1f ms (the loop's own work in the longest gap of CPU time)\n", stalls.longestCpu);
     std::printf("RSS gallery scrolled  %.1f MB  (target <= 150 MB), peak %.1f MB\n", statusKB("VmRSS:") / 1024.0,
                 statusKB("VmHWM:") / 1024.0);
     return 0;

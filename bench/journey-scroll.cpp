@@ -13,6 +13,7 @@
 #include "ControlCenter/WidgetJourneyView.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
+#include "LoopStallWatch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,53 +70,8 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// CPU time of the calling thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Notes the longest gap between turns of the loop: a 2 ms timer and how late it fires. On a
-// busy machine a gap also holds time the GUI thread waited for a core, so the GUI thread's
-// own CPU time in its longest gap is noted too.
-struct StallWatch {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    double lastCpu = 0;
-    double longest = 0;
-    double longestCpu = 0;
-    int overFrame = 0;
-    QTimer ticker;
-    StallWatch()
-    {
-        clock.start();
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(2);
-        QObject::connect(&ticker, &QTimer::timeout, [this] {
-            const qint64 now = clock.nsecsElapsed();
-            const double cpu = threadCpuMs();
-            const double gap = double(now - last) / 1e6;
-            longest = std::max(longest, gap);
-            longestCpu = std::max(longestCpu, cpu - lastCpu);
-            if (gap > 50.0)
-                ++overFrame;
-            last = now;
-            lastCpu = cpu;
-        });
-    }
-    void start()
-    {
-        last = clock.nsecsElapsed();
-        lastCpu = threadCpuMs();
-        ticker.start();
-    }
-    void stop() { ticker.stop(); }
-};
-
 // Scrolls a page from top to bottom a wheel notch at a time, 60 notches a second.
-int scrollThrough(QScrollArea* page, StallWatch& watch)
+int scrollThrough(QScrollArea* page, bench::LoopStallWatch& watch)
 {
     QScrollBar* bar = page->verticalScrollBar();
     bar->setValue(0);
@@ -173,7 +129,7 @@ int main(int argc, char** argv)
         }
         PreviewClock* clock = page->findChild<PreviewClock*>();
         const quint64 drawnBefore = clock ? clock->previewsDrawn() : 0;
-        StallWatch watch;
+        bench::LoopStallWatch watch(50.0);
         int scrolled = 0;
         QElapsedTimer elapsed;
         elapsed.start();
@@ -190,7 +146,7 @@ int main(int argc, char** argv)
                     "frames, %d stalls over 50 ms; RSS %.1f MB\n",
                     qPrintable(name), scrolled, double(elapsed.elapsed()),
                     static_cast<unsigned long long>((clock ? clock->previewsDrawn() : 0) - drawnBefore), watch.longest,
-                    watch.longest / base, watch.overFrame, statusKB("VmRSS:") / 1024.0);
+                    watch.longest / base, watch.stalls, statusKB("VmRSS:") / 1024.0);
         std::printf("           longest GUI-thread CPU between two turns of the loop %.1f ms\n", watch.longestCpu);
         if (clock)
             std::printf("           slowest picture %.1f ms (%s)\n", clock->slowestPreviewMs(),
