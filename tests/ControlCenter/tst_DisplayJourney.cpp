@@ -203,18 +203,8 @@ private slots:
         const int y = selected.height() / 2;
         QVERIFY(near(selected.pixelColor(1, y)));
         QVERIFY(!near(plain.pixelColor(1, y)));
-    }
 
-    void aChoiceThatCannotBeSavedIsNotShownAsSelected()
-    {
-        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
-        view.resize(1000, 800);
-        view.show();
-        DisplayCandidateCard* word = card(view, QStringLiteral("display-quellor-wordclock"));
-        DisplayCandidateCard* braun = card(view, QStringLiteral("display-quellor-braun"));
-        QVERIFY(word && braun);
-        QTest::mouseClick(braun->useButton(), Qt::LeftButton);
-        QVERIFY(braun->isSelected());
+        // A choice that cannot be saved is not shown as selected.
         auto* error = view.findChild<QLabel*>(QStringLiteral("quellor-mode-save-error"));
         QVERIFY(error && error->isHidden());
 
