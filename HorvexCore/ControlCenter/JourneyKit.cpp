@@ -685,13 +685,16 @@ void LazyGrid::attach()
             m_area = area;
             connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
             area->viewport()->installEventFilter(this);
+            m_viewport = area->viewport();
             break;
         }
 }
 
 bool LazyGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+    // Compared by address only: the filter also sees events while the scroll area is being
+    // destroyed, when it may no longer be used as a scroll area.
+    if (watched == m_viewport && event->type() == QEvent::Resize)
         scheduleRelayout();
     return QWidget::eventFilter(watched, event);
 }

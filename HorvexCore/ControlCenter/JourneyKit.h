@@ -243,6 +243,7 @@ private:
     bool m_laying = false;
     bool m_pending = false;
     QPointer<QScrollArea> m_area;
+    const QObject* m_viewport = nullptr; // the area's viewport, whose resizes this grid watches
 };
 
 } // namespace horvex

@@ -84,7 +84,9 @@ void IdleMonitor::ask(Source source, std::function<void(std::optional<double>)> 
 
 std::optional<double> IdleMonitor::x11IdleSeconds()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // A plain QCoreApplication (a command-line tool, a test) has no X connection.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display)
         return std::nullopt;
