@@ -223,6 +223,7 @@ class LightBand {
 public:
     const std::vector<PointF>* corners = nullptr;
     const quint32* sky = nullptr; // the canvas's sky, rows of `width`
+    int height = 0;               // the canvas's rows
 
     void reset(int width, int top, int rows)
     {
@@ -242,7 +243,7 @@ public:
     void add(const Shape& s)
     {
         if (s.kind == Shape::Kind::hairline) {
-            addHairline(s);
+            addHairline(s, height);
             return;
         }
         const int r0 = std::max(s.top, top_), r1 = std::min(s.bottom, top_ + rows_);
@@ -359,12 +360,45 @@ private:
     // line in each row (or column) it crosses, half a pixel longer at each
     // end for its caps. Fixed point as the painter has it, so that the
     // hairlines land on the same pixels.
-    void addHairline(const Shape& s)
+    void addHairline(const Shape& s, int height)
     {
         opacity_ = std::clamp(int(256 * 2 * s.radius), 0, 256);
         const auto f26 = [](double v) { return int(v * 64.0); };
         const auto div16 = [](int a, int b) { return int((qint64(a) << 16) / b); };
-        int x1 = f26(s.x0), y1 = f26(s.y0), x2 = f26(s.x1), y2 = f26(s.y1);
+        // The painter first cuts the line to a pixel beyond the canvas.
+        double ax = s.x0, ay = s.y0, bx = s.x1, by = s.y1;
+        const double xmin = -1, xmax = width_ + 1, ymin = -1, ymax = height + 1;
+        const auto cut = [](double& p1, double& q1, double p2, double q2, double edge) {
+            q1 += (q2 - q1) / (p2 - p1) * (edge - p1);
+            p1 = edge;
+        };
+        if (ax < xmin) {
+            if (bx <= xmin)
+                return;
+            cut(ax, ay, bx, by, xmin);
+        } else if (ax > xmax) {
+            if (bx >= xmax)
+                return;
+            cut(ax, ay, bx, by, xmax);
+        }
+        if (bx < xmin)
+            cut(bx, by, ax, ay, xmin);
+        else if (bx > xmax)
+            cut(bx, by, ax, ay, xmax);
+        if (ay < ymin) {
+            if (by <= ymin)
+                return;
+            cut(ay, ax, by, bx, ymin);
+        } else if (ay > ymax) {
+            if (by >= ymax)
+                return;
+            cut(ay, ax, by, bx, ymax);
+        }
+        if (by < ymin)
+            cut(by, bx, ay, ax, ymin);
+        else if (by > ymax)
+            cut(by, bx, ay, ax, ymax);
+        int x1 = f26(ax), y1 = f26(ay), x2 = f26(bx), y2 = f26(by);
         const bool vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
         if (!vertical) {
             std::swap(x1, y1);
@@ -599,6 +633,7 @@ bool drawSkyStarsVeil(GraphicsContext& context, const FaceEnvironment& env, doub
     LightBand& band = cache.band;
     band.corners = &corners;
     band.sky = cache.sky.data();
+    band.height = H;
     for (int b = 0; b < bands; ++b) {
         if (inBand[size_t(b)].empty())
             continue;
