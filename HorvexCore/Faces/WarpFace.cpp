@@ -671,6 +671,85 @@ bool drawSkyStarsVeil(GraphicsContext& context, const FaceEnvironment& env, doub
     return true;
 }
 
+// The time over its bloom, centred on `at`; returns the time's text box. Both
+// change once a minute and are laid over everything else: on a canvas on the
+// pixel grid they are kept as one picture (the bloom laid under the time, as
+// the two layers would be), made from one drawing of the time's coverage.
+QSizeF drawTime(GraphicsContext& context, QSizeF size, const TimeKey& key, const Font& font, PointF at)
+{
+    struct Picture {
+        TimeKey key;
+        QSizeF size;
+        double scale = 0;
+        QSizeF box;
+        QRectF rect;
+        Image image;
+    };
+    thread_local Picture kept;
+    const std::optional<double> grid = context.pixelGridScale();
+    if (grid && kept.scale == *grid && kept.size == size && kept.key == key && !kept.image.isNull()) {
+        context.draw(kept.image, kept.rect);
+        return kept.box;
+    }
+
+    const ResolvedText text = context.resolve(Text(key.text).font(font).foregroundColor(key.colour));
+    const QSizeF box = text.measure();
+    // Room for the glyphs' ink beyond the text box on every side.
+    const double F = key.size;
+    const QRectF area = QRectF(at.x() - 0.5 * box.width() - 0.25 * F, at.y() - 0.5 * box.height() - 0.25 * F,
+                               box.width() + 0.5 * F, box.height() + 0.5 * F)
+                            .intersected(QRectF(QPointF(0, 0), size));
+    const double scale = grid.value_or(0);
+    const double x0 = std::floor(area.left() * scale), y0 = std::floor(area.top() * scale);
+    const double x1 = std::ceil(area.right() * scale), y1 = std::ceil(area.bottom() * scale);
+    if (!grid || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
+        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024) {
+        // The bloom, then the time, each a layer of its own.
+        drawStillLayer<BloomLayer>(context, size, area, key, [&](GraphicsContext& g) {
+            WarpFace::drawBloom(g, key.text, F, at.x(), at.y());
+        });
+        drawStillLayer<TimeLayer>(context, size, area, key, [&](GraphicsContext& g) { g.draw(text, at); });
+        return box;
+    }
+    const int pw = int(x1 - x0), ph = int(y1 - y0);
+    QImage pixels(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return box;
+    pixels.fill(Qt::transparent);
+    {
+        GraphicsContext g(pixels, scale);
+        g.translateBy(-x0 / scale, -y0 / scale);
+        g.draw(Text(key.text).font(font).foregroundColor(Color::white()), at);
+    }
+    // Each pixel's coverage c lays the bloom's colour at c, and the time's
+    // colour at c over it.
+    const auto premultiplied = [](const Color& colour) {
+        const double o = std::clamp(colour.opacity, 0.0, 1.0) * 255;
+        return std::array<double, 4>{o, std::clamp(colour.red, 0.0, 1.0) * o, std::clamp(colour.green, 0.0, 1.0) * o,
+                                     std::clamp(colour.blue, 0.0, 1.0) * o};
+    };
+    const std::array<double, 4> bloom = premultiplied(kBloom), ink = premultiplied(key.colour);
+    for (int y = 0; y < ph; ++y) {
+        auto* line = reinterpret_cast<quint32*>(pixels.scanLine(y));
+        for (int x = 0; x < pw; ++x) {
+            const quint32 c = line[x] >> 24;
+            if (c == 0)
+                continue;
+            const double k = c / 255.0;
+            const double under = 1 - ink[0] * k / 255;
+            quint32 out = 0;
+            for (int i = 0; i < 4; ++i)
+                out |= quint32(std::clamp(int(ink[size_t(i)] * k + bloom[size_t(i)] * k * under + 0.5), 0, 255))
+                    << (24 - 8 * i);
+            line[x] = out;
+        }
+    }
+    kept = Picture{key, size, scale, box, QRectF(x0 / scale, y0 / scale, pw / scale, ph / scale),
+                   Image(std::move(pixels))};
+    context.draw(kept.image, kept.rect);
+    return box;
+}
+
 } // namespace
 
 const FaceDescriptor& WarpFace::descriptor()
@@ -789,25 +868,16 @@ void WarpFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
 
     const QString time = t.timeString(env.twelveHour);
     const double F = env.widgetCompact ? 0.3 * s : std::min(0.3 * h, 0.2 * w);
-    const ResolvedText timeText =
-        context.resolve(Text(time).font(Font::system(F, FontWeight::regular, FontDesign::serif)).foregroundColor(palette.text));
-    // Room for the glyphs' ink beyond the text box on every side.
-    const QSizeF box = timeText.measure();
-    const RectF area(cx - 0.5 * box.width() - 0.25 * F, 0.5 * h - 0.5 * box.height() - 0.25 * F,
-                     box.width() + 0.5 * F, box.height() + 0.5 * F);
+    const Font timeFont = Font::system(F, FontWeight::regular, FontDesign::serif);
     const TimeKey timeKey{time, F, palette.text};
-    // The bloom is a picture of its own laid over the veil, as a layer would be.
-    drawStillLayer<BloomLayer>(context, size, area, timeKey,
-                               [&](GraphicsContext& g) { drawBloom(g, time, F, cx, 0.5 * h); });
-    drawStillLayer<TimeLayer>(context, size, area, timeKey,
-                              [&](GraphicsContext& g) { g.draw(timeText, PointF(cx, 0.5 * h)); });
+    const QSizeF box = drawTime(context, size, timeKey, timeFont, PointF(cx, 0.5 * h));
 
     if (!env.widgetCompact) {
         const Color dim = palette.text.withOpacity(0.55);
         // The serif's line box is tall: centred 0.42 F below the time, the
         // seconds would sit on its baseline. Keep them below the line box's
         // lower part instead.
-        const double y2 = std::max(0.5 * h + 0.42 * F, 0.5 * h + 0.5 * timeText.measure().height() - 0.1 * F);
+        const double y2 = std::max(0.5 * h + 0.42 * F, 0.5 * h + 0.5 * box.height() - 0.1 * F);
         context.draw(Text(QStringLiteral("%1").arg(t.second, 2, 10, QLatin1Char('0')))
                          .font(Font::system(0.2 * F, FontWeight::light, FontDesign::serif))
                          .foregroundColor(dim),
