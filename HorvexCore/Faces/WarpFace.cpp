@@ -729,20 +729,18 @@ QSizeF drawTime(GraphicsContext& context, QSizeF size, const TimeKey& key, const
                                      std::clamp(colour.blue, 0.0, 1.0) * o};
     };
     const std::array<double, 4> bloom = premultiplied(kBloom), ink = premultiplied(key.colour);
+    std::array<quint32, 256> laid{};
+    for (int c = 1; c < 256; ++c) {
+        const double k = c / 255.0;
+        const double under = 1 - ink[0] * k / 255;
+        for (int i = 0; i < 4; ++i)
+            laid[size_t(c)] |= quint32(std::clamp(int(ink[size_t(i)] * k + bloom[size_t(i)] * k * under + 0.5), 0, 255))
+                << (24 - 8 * i);
+    }
     for (int y = 0; y < ph; ++y) {
         auto* line = reinterpret_cast<quint32*>(pixels.scanLine(y));
-        for (int x = 0; x < pw; ++x) {
-            const quint32 c = line[x] >> 24;
-            if (c == 0)
-                continue;
-            const double k = c / 255.0;
-            const double under = 1 - ink[0] * k / 255;
-            quint32 out = 0;
-            for (int i = 0; i < 4; ++i)
-                out |= quint32(std::clamp(int(ink[size_t(i)] * k + bloom[size_t(i)] * k * under + 0.5), 0, 255))
-                    << (24 - 8 * i);
-            line[x] = out;
-        }
+        for (int x = 0; x < pw; ++x)
+            line[x] = laid[line[x] >> 24];
     }
     kept = Picture{key, size, scale, box, QRectF(x0 / scale, y0 / scale, pw / scale, ph / scale),
                    Image(std::move(pixels))};
