@@ -247,33 +247,35 @@ public:
             return;
         }
         const int r0 = std::max(s.top, top_), r1 = std::min(s.bottom, top_ + rows_);
+        if (r1 <= r0)
+            return;
         const double w = 1.0 / kSubRows;
-        std::array<double, kSubRows> lefts, rights;
+        // A convex outline: each sub-row crosses it at its leftmost and
+        // rightmost edge crossings.
+        const size_t subRows = size_t(r1 - r0) * kSubRows;
+        lefts_.assign(subRows, 1e300);
+        rights_.assign(subRows, -1e300);
+        const PointF* c = corners->data() + s.first;
+        for (int e = 0; e < s.count; ++e) {
+            const PointF a = c[e], b = c[(e + 1) % s.count];
+            const double ya = std::min(a.y(), b.y()), yb = std::max(a.y(), b.y());
+            if (yb <= r0 || ya >= r1 || !(yb > ya))
+                continue;
+            const int k0 = std::max(0, int(std::ceil((ya - r0) * kSubRows - 0.5)));
+            const int k1 = std::min(int(subRows) - 1, int(std::ceil((yb - r0) * kSubRows - 0.5)) - 1);
+            const double slope = (b.x() - a.x()) / (b.y() - a.y());
+            for (int k = k0; k <= k1; ++k) {
+                const double x = a.x() + (r0 + (k + 0.5) * w - a.y()) * slope;
+                lefts_[size_t(k)] = std::min(lefts_[size_t(k)], x);
+                rights_[size_t(k)] = std::max(rights_[size_t(k)], x);
+            }
+        }
         for (int row = r0; row < r1; ++row) {
             int lo = width_, hi = -1;
-            {
-                // A convex outline: each sub-row crosses it at its leftmost
-                // and rightmost edge crossings.
-                lefts.fill(1e300);
-                rights.fill(-1e300);
-                const PointF* c = corners->data() + s.first;
-                for (int e = 0; e < s.count; ++e) {
-                    const PointF a = c[e], b = c[(e + 1) % s.count];
-                    const double ya = std::min(a.y(), b.y()), yb = std::max(a.y(), b.y());
-                    if (yb <= row || ya >= row + 1 || !(yb > ya))
-                        continue;
-                    const int k0 = std::max(0, int(std::ceil((ya - row) * kSubRows - 0.5)));
-                    const int k1 = std::min(kSubRows - 1, int(std::ceil((yb - row) * kSubRows - 0.5)) - 1);
-                    const double slope = (b.x() - a.x()) / (b.y() - a.y());
-                    for (int k = k0; k <= k1; ++k) {
-                        const double x = a.x() + (row + (k + 0.5) * w - a.y()) * slope;
-                        lefts[size_t(k)] = std::min(lefts[size_t(k)], x);
-                        rights[size_t(k)] = std::max(rights[size_t(k)], x);
-                    }
-                }
-            }
+            const double* lefts = lefts_.data() + size_t(row - r0) * kSubRows;
+            const double* rights = rights_.data() + size_t(row - r0) * kSubRows;
             for (int k = 0; k < kSubRows; ++k) {
-                double left = lefts[size_t(k)], right = rights[size_t(k)];
+                double left = lefts[k], right = rights[k];
                 if (!(right > left))
                     continue;
                 left = std::max(left, 0.0);
@@ -292,11 +294,8 @@ public:
                 lo = std::min(lo, i0);
                 hi = std::max(hi, std::min(i1, width_ - 1));
             }
-            if (hi < lo) {
-                for (int x = lo; x <= std::min(hi + 1, width_); ++x)
-                    part_[size_t(x)] = steps_[size_t(x)] = 0;
+            if (hi < lo)
                 continue;
-            }
             float* line = light_.data() + size_t(row - top_) * size_t(width_) * 3;
             double run = 0;
             for (int x = lo; x <= hi; ++x) {
@@ -457,6 +456,7 @@ private:
     int opacity_ = 256; // a hairline's light scales with its width
     std::vector<float> light_;
     std::vector<double> part_, steps_;
+    std::vector<double> lefts_, rights_; // a shape's crossings, per sub-row
     std::vector<Run> lit_;
 };
 
