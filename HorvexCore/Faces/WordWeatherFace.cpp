@@ -275,6 +275,48 @@ void wordsPanel(GraphicsContext& context, const FacePalette& palette, Date date,
 }
 } // namespace
 
+namespace {
+// Each cloud keeps its shape and only drifts sideways: it is drawn once as a
+// picture (per drawing thread) and laid each frame on the nearest whole pixel,
+// its height kept exact, instead of six radial gradients a frame.
+template <int Index>
+struct CloudSprite;
+struct CloudKey {
+    double radius = 0;
+    double opacity = 0;
+    double rise = 0; // from the whole-pixel row it is laid on to the cloud's centre
+    Color colour;
+    friend bool operator==(const CloudKey&, const CloudKey&) = default;
+};
+using CloudDrawer = void (*)(GraphicsContext&, QSizeF, QRectF, QPointF, const CloudKey&,
+                             const std::function<void(GraphicsContext&)>&);
+constexpr std::array<CloudDrawer, 6> kCloudDrawers = {
+    &drawStillSprite<CloudSprite<0>, CloudKey>, &drawStillSprite<CloudSprite<1>, CloudKey>,
+    &drawStillSprite<CloudSprite<2>, CloudKey>, &drawStillSprite<CloudSprite<3>, CloudKey>,
+    &drawStillSprite<CloudSprite<4>, CloudKey>, &drawStillSprite<CloudSprite<5>, CloudKey>};
+
+// Six puffs about (x, y), each a soft disc fading out to its rim.
+void drawPuffs(GraphicsContext& context, const Color& colour, double x, double y, double r, double o)
+{
+    const std::array<std::array<double, 4>, 6> puffs = {{{x, y, r, o},
+                                                         {x + 0.9 * r, y + 0.18 * r, 0.82 * r, o},
+                                                         {x - 0.95 * r, y + 0.22 * r, 0.78 * r, o},
+                                                         {x + 1.7 * r, y + 0.34 * r, 0.6 * r, 0.85 * o},
+                                                         {x - 1.7 * r, y + 0.34 * r, 0.6 * r, 0.85 * o},
+                                                         {x + 0.2 * r, y - 0.5 * r, 0.7 * r, 0.9 * o}}};
+    for (const auto& puff : puffs) {
+        const double pr = puff[2], p = puff[3];
+        if (!(pr > 0))
+            continue;
+        const PointF c(puff[0], puff[1]);
+        const Gradient g(QList<Gradient::Stop>{{colour.withOpacity(p), 0},
+                                               {colour.withOpacity(0.55 * p), 0.55},
+                                               {colour.withOpacity(0), 1}});
+        context.fill(Path::circle(c, pr), Shading::radialGradient(g, c, 0, pr));
+    }
+}
+} // namespace
+
 void WordWeatherFace::drawClouds(GraphicsContext& context, const FacePalette& palette, Date date,
                                  const FaceEnvironment& env, const RectF& R)
 {
@@ -283,6 +325,7 @@ void WordWeatherFace::drawClouds(GraphicsContext& context, const FacePalette& pa
     const Color colour = palette.isLight ? Color(0.62, 0.70, 0.82) : Color(0.78, 0.86, 0.96);
     const double scale = palette.isLight ? 0.7 : 1.0;
     const double T = env.reducedMotion ? 0.0 : date.secondsSinceReferenceDate;
+    const std::optional<double> grid = context.pixelGridScale();
 
     for (int i = 0; i < 6; ++i) {
         const double y = R.top() + rh * (hash(1 + 2 * i) * 0.55 + 0.12);
@@ -293,22 +336,14 @@ void WordWeatherFace::drawClouds(GraphicsContext& context, const FacePalette& pa
         if (u < -0.35)
             u += 1.7;
         const double x = R.left() + rw * u;
-        const std::array<std::array<double, 4>, 6> puffs = {{{x, y, r, o},
-                                                             {x + 0.9 * r, y + 0.18 * r, 0.82 * r, o},
-                                                             {x - 0.95 * r, y + 0.22 * r, 0.78 * r, o},
-                                                             {x + 1.7 * r, y + 0.34 * r, 0.6 * r, 0.85 * o},
-                                                             {x - 1.7 * r, y + 0.34 * r, 0.6 * r, 0.85 * o},
-                                                             {x + 0.2 * r, y - 0.5 * r, 0.7 * r, 0.9 * o}}};
-        for (const auto& puff : puffs) {
-            const double pr = puff[2], p = puff[3];
-            if (!(pr > 0))
-                continue;
-            const PointF c(puff[0], puff[1]);
-            const Gradient g(QList<Gradient::Stop>{{colour.withOpacity(p), 0},
-                                                   {colour.withOpacity(0.55 * p), 0.55},
-                                                   {colour.withOpacity(0), 1}});
-            context.fill(Path::circle(c, pr), Shading::radialGradient(g, c, 0, pr));
-        }
+        if (!(r > 0) || !std::isfinite(x) || !std::isfinite(y))
+            continue;
+        // The row the picture is laid on, and the cloud's centre below it.
+        const double row = grid && *grid > 0 ? std::round(y * *grid) / *grid : y;
+        const double rise = y - row;
+        const RectF extent(-2.3 * r - 1, rise - 1.2 * r - 1, 4.6 * r + 2, 2.14 * r + 2);
+        kCloudDrawers[size_t(i)](context, context.size(), extent, PointF(x, row), CloudKey{r, o, rise, colour},
+                                 [&](GraphicsContext& c) { drawPuffs(c, colour, 0, rise, r, o); });
     }
 }
 
@@ -334,7 +369,8 @@ void WordWeatherFace::drawWeatherBackdrop(GraphicsContext& context, const FacePa
                                                {amber.withOpacity(0.18), 0.34},
                                                {amber.withOpacity(0.05), 0.58},
                                                {amber.withOpacity(0), 0.74}});
-        context.fill(Path::circle(c, q), Shading::radialGradient(g, c, 0, q));
+        // Past 0.74 q the glow is fully clear: only the lit disc is filled.
+        context.fill(Path::circle(c, 0.74 * q), Shading::radialGradient(g, c, 0, q));
     }
     drawClouds(context, palette, date, env, R);
 }

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <QThread>
 #include <cmath>
 
 using namespace horvex;
@@ -24,9 +25,9 @@ FaceEnvironment environment()
     return env;
 }
 
-QImage render(QSize size, Date date, const FaceEnvironment& env)
+QImage render(QSize size, Date date, const FaceEnvironment& env, double scale = 1.0)
 {
-    return test::renderFace(WarpFace(), size, date, env, Color::black());
+    return test::renderFace(WarpFace(), size, date, env, Color::black(), scale);
 }
 
 QRect inkOf(const QImage& image, const QRect& region, QColor colour, int tolerance)
@@ -195,6 +196,46 @@ private slots:
         const QRect moving = difference(render(size, a, env), render(size, b, env));
         QVERIFY(moving.width() > 0.8 * 600 && moving.height() > 0.8 * 400);
         QCOMPARE(render(size, a, env), render(size, a, env));
+    }
+
+    // A frame drawn after others on the same thread (which keeps the sky and
+    // takes the last frame's stars back out of it) is the frame a thread
+    // drawing it first makes, also after the canvas, its density or the
+    // background changed in between.
+    void runningFrameEqualsAFreshOne()
+    {
+        FaceEnvironment moving = environment();
+        moving.reducedMotion = false;
+        moving.palette = FacePalette::deepSpace();
+        FaceEnvironment nebula = moving;
+        nebula.palette = FacePalette::nebula();
+        struct Frame {
+            QSize size;
+            double scale;
+            const FaceEnvironment* env;
+            double seconds;
+        };
+        const QList<Frame> frames = {
+            {QSize(640, 360), 1, &moving, 0},      {QSize(640, 360), 1, &moving, 1.0 / 30},
+            {QSize(640, 360), 1, &nebula, 2.0 / 30}, {QSize(640, 360), 1, &moving, 3.0 / 30},
+            {QSize(500, 420), 1, &moving, 4.0 / 30}, {QSize(640, 360), 2, &moving, 5.0 / 30},
+            {QSize(640, 360), 1, &moving, 6.0 / 30}, {QSize(640, 360), 1, &moving, 0},
+        };
+        const Date start = utc("2025-03-04T10:07:01.25Z");
+        QList<QImage> running;
+        for (const Frame& f : frames)
+            running.append(render(f.size, start.addingTimeInterval(f.seconds), *f.env, f.scale));
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const Frame& f = frames[i];
+            QImage fresh;
+            QThread* thread = QThread::create(
+                [&] { fresh = render(f.size, start.addingTimeInterval(f.seconds), *f.env, f.scale); });
+            thread->start();
+            QVERIFY(thread->wait(30000));
+            delete thread;
+            QVERIFY2(running[i] == fresh, qPrintable(QString("frame %1").arg(i)));
+        }
+        QCOMPARE(running.first(), running.last());
     }
 
     // Stars brighten the sky additively around their centre just above the time.

@@ -30,9 +30,9 @@ FaceEnvironment environment()
     return env;
 }
 
-QImage render(QSize size, Date date, const FaceEnvironment& env)
+QImage render(QSize size, Date date, const FaceEnvironment& env, double scale = 1.0)
 {
-    return test::renderFace(WordWeatherFace(), size, date, env, Color::black());
+    return test::renderFace(WordWeatherFace(), size, date, env, Color::black(), scale);
 }
 
 // Live weather as the forecast service delivers it: current conditions and
@@ -483,6 +483,46 @@ private slots:
         env.vibrant = false;
         const QImage plain = render(QSize(1200, 800), utc("2026-03-04T16:45:00Z"), env);
         QVERIFY(test::colorNear(plain.pixelColor(5, 795), FacePalette::daybreak().background.toQColor(), 2));
+    }
+
+    // Each cloud is kept as a picture between frames: clouds drawn after
+    // others, also after the panel, the density or the palette changed, are
+    // the clouds drawn right after those of another panel (which makes every
+    // kept picture anew), and they drift.
+    void cloudsKeptEqualCloudsRebuilt()
+    {
+        FaceEnvironment env = environment();
+        env.reducedMotion = false;
+        struct Frame {
+            QRectF panel;
+            double scale;
+            const FacePalette* palette;
+            double seconds;
+        };
+        const QList<Frame> frames = {
+            {QRectF(400, 0, 500, 500), 1, &FacePalette::storm(), 0},
+            {QRectF(400, 0, 500, 500), 1, &FacePalette::storm(), 7.3},
+            {QRectF(400, 0, 500, 500), 1, &FacePalette::sky(), 7.3},
+            {QRectF(0, 350, 640, 350), 1, &FacePalette::storm(), 11},
+            {QRectF(400, 0, 500, 500), 1.5, &FacePalette::storm(), 12},
+            {QRectF(400, 0, 500, 500), 1, &FacePalette::storm(), 0},
+        };
+        const Date start = utc("2026-03-04T16:45:01.5Z");
+        const auto draw = [&](const Frame& f) {
+            return test::renderDrawing(QSize(900, 700), [&](GraphicsContext& c) {
+                WordWeatherFace::drawClouds(c, *f.palette, start.addingTimeInterval(f.seconds), env, f.panel);
+            }, Color::black(), f.scale);
+        };
+        QList<QImage> running;
+        for (const Frame& f : frames)
+            running.append(draw(f));
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            draw({QRectF(10, 10, 333, 222), 1, &FacePalette::storm(), 0});
+            QVERIFY2(running[i] == draw(frames[i]), qPrintable(QString("frame %1").arg(i)));
+        }
+        QCOMPARE(running.first(), running.last());
+        QVERIFY(running[0] != running[1]);
+        QVERIFY(running[1] != running[2]); // a light palette's clouds are another colour, fainter
     }
 
     // Reduced motion freezes dot, sun and clouds: two seconds of one minute draw alike;
