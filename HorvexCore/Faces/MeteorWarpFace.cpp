@@ -33,7 +33,8 @@ struct Streak {
 // Each pixel takes the share of it the stroke covers (its distance to the
 // segment against the half width) and the gradient's colour where it
 // projects on the segment.
-void rasterStreaks(QImage& pixels, const std::vector<Streak>& streaks)
+// `pixels` holds the canvas's rows from `top` on.
+void rasterStreaks(QImage& pixels, int top, const std::vector<Streak>& streaks)
 {
     const int pw = pixels.width(), ph = pixels.height();
     uchar* const bits = pixels.bits();
@@ -50,8 +51,8 @@ void rasterStreaks(QImage& pixels, const std::vector<Streak>& streaks)
         // Premultiplied stops at 0, 0.52 and 1 of the way out.
         const double o1 = 0.22 * s.peak, o2 = s.peak;
         const float rgb[3] = {float(s.colour.red * 255), float(s.colour.green * 255), float(s.colour.blue * 255)};
-        const int y0 = std::max(0, int(std::floor(std::min(ay, ay + dy) - reach)));
-        const int y1 = std::min(ph - 1, int(std::ceil(std::max(ay, ay + dy) + reach)));
+        const int y0 = std::max(top, int(std::floor(std::min(ay, ay + dy) - reach)));
+        const int y1 = std::min(top + ph - 1, int(std::ceil(std::max(ay, ay + dy) + reach)));
         const int xa = std::max(0, int(std::floor(std::min(ax, ax + dx) - reach)));
         const int xb = std::min(pw - 1, int(std::ceil(std::max(ax, ax + dx) + reach)));
         if (y0 > y1 || xa > xb)
@@ -70,7 +71,7 @@ void rasterStreaks(QImage& pixels, const std::vector<Streak>& streaks)
                 c0 = std::max(c0, int(std::floor(ax + centre - spread - 0.5)));
                 c1 = std::min(c1, int(std::ceil(ax + centre + spread - 0.5)));
             }
-            auto* line = reinterpret_cast<uint*>(bits + qsizetype(y) * stride);
+            auto* line = reinterpret_cast<uint*>(bits + qsizetype(y - top) * stride);
             for (int x = c0; x <= c1; ++x) {
                 const double px = x + 0.5 - ax;
                 const double along = (px * dx + py * dy) * inverse;
@@ -186,19 +187,26 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
     const std::optional<double> grid = context.pixelGridScale();
     const double scale = grid.value_or(0);
     const double pw = w * scale, ph = h * scale;
-    const bool inPixels = grid && pw == std::floor(pw) && ph == std::floor(ph) && pw <= 16384 && ph <= 16384;
+    const bool inPixels = grid && pw >= 1 && ph >= 1 && pw == std::floor(pw) && ph == std::floor(ph) && pw <= 16384 && ph <= 16384;
+    // A band of rows at a time, about a megabyte: it stays in the cache.
+    const int bandRows = inPixels ? std::clamp((1 << 18) / int(pw), 16, 512) : 0;
     thread_local QImage pixels;
-    if (inPixels && (pixels.width() != int(pw) || pixels.height() != int(ph)))
-        pixels = QImage(int(pw), int(ph), QImage::Format_ARGB32_Premultiplied);
+    if (inPixels && (pixels.width() != int(pw) || pixels.height() != bandRows))
+        pixels = QImage(int(pw), bandRows, QImage::Format_ARGB32_Premultiplied);
     if (inPixels && !pixels.isNull()) {
-        pixels.fill(0xff000000);
         for (Streak& streak : streaks) {
             streak.inner *= scale;
             streak.outer *= scale;
             streak.width *= scale;
         }
-        rasterStreaks(pixels, streaks);
-        context.draw(Image(pixels), RectF(0, 0, w, h));
+        for (int top = 0; top < int(ph); top += bandRows) {
+            const int rows = std::min(bandRows, int(ph) - top);
+            pixels.fill(0xff000000);
+            rasterStreaks(pixels, top, streaks);
+            // Only the canvas's own rows: the band is opaque.
+            context.draw(rows == bandRows ? Image(pixels) : Image(pixels.copy(0, 0, int(pw), rows)),
+                         RectF(0, top / scale, w, rows / scale));
+        }
     } else {
         context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(Color::black()));
         for (const Streak& streak : streaks) {
