@@ -230,10 +230,15 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
         premultiplied[size_t(i)] = {float(c.red * o * 255), float(c.green * o * 255), float(c.blue * o * 255),
                                     float(o * 255)};
     }
+    std::array<double, 4> spans{};
+    for (int i = 0; i + 1 < s.stopCount; ++i)
+        spans[size_t(i)] = s.stops[size_t(i + 1)].location - s.stops[size_t(i)].location;
     const double across = 1 / (sBottom - sTop);
     int k = 0;  // the stop span of the row's centre, which moves only down the strip
     for (int r = r0; r < r1; ++r) {
-        const double rowCover = std::clamp(std::min(sBottom, r + 1.0) - std::max(sTop, double(r)), 0.0, 1.0);
+        const bool inside = r >= sTop && r + 1.0 <= sBottom;
+        const double rowCover =
+            inside ? 1.0 : std::clamp(std::min(sBottom, r + 1.0) - std::max(sTop, double(r)), 0.0, 1.0);
         if (rowCover <= 0)
             continue;
         // The gradient at the row's centre.
@@ -242,7 +247,7 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
             ++k;
         const std::array<float, 4>& a = premultiplied[size_t(k)];
         const std::array<float, 4>& b = premultiplied[size_t(k + 1)];
-        const double span = s.stops[size_t(k + 1)].location - s.stops[size_t(k)].location;
+        const double span = spans[size_t(k)];
         const float f = span > 0 ? float(std::clamp((at - s.stops[size_t(k)].location) / span, 0.0, 1.0)) : 0.0f;
         const auto byte = [&](size_t i) { return uint(std::clamp(int(a[i] + (b[i] - a[i]) * f + 0.5f), 0, 255)); };
         const uint alpha = byte(3);
