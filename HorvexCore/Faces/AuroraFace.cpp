@@ -62,18 +62,10 @@ int stepsUpTo(double length, double step)
     return int(n) + 1;
 }
 
-// Draws in a layer of its own composed with plus-lighter, then restores the blend mode.
-void additiveLayer(GraphicsContext& context, const std::function<void(GraphicsContext&)>& content)
-{
-    const BlendMode previous = context.blendMode();
-    context.setBlendMode(BlendMode::plusLighter);
-    context.drawLayer(content);
-    context.setBlendMode(previous);
-}
-
 // One strip of a curtain: a rectangle filled with a vertical gradient that
 // runs from its top edge to its bottom edge.
 struct Strip {
+    int column;  // the strip's place from the left, shared by the curtains
     double left, right, top, bottom;
     std::array<Gradient::Stop, 5> stops;
     int stopCount;
@@ -109,7 +101,7 @@ std::vector<Strip> curtainStrips(double w, double h, double t, double dayFractio
             const double hue = curtain.hue + hueShift + 14 * glow + 24 * (1 - q2);
             const double L = (shape * curtain.sway + curtain.baseline) * h;
             const double top = L - 1.15 * Hc;
-            strips.push_back({(c - 0.5) * p, (c + 0.5) * p, top, L + 0.55 * Hc,
+            strips.push_back({c, (c - 0.5) * p, (c + 0.5) * p, top, L + 0.55 * Hc,
                               {{{Color::hsl(hue + 40, 0.90, 0.72, 0), 0},
                                 {Color::hsl(hue + 22, 0.88, 0.68, 0.16 * I), 0.3},
                                 {Color::hsl(hue, 0.92, 0.58, 0.42 * I), 0.62},
@@ -118,7 +110,7 @@ std::vector<Strip> curtainStrips(double w, double h, double t, double dayFractio
                               5});
             if (curtain.rays && q2 > 0.6) {
                 const double rayTop = L - 0.45 * Hc;
-                strips.push_back({(c - 0.5) * p, (c + 0.5) * p, rayTop, L + 0.15 * Hc,
+                strips.push_back({c, (c - 0.5) * p, (c + 0.5) * p, rayTop, L + 0.15 * Hc,
                                   {{{Color::hsl(hue + 10, 0.95, 0.82, 0), 0},
                                     {Color::hsl(hue + 6, 0.95, 0.82, 0.3 * I), 0.5},
                                     {Color::hsl(hue, 0.95, 0.7, 0), 1}}},
@@ -142,6 +134,45 @@ void fillStrips(GraphicsContext& context, const std::vector<Strip>& strips)
     });
 }
 
+struct Star {
+    PointF centre;
+    double radius;
+    Color core;
+    std::optional<Color> halo;  // a faint disc of three radii about the brighter, larger stars
+};
+
+std::vector<Star> starField(double w, double h, double t, bool compact, bool reducedMotion)
+{
+    constexpr double twoPi = 2 * std::numbers::pi;
+    const double raw = std::trunc(w * h / 2400);
+    const int n = int(std::clamp(raw, 80.0, compact ? 220.0 : 420.0));
+    const Color core = Color::rgb255(210, 232, 255);
+    const Color halo = Color::rgb255(190, 225, 255);
+    std::vector<Star> stars;
+    stars.reserve(size_t(n));
+    for (int k = 0; k < n; ++k) {
+        auto H = [k](int j) { return AuroraFace::latticeHash(k, j); };
+        const double x = H(1) * w;
+        const double y = H(2) * 0.74 * h * 0.98;
+        const double h3 = H(3);
+        const double r = (0.35 + 1.4 * h3 * h3) * (compact ? 0.9 : 1.0);
+        const double twinkle = reducedMotion ? 0.8 : 0.55 + 0.45 * std::sin(twoPi * H(5) + (0.4 + 1.6 * H(6)) * t);
+        const double b = (0.25 + 0.6 * H(4)) * twinkle;
+        Star star{PointF(x, y), r, core.withOpacity(std::clamp(b, 0.0, 1.0)), std::nullopt};
+        if (r > 1 && b > 0.55)
+            star.halo = halo.withOpacity(0.16 * b);
+        stars.push_back(star);
+    }
+    return stars;
+}
+
+void fillStar(GraphicsContext& context, const Star& star)
+{
+    context.fill(Path::circle(star.centre, star.radius), Shading::color(star.core));
+    if (star.halo)
+        context.fill(Path::circle(star.centre, 3 * star.radius), Shading::color(*star.halo));
+}
+
 // A premultiplied pixel's four channels times a / 255, rounded as the
 // surface's own blending does.
 uint byteMul(uint x, uint a)
@@ -155,124 +186,206 @@ uint byteMul(uint x, uint a)
     return x | t;
 }
 
-// The same picture made straight in pixels: a strip's colour changes only
-// from row to row, so each row's colour is worked out once and laid over the
-// strip's pixels, which is many times cheaper than a gradient fill per strip.
-// Each strip is laid source-over on those before it, with the fraction of
-// each pixel it covers, as a layer of fills would be.
-void drawStrips(GraphicsContext& context, const std::vector<Strip>& strips, double w)
+// Two premultiplied pixels added channel by channel, each sum held at 255:
+// how light adds on the surface.
+uint addSaturated(uint a, uint b)
+{
+    uint low = (a & 0xff00ff) + (b & 0xff00ff);
+    low |= ((low >> 8) & 0x010001) * 0xff;
+    uint high = ((a >> 8) & 0xff00ff) + ((b >> 8) & 0xff00ff);
+    high |= ((high >> 8) & 0x010001) * 0xff;
+    return (low & 0xff00ff) | ((high & 0xff00ff) << 8);
+}
+
+// One curtain column as pixels: its strips' sides fall on whole pixels, so
+// every pixel across it has the same colour in a row, worked out once for
+// rows first to last.
+struct Band {
+    int left = 0, right = 0;  // pixel columns [left, right)
+    int first = 0, last = 0;  // rows [first, last)
+    uint* colours = nullptr;  // one per row
+};
+
+// The rows of a strip, [first, last), within the canvas's `rows`.
+std::pair<int, int> stripRows(const Strip& s, double scale, int rows)
+{
+    const double sTop = s.top * scale, sBottom = s.bottom * scale;
+    if (!(sBottom > sTop))
+        return {0, 0};
+    return {std::max(0, int(std::floor(sTop))), std::min(rows, int(std::ceil(sBottom)))};
+}
+
+// Lays a strip on its column's rows, source-over with the fraction of each
+// row it covers, as a layer of fills would.
+void layStrip(Band& band, const Strip& s, double scale, int rows)
+{
+    const double sTop = s.top * scale, sBottom = s.bottom * scale;
+    const auto [r0, r1] = stripRows(s, scale, rows);
+    // The stops' colours premultiplied, 0...255: the surface's gradients
+    // interpolate premultiplied colours.
+    std::array<std::array<float, 4>, 5> premultiplied{};
+    for (int i = 0; i < s.stopCount; ++i) {
+        const Color& c = s.stops[size_t(i)].color;
+        const double o = std::clamp(c.opacity, 0.0, 1.0);
+        premultiplied[size_t(i)] = {float(c.red * o * 255), float(c.green * o * 255), float(c.blue * o * 255),
+                                    float(o * 255)};
+    }
+    std::array<double, 4> spans{};
+    for (int i = 0; i + 1 < s.stopCount; ++i)
+        spans[size_t(i)] = s.stops[size_t(i + 1)].location - s.stops[size_t(i)].location;
+    const double across = 1 / (sBottom - sTop);
+    int k = 0;  // the stop span of the row's centre, which moves only down the strip
+    for (int r = r0; r < r1; ++r) {
+        const bool inside = r >= sTop && r + 1.0 <= sBottom;
+        const double rowCover =
+            inside ? 1.0 : std::clamp(std::min(sBottom, r + 1.0) - std::max(sTop, double(r)), 0.0, 1.0);
+        if (rowCover <= 0)
+            continue;
+        // The gradient at the row's centre.
+        const double at = std::clamp((r + 0.5 - sTop) * across, 0.0, 1.0);
+        while (k + 2 < s.stopCount && at > s.stops[size_t(k + 1)].location)
+            ++k;
+        const std::array<float, 4>& a = premultiplied[size_t(k)];
+        const std::array<float, 4>& b = premultiplied[size_t(k + 1)];
+        const double span = spans[size_t(k)];
+        const float f = span > 0 ? float(std::clamp((at - s.stops[size_t(k)].location) / span, 0.0, 1.0)) : 0.0f;
+        const auto byte = [&](size_t i) { return uint(std::clamp(int(a[i] + (b[i] - a[i]) * f + 0.5f), 0, 255)); };
+        const uint alpha = byte(3);
+        if (alpha == 0)
+            continue;
+        const uint colour =
+            (alpha << 24) | (std::min(byte(0), alpha) << 16) | (std::min(byte(1), alpha) << 8) | std::min(byte(2), alpha);
+        const uint rowCoverage = uint(rowCover * 255 + 0.5);
+        uint& beneath = band.colours[r - band.first];
+        if (rowCoverage >= 255) {
+            beneath = colour + byteMul(beneath, 255 - alpha);
+        } else {
+            const uint source = byteMul(colour, rowCoverage);
+            beneath = source + byteMul(beneath, 255 - (source >> 24));
+        }
+    }
+}
+
+// Stars and curtains are two layers of light added to the sky one after the
+// other. Light adds channel by channel, held at full, so adding the two
+// layers to each other first and the sum to the sky once gives the same
+// picture: both are made here in pixels, a band of rows at a time (a small
+// buffer that stays in the cache), and each band is added to the canvas.
+// The curtains are made straight in pixels too: a strip's colour changes
+// only from row to row, which is many times cheaper than a gradient fill per
+// strip.
+void drawLights(GraphicsContext& context, const std::vector<Star>& stars, const std::vector<Strip>& strips, double w)
 {
     const std::optional<double> grid = context.pixelGridScale();
-    if (strips.empty())
-        return;
-    double top = strips.front().top, bottom = strips.front().bottom;
-    for (const Strip& s : strips) {
-        top = std::min(top, s.top);
-        bottom = std::max(bottom, s.bottom);
-    }
     const double scale = grid.value_or(0);
     const QRectF canvas(QPointF(0, 0), context.size());
-    const double y0 = std::floor(std::max(top, 0.0) * scale);
+    double bottom = 0;
+    for (const Strip& s : strips)
+        bottom = std::max(bottom, s.bottom);
+    for (const Star& star : stars)
+        bottom = std::max(bottom, star.centre.y() + 3 * star.radius + 1);
     const double y1 = std::ceil(std::min(bottom, canvas.height()) * scale);
     const double x1 = std::ceil(std::min(w, canvas.width()) * scale);
-    if (!grid || !(y1 > y0) || !(x1 > 0) || x1 > 16384 || y1 - y0 > 16384) {
-        fillStrips(context, strips);
+    const BlendMode previous = context.blendMode();
+    context.setBlendMode(BlendMode::plusLighter);
+    if (!grid || !(y1 > 0) || !(x1 > 0) || x1 > 16384 || y1 > 16384) {
+        context.drawLayer([&](GraphicsContext& layer) {
+            for (const Star& star : stars)
+                fillStar(layer, star);
+        });
+        if (!strips.empty())
+            fillStrips(context, strips);
+        context.setBlendMode(previous);
         return;
     }
-    const int pw = int(x1), ph = int(y1 - y0);
-    // Kept from frame to frame: fresh pages every frame cost more than the drawing.
-    thread_local QImage pixels;
-    if (pixels.width() != pw || pixels.height() != ph)
-        pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull()) {
-        fillStrips(context, strips);
-        return;
-    }
-    pixels.fill(Qt::transparent);
-    std::vector<uint> cover;
-    uchar* const bits = pixels.bits();
-    const qsizetype stride = pixels.bytesPerLine();
-    for (const Strip& s : strips) {
+    const int pw = int(x1), ph = int(y1);
+
+    // The curtains' columns, each with its strips in drawing order.
+    std::vector<const Strip*> ordered;
+    ordered.reserve(strips.size());
+    for (const Strip& s : strips)
+        ordered.push_back(&s);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Strip* a, const Strip* b) { return a->column < b->column; });
+    std::vector<Band> bands;
+    std::vector<std::pair<Band*, const Strip*>> laid;
+    laid.reserve(ordered.size());
+    bands.reserve(ordered.size());
+    for (const Strip* s : ordered) {
         // Sides on whole pixels, so that neighbours meet without a seam of
         // two half-covered pixels laid over each other.
-        const double left = std::round(s.left * scale), right = std::round(s.right * scale);
-        const double sTop = s.top * scale - y0, sBottom = s.bottom * scale - y0;
-        const int c0 = std::max(0, int(std::floor(left))), c1 = std::min(pw, int(std::ceil(right)));
-        const int r0 = std::max(0, int(std::floor(sTop))), r1 = std::min(ph, int(std::ceil(sBottom)));
-        if (c0 >= c1 || r0 >= r1 || !(sBottom > sTop))
+        const int left = std::max(0, int(std::round(s->left * scale)));
+        const int right = std::min(pw, int(std::round(s->right * scale)));
+        const auto [first, last] = stripRows(*s, scale, ph);
+        if (left >= right || first >= last)
             continue;
-        cover.assign(size_t(c1 - c0), 0);
-        for (int c = c0; c < c1; ++c)
-            cover[size_t(c - c0)] =
-                uint(std::clamp(std::min(right, c + 1.0) - std::max(left, double(c)), 0.0, 1.0) * 255 + 0.5);
-        // The stops' colours premultiplied, 0...255: the surface's gradients
-        // interpolate premultiplied colours.
-        std::array<std::array<float, 4>, 5> premultiplied{};
-        for (int i = 0; i < s.stopCount; ++i) {
-            const Color& c = s.stops[size_t(i)].color;
-            const double o = std::clamp(c.opacity, 0.0, 1.0);
-            premultiplied[size_t(i)] = {float(c.red * o * 255), float(c.green * o * 255), float(c.blue * o * 255),
-                                        float(o * 255)};
-        }
-        for (int r = r0; r < r1; ++r) {
-            const double rowCover = std::clamp(std::min(sBottom, r + 1.0) - std::max(sTop, double(r)), 0.0, 1.0);
-            if (rowCover <= 0)
-                continue;
-            // The gradient at the row's centre.
-            const double at = std::clamp((r + 0.5 - sTop) / (sBottom - sTop), 0.0, 1.0);
-            int k = 0;
-            while (k + 2 < s.stopCount && at > s.stops[size_t(k + 1)].location)
-                ++k;
-            const std::array<float, 4>& a = premultiplied[size_t(k)];
-            const std::array<float, 4>& b = premultiplied[size_t(k + 1)];
-            const double span = s.stops[size_t(k + 1)].location - s.stops[size_t(k)].location;
-            const float f = span > 0 ? float(std::clamp((at - s.stops[size_t(k)].location) / span, 0.0, 1.0)) : 0.0f;
-            const auto byte = [&](size_t i) { return uint(std::clamp(int(a[i] + (b[i] - a[i]) * f + 0.5f), 0, 255)); };
-            const uint alpha = byte(3);
-            if (alpha == 0)
-                continue;
-            const uint colour =
-                (alpha << 24) | (std::min(byte(0), alpha) << 16) | (std::min(byte(1), alpha) << 8) | std::min(byte(2), alpha);
-            const uint rowCoverage = uint(rowCover * 255 + 0.5);
-            auto* line = reinterpret_cast<uint*>(bits + qsizetype(r) * stride);
-            const uint* columnCoverage = cover.data() - c0;
-            const uint keep = 255 - alpha;
-            const auto blend = [&](int c) {
-                const uint coverage = rowCoverage >= 255 ? columnCoverage[c]
-                                                         : (rowCoverage * columnCoverage[c] + 127) / 255;
-                if (coverage >= 255) {
-                    line[c] = colour + byteMul(line[c], keep);
-                } else {
-                    const uint source = byteMul(colour, coverage);
-                    line[c] = source + byteMul(line[c], 255 - (source >> 24));
-                }
-            };
-            // Partly covered pixels at the strip's sides one by one; across its
-            // fully covered middle what lies beneath is most often one colour,
-            // and then so is the result.
-            int inner0 = c0, inner1 = c1;
-            while (inner0 < inner1 && columnCoverage[inner0] < 255)
-                blend(inner0++);
-            while (inner1 > inner0 && columnCoverage[inner1 - 1] < 255)
-                blend(--inner1);
-            if (rowCoverage < 255) {
-                for (int c = inner0; c < inner1; ++c)
-                    blend(c);
-                continue;
-            }
-            uint* run = line + inner0;
-            uint* const end = line + inner1;
-            while (run < end) {
-                const uint beneath = *run;
-                uint* same = run + 1;
-                while (same < end && *same == beneath)
-                    ++same;
-                std::fill(run, same, colour + byteMul(beneath, keep));
-                run = same;
-            }
-        }
+        if (bands.empty() || bands.back().left != left || bands.back().right != right)
+            bands.push_back(Band{left, right, first, last, nullptr});
+        Band& band = bands.back();
+        band.first = std::min(band.first, first);
+        band.last = std::max(band.last, last);
+        laid.emplace_back(&band, s);
     }
-    context.draw(Image(pixels), RectF(0, y0 / scale, pw / scale, ph / scale));
+    // All the bands' rows in one buffer kept from frame to frame.
+    thread_local std::vector<uint> colours;
+    size_t total = 0;
+    for (const Band& band : bands)
+        total += size_t(band.last - band.first);
+    colours.assign(total, 0);
+    total = 0;
+    for (Band& band : bands) {
+        band.colours = colours.data() + total;
+        total += size_t(band.last - band.first);
+    }
+    for (const auto& [band, s] : laid)
+        layStrip(*band, *s, scale, ph);
+
+    // Rows a band at a time: about a megabyte of pixels.
+    const int bandRows = std::clamp((1 << 18) / pw, 16, 512);
+    thread_local QImage pixels;
+    if (pixels.width() != pw || pixels.height() != bandRows)
+        pixels = QImage(pw, bandRows, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull()) {
+        context.setBlendMode(previous);
+        return;
+    }
+    for (int top = 0; top < ph; top += bandRows) {
+        const int rows = std::min(bandRows, ph - top);
+        bool drawn = false;
+        pixels.fill(Qt::transparent);
+        const double from = top / scale, to = (top + rows) / scale;
+        {
+            std::optional<GraphicsContext> layer;
+            for (const Star& star : stars) {
+                const double reach = (star.halo ? 3 : 1) * star.radius + 1 / scale;
+                if (star.centre.y() + reach < from || star.centre.y() - reach > to)
+                    continue;
+                if (!layer) {
+                    layer.emplace(pixels, scale);
+                    layer->translateBy(0, -from);
+                }
+                fillStar(*layer, star);
+                drawn = true;
+            }
+        }
+        uchar* const bits = pixels.bits();
+        const qsizetype stride = pixels.bytesPerLine();
+        for (const Band& band : bands) {
+            const int r0 = std::max(top, band.first);
+            const int r1 = std::min(top + rows, band.last);
+            for (int r = r0; r < r1; ++r) {
+                const uint colour = band.colours[r - band.first];
+                if (colour == 0)
+                    continue;
+                auto* line = reinterpret_cast<uint*>(bits + qsizetype(r - top) * stride);
+                for (int c = band.left; c < band.right; ++c)
+                    line[c] = addSaturated(line[c], colour);
+                drawn = true;
+            }
+        }
+        if (drawn)
+            context.draw(Image(pixels), RectF(0, from, pw / scale, bandRows / scale));
+    }
+    context.setBlendMode(previous);
 }
 
 QString dateLine(const ClockTime& time)
@@ -352,7 +465,6 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double t = (env.reducedMotion || !date.isFinite()) ? 0.0 : date.secondsSinceReferenceDate;
     const ClockTime time(date, env.useUTC);
     const double dayFraction = (time.hour * 3600 + time.minute * 60 + time.second) / 86400.0;
-    constexpr double twoPi = 2 * std::numbers::pi;
 
     // Sky.
     context.fill(Path(RectF(0, 0, w, h)),
@@ -362,36 +474,8 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
                                                                         {Color::rgb255(1, 2, 6), 1}}),
                                          PointF(0, 0), PointF(0, h)));
 
-    // Stars.
-    additiveLayer(context, [&](GraphicsContext& layer) {
-        const double raw = std::trunc(w * h / 2400);
-        const int n = int(std::clamp(raw, 80.0, compact ? 220.0 : 420.0));
-        const Color core = Color::rgb255(210, 232, 255);
-        const Color halo = Color::rgb255(190, 225, 255);
-        for (int k = 0; k < n; ++k) {
-            auto H = [k](int j) { return latticeHash(k, j); };
-            const double x = H(1) * w;
-            const double y = H(2) * 0.74 * h * 0.98;
-            const double h3 = H(3);
-            const double r = (0.35 + 1.4 * h3 * h3) * (compact ? 0.9 : 1.0);
-            const double twinkle =
-                env.reducedMotion ? 0.8 : 0.55 + 0.45 * std::sin(twoPi * H(5) + (0.4 + 1.6 * H(6)) * t);
-            const double b = (0.25 + 0.6 * H(4)) * twinkle;
-            layer.fill(Path::circle(PointF(x, y), r),
-                       Shading::color(core.withOpacity(std::clamp(b, 0.0, 1.0))));
-            if (r > 1 && b > 0.55) {
-                const double g = 3 * r;
-                layer.fill(Path::circle(PointF(x, y), g), Shading::color(halo.withOpacity(0.16 * b)));
-            }
-        }
-    });
-
-    // Curtains: vertical strips whose hem and brightness follow the noise.
-    const std::vector<Strip> strips = curtainStrips(w, h, t, dayFraction);
-    const BlendMode previous = context.blendMode();
-    context.setBlendMode(BlendMode::plusLighter);
-    drawStrips(context, strips, w);
-    context.setBlendMode(previous);
+    // Stars, then the curtains: vertical strips whose hem and brightness follow the noise.
+    drawLights(context, starField(w, h, t, compact, env.reducedMotion), curtainStrips(w, h, t, dayFraction), w);
 
     if (!compact) {
         // Ridges, back to front: they depend on the canvas alone.

@@ -5,13 +5,104 @@
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace horvex {
 
 using namespace arcade;
+
+namespace {
+
+// One streak: a segment with round caps whose colour runs from clear at its
+// inner end to `peak` opacity at its outer end, in device pixels.
+struct Streak {
+    PointF inner, outer;
+    double width;
+    Color colour;
+    double peak;
+};
+
+// The streaks laid source-over on black, straight in pixels: a gradient
+// stroke through the painter costs far more than the few pixels it covers.
+// Each pixel takes the share of it the stroke covers (its distance to the
+// segment against the half width) and the gradient's colour where it
+// projects on the segment.
+// `pixels` holds the canvas's rows from `top` on.
+void rasterStreaks(QImage& pixels, int top, const std::vector<Streak>& streaks)
+{
+    const int pw = pixels.width(), ph = pixels.height();
+    uchar* const bits = pixels.bits();
+    const qsizetype stride = pixels.bytesPerLine();
+    for (const Streak& s : streaks) {
+        const double ax = s.inner.x(), ay = s.inner.y();
+        const double dx = s.outer.x() - ax, dy = s.outer.y() - ay;
+        const double length2 = dx * dx + dy * dy;
+        if (!(length2 > 1e-12) || !(s.width > 0))
+            continue;
+        const double half = s.width / 2;
+        const double reach = half + 0.5;
+        const double full = std::min(1.0, s.width);  // the most a pixel can be covered
+        // Premultiplied stops at 0, 0.52 and 1 of the way out.
+        const double o1 = 0.22 * s.peak, o2 = s.peak;
+        const float rgb[3] = {float(s.colour.red * 255), float(s.colour.green * 255), float(s.colour.blue * 255)};
+        const int y0 = std::max(top, int(std::floor(std::min(ay, ay + dy) - reach)));
+        const int y1 = std::min(top + ph - 1, int(std::ceil(std::max(ay, ay + dy) + reach)));
+        const int xa = std::max(0, int(std::floor(std::min(ax, ax + dx) - reach)));
+        const int xb = std::min(pw - 1, int(std::ceil(std::max(ax, ax + dx) + reach)));
+        if (y0 > y1 || xa > xb)
+            continue;
+        const double inverse = 1 / length2;
+        const double length = std::sqrt(length2);
+        const double ux = dx / length, uy = dy / length;
+        for (int y = y0; y <= y1; ++y) {
+            const double py = y + 0.5 - ay;
+            // Where this row crosses the band about the segment's line, widened by the reach.
+            int c0 = xa, c1 = xb;
+            if (std::abs(uy) > 1e-9) {
+                // |cross(p, u)| <= reach: |px uy - py ux| <= reach.
+                const double centre = py * ux / uy;
+                const double spread = reach / std::abs(uy);
+                c0 = std::max(c0, int(std::floor(ax + centre - spread - 0.5)));
+                c1 = std::min(c1, int(std::ceil(ax + centre + spread - 0.5)));
+            }
+            auto* line = reinterpret_cast<uint*>(bits + qsizetype(y - top) * stride);
+            for (int x = c0; x <= c1; ++x) {
+                const double px = x + 0.5 - ax;
+                const double along = (px * dx + py * dy) * inverse;
+                const double t = std::clamp(along, 0.0, 1.0);
+                const double ex = px - t * dx, ey = py - t * dy;
+                const double distance = std::sqrt(ex * ex + ey * ey);
+                const double cover = std::min(full, reach - distance);
+                if (cover <= 0)
+                    continue;
+                const double opacity = t < 0.52 ? o1 * (t / 0.52) : o1 + (o2 - o1) * ((t - 0.52) / 0.48);
+                const float a = float(opacity * std::min(cover, 1.0));
+                if (a <= 0)
+                    continue;
+                const uint sa = uint(a * 255 + 0.5f);
+                if (sa == 0)
+                    continue;
+                const uint sr = uint(rgb[0] * a + 0.5f), sg = uint(rgb[1] * a + 0.5f), sb = uint(rgb[2] * a + 0.5f);
+                const uint d = line[x];
+                const uint keep = 255 - sa;
+                const auto mix = [keep](uint source, uint beneath) {
+                    const uint v = beneath * keep + 128;
+                    return std::min(255u, source + ((v + (v >> 8)) >> 8));
+                };
+                line[x] = (mix(sa, d >> 24) << 24) | (mix(sr, (d >> 16) & 0xff) << 16) | (mix(sg, (d >> 8) & 0xff) << 8)
+                    | mix(sb, d & 0xff);
+            }
+        }
+    }
+}
+
+} // namespace
 
 const FaceDescriptor& MeteorWarpFace::descriptor()
 {
@@ -58,13 +149,12 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
     const double t = still ? 1994.0 : date.secondsSinceReferenceDate;
     const double frac = date.fractionOfSecond();
 
-    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(Color::black()));
-
     // Streak field. Its light is added to the canvas, which is black here:
     // added onto black, a layer of streaks is the streaks laid straight on the
     // black, so they are drawn so, without a canvas-sized layer.
+    std::vector<Streak> streaks;
+    streaks.reserve(size_t(n));
     {
-        GraphicsContext& g = context;
         const double k = t * 0.035 * (0.3 * W + 0.55);
         const double gain = 0.22 * W / 12;
         const RectF canvas(0, 0, w, h);
@@ -84,15 +174,48 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
             const PointF P0(C.x() + d0 * c, C.y() + d0 * s);
             const PointF P1(C.x() + d * c, C.y() + d * s);
             const double width = (1 + 2.2 * arcadeHash(i, 8.7, 0)) * (0.6 + 0.9 * d / R);
-            // Streaks that have flown wholly past the canvas edge draw nothing visible; skip their gradients.
+            // Streaks that have flown wholly past the canvas edge draw nothing visible; skip them.
             const RectF reach = RectF(P0, P1).normalized().adjusted(-width, -width, width, width);
             if (!reach.intersects(canvas))
                 continue;
             const Color col = arcadeHash(i, 5.31, 1.3) < 0.34 ? cream : ice;
             const double a = std::min(d / R + 0.12, 0.95);
+            streaks.push_back({P0, P1, width, col, a});
+        }
+    }
+    // In pixels when the canvas lies on whole device pixels; the painter otherwise.
+    const std::optional<double> grid = context.pixelGridScale();
+    const double scale = grid.value_or(0);
+    const double pw = w * scale, ph = h * scale;
+    const bool inPixels = grid && pw >= 1 && ph >= 1 && pw == std::floor(pw) && ph == std::floor(ph) && pw <= 16384 && ph <= 16384;
+    // A band of rows at a time, about a megabyte: it stays in the cache.
+    const int bandRows = inPixels ? std::clamp((1 << 18) / int(pw), 16, 512) : 0;
+    thread_local QImage pixels;
+    if (inPixels && (pixels.width() != int(pw) || pixels.height() != bandRows))
+        pixels = QImage(int(pw), bandRows, QImage::Format_ARGB32_Premultiplied);
+    if (inPixels && !pixels.isNull()) {
+        for (Streak& streak : streaks) {
+            streak.inner *= scale;
+            streak.outer *= scale;
+            streak.width *= scale;
+        }
+        for (int top = 0; top < int(ph); top += bandRows) {
+            const int rows = std::min(bandRows, int(ph) - top);
+            pixels.fill(0xff000000);
+            rasterStreaks(pixels, top, streaks);
+            // Only the canvas's own rows: the band is opaque.
+            context.draw(rows == bandRows ? Image(pixels) : Image(pixels.copy(0, 0, int(pw), rows)),
+                         RectF(0, top / scale, w, rows / scale));
+        }
+    } else {
+        context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(Color::black()));
+        for (const Streak& streak : streaks) {
+            const Color col = streak.colour;
+            const double a = streak.peak;
             const Gradient gradient(QList<Gradient::Stop>{
                 {col.withOpacity(0), 0}, {col.withOpacity(0.22 * a), 0.52}, {col.withOpacity(a), 1}});
-            strokeSegment(g, P0, P1, Shading::linearGradient(gradient, P0, P1), width);
+            strokeSegment(context, streak.inner, streak.outer,
+                          Shading::linearGradient(gradient, streak.inner, streak.outer), streak.width);
         }
     }
 

@@ -319,6 +319,19 @@ private slots:
         const QImage two = render(QSize(2, 2), onJune21("12:00:00"), environment());
         QVERIFY(!test::inkBounds(two, Qt::white, 2).isEmpty());
     }
+
+    // Stars and curtains are made in a buffer kept by the drawing thread, a band of
+    // rows at a time: a frame at another size in between, or a canvas whose
+    // height is not a whole number of bands, leaves nothing of itself behind.
+    void keptBufferFollowsTheCanvas()
+    {
+        const Date d = onJune21("09:41:07");
+        const FaceEnvironment env = environment();
+        const QImage wide = render(QSize(1200, 611), d, env);
+        const QImage tall = render(QSize(333, 1007), d, env);
+        QCOMPARE(render(QSize(1200, 611), d, env), wide);
+        QCOMPARE(render(QSize(333, 1007), d, env), tall);
+    }
 };
 
 QTEST_MAIN(TestAuroraFace)

@@ -327,6 +327,27 @@ private slots:
         for (int i = 0; i < 60; ++i)
             QCOMPARE(test::qColorAt(universal, buoy(kSize, i)), test::qColorAt(local, buoy(kSize, i)));
     }
+
+    // The streaks are laid in a buffer kept by the drawing thread, a band of
+    // rows at a time: a frame at another size in between, or a canvas whose
+    // height is not a whole number of bands, leaves nothing of itself behind.
+    void keptBufferFollowsTheCanvas()
+    {
+        const Date d = utc("2024-06-21T09:41:07.250Z");
+        const FaceEnvironment env = environment();
+        const QImage wide = render(QSize(1200, 611), d, env);
+        const QImage tall = render(QSize(333, 1007), d, env);
+        QCOMPARE(render(QSize(1200, 611), d, env), wide);
+        QCOMPARE(render(QSize(333, 1007), d, env), tall);
+        // Over a white host every pixel is covered by the black sky, the
+        // bottom rows too (the last and shortest band).
+        const QImage onWhite = test::renderFace(MeteorWarpFace(), QSize(1200, 611), d, env, Color::white());
+        int white = 0;
+        for (int y = 0; y < onWhite.height(); ++y)
+            for (int x = 0; x < onWhite.width(); ++x)
+                white += onWhite.pixel(x, y) == 0xffffffffu;
+        QCOMPARE(white, 0);
+    }
 };
 
 QTEST_MAIN(TestMeteorWarpFace)
