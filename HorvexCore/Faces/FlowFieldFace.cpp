@@ -7,6 +7,10 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
+
+#include <QImage>
 
 namespace horvex {
 
@@ -107,6 +111,245 @@ void drawRimMarks(GraphicsContext& context, const FacePalette& palette, double w
     }
 }
 
+constexpr double bodyWidth = 1.15;
+constexpr double headWidth = 1.55;
+constexpr double dotRadius = 1.6;
+constexpr size_t headPoints = 9;
+
+// One particle's trail: its points (a run of a shared list), tint and fade.
+struct Trail {
+    size_t first = 0;
+    size_t count = 0;
+    Color color;
+    double alpha = 0;
+};
+
+// The trails as paths for the painter: each body, head and dot in turn.
+void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, const std::vector<Trail>& trails,
+                  Color dotColor)
+{
+    StrokeStyle body;
+    body.lineWidth = bodyWidth;
+    body.lineCap = LineCap::round;
+    body.lineJoin = LineJoin::round;
+    StrokeStyle head = body;
+    head.lineWidth = headWidth;
+    for (const Trail& trail : trails) {
+        const PointF* q = points.data() + trail.first;
+        Path path;
+        path.move(q[0]);
+        for (size_t k = 1; k < trail.count; ++k)
+            path.addLine(q[k]);
+        context.stroke(path, Shading::color(trail.color.withOpacity(0.3 * trail.alpha)), body);
+        if (trail.count > headPoints) {
+            Path tip;
+            tip.move(q[trail.count - headPoints]);
+            for (size_t k = trail.count - headPoints + 1; k < trail.count; ++k)
+                tip.addLine(q[k]);
+            context.stroke(tip, Shading::color(trail.color.withOpacity(0.78 * trail.alpha)), head);
+        }
+        context.fill(circle(q[trail.count - 1], dotRadius), Shading::color(dotColor.withOpacity(0.9 * trail.alpha)));
+    }
+}
+
+// Thousands of thin see-through strokes cost the painter an outline each; these
+// draw them straight into premultiplied pixels instead. A stroke's coverage of a
+// pixel is the area of the pixel its band covers (exact away from the ends; the
+// most any one segment covers where segments meet, so a stroke never doubles up
+// over itself), blended source-over at the stroke's alpha as the painter does.
+class TrailPixels {
+public:
+    explicit TrailPixels(QImage& image)
+        : pixels_(reinterpret_cast<quint32*>(image.bits())), stride_(image.bytesPerLine() / 4), width_(image.width()),
+          height_(image.height())
+    {
+        thread_local std::vector<quint8> coverage;
+        thread_local std::vector<int> touched;
+        coverage.assign(size_t(width_) * size_t(height_), 0);
+        touched.clear();
+        coverage_ = &coverage;
+        touched_ = &touched;
+    }
+
+    // A polyline of round caps and joins, `radius` half its width, in pixels.
+    void stroke(const PointF* q, size_t count, double radius, quint32 premultiplied)
+    {
+        if (count == 1)
+            addSegment(q[0], q[0], radius);
+        for (size_t k = 1; k < count; ++k)
+            addSegment(q[k - 1], q[k], radius);
+        flush(premultiplied);
+    }
+
+    void disc(PointF c, double radius, quint32 premultiplied)
+    {
+        const int x0 = std::max(0, int(std::floor(c.x() - radius))), x1 = std::min(width_ - 1, int(std::floor(c.x() + radius)));
+        const int y0 = std::max(0, int(std::floor(c.y() - radius))), y1 = std::min(height_ - 1, int(std::floor(c.y() + radius)));
+        if (x0 > x1 || y0 > y1)
+            return;
+        // The disc's vertical extent at sixteen columns across each pixel: its
+        // area in a pixel is the mean overlap of those columns with the row.
+        constexpr int columns = 16;
+        const size_t across = size_t(x1 - x0 + 1);
+        std::vector<std::array<float, 2>> extent(across * columns);
+        for (size_t i = 0; i < extent.size(); ++i) {
+            const double dx = x0 + (double(i) + 0.5) / columns - c.x();
+            const double squared = radius * radius - dx * dx;
+            const double half = squared > 0 ? std::sqrt(squared) : -1;
+            extent[i] = {float(c.y() - half), float(c.y() + half)};
+        }
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                float sum = 0;
+                for (size_t i = size_t(x - x0) * columns, e = i + columns; i < e; ++i)
+                    sum += std::max(0.0f, std::min(float(y + 1), extent[i][1]) - std::max(float(y), extent[i][0]));
+                blend(y * stride_ + x, int(std::lround(sum / columns * 255)), premultiplied);
+            }
+    }
+
+private:
+    // The area of the unit pixel about the origin on the side n.x <= t of a
+    // line, for a unit normal whose larger component is p and smaller q: the
+    // pixel's projection on the normal is a trapezoid.
+    static double sideArea(double t, double p, double q)
+    {
+        const double a = 0.5 * (p + q), b = 0.5 * (p - q);
+        const auto rising = [&](double x) {
+            if (x <= -a)
+                return 0.0;
+            if (x < -b)
+                return (x + a) * (x + a) / (2 * p * q);
+            return std::min(1.0, 0.5 + x / p);
+        };
+        return t <= 0 ? rising(t) : 1 - rising(-t);
+    }
+
+    void addSegment(PointF from, PointF to, double radius)
+    {
+        const double reach = radius + 0.75;
+        const int x0 = std::max(0, int(std::floor(std::min(from.x(), to.x()) - reach)));
+        const int x1 = std::min(width_ - 1, int(std::floor(std::max(from.x(), to.x()) + reach)));
+        const int y0 = std::max(0, int(std::floor(std::min(from.y(), to.y()) - reach)));
+        const int y1 = std::min(height_ - 1, int(std::floor(std::max(from.y(), to.y()) + reach)));
+        if (x0 > x1 || y0 > y1)
+            return;
+        const double dx = to.x() - from.x(), dy = to.y() - from.y();
+        const double length = std::hypot(dx, dy);
+        const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
+        const double p = std::max(std::abs(ux), std::abs(uy)), q = std::min(std::abs(ux), std::abs(uy));
+        std::vector<quint8>& coverage = *coverage_;
+        for (int y = y0; y <= y1; ++y) {
+            const double cy = y + 0.5;
+            for (int x = x0; x <= x1; ++x) {
+                const double cx = x + 0.5;
+                const double vx = cx - from.x(), vy = cy - from.y();
+                const double along = vx * ux + vy * uy;
+                double c;
+                if (along >= 0 && along <= length) {
+                    const double across = vx * -uy + vy * ux;
+                    if (std::abs(across) >= radius + 0.75)
+                        continue;
+                    c = sideArea(across + radius, p, q) - sideArea(across - radius, p, q);
+                } else {
+                    // Beyond the segment's ends: the round cap about the nearer end.
+                    const double ex = along < 0 ? vx : cx - to.x(), ey = along < 0 ? vy : cy - to.y();
+                    const double d = std::hypot(ex, ey);
+                    if (d >= radius + 0.75)
+                        continue;
+                    if (d < 1e-9) {
+                        c = std::min(1.0, 4 * radius * radius);
+                    } else {
+                        const double mp = std::max(std::abs(ex), std::abs(ey)) / d, mq = std::min(std::abs(ex), std::abs(ey)) / d;
+                        c = sideArea(radius - d, mp, mq) - sideArea(-radius - d, mp, mq);
+                    }
+                }
+                const int level = int(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+                if (level == 0)
+                    continue;
+                const int index = y * stride_ + x;
+                quint8& cell = coverage[size_t(y) * size_t(width_) + size_t(x)];
+                if (cell == 0)
+                    touched_->push_back(index);
+                cell = quint8(std::max<int>(cell, level));
+            }
+        }
+    }
+
+    void flush(quint32 premultiplied)
+    {
+        std::vector<quint8>& coverage = *coverage_;
+        for (int index : *touched_) {
+            const int y = index / stride_, x = index % stride_;
+            quint8& cell = coverage[size_t(y) * size_t(width_) + size_t(x)];
+            blend(index, cell, premultiplied);
+            cell = 0;
+        }
+        touched_->clear();
+    }
+
+    // Each 8-bit channel of a premultiplied pixel times a level, rounded.
+    static quint32 times(quint32 pixel, uint level)
+    {
+        quint64 t = ((quint64(pixel) | (quint64(pixel) << 24)) & 0x00ff00ff00ff00ffull) * level;
+        t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+        t &= 0x00ff00ff00ff00ffull;
+        return quint32(t) | quint32(t >> 24);
+    }
+
+    // Source-over of a solid premultiplied colour at a coverage, as the painter blends.
+    void blend(int index, int level, quint32 premultiplied)
+    {
+        if (level <= 0)
+            return;
+        const quint32 source = level >= 255 ? premultiplied : times(premultiplied, uint(level));
+        quint32& dest = pixels_[index];
+        dest = source + times(dest, qAlpha(~source));
+    }
+
+    quint32* pixels_;
+    int stride_, width_, height_;
+    std::vector<quint8>* coverage_ = nullptr;
+    std::vector<int>* touched_ = nullptr;
+};
+
+// Draws the trails through TrailPixels into an image of the canvas's pixels
+// composed once (source-over composes the same whether drawn one by one or as
+// a layer). Declines where the canvas is not drawn on the pixel grid or is
+// larger than any screen, leaving the trails to the painter.
+bool drawTrailsAsPixels(GraphicsContext& context, SizeF size, const std::vector<PointF>& points,
+                        const std::vector<Trail>& trails, Color dotColor)
+{
+    constexpr double largestPixels = 5120.0 * 2880.0;
+    const std::optional<double> scale = context.pixelGridScale();
+    if (!scale)
+        return false;
+    const double pixelWidth = std::ceil(size.width() * *scale), pixelHeight = std::ceil(size.height() * *scale);
+    if (!(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestPixels)
+        return false;
+    QImage image(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return false;
+    image.fill(0u);
+    {
+        TrailPixels canvas(image);
+        const double s = *scale;
+        std::vector<PointF> device(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            device[i] = points[i] * s;
+        const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba()); };
+        for (const Trail& trail : trails) {
+            const PointF* q = device.data() + trail.first;
+            canvas.stroke(q, trail.count, bodyWidth * s / 2, premultiplied(trail.color.withOpacity(0.3 * trail.alpha)));
+            if (trail.count > headPoints)
+                canvas.stroke(q + trail.count - headPoints, headPoints, headWidth * s / 2,
+                              premultiplied(trail.color.withOpacity(0.78 * trail.alpha)));
+            canvas.disc(q[trail.count - 1], dotRadius * s, premultiplied(dotColor.withOpacity(0.9 * trail.alpha)));
+        }
+    }
+    context.draw(Image(image), RectF(0, 0, pixelWidth / *scale, pixelHeight / *scale));
+    return true;
+}
+
 } // namespace
 
 const QList<FacePalette>& FlowFieldFace::palettes()
@@ -158,19 +401,15 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
     drawRimMarks(context, palette, w, h, hf, mf, sf);
 
-    StrokeStyle body;
-    body.lineWidth = 1.15;
-    body.lineCap = LineCap::round;
-    body.lineJoin = LineJoin::round;
-    StrokeStyle head = body;
-    head.lineWidth = 1.55;
-
+    std::vector<Trail> trails;
+    trails.reserve(seeds().size());
     std::vector<PointF> points;
-    points.reserve(size_t(maxSteps) + 1);
+    points.reserve(seeds().size() * (size_t(maxSteps) + 1));
     for (const Seed& seed : seeds()) {
         const double life = env.reducedMotion ? 0.6 : fract(seed.phase + 0.1 * T);
         const int n = std::max(1, int(maxSteps * life));
-        points.clear();
+        Trail trail;
+        trail.first = points.size();
         PointF p(seed.x * w, seed.y * h);
         points.push_back(p);
         for (int k = 0; k < n; ++k) {
@@ -179,37 +418,26 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
             p = PointF(p.x() + stepLength * F.x / length, p.y() + stepLength * F.y / length);
             points.push_back(p);
         }
-        const double alpha = std::sin(pi * life);
+        trail.count = points.size() - trail.first;
+        trail.alpha = std::sin(pi * life);
 
         const Vec end{p.x() / w, p.y() / h};
         const double wh = 0.55 / (squaredDistance(at.hour, end) + 0.018);
         const double wm = 0.8 / (squaredDistance(at.minute, end) + 0.018);
         const double ws = 0.42 / (squaredDistance(at.second, end) + 0.018);
         const double wc = 0.22 / (squaredDistance(Attractors::centre, end) + 0.03);
-        Color color;
         if (ws >= wh && ws >= wm && ws >= wc)
-            color = palette.text;
+            trail.color = palette.text;
         else if (wc <= wm && wh <= wm)
-            color = palette.accent;
+            trail.color = palette.accent;
         else if (wh >= wc)
-            color = HorvexTheme::amber();
+            trail.color = HorvexTheme::amber();
         else
-            color = palette.text.withOpacity(0.55);
-
-        Path trail;
-        trail.move(points.front());
-        for (size_t k = 1; k < points.size(); ++k)
-            trail.addLine(points[k]);
-        context.stroke(trail, Shading::color(color.withOpacity(0.3 * alpha)), body);
-        if (points.size() >= 10) {
-            Path tip;
-            tip.move(points[points.size() - 9]);
-            for (size_t k = points.size() - 8; k < points.size(); ++k)
-                tip.addLine(points[k]);
-            context.stroke(tip, Shading::color(color.withOpacity(0.78 * alpha)), head);
-        }
-        context.fill(circle(p, 1.6), Shading::color(palette.text.withOpacity(0.9 * alpha)));
+            trail.color = palette.text.withOpacity(0.55);
+        trails.push_back(trail);
     }
+    if (!drawTrailsAsPixels(context, size, points, trails, palette.text))
+        strokeTrails(context, points, trails, palette.text);
 }
 
 } // namespace horvex
