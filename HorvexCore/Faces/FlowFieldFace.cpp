@@ -153,61 +153,115 @@ void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, c
 }
 
 // Thousands of thin see-through strokes cost the painter an outline each; these
-// draw them straight into premultiplied pixels instead. A stroke's coverage of a
+// are drawn straight into premultiplied pixels instead. A stroke's coverage of a
 // pixel is the area of the pixel its band covers (exact away from the ends; the
 // most any one segment covers where segments meet, so a stroke never doubles up
 // over itself), blended source-over at the stroke's alpha as the painter does.
+//
+// The marks are drawn tile by tile, each tile taking the marks that reach it in
+// drawing order: the same pixels as drawing mark after mark over the whole
+// canvas, but a tile's pixels stay in the processor's cache while its marks
+// land, where marks scattered over a large canvas would each fetch theirs from
+// memory.
 class TrailPixels {
 public:
+    static constexpr int tile = 64;
+
+    // A polyline of round caps and joins (or a filled disc when count is 0), in
+    // pixels, `radius` half its width (or the disc's radius).
+    struct Mark {
+        const PointF* points;
+        size_t count;
+        double radius;
+        quint32 premultiplied;
+    };
+
     explicit TrailPixels(QImage& image)
-        : pixels_(reinterpret_cast<quint32*>(image.bits())), stride_(image.bytesPerLine() / 4), width_(image.width()),
-          height_(image.height())
+        : pixels_(reinterpret_cast<quint32*>(image.bits())), stride_(int(image.bytesPerLine() / 4)),
+          width_(image.width()), height_(image.height())
     {
-        thread_local std::vector<quint8> coverage;
-        thread_local std::vector<int> touched;
-        coverage.assign(size_t(width_) * size_t(height_), 0);
-        touched.clear();
-        coverage_ = &coverage;
-        touched_ = &touched;
     }
 
-    // A polyline of round caps and joins, `radius` half its width, in pixels.
-    void stroke(const PointF* q, size_t count, double radius, quint32 premultiplied)
+    void draw(const std::vector<Mark>& marks)
     {
-        if (count == 1)
-            addSegment(q[0], q[0], radius);
-        for (size_t k = 1; k < count; ++k)
-            addSegment(q[k - 1], q[k], radius);
-        flush(premultiplied);
+        const int columns = (width_ + tile - 1) / tile, rows = (height_ + tile - 1) / tile;
+        // The marks reaching each tile, in drawing order.
+        thread_local std::vector<std::vector<quint32>> reaching;
+        reaching.resize(size_t(columns) * size_t(rows));
+        for (auto& list : reaching)
+            list.clear();
+        for (size_t m = 0; m < marks.size(); ++m) {
+            const Mark& mark = marks[m];
+            const double reach = mark.radius + 1;
+            double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+            for (size_t k = 0; k < std::max<size_t>(mark.count, 1); ++k) {
+                left = std::min(left, mark.points[k].x());
+                right = std::max(right, mark.points[k].x());
+                top = std::min(top, mark.points[k].y());
+                bottom = std::max(bottom, mark.points[k].y());
+            }
+            if (!(right + reach >= 0 && bottom + reach >= 0 && left - reach < width_ && top - reach < height_))
+                continue;
+            const int c0 = std::max(0, int(std::floor((left - reach) / tile)));
+            const int c1 = std::min(columns - 1, int(std::floor((right + reach) / tile)));
+            const int r0 = std::max(0, int(std::floor((top - reach) / tile)));
+            const int r1 = std::min(rows - 1, int(std::floor((bottom + reach) / tile)));
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    reaching[size_t(r) * size_t(columns) + size_t(c)].push_back(quint32(m));
+        }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                x0_ = c * tile;
+                y0_ = r * tile;
+                x1_ = std::min(width_, x0_ + tile) - 1;
+                y1_ = std::min(height_, y0_ + tile) - 1;
+                inTile_.fill(0u);
+                for (quint32 m : reaching[size_t(r) * size_t(columns) + size_t(c)]) {
+                    const Mark& mark = marks[m];
+                    if (mark.count == 0) {
+                        disc(mark.points[0], mark.radius, mark.premultiplied);
+                        continue;
+                    }
+                    const Profile& profile = profileFor(mark.radius);
+                    if (mark.count == 1)
+                        addSegment(mark.points[0], mark.points[0], profile, true);
+                    for (size_t k = 1; k < mark.count; ++k)
+                        addSegment(mark.points[k - 1], mark.points[k], profile, k == 1);
+                    flush(mark.premultiplied);
+                }
+                for (int y = y0_; y <= y1_; ++y)
+                    std::copy_n(inTile_.data() + (y - y0_) * tile, x1_ - x0_ + 1, pixels_ + y * stride_ + x0_);
+            }
     }
 
+private:
     void disc(PointF c, double radius, quint32 premultiplied)
     {
-        const int x0 = std::max(0, int(std::floor(c.x() - radius))), x1 = std::min(width_ - 1, int(std::floor(c.x() + radius)));
-        const int y0 = std::max(0, int(std::floor(c.y() - radius))), y1 = std::min(height_ - 1, int(std::floor(c.y() + radius)));
+        const int x0 = std::max(x0_, int(std::floor(c.x() - radius))), x1 = std::min(x1_, int(std::floor(c.x() + radius)));
+        const int y0 = std::max(y0_, int(std::floor(c.y() - radius))), y1 = std::min(y1_, int(std::floor(c.y() + radius)));
         if (x0 > x1 || y0 > y1)
             return;
         // The disc's vertical extent at sixteen columns across each pixel: its
         // area in a pixel is the mean overlap of those columns with the row.
         constexpr int columns = 16;
         const size_t across = size_t(x1 - x0 + 1);
-        std::vector<std::array<float, 2>> extent(across * columns);
-        for (size_t i = 0; i < extent.size(); ++i) {
+        extent_.resize(across * columns);
+        for (size_t i = 0; i < extent_.size(); ++i) {
             const double dx = x0 + (double(i) + 0.5) / columns - c.x();
             const double squared = radius * radius - dx * dx;
             const double half = squared > 0 ? std::sqrt(squared) : -1;
-            extent[i] = {float(c.y() - half), float(c.y() + half)};
+            extent_[i] = {float(c.y() - half), float(c.y() + half)};
         }
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 float sum = 0;
                 for (size_t i = size_t(x - x0) * columns, e = i + columns; i < e; ++i)
-                    sum += std::max(0.0f, std::min(float(y + 1), extent[i][1]) - std::max(float(y), extent[i][0]));
-                blend(y * stride_ + x, int(std::lround(sum / columns * 255)), premultiplied);
+                    sum += std::max(0.0f, std::min(float(y + 1), extent_[i][1]) - std::max(float(y), extent_[i][0]));
+                blend((y - y0_) * tile + x - x0_, int(sum / columns * 255 + 0.5f), premultiplied);
             }
     }
 
-private:
     // The area of the unit pixel about the origin on the side n.x <= t of a
     // line, for a unit normal whose larger component is p and smaller q: the
     // pixel's projection on the normal is a trapezoid.
@@ -224,52 +278,106 @@ private:
         return t <= 0 ? rising(t) : 1 - rising(-t);
     }
 
-    void addSegment(PointF from, PointF to, double radius)
+    // A band's coverage of a pixel by the distance of the pixel's centre from the
+    // band's middle, in steps of 1/64 pixel, and by the band's direction, as the
+    // larger component of its unit normal from 1/sqrt(2) to 1 in 32 steps. A
+    // round cap covers about what a band across the cap's radius covers.
+    struct Profile {
+        static constexpr int perPixel = 64, directions = 32;
+        static constexpr double diagonal = 0.7071067811865476;
+        double radius = -1;
+        int distances = 0;
+        std::vector<quint8> levels;
+
+        explicit Profile(double r) : radius(r), distances(int(std::ceil((r + 0.75) * perPixel)) + 2)
+        {
+            levels.resize(size_t(distances) * (directions + 1));
+            for (int a = 0; a <= directions; ++a) {
+                const double p = diagonal + (1 - diagonal) * a / directions, q = std::sqrt(std::max(0.0, 1 - p * p));
+                for (int i = 0; i < distances; ++i) {
+                    const double t = double(i) / perPixel;
+                    const double c = sideArea(t + r, p, q) - sideArea(t - r, p, q);
+                    levels[size_t(a) * size_t(distances) + size_t(i)] = quint8(std::clamp(c, 0.0, 1.0) * 255 + 0.5);
+                }
+            }
+        }
+        static int direction(double p) { return int((p - diagonal) * (directions / (1 - diagonal)) + 0.5); }
+        const quint8* row(int direction) const { return levels.data() + size_t(direction) * size_t(distances); }
+    };
+
+    const Profile& profileFor(double radius)
     {
+        for (const Profile& profile : profiles_)
+            if (profile.radius == radius)
+                return profile;
+        if (profiles_.size() >= 4)
+            profiles_.clear();
+        return profiles_.emplace_back(radius);
+    }
+
+    // Each segment brings the round cap about its end; only the first brings
+    // the one about its start too, as the other starts are earlier ends.
+    void addSegment(PointF from, PointF to, const Profile& profile, bool first)
+    {
+        // Pixel centres further than this from the segment get no ink.
+        const double radius = profile.radius;
         const double reach = radius + 0.75;
-        const int x0 = std::max(0, int(std::floor(std::min(from.x(), to.x()) - reach)));
-        const int x1 = std::min(width_ - 1, int(std::floor(std::max(from.x(), to.x()) + reach)));
-        const int y0 = std::max(0, int(std::floor(std::min(from.y(), to.y()) - reach)));
-        const int y1 = std::min(height_ - 1, int(std::floor(std::max(from.y(), to.y()) + reach)));
-        if (x0 > x1 || y0 > y1)
+        const auto levelAt = [&](const quint8* row, double distance) {
+            const int i = int(std::abs(distance) * Profile::perPixel + 0.5);
+            return i < profile.distances ? int(row[i]) : 0;
+        };
+        const int y0 = std::max(y0_, int(std::floor(std::min(from.y(), to.y()) - reach)));
+        const int y1 = std::min(y1_, int(std::floor(std::max(from.y(), to.y()) + reach)));
+        if (y0 > y1 || std::max(from.x(), to.x()) + reach < x0_ || std::min(from.x(), to.x()) - reach > x1_ + 1)
             return;
         const double dx = to.x() - from.x(), dy = to.y() - from.y();
-        const double length = std::hypot(dx, dy);
+        const double length = std::sqrt(dx * dx + dy * dy);
         const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
-        const double p = std::max(std::abs(ux), std::abs(uy)), q = std::min(std::abs(ux), std::abs(uy));
-        std::vector<quint8>& coverage = *coverage_;
+        const quint8* band = profile.row(Profile::direction(std::max(std::abs(ux), std::abs(uy))));
         for (int y = y0; y <= y1; ++y) {
-            const double cy = y + 0.5;
+            const double cy = y + 0.5, vy = cy - from.y();
+            // The run of the row within the segment's rectangle grown by the reach:
+            // lo < along < hi and |across| < reach, both linear in the centre's x.
+            double left = -1e300, right = 1e300;
+            const auto within = [&](double slope, double offset, double lo, double hi) {
+                if (std::abs(slope) < 1e-12) {
+                    if (offset <= lo || offset >= hi)
+                        left = 1e300;
+                    return;
+                }
+                const double a = (lo - offset) / slope, b = (hi - offset) / slope;
+                left = std::max(left, std::min(a, b));
+                right = std::min(right, std::max(a, b));
+            };
+            within(ux, vy * uy - from.x() * ux, first ? -reach : 0, length + reach);
+            within(-uy, vy * ux + from.x() * uy, -reach, reach);
+            if (!(left <= right))
+                continue;
+            const int x0 = std::max(x0_, int(std::ceil(std::max(left - 0.5, -1.0))));
+            const int x1 = std::min(x1_, int(std::floor(std::min(right - 0.5, double(width_)))));
             for (int x = x0; x <= x1; ++x) {
-                const double cx = x + 0.5;
-                const double vx = cx - from.x(), vy = cy - from.y();
+                const double vx = x + 0.5 - from.x();
                 const double along = vx * ux + vy * uy;
-                double c;
+                int level;
+                if (along < 0 && !first)
+                    continue;
                 if (along >= 0 && along <= length) {
-                    const double across = vx * -uy + vy * ux;
-                    if (std::abs(across) >= radius + 0.75)
-                        continue;
-                    c = sideArea(across + radius, p, q) - sideArea(across - radius, p, q);
+                    level = levelAt(band, vy * ux - vx * uy);
                 } else {
                     // Beyond the segment's ends: the round cap about the nearer end.
-                    const double ex = along < 0 ? vx : cx - to.x(), ey = along < 0 ? vy : cy - to.y();
-                    const double d = std::hypot(ex, ey);
-                    if (d >= radius + 0.75)
+                    const double ex = along < 0 ? vx : vx - dx, ey = along < 0 ? vy : vy - dy;
+                    const double d = std::sqrt(ex * ex + ey * ey);
+                    if (d >= reach)
                         continue;
-                    if (d < 1e-9) {
-                        c = std::min(1.0, 4 * radius * radius);
-                    } else {
-                        const double mp = std::max(std::abs(ex), std::abs(ey)) / d, mq = std::min(std::abs(ex), std::abs(ey)) / d;
-                        c = sideArea(radius - d, mp, mq) - sideArea(-radius - d, mp, mq);
-                    }
+                    level = d < 1e-9 ? levelAt(band, 0)
+                                     : levelAt(profile.row(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d)), d);
                 }
-                const int level = int(std::lround(std::clamp(c, 0.0, 1.0) * 255));
                 if (level == 0)
                     continue;
-                const int index = y * stride_ + x;
-                quint8& cell = coverage[size_t(y) * size_t(width_) + size_t(x)];
+                const int index = (y - y0_) * tile + (x - x0_);
+                quint8& cell = coverage_[size_t(index)];
                 if (cell == 0)
-                    touched_->push_back(index);
+                    touched_.push_back(quint16(index));
                 cell = quint8(std::max<int>(cell, level));
             }
         }
@@ -277,14 +385,12 @@ private:
 
     void flush(quint32 premultiplied)
     {
-        std::vector<quint8>& coverage = *coverage_;
-        for (int index : *touched_) {
-            const int y = index / stride_, x = index % stride_;
-            quint8& cell = coverage[size_t(y) * size_t(width_) + size_t(x)];
+        for (quint16 index : touched_) {
+            quint8& cell = coverage_[index];
             blend(index, cell, premultiplied);
             cell = 0;
         }
-        touched_->clear();
+        touched_.clear();
     }
 
     // Each 8-bit channel of a premultiplied pixel times a level, rounded.
@@ -296,20 +402,27 @@ private:
         return quint32(t) | quint32(t >> 24);
     }
 
-    // Source-over of a solid premultiplied colour at a coverage, as the painter blends.
+    // Source-over of a solid premultiplied colour at a coverage onto a pixel of
+    // the tile, as the painter blends.
     void blend(int index, int level, quint32 premultiplied)
     {
         if (level <= 0)
             return;
         const quint32 source = level >= 255 ? premultiplied : times(premultiplied, uint(level));
-        quint32& dest = pixels_[index];
+        quint32& dest = inTile_[size_t(index)];
         dest = source + times(dest, qAlpha(~source));
     }
 
     quint32* pixels_;
     int stride_, width_, height_;
-    std::vector<quint8>* coverage_ = nullptr;
-    std::vector<int>* touched_ = nullptr;
+    int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;  // the tile being drawn, inclusive
+    // The tile's pixels while its marks land, then copied to the image.
+    std::array<quint32, tile * tile> inTile_{};
+    // A stroke's coverage of the tile's pixels, all zero between strokes.
+    std::array<quint8, tile * tile> coverage_{};
+    std::vector<quint16> touched_;
+    std::vector<std::array<float, 2>> extent_;
+    std::vector<Profile> profiles_;
 };
 
 // Draws the trails through TrailPixels into an image of the canvas's pixels
@@ -326,27 +439,30 @@ bool drawTrailsAsPixels(GraphicsContext& context, SizeF size, const std::vector<
     const double pixelWidth = std::ceil(size.width() * *scale), pixelHeight = std::ceil(size.height() * *scale);
     if (!(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestPixels)
         return false;
-    QImage image(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    // Each thread keeps its last canvas's pixels rather than map fresh memory every frame.
+    thread_local QImage image;
+    if (image.width() != int(pixelWidth) || image.height() != int(pixelHeight))
+        image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return false;
-    image.fill(0u);
-    {
-        TrailPixels canvas(image);
-        const double s = *scale;
-        std::vector<PointF> device(points.size());
-        for (size_t i = 0; i < points.size(); ++i)
-            device[i] = points[i] * s;
-        const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba()); };
-        for (const Trail& trail : trails) {
-            const PointF* q = device.data() + trail.first;
-            canvas.stroke(q, trail.count, bodyWidth * s / 2, premultiplied(trail.color.withOpacity(0.3 * trail.alpha)));
-            if (trail.count > headPoints)
-                canvas.stroke(q + trail.count - headPoints, headPoints, headWidth * s / 2,
-                              premultiplied(trail.color.withOpacity(0.78 * trail.alpha)));
-            canvas.disc(q[trail.count - 1], dotRadius * s, premultiplied(dotColor.withOpacity(0.9 * trail.alpha)));
-        }
+    const double s = *scale;
+    thread_local std::vector<PointF> device;
+    device.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        device[i] = points[i] * s;
+    const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba()); };
+    thread_local std::vector<TrailPixels::Mark> marks;
+    marks.clear();
+    for (const Trail& trail : trails) {
+        const PointF* q = device.data() + trail.first;
+        marks.push_back({q, trail.count, bodyWidth * s / 2, premultiplied(trail.color.withOpacity(0.3 * trail.alpha))});
+        if (trail.count > headPoints)
+            marks.push_back({q + trail.count - headPoints, headPoints, headWidth * s / 2,
+                             premultiplied(trail.color.withOpacity(0.78 * trail.alpha))});
+        marks.push_back({q + trail.count - 1, 0, dotRadius * s, premultiplied(dotColor.withOpacity(0.9 * trail.alpha))});
     }
-    context.draw(Image(image), RectF(0, 0, pixelWidth / *scale, pixelHeight / *scale));
+    TrailPixels(image).draw(marks);
+    context.draw(Image(image), RectF(0, 0, pixelWidth / s, pixelHeight / s));
     return true;
 }
 
@@ -401,10 +517,12 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
     drawRimMarks(context, palette, w, h, hf, mf, sf);
 
-    std::vector<Trail> trails;
-    trails.reserve(seeds().size());
-    std::vector<PointF> points;
-    points.reserve(seeds().size() * (size_t(maxSteps) + 1));
+    // Kept by each thread between frames: freshly mapped memory for every frame
+    // costs more than filling it.
+    thread_local std::vector<Trail> trails;
+    thread_local std::vector<PointF> points;
+    trails.clear();
+    points.clear();
     for (const Seed& seed : seeds()) {
         const double life = env.reducedMotion ? 0.6 : fract(seed.phase + 0.1 * T);
         const int n = std::max(1, int(maxSteps * life));
