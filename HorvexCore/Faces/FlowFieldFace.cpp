@@ -165,7 +165,7 @@ void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, c
 // memory.
 class TrailPixels {
 public:
-    static constexpr int tile = 64;
+    static constexpr int tile = 128;
 
     // A polyline of round caps and joins (or a filled disc when count is 0), in
     // pixels, `radius` half its width (or the disc's radius).
@@ -226,8 +226,14 @@ public:
                     const Profile& profile = profileFor(mark.radius);
                     if (mark.count == 1)
                         addSegment(mark.points[0], mark.points[0], profile, true);
-                    for (size_t k = 1; k < mark.count; ++k)
-                        addSegment(mark.points[k - 1], mark.points[k], profile, k == 1);
+                    const double reach = mark.radius + 1;
+                    for (size_t k = 1; k < mark.count; ++k) {
+                        const PointF a = mark.points[k - 1], b = mark.points[k];
+                        if (std::max(a.x(), b.x()) + reach < x0_ || std::min(a.x(), b.x()) - reach > x1_ + 1
+                            || std::max(a.y(), b.y()) + reach < y0_ || std::min(a.y(), b.y()) - reach > y1_ + 1)
+                            continue;
+                        addSegment(a, b, profile, k == 1);
+                    }
                     flush(mark.premultiplied);
                 }
                 for (int y = y0_; y <= y1_; ++y)
@@ -334,6 +340,7 @@ private:
         const double length = std::sqrt(dx * dx + dy * dy);
         const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
         const quint8* band = profile.row(Profile::direction(std::max(std::abs(ux), std::abs(uy))));
+        const int last = profile.distances - 1;
         for (int y = y0; y <= y1; ++y) {
             const double cy = y + 0.5, vy = cy - from.y();
             // The run of the row within the segment's rectangle grown by the reach:
@@ -355,29 +362,29 @@ private:
                 continue;
             const int x0 = std::max(x0_, int(std::ceil(std::max(left - 0.5, -1.0))));
             const int x1 = std::min(x1_, int(std::floor(std::min(right - 0.5, double(width_)))));
-            for (int x = x0; x <= x1; ++x) {
-                const double vx = x + 0.5 - from.x();
-                const double along = vx * ux + vy * uy;
+            quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+            double vx = x0 + 0.5 - from.x();
+            double along = vx * ux + vy * uy, across = vy * ux - vx * uy;
+            for (int x = x0; x <= x1; ++x, vx += 1, along += ux, across -= uy) {
                 int level;
-                if (along < 0 && !first)
-                    continue;
                 if (along >= 0 && along <= length) {
-                    level = levelAt(band, vy * ux - vx * uy);
+                    level = band[std::min(int(std::abs(across) * Profile::perPixel + 0.5), last)];
                 } else {
+                    if (along < 0 && !first)
+                        continue;
                     // Beyond the segment's ends: the round cap about the nearer end.
                     const double ex = along < 0 ? vx : vx - dx, ey = along < 0 ? vy : vy - dy;
                     const double d = std::sqrt(ex * ex + ey * ey);
                     if (d >= reach)
                         continue;
-                    level = d < 1e-9 ? levelAt(band, 0)
+                    level = d < 1e-9 ? band[0]
                                      : levelAt(profile.row(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d)), d);
                 }
                 if (level == 0)
                     continue;
-                const int index = (y - y0_) * tile + (x - x0_);
-                quint8& cell = coverage_[size_t(index)];
+                quint8& cell = cells[x];
                 if (cell == 0)
-                    touched_.push_back(quint16(index));
+                    touched_.push_back(quint16((y - y0_) * tile + x - x0_));
                 cell = quint8(std::max<int>(cell, level));
             }
         }
