@@ -341,23 +341,27 @@ private:
         const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
         const quint8* band = profile.row(Profile::direction(std::max(std::abs(ux), std::abs(uy))));
         const int last = profile.distances - 1;
+        // A band leaves no ink on a pixel whose centre is further from it than
+        // half the band and half the pixel's extent across it.
+        const double bandReach = std::min(reach, radius + 0.5 * (std::abs(ux) + std::abs(uy)) + 1.0 / Profile::perPixel);
+        const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
         for (int y = y0; y <= y1; ++y) {
             const double cy = y + 0.5, vy = cy - from.y();
             // The run of the row within the segment's rectangle grown by the reach:
             // lo < along < hi and |across| < reach, both linear in the centre's x.
             double left = -1e300, right = 1e300;
-            const auto within = [&](double slope, double offset, double lo, double hi) {
+            const auto within = [&](double slope, double inverse, double offset, double lo, double hi) {
                 if (std::abs(slope) < 1e-12) {
                     if (offset <= lo || offset >= hi)
                         left = 1e300;
                     return;
                 }
-                const double a = (lo - offset) / slope, b = (hi - offset) / slope;
+                const double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
                 left = std::max(left, std::min(a, b));
                 right = std::min(right, std::max(a, b));
             };
-            within(ux, vy * uy - from.x() * ux, first ? -reach : 0, length + reach);
-            within(-uy, vy * ux + from.x() * uy, -reach, reach);
+            within(ux, inverseX, vy * uy - from.x() * ux, first ? -reach : 0, length + reach);
+            within(-uy, inverseY, vy * ux + from.x() * uy, -bandReach, bandReach);
             if (!(left <= right))
                 continue;
             const int x0 = std::max(x0_, int(std::ceil(std::max(left - 0.5, -1.0))));
