@@ -7,6 +7,10 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
+
+#include <QImage>
 
 namespace horvex {
 
@@ -107,6 +111,372 @@ void drawRimMarks(GraphicsContext& context, const FacePalette& palette, double w
     }
 }
 
+constexpr double bodyWidth = 1.15;
+constexpr double headWidth = 1.55;
+constexpr double dotRadius = 1.6;
+constexpr size_t headPoints = 9;
+
+// One particle's trail: its points (a run of a shared list), tint and fade.
+struct Trail {
+    size_t first = 0;
+    size_t count = 0;
+    Color color;
+    double alpha = 0;
+};
+
+// The trails as paths for the painter: each body, head and dot in turn.
+void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, const std::vector<Trail>& trails,
+                  Color dotColor)
+{
+    StrokeStyle body;
+    body.lineWidth = bodyWidth;
+    body.lineCap = LineCap::round;
+    body.lineJoin = LineJoin::round;
+    StrokeStyle head = body;
+    head.lineWidth = headWidth;
+    for (const Trail& trail : trails) {
+        const PointF* q = points.data() + trail.first;
+        Path path;
+        path.move(q[0]);
+        for (size_t k = 1; k < trail.count; ++k)
+            path.addLine(q[k]);
+        context.stroke(path, Shading::color(trail.color.withOpacity(0.3 * trail.alpha)), body);
+        if (trail.count > headPoints) {
+            Path tip;
+            tip.move(q[trail.count - headPoints]);
+            for (size_t k = trail.count - headPoints + 1; k < trail.count; ++k)
+                tip.addLine(q[k]);
+            context.stroke(tip, Shading::color(trail.color.withOpacity(0.78 * trail.alpha)), head);
+        }
+        context.fill(circle(q[trail.count - 1], dotRadius), Shading::color(dotColor.withOpacity(0.9 * trail.alpha)));
+    }
+}
+
+// Thousands of thin see-through strokes cost the painter an outline each; these
+// are drawn straight into premultiplied pixels instead. A stroke's coverage of a
+// pixel is the area of the pixel its band covers (exact away from the ends; the
+// most any one segment covers where segments meet, so a stroke never doubles up
+// over itself), blended source-over at the stroke's alpha as the painter does.
+//
+// The marks are drawn tile by tile, each tile taking the marks that reach it in
+// drawing order: the same pixels as drawing mark after mark over the whole
+// canvas, but a tile's pixels stay in the processor's cache while its marks
+// land, where marks scattered over a large canvas would each fetch theirs from
+// memory.
+class TrailPixels {
+public:
+    static constexpr int tile = 128;
+
+    // A polyline of round caps and joins (or a filled disc when count is 0), in
+    // pixels, `radius` half its width (or the disc's radius).
+    struct Mark {
+        const PointF* points;
+        size_t count;
+        double radius;
+        quint32 premultiplied;
+    };
+
+    explicit TrailPixels(QImage& image)
+        : pixels_(reinterpret_cast<quint32*>(image.bits())), stride_(int(image.bytesPerLine() / 4)),
+          width_(image.width()), height_(image.height())
+    {
+    }
+
+    void draw(const std::vector<Mark>& marks)
+    {
+        const int columns = (width_ + tile - 1) / tile, rows = (height_ + tile - 1) / tile;
+        // The marks reaching each tile, in drawing order.
+        thread_local std::vector<std::vector<quint32>> reaching;
+        reaching.resize(size_t(columns) * size_t(rows));
+        for (auto& list : reaching)
+            list.clear();
+        for (size_t m = 0; m < marks.size(); ++m) {
+            const Mark& mark = marks[m];
+            const double reach = mark.radius + 1;
+            double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+            for (size_t k = 0; k < std::max<size_t>(mark.count, 1); ++k) {
+                left = std::min(left, mark.points[k].x());
+                right = std::max(right, mark.points[k].x());
+                top = std::min(top, mark.points[k].y());
+                bottom = std::max(bottom, mark.points[k].y());
+            }
+            if (!(right + reach >= 0 && bottom + reach >= 0 && left - reach < width_ && top - reach < height_))
+                continue;
+            const int c0 = std::max(0, int(std::floor((left - reach) / tile)));
+            const int c1 = std::min(columns - 1, int(std::floor((right + reach) / tile)));
+            const int r0 = std::max(0, int(std::floor((top - reach) / tile)));
+            const int r1 = std::min(rows - 1, int(std::floor((bottom + reach) / tile)));
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    reaching[size_t(r) * size_t(columns) + size_t(c)].push_back(quint32(m));
+        }
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                x0_ = c * tile;
+                y0_ = r * tile;
+                x1_ = std::min(width_, x0_ + tile) - 1;
+                y1_ = std::min(height_, y0_ + tile) - 1;
+                inTile_.fill(0u);
+                for (quint32 m : reaching[size_t(r) * size_t(columns) + size_t(c)]) {
+                    const Mark& mark = marks[m];
+                    if (mark.count == 0) {
+                        disc(mark.points[0], mark.radius, mark.premultiplied);
+                        continue;
+                    }
+                    const Profile& profile = profileFor(mark.radius);
+                    if (mark.count == 1)
+                        addSegment(mark.points[0], mark.points[0], profile, true);
+                    const double reach = mark.radius + 1;
+                    for (size_t k = 1; k < mark.count; ++k) {
+                        const PointF a = mark.points[k - 1], b = mark.points[k];
+                        if (std::max(a.x(), b.x()) + reach < x0_ || std::min(a.x(), b.x()) - reach > x1_ + 1
+                            || std::max(a.y(), b.y()) + reach < y0_ || std::min(a.y(), b.y()) - reach > y1_ + 1)
+                            continue;
+                        addSegment(a, b, profile, k == 1);
+                    }
+                    flush(mark.premultiplied);
+                }
+                for (int y = y0_; y <= y1_; ++y)
+                    std::copy_n(inTile_.data() + (y - y0_) * tile, x1_ - x0_ + 1, pixels_ + y * stride_ + x0_);
+            }
+    }
+
+private:
+    void disc(PointF c, double radius, quint32 premultiplied)
+    {
+        const int x0 = std::max(x0_, int(std::floor(c.x() - radius))), x1 = std::min(x1_, int(std::floor(c.x() + radius)));
+        const int y0 = std::max(y0_, int(std::floor(c.y() - radius))), y1 = std::min(y1_, int(std::floor(c.y() + radius)));
+        if (x0 > x1 || y0 > y1)
+            return;
+        // The disc's vertical extent at sixteen columns across each pixel: its
+        // area in a pixel is the mean overlap of those columns with the row.
+        constexpr int columns = 16;
+        const size_t across = size_t(x1 - x0 + 1);
+        extent_.resize(across * columns);
+        for (size_t i = 0; i < extent_.size(); ++i) {
+            const double dx = x0 + (double(i) + 0.5) / columns - c.x();
+            const double squared = radius * radius - dx * dx;
+            const double half = squared > 0 ? std::sqrt(squared) : -1;
+            extent_[i] = {float(c.y() - half), float(c.y() + half)};
+        }
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                float sum = 0;
+                for (size_t i = size_t(x - x0) * columns, e = i + columns; i < e; ++i)
+                    sum += std::max(0.0f, std::min(float(y + 1), extent_[i][1]) - std::max(float(y), extent_[i][0]));
+                blend((y - y0_) * tile + x - x0_, int(sum / columns * 255 + 0.5f), premultiplied);
+            }
+    }
+
+    // The area of the unit pixel about the origin on the side n.x <= t of a
+    // line, for a unit normal whose larger component is p and smaller q: the
+    // pixel's projection on the normal is a trapezoid.
+    static double sideArea(double t, double p, double q)
+    {
+        const double a = 0.5 * (p + q), b = 0.5 * (p - q);
+        const auto rising = [&](double x) {
+            if (x <= -a)
+                return 0.0;
+            if (x < -b)
+                return (x + a) * (x + a) / (2 * p * q);
+            return std::min(1.0, 0.5 + x / p);
+        };
+        return t <= 0 ? rising(t) : 1 - rising(-t);
+    }
+
+    // A band's coverage of a pixel by the distance of the pixel's centre from the
+    // band's middle, in steps of 1/64 pixel, and by the band's direction, as the
+    // larger component of its unit normal from 1/sqrt(2) to 1 in 32 steps. A
+    // round cap covers about what a band across the cap's radius covers.
+    struct Profile {
+        static constexpr int perPixel = 64, directions = 32;
+        static constexpr double diagonal = 0.7071067811865476;
+        double radius = -1;
+        int distances = 0;
+        std::vector<quint8> levels;
+
+        explicit Profile(double r) : radius(r), distances(int(std::ceil((r + 0.75) * perPixel)) + 2)
+        {
+            levels.resize(size_t(distances) * (directions + 1));
+            for (int a = 0; a <= directions; ++a) {
+                const double p = diagonal + (1 - diagonal) * a / directions, q = std::sqrt(std::max(0.0, 1 - p * p));
+                for (int i = 0; i < distances; ++i) {
+                    const double t = double(i) / perPixel;
+                    const double c = sideArea(t + r, p, q) - sideArea(t - r, p, q);
+                    levels[size_t(a) * size_t(distances) + size_t(i)] = quint8(std::clamp(c, 0.0, 1.0) * 255 + 0.5);
+                }
+            }
+        }
+        static int direction(double p) { return int((p - diagonal) * (directions / (1 - diagonal)) + 0.5); }
+        const quint8* row(int direction) const { return levels.data() + size_t(direction) * size_t(distances); }
+    };
+
+    const Profile& profileFor(double radius)
+    {
+        for (const Profile& profile : profiles_)
+            if (profile.radius == radius)
+                return profile;
+        if (profiles_.size() >= 4)
+            profiles_.clear();
+        return profiles_.emplace_back(radius);
+    }
+
+    // Each segment brings the round cap about its end; only the first brings
+    // the one about its start too, as the other starts are earlier ends.
+    void addSegment(PointF from, PointF to, const Profile& profile, bool first)
+    {
+        // Pixel centres further than this from the segment get no ink.
+        const double radius = profile.radius;
+        const double reach = radius + 0.75;
+        const auto levelAt = [&](const quint8* row, double distance) {
+            const int i = int(std::abs(distance) * Profile::perPixel + 0.5);
+            return i < profile.distances ? int(row[i]) : 0;
+        };
+        const int y0 = std::max(y0_, int(std::floor(std::min(from.y(), to.y()) - reach)));
+        const int y1 = std::min(y1_, int(std::floor(std::max(from.y(), to.y()) + reach)));
+        if (y0 > y1 || std::max(from.x(), to.x()) + reach < x0_ || std::min(from.x(), to.x()) - reach > x1_ + 1)
+            return;
+        const double dx = to.x() - from.x(), dy = to.y() - from.y();
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
+        const quint8* band = profile.row(Profile::direction(std::max(std::abs(ux), std::abs(uy))));
+        const int last = profile.distances - 1;
+        // A band leaves no ink on a pixel whose centre is further from it than
+        // half the band and half the pixel's extent across it.
+        const double bandReach = std::min(reach, radius + 0.5 * (std::abs(ux) + std::abs(uy)) + 1.0 / Profile::perPixel);
+        const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
+        for (int y = y0; y <= y1; ++y) {
+            const double cy = y + 0.5, vy = cy - from.y();
+            // The run of the row within the segment's rectangle grown by the reach:
+            // lo < along < hi and |across| < reach, both linear in the centre's x.
+            double left = -1e300, right = 1e300;
+            const auto within = [&](double slope, double inverse, double offset, double lo, double hi) {
+                if (std::abs(slope) < 1e-12) {
+                    if (offset <= lo || offset >= hi)
+                        left = 1e300;
+                    return;
+                }
+                const double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
+                left = std::max(left, std::min(a, b));
+                right = std::min(right, std::max(a, b));
+            };
+            within(ux, inverseX, vy * uy - from.x() * ux, first ? -reach : 0, length + reach);
+            within(-uy, inverseY, vy * ux + from.x() * uy, -bandReach, bandReach);
+            if (!(left <= right))
+                continue;
+            const int x0 = std::max(x0_, int(std::ceil(std::max(left - 0.5, -1.0))));
+            const int x1 = std::min(x1_, int(std::floor(std::min(right - 0.5, double(width_)))));
+            quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+            double vx = x0 + 0.5 - from.x();
+            double along = vx * ux + vy * uy, across = vy * ux - vx * uy;
+            for (int x = x0; x <= x1; ++x, vx += 1, along += ux, across -= uy) {
+                int level;
+                if (along >= 0 && along <= length) {
+                    level = band[std::min(int(std::abs(across) * Profile::perPixel + 0.5), last)];
+                } else {
+                    if (along < 0 && !first)
+                        continue;
+                    // Beyond the segment's ends: the round cap about the nearer end.
+                    const double ex = along < 0 ? vx : vx - dx, ey = along < 0 ? vy : vy - dy;
+                    const double d = std::sqrt(ex * ex + ey * ey);
+                    if (d >= reach)
+                        continue;
+                    level = d < 1e-9 ? band[0]
+                                     : levelAt(profile.row(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d)), d);
+                }
+                if (level == 0)
+                    continue;
+                quint8& cell = cells[x];
+                if (cell == 0)
+                    touched_.push_back(quint16((y - y0_) * tile + x - x0_));
+                cell = quint8(std::max<int>(cell, level));
+            }
+        }
+    }
+
+    void flush(quint32 premultiplied)
+    {
+        for (quint16 index : touched_) {
+            quint8& cell = coverage_[index];
+            blend(index, cell, premultiplied);
+            cell = 0;
+        }
+        touched_.clear();
+    }
+
+    // Each 8-bit channel of a premultiplied pixel times a level, rounded.
+    static quint32 times(quint32 pixel, uint level)
+    {
+        quint64 t = ((quint64(pixel) | (quint64(pixel) << 24)) & 0x00ff00ff00ff00ffull) * level;
+        t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+        t &= 0x00ff00ff00ff00ffull;
+        return quint32(t) | quint32(t >> 24);
+    }
+
+    // Source-over of a solid premultiplied colour at a coverage onto a pixel of
+    // the tile, as the painter blends.
+    void blend(int index, int level, quint32 premultiplied)
+    {
+        if (level <= 0)
+            return;
+        const quint32 source = level >= 255 ? premultiplied : times(premultiplied, uint(level));
+        quint32& dest = inTile_[size_t(index)];
+        dest = source + times(dest, qAlpha(~source));
+    }
+
+    quint32* pixels_;
+    int stride_, width_, height_;
+    int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;  // the tile being drawn, inclusive
+    // The tile's pixels while its marks land, then copied to the image.
+    std::array<quint32, tile * tile> inTile_{};
+    // A stroke's coverage of the tile's pixels, all zero between strokes.
+    std::array<quint8, tile * tile> coverage_{};
+    std::vector<quint16> touched_;
+    std::vector<std::array<float, 2>> extent_;
+    std::vector<Profile> profiles_;
+};
+
+// Draws the trails through TrailPixels into an image of the canvas's pixels
+// composed once (source-over composes the same whether drawn one by one or as
+// a layer). Declines where the canvas is not drawn on the pixel grid or is
+// larger than any screen, leaving the trails to the painter.
+bool drawTrailsAsPixels(GraphicsContext& context, SizeF size, const std::vector<PointF>& points,
+                        const std::vector<Trail>& trails, Color dotColor)
+{
+    constexpr double largestPixels = 5120.0 * 2880.0;
+    const std::optional<double> scale = context.pixelGridScale();
+    if (!scale)
+        return false;
+    const double pixelWidth = std::ceil(size.width() * *scale), pixelHeight = std::ceil(size.height() * *scale);
+    if (!(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestPixels)
+        return false;
+    // Each thread keeps its last canvas's pixels rather than map fresh memory every frame.
+    thread_local QImage image;
+    if (image.width() != int(pixelWidth) || image.height() != int(pixelHeight))
+        image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return false;
+    const double s = *scale;
+    thread_local std::vector<PointF> device;
+    device.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        device[i] = points[i] * s;
+    const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba()); };
+    thread_local std::vector<TrailPixels::Mark> marks;
+    marks.clear();
+    for (const Trail& trail : trails) {
+        const PointF* q = device.data() + trail.first;
+        marks.push_back({q, trail.count, bodyWidth * s / 2, premultiplied(trail.color.withOpacity(0.3 * trail.alpha))});
+        if (trail.count > headPoints)
+            marks.push_back({q + trail.count - headPoints, headPoints, headWidth * s / 2,
+                             premultiplied(trail.color.withOpacity(0.78 * trail.alpha))});
+        marks.push_back({q + trail.count - 1, 0, dotRadius * s, premultiplied(dotColor.withOpacity(0.9 * trail.alpha))});
+    }
+    TrailPixels(image).draw(marks);
+    context.draw(Image(image), RectF(0, 0, pixelWidth / s, pixelHeight / s));
+    return true;
+}
+
 } // namespace
 
 const QList<FacePalette>& FlowFieldFace::palettes()
@@ -158,19 +528,17 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
     drawRimMarks(context, palette, w, h, hf, mf, sf);
 
-    StrokeStyle body;
-    body.lineWidth = 1.15;
-    body.lineCap = LineCap::round;
-    body.lineJoin = LineJoin::round;
-    StrokeStyle head = body;
-    head.lineWidth = 1.55;
-
-    std::vector<PointF> points;
-    points.reserve(size_t(maxSteps) + 1);
+    // Kept by each thread between frames: freshly mapped memory for every frame
+    // costs more than filling it.
+    thread_local std::vector<Trail> trails;
+    thread_local std::vector<PointF> points;
+    trails.clear();
+    points.clear();
     for (const Seed& seed : seeds()) {
         const double life = env.reducedMotion ? 0.6 : fract(seed.phase + 0.1 * T);
         const int n = std::max(1, int(maxSteps * life));
-        points.clear();
+        Trail trail;
+        trail.first = points.size();
         PointF p(seed.x * w, seed.y * h);
         points.push_back(p);
         for (int k = 0; k < n; ++k) {
@@ -179,37 +547,26 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
             p = PointF(p.x() + stepLength * F.x / length, p.y() + stepLength * F.y / length);
             points.push_back(p);
         }
-        const double alpha = std::sin(pi * life);
+        trail.count = points.size() - trail.first;
+        trail.alpha = std::sin(pi * life);
 
         const Vec end{p.x() / w, p.y() / h};
         const double wh = 0.55 / (squaredDistance(at.hour, end) + 0.018);
         const double wm = 0.8 / (squaredDistance(at.minute, end) + 0.018);
         const double ws = 0.42 / (squaredDistance(at.second, end) + 0.018);
         const double wc = 0.22 / (squaredDistance(Attractors::centre, end) + 0.03);
-        Color color;
         if (ws >= wh && ws >= wm && ws >= wc)
-            color = palette.text;
+            trail.color = palette.text;
         else if (wc <= wm && wh <= wm)
-            color = palette.accent;
+            trail.color = palette.accent;
         else if (wh >= wc)
-            color = HorvexTheme::amber();
+            trail.color = HorvexTheme::amber();
         else
-            color = palette.text.withOpacity(0.55);
-
-        Path trail;
-        trail.move(points.front());
-        for (size_t k = 1; k < points.size(); ++k)
-            trail.addLine(points[k]);
-        context.stroke(trail, Shading::color(color.withOpacity(0.3 * alpha)), body);
-        if (points.size() >= 10) {
-            Path tip;
-            tip.move(points[points.size() - 9]);
-            for (size_t k = points.size() - 8; k < points.size(); ++k)
-                tip.addLine(points[k]);
-            context.stroke(tip, Shading::color(color.withOpacity(0.78 * alpha)), head);
-        }
-        context.fill(circle(p, 1.6), Shading::color(palette.text.withOpacity(0.9 * alpha)));
+            trail.color = palette.text.withOpacity(0.55);
+        trails.push_back(trail);
     }
+    if (!drawTrailsAsPixels(context, size, points, trails, palette.text))
+        strokeTrails(context, points, trails, palette.text);
 }
 
 } // namespace horvex

@@ -181,6 +181,64 @@ private slots:
         QCOMPARE(image.size(), size);
     }
 
+    // Drawn on the pixel grid the trails go straight into pixels; under a
+    // transform off the grid (here a shift by a millionth of a point) the painter
+    // strokes them. Both must give the same picture up to antialiasing.
+    void pixelsMatchThePainter_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("reducedMotion");
+        QTest::newRow("wide") << QSize(640, 400) << 1.0 << false;
+        QTest::newRow("still") << QSize(400, 400) << 1.0 << true;
+        QTest::newRow("double scale") << QSize(300, 200) << 2.0 << false;
+    }
+    void pixelsMatchThePainter()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(bool, reducedMotion);
+        FaceEnvironment env = environment();
+        env.reducedMotion = reducedMotion;
+        const Date date = utc("2024-05-01T10:20:30.4Z");
+        const QImage pixels = test::renderFace(FlowFieldFace(), size, date, env, env.palette.background, scale);
+        const QImage painter = test::renderDrawing(
+            size,
+            [&](GraphicsContext& context) {
+                context.translateBy(1e-6, 0);
+                FlowFieldFace().render(context, SizeF(size), date, env);
+            },
+            env.palette.background, scale);
+        QCOMPARE(pixels.size(), painter.size());
+        QVERIFY(pixels != painter);  // the two ways really were taken
+        qint64 total = 0, apart = 0, far = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QColor a = pixels.pixelColor(x, y), b = painter.pixelColor(x, y);
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                total += d;
+                apart += d > 8;
+                far += d > 48;
+            }
+        const double pixelCount = double(pixels.width()) * pixels.height();
+        // Edge pixels differ by a few levels; a trail out of place or in the wrong
+        // colour would move whole strokes' worth of pixels by far more.
+        QVERIFY2(total / pixelCount < 3, qPrintable(QStringLiteral("mean %1").arg(total / pixelCount)));
+        QVERIFY2(apart / pixelCount < 0.08, qPrintable(QStringLiteral("apart %1").arg(apart / pixelCount)));
+        QVERIFY2(far / pixelCount < 0.0005, qPrintable(QStringLiteral("far %1").arg(far / pixelCount)));
+    }
+
+    // Pixels kept between frames never leak from one canvas into the next.
+    void framesOfOtherSizesInBetween()
+    {
+        const Date date = utc("2024-05-01T10:20:30.25Z");
+        const QImage first = render(QSize(500, 400), date, environment());
+        render(QSize(300, 300), date, environment());
+        render(QSize(500, 400), utc("2024-05-01T10:21:47Z"), environment());
+        QCOMPARE(render(QSize(500, 400), date, environment()), first);
+    }
+
     void deterministic()
     {
         const Date date = utc("2024-05-01T10:20:30.25Z");
