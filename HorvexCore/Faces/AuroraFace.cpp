@@ -207,12 +207,19 @@ struct Band {
 };
 
 // The rows of a strip, [first, last), within the canvas's `rows`.
+// A pixel position held to 0...limit before it becomes an integer (strips of absurd canvases
+// reach far past it).
+int pixelWithin(double v, int limit)
+{
+    return std::isnan(v) ? 0 : int(std::clamp(v, 0.0, double(limit)));
+}
+
 std::pair<int, int> stripRows(const Strip& s, double scale, int rows)
 {
     const double sTop = s.top * scale, sBottom = s.bottom * scale;
     if (!(sBottom > sTop))
         return {0, 0};
-    return {std::max(0, int(std::floor(sTop))), std::min(rows, int(std::ceil(sBottom)))};
+    return {pixelWithin(std::floor(sTop), rows), pixelWithin(std::ceil(sBottom), rows)};
 }
 
 // Lays a strip on its column's rows, source-over with the fraction of each
@@ -313,8 +320,8 @@ void drawLights(GraphicsContext& context, const std::vector<Star>& stars, const 
     for (const Strip* s : ordered) {
         // Sides on whole pixels, so that neighbours meet without a seam of
         // two half-covered pixels laid over each other.
-        const int left = std::max(0, int(std::round(s->left * scale)));
-        const int right = std::min(pw, int(std::round(s->right * scale)));
+        const int left = pixelWithin(std::round(s->left * scale), pw);
+        const int right = pixelWithin(std::round(s->right * scale), pw);
         const auto [first, last] = stripRows(*s, scale, ph);
         if (left >= right || first >= last)
             continue;

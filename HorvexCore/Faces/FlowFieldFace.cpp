@@ -518,7 +518,8 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const double sf = time.second / 60.0;
     const double mf = (time.minute + time.second / 60.0) / 60.0;
     const double hf = ((time.hour % 12) + mf) / 12.0;
-    const double T = env.reducedMotion ? 0 : date.unixSeconds();
+    // A date that is not a number draws the still picture rather than trails of no length.
+    const double T = env.reducedMotion || !std::isfinite(date.unixSeconds()) ? 0 : date.unixSeconds();
     const double u = 0.01 * T + 2 * pi * mf;
 
     const double stepLength = (env.widgetCompact ? 0.01 : 0.008) * std::min(w, h);

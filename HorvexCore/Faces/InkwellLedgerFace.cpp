@@ -95,12 +95,10 @@ struct CalendarDay {
 CalendarDay calendarDay(Date date, bool useUTC)
 {
     CalendarDay c;
-    if (!date.isFinite() || std::abs(date.unixSeconds()) > 9.0e12)
+    const std::optional<QDateTime> wall = ClockTime::reading(date, useUTC);
+    if (!wall)
         return c;
-    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(date.unixSeconds() * 1000.0)),
-                                                        ClockTime::calendar(useUTC));
-    if (!dt.isValid())
-        return c;
+    const QDateTime& dt = *wall;
     const QDate d = dt.date();
     c.year = d.year();
     c.month = d.month();

@@ -12,19 +12,6 @@ namespace horvex {
 
 namespace {
 constexpr double pi = std::numbers::pi;
-
-// The calendar reading of an instant in the clock's zone; absent when the
-// instant has none.
-std::optional<QDateTime> calendarReading(Date date, bool useUTC)
-{
-    if (!date.isFinite() || std::abs(date.unixSeconds()) > 9.0e12)
-        return std::nullopt;
-    const qint64 ms = qint64(std::floor(date.unixSeconds() * 1000.0));
-    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(ms, ClockTime::calendar(useUTC));
-    if (!dt.isValid())
-        return std::nullopt;
-    return dt;
-}
 } // namespace
 
 const FaceDescriptor& OrbitalFace::descriptor()
@@ -59,7 +46,7 @@ std::array<double, 9> OrbitalFace::fractions(Date date, bool useUTC)
     double nano = 0;
     std::optional<int> weekOfYear;
     int daysInMonth = 30, dayOfYear = 1, daysInYear = 365;
-    if (const auto dt = calendarReading(date, useUTC)) {
+    if (const auto dt = ClockTime::reading(date, useUTC)) {
         const QDate d = dt->date();
         const QTime t = dt->time();
         hour = t.hour();
@@ -111,7 +98,7 @@ QString OrbitalFace::timeText(Date date, bool useUTC, bool twelveHour)
 QString OrbitalFace::dateText(Date date, bool useUTC)
 {
     int year = 0, month = 0, day = 0;
-    if (const auto dt = calendarReading(date, useUTC)) {
+    if (const auto dt = ClockTime::reading(date, useUTC)) {
         year = dt->date().year();
         month = dt->date().month();
         day = dt->date().day();

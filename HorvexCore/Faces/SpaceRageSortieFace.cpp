@@ -49,12 +49,10 @@ struct Reading {
 Reading reading(Date date, bool useUTC)
 {
     Reading r;
-    if (!date.isFinite() || std::abs(date.unixSeconds()) > 9.0e12)
+    const std::optional<QDateTime> wall = ClockTime::reading(date, useUTC);
+    if (!wall)
         return r;
-    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(date.unixSeconds() * 1000.0)),
-                                                        ClockTime::calendar(useUTC));
-    if (!dt.isValid())
-        return r;
+    const QDateTime& dt = *wall;
     r.year = dt.date().year();
     r.month = dt.date().month();
     r.day = dt.date().day();

@@ -180,11 +180,11 @@ TideFace::Reading TideFace::reading(SizeF size, Date date, const FaceEnvironment
 
 QString TideFace::compactTime(Date date)
 {
-    if (!date.isFinite())
-        return QStringLiteral("--");
     // The system zone as ClockTime reads it, so a changed zone is followed at once.
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(date.unixSeconds() * 1000.0)),
-                                                           ClockTime::calendar(false));
+    const std::optional<QDateTime> wall = ClockTime::reading(date, false);
+    if (!wall)
+        return QStringLiteral("--");
+    const QDateTime& local = *wall;
     // A short time style reads hours and minutes; some locales (C, POSIX) put seconds
     // into theirs, which would crowd the chart labels.
     const QLocale locale = QLocale::system();

@@ -260,11 +260,10 @@ void wordsPanel(GraphicsContext& context, const FacePalette& palette, Date date,
                  PointF(mx, y2));
 
     // Footer: the time and the date of the same calendar as the words.
-    const QDateTime local =
-        QDateTime::fromMSecsSinceEpoch(qint64(std::floor(date.unixSeconds() * 1000.0)), ClockTime::calendar(env.useUTC));
-    const int weekday = local.isValid() ? local.date().dayOfWeek() % 7 + 1 : 1; // 1 = Sunday
-    const int month = local.isValid() ? local.date().month() : 1;
-    const int day = local.isValid() ? local.date().day() : 1;
+    const std::optional<QDateTime> local = ClockTime::reading(date, env.useUTC);
+    const int weekday = local ? local->date().dayOfWeek() % 7 + 1 : 1; // 1 = Sunday
+    const int month = local ? local->date().month() : 1;
+    const int day = local ? local->date().day() : 1;
     const QString dateText = QLatin1String(kWeekdays[size_t(((weekday - 1) % 7 + 7) % 7)]) + QStringLiteral(" · ")
         + QLatin1String(kMonths[size_t(((month - 1) % 12 + 12) % 12)]) + QLatin1Char(' ') + QString::number(day);
     context.draw(Text(t.timeString(env.twelveHour) + QStringLiteral("   ") + dateText)
@@ -520,7 +519,7 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         wordsPanel(still, palette, date, env, words, PanelPart::still);
     };
     const QString key = QStringList{now.timeString(false), QString::number(env.twelveHour),
-                                    QString::number(qint64(std::floor(date.secondsSinceReferenceDate / 3600))),
+                                    QString::number(std::floor(date.secondsSinceReferenceDate / 3600), 'f', 0),
                                     panelTitle(env), temperature, shown.unit, QString::number(shown.conditionCode),
                                     numberText(shown.high), numberText(shown.low), numberText(shown.felt),
                                     numberText(shown.wind), numberText(shown.humidity)}

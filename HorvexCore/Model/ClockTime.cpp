@@ -19,6 +19,16 @@ QTimeZone ClockTime::calendar(bool useUTC)
     return QTimeZone::systemTimeZone();
 }
 
+std::optional<QDateTime> ClockTime::reading(Date date, bool useUTC)
+{
+    if (!date.isFinite() || std::abs(date.unixSeconds()) > 9.0e12)
+        return std::nullopt;
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(qint64(std::floor(date.unixSeconds() * 1000.0)), calendar(useUTC));
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt;
+}
+
 std::optional<int> ClockTime::secondOfDay(Date date, const QTimeZone& zone)
 {
     if (!date.isFinite())

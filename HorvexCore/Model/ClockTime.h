@@ -2,6 +2,7 @@
 
 #include "Platform/Date.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QTimeZone>
 #include <array>
@@ -29,6 +30,9 @@ struct ClockTime {
     // clock; an invalid zone reads as UTC. Absent for an instant that is not
     // finite or lies beyond any calendar.
     static std::optional<int> secondOfDay(Date date, const QTimeZone& zone);
+    // The calendar reading (to the millisecond) of an instant in the shared calendar; absent
+    // for an instant that is not finite or lies beyond any calendar.
+    static std::optional<QDateTime> reading(Date date, bool useUTC);
 
     int displayHour(bool twelveHour) const;
     QString timeString(bool twelveHour) const;
