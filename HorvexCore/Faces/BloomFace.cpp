@@ -2,12 +2,15 @@
 
 #include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
+#include "Platform/Blur.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace horvex {
@@ -155,6 +158,300 @@ void fillUnion(GraphicsContext& context, const std::vector<Circle>& circles, con
     context.setOpacity(previous);
 }
 
+
+// ---- Circle unions drawn on the pixel grid -----------------------------------
+//
+// Two sets of a thousand overlapping circles each make one picture (the dots)
+// and two more a blurred one (the halos). Handing Qt a path per circle costs
+// far more than the pixels: the union of each set is rasterised here into a
+// coverage mask, the masks are combined into one premultiplied image per
+// picture, and that image is laid on the canvas 1:1.
+
+// The share of a pixel on the inner side of a straight edge that passes at the
+// signed distance s from the pixel's centre (positive inside), with the unit
+// normal (nx, ny): the exact box-filtered coverage of a straight edge, which a
+// circle some pixels wide is at the scale of one pixel.
+double edgeCoverage(double s, double nx, double ny)
+{
+    double a = std::abs(nx), b = std::abs(ny);
+    if (a < b)
+        std::swap(a, b);
+    const double half = 0.5 * (a + b);
+    if (s >= half)
+        return 1;
+    if (s <= -half)
+        return 0;
+    if (std::abs(s) <= 0.5 * (a - b))
+        return 0.5 + s / a;
+    const double u = half - std::abs(s);
+    const double corner = u * u / (2 * a * b);
+    return s > 0 ? 1 - corner : corner;
+}
+
+// The union of circles as 8-bit coverage over a rectangle of device pixels.
+// Overlapping edges build up as opaque paint laid over opaque paint does.
+class UnionMask {
+public:
+    void reset(const QRect& area)
+    {
+        area_ = area;
+        coverage_.assign(size_t(std::max(area.width(), 0)) * size_t(std::max(area.height(), 0)), 0);
+    }
+
+    // A circle about (x, y) of radius r, in device pixels.
+    void add(double x, double y, double r)
+    {
+        if (!(r > 0) || !std::isfinite(x) || !std::isfinite(y) || area_.isEmpty())
+            return;
+        constexpr double fringe = 0.7072;  // half a pixel's diagonal: no edge reaches farther
+        const double outer = r + fringe;
+        const double inner = r - fringe;
+        const int top = std::max(area_.top(), int(std::floor(y - outer)));
+        const int bottom = std::min(area_.bottom(), int(std::floor(y + outer)));
+        for (int row = top; row <= bottom; ++row) {
+            const double dy = row + 0.5 - y;
+            if (std::abs(dy) >= outer)
+                continue;
+            const double reach = std::sqrt(outer * outer - dy * dy);
+            const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
+            const int left = std::max(area_.left(), int(std::ceil(x - reach - 0.5)));
+            const int right = std::min(area_.right(), int(std::floor(x + reach - 0.5)));
+            if (left > right)
+                continue;
+            quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
+            int fullLeft = right + 1, fullRight = right;
+            if (full >= 0) {
+                fullLeft = std::max(left, int(std::ceil(x - full - 0.5)));
+                fullRight = std::min(right, int(std::floor(x + full - 0.5)));
+                if (fullLeft <= fullRight)
+                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
+                else
+                    fullLeft = right + 1, fullRight = right;
+            }
+            const auto edge = [&](int column) {
+                quint8& m = line[column];
+                if (m == 255)
+                    return;
+                const double dx = column + 0.5 - x;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                const double c = d > 1e-9 ? edgeCoverage(r - d, dx / d, dy / d) : std::min(1.0, r / fringe);
+                const int cover = int(c * 255 + 0.5);
+                m = quint8(m + (cover * (255 - m) + 127) / 255);
+            };
+            for (int column = left; column < std::min(fullLeft, right + 1); ++column)
+                edge(column);
+            for (int column = std::max(fullRight + 1, left); column <= right; ++column)
+                edge(column);
+        }
+    }
+
+    const QRect& area() const { return area_; }
+    const quint8* row(int y) const { return coverage_.data() + size_t(y - area_.top()) * size_t(area_.width()); }
+
+private:
+    QRect area_;
+    std::vector<quint8> coverage_;
+};
+
+// The device pixels that circles (in points) can touch, within `bounds`.
+QRect pixelBounds(const std::vector<Circle>& circles, double scale, const QRect& bounds)
+{
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const Circle& c : circles) {
+        if (!(c.r > 0))
+            continue;
+        minX = std::min(minX, (c.x - c.r) * scale);
+        minY = std::min(minY, (c.y - c.r) * scale);
+        maxX = std::max(maxX, (c.x + c.r) * scale);
+        maxY = std::max(maxY, (c.y + c.r) * scale);
+    }
+    if (!(minX <= maxX && minY <= maxY))
+        return QRect();
+    const auto clampTo = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
+    const int x0 = clampTo(std::floor(minX) - 1, bounds.left(), bounds.right() + 1);
+    const int y0 = clampTo(std::floor(minY) - 1, bounds.top(), bounds.bottom() + 1);
+    const int x1 = clampTo(std::ceil(maxX) + 1, bounds.left(), bounds.right() + 1);
+    const int y1 = clampTo(std::ceil(maxY) + 1, bounds.top(), bounds.bottom() + 1);
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The radius of the circle whose area is that of the polygon Qt fills for a
+// circle of radius r (device pixels): it flattens each quarter's cubic into
+// chords, which lie inside the curve, splitting in halves until each piece is
+// within a quarter pixel of straight. Small circles lose a visible share of a
+// pixel at their edge that way, and the masks follow suit.
+double flattenedRadius(double r)
+{
+    constexpr double kappa = 0.5522847498;  // the quarter circle's cubic
+    struct Cubic {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+    };
+    std::array<Cubic, 10> stack{};
+    std::array<int, 10> levels{};
+    stack[0] = {r, 0, r, kappa * r, kappa * r, r, 0, r};
+    levels[0] = 9;
+    int top = 0;
+    double area = 0, px = r, py = 0;
+    while (top >= 0) {
+        Cubic& b = stack[size_t(top)];
+        const double dx = b.x4 - b.x1, dy = b.y4 - b.y1;
+        double l = std::abs(dx) + std::abs(dy), d;
+        if (l > 1) {
+            d = std::abs(dx * (b.y1 - b.y2) - dy * (b.x1 - b.x2)) + std::abs(dx * (b.y1 - b.y3) - dy * (b.x1 - b.x3));
+        } else {
+            d = std::abs(b.x1 - b.x2) + std::abs(b.y1 - b.y2) + std::abs(b.x1 - b.x3) + std::abs(b.y1 - b.y3);
+            l = 1;
+        }
+        if (d < 0.25 * l || levels[size_t(top)] == 0) {
+            area += 0.5 * (px * b.y4 - py * b.x4);
+            px = b.x4;
+            py = b.y4;
+            --top;
+            continue;
+        }
+        // De Casteljau halves: the first half is flattened first.
+        Cubic first, second;
+        const double cx = (b.x2 + b.x3) / 2, cy = (b.y2 + b.y3) / 2;
+        first.x1 = b.x1, first.y1 = b.y1;
+        first.x2 = (b.x1 + b.x2) / 2, first.y2 = (b.y1 + b.y2) / 2;
+        second.x4 = b.x4, second.y4 = b.y4;
+        second.x3 = (b.x3 + b.x4) / 2, second.y3 = (b.y3 + b.y4) / 2;
+        first.x3 = (first.x2 + cx) / 2, first.y3 = (first.y2 + cy) / 2;
+        second.x2 = (second.x3 + cx) / 2, second.y2 = (second.y3 + cy) / 2;
+        first.x4 = second.x1 = (first.x3 + second.x2) / 2;
+        first.y4 = second.y1 = (first.y3 + second.y2) / 2;
+        b = second;
+        stack[size_t(top) + 1] = first;
+        levels[size_t(top) + 1] = --levels[size_t(top)];
+        ++top;
+    }
+    return std::sqrt(4 * area / std::numbers::pi);
+}
+
+// flattenedRadius, looked up: by sixteenths of a pixel up to 256 pixels.
+double flattenedRadiusNear(double r)
+{
+    constexpr int steps = 16, count = 256 * steps;
+    thread_local std::vector<double> ratios(size_t(count) + 1, -1.0);
+    const double at = r * steps;
+    if (!(at >= 1 && at < count))
+        return r >= 1 ? flattenedRadius(r) : r;
+    double& ratio = ratios[size_t(std::lround(at))];
+    if (ratio < 0) {
+        const double nearest = std::round(at) / steps;
+        ratio = flattenedRadius(nearest) / nearest;
+    }
+    return ratio * r;
+}
+
+void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale, const QRect& area)
+{
+    mask.reset(area);
+    for (const Circle& c : circles)
+        mask.add(c.x * scale, c.y * scale, flattenedRadiusNear(c.r * scale));
+}
+
+// Two unions over the same area in their colours, `upper` laid over `lower`,
+// as one premultiplied image of that area. Each union is its colour at its
+// opacity wherever it covers a pixel: the two sets' fills composed one after
+// the other.
+void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
+                   const Color& upperColor)
+{
+    // Every pair of coverages makes one pixel; only pairs met are worked out.
+    constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
+    thread_local std::vector<quint32> table;
+    table.assign(256 * 256, unknown);
+    const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+    const auto pixel = [&](int l, int u) {
+        const double g = upperColor.opacity * u / 255;
+        const double under = lowerColor.opacity * l / 255 * (1 - g);
+        return channel(g + under) << 24 | channel(upperColor.red * g + lowerColor.red * under) << 16
+            | channel(upperColor.green * g + lowerColor.green * under) << 8
+            | channel(upperColor.blue * g + lowerColor.blue * under);
+    };
+    const QRect& area = lower.area();
+    if (image.size() != area.size())
+        image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    // A host may still hold last frame's picture: writing detaches from it.
+    for (int y = 0; y < area.height(); ++y) {
+        auto* out = reinterpret_cast<quint32*>(image.scanLine(y));
+        const quint8* l = lower.row(area.top() + y);
+        const quint8* u = upper.row(area.top() + y);
+        for (int x = 0; x < area.width(); ++x) {
+            quint32& entry = table[size_t(l[x]) << 8 | u[x]];
+            if (entry == unknown)
+                entry = pixel(l[x], u[x]);
+            out[x] = entry;
+        }
+    }
+}
+
+// The pixel area of two sets of circles together, within `bounds`.
+QRect unitedBounds(const std::vector<Circle>& a, const std::vector<Circle>& b, double scale, const QRect& bounds)
+{
+    return pixelBounds(a, scale, bounds) | pixelBounds(b, scale, bounds);
+}
+
+// Two sets of circles, each filled as one union in its colour, the upper over the lower.
+struct UnionPair {
+    const std::vector<Circle>& lower;
+    Color lowerColor;
+    const std::vector<Circle>& upper;
+    Color upperColor;
+};
+
+// The halos (blurred by `blurRadius` points) and then the dots, drawn from
+// masks made here, when the canvas lies on the pixel grid; false, having drawn
+// nothing, when it does not.
+bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, const UnionPair& halos,
+                     const UnionPair& dots)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (!grid)
+        return false;
+    const double scale = *grid;
+    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
+    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384))
+        return false;
+    const QRect canvas(0, 0, int(wide), int(high));
+
+    thread_local UnionMask lower, upper;
+    thread_local QImage haloPixels, dotPixels;
+
+    // The blur spreads the halos this far beyond their ink; ink farther out
+    // than that beyond the canvas cannot reach into it.
+    const QSizeF device = context.size() * context.pointScale();
+    const double sigma = std::clamp(blurRadius * context.pointScale(), 0.0,
+                                    std::max(device.width(), device.height()) / 6);
+    const int reach = blurReach(sigma);
+    const QRect haloBounds = canvas.adjusted(-reach, -reach, reach, reach);
+    const QRect haloArea =
+        unitedBounds(halos.lower, halos.upper, scale, haloBounds).adjusted(-reach, -reach, reach, reach) & haloBounds;
+    if (!haloArea.isEmpty()) {
+        rasterise(lower, halos.lower, scale, haloArea);
+        rasterise(upper, halos.upper, scale, haloArea);
+        composeUnions(haloPixels, lower, halos.lowerColor, upper, halos.upperColor);
+        if (haloPixels.isNull())
+            return false;
+        gaussianBlur(haloPixels, sigma, canvas.translated(-haloArea.topLeft()));
+        context.draw(Image(haloPixels), RectF(haloArea.x() / scale, haloArea.y() / scale,
+                                              haloArea.width() / scale, haloArea.height() / scale));
+    }
+    const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, canvas);
+    if (!dotArea.isEmpty()) {
+        rasterise(lower, dots.lower, scale, dotArea);
+        rasterise(upper, dots.upper, scale, dotArea);
+        composeUnions(dotPixels, lower, dots.lowerColor, upper, dots.upperColor);
+        if (!dotPixels.isNull())
+            context.draw(Image(dotPixels), RectF(dotArea.x() / scale, dotArea.y() / scale, dotArea.width() / scale,
+                                                 dotArea.height() / scale));
+    }
+    return true;
+}
+
 } // namespace
 
 const QList<FacePalette>& BloomFace::palettes()
@@ -227,16 +524,24 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         (isGrown ? grownHalos : waitingHalos).push_back({x, y, 2.1 * B});
     }
 
-    // Halos, blurred together as one layer.
-    context.drawLayer([&](GraphicsContext& outer) {
-        outer.addFilter(Filter::blur(std::max(0.006 * R, 1.2)));
-        outer.drawLayer([&](GraphicsContext& layer) {
-            fillUnion(layer, waitingHalos, Color::hsl(hue, 0.2, 0.34, 0.045));
-            fillUnion(layer, grownHalos, Color::hsl(hue, 0.7, 0.54, 0.13 * breath));
+    const Color waitingHalo = Color::hsl(hue, 0.2, 0.34, 0.045);
+    const Color grownHalo = Color::hsl(hue, 0.7, 0.54, 0.13 * breath);
+    const Color waitingDot = Color::hsl(hue, 0.2, 0.30, 0.1);
+    const Color grownDot = Color::hsl(hue, 0.7, 0.46, 0.55 * breath);
+    const double haloBlur = std::max(0.006 * R, 1.2);
+    if (!drawOnPixelGrid(context, size, haloBlur, {waitingHalos, waitingHalo, grownHalos, grownHalo},
+                         {waitingDots, waitingDot, grownDots, grownDot})) {
+        // Halos, blurred together as one layer.
+        context.drawLayer([&](GraphicsContext& outer) {
+            outer.addFilter(Filter::blur(haloBlur));
+            outer.drawLayer([&](GraphicsContext& layer) {
+                fillUnion(layer, waitingHalos, waitingHalo);
+                fillUnion(layer, grownHalos, grownHalo);
+            });
         });
-    });
-    fillUnion(context, waitingDots, Color::hsl(hue, 0.2, 0.30, 0.1));
-    fillUnion(context, grownDots, Color::hsl(hue, 0.7, 0.46, 0.55 * breath));
+        fillUnion(context, waitingDots, waitingDot);
+        fillUnion(context, grownDots, grownDot);
+    }
 
     const double centre = 0.012 * R;
     context.fill(Path::circle(PointF(cx, cy), centre),
