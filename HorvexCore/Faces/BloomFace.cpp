@@ -198,7 +198,68 @@ public:
         coverage_.assign(size_t(std::max(area.width(), 0)) * size_t(std::max(area.height(), 0)), 0);
     }
 
-    // A circle about (x, y) of radius r, in device pixels.
+    // The circles about (x, y) of radius r, in device pixels. Every circle's
+    // inside goes down first, so that only the edges that lie on the union's
+    // border are worked out pixel by pixel.
+    void add(const std::vector<Circle>& circles)
+    {
+        for (const Circle& c : circles)
+            add<true>(c.x, c.y, c.r);
+        markCoveredTiles();
+        for (const Circle& c : circles)
+            if (!insideCoveredTiles(c))
+                add<false>(c.x, c.y, c.r);
+    }
+
+    const QRect& area() const { return area_; }
+    const quint8* row(int y) const { return coverage_.data() + size_t(y - area_.top()) * size_t(area_.width()); }
+
+private:
+    static constexpr int tile = 8;
+
+    // Which tiles of tile x tile pixels the insides laid so far cover wholly.
+    void markCoveredTiles()
+    {
+        tilesWide_ = (area_.width() + tile - 1) / tile;
+        const int tilesHigh = (area_.height() + tile - 1) / tile;
+        covered_.assign(size_t(tilesWide_) * size_t(tilesHigh), 1);
+        for (int y = 0; y < area_.height(); ++y) {
+            const quint8* line = coverage_.data() + size_t(y) * size_t(area_.width());
+            quint8* flags = covered_.data() + size_t(y / tile) * size_t(tilesWide_);
+            for (int x = 0; x < area_.width(); x += tile) {
+                quint8& flag = flags[x / tile];
+                if (!flag)
+                    continue;
+                if (x + tile <= area_.width()) {
+                    quint64 eight;
+                    std::memcpy(&eight, line + x, sizeof eight);
+                    flag = eight == ~quint64(0);
+                } else {
+                    flag = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
+                }
+            }
+        }
+    }
+
+    // Whether every pixel a circle's edge can touch is covered already: then
+    // its edge adds nothing to the union.
+    bool insideCoveredTiles(const Circle& c) const
+    {
+        constexpr double fringe = 1.0;
+        const int x0 = int(std::floor(c.x - c.r - fringe)) - area_.left();
+        const int y0 = int(std::floor(c.y - c.r - fringe)) - area_.top();
+        const int x1 = int(std::floor(c.x + c.r + fringe)) - area_.left();
+        const int y1 = int(std::floor(c.y + c.r + fringe)) - area_.top();
+        if (x0 < 0 || y0 < 0 || x1 >= area_.width() || y1 >= area_.height())
+            return false;
+        for (int ty = y0 / tile; ty <= y1 / tile; ++ty)
+            for (int tx = x0 / tile; tx <= x1 / tile; ++tx)
+                if (!covered_[size_t(ty) * size_t(tilesWide_) + size_t(tx)])
+                    return false;
+        return true;
+    }
+
+    template <bool inside>
     void add(double x, double y, double r)
     {
         if (!(r > 0) || !std::isfinite(x) || !std::isfinite(y) || area_.isEmpty())
@@ -223,11 +284,13 @@ public:
             if (full >= 0) {
                 fullLeft = std::max(left, int(std::ceil(x - full - 0.5)));
                 fullRight = std::min(right, int(std::floor(x + full - 0.5)));
-                if (fullLeft <= fullRight)
-                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
-                else
+                if (fullLeft > fullRight)
                     fullLeft = right + 1, fullRight = right;
+                else if (inside)
+                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
             }
+            if (inside)
+                continue;
             const auto edge = [&](int column) {
                 quint8& m = line[column];
                 if (m == 255)
@@ -245,12 +308,10 @@ public:
         }
     }
 
-    const QRect& area() const { return area_; }
-    const quint8* row(int y) const { return coverage_.data() + size_t(y - area_.top()) * size_t(area_.width()); }
-
-private:
     QRect area_;
     std::vector<quint8> coverage_;
+    std::vector<quint8> covered_;  // per tile: 1 when all its pixels are
+    int tilesWide_ = 0;
 };
 
 // The device pixels that circles (in points) can touch, within `bounds`.
@@ -346,9 +407,16 @@ double flattenedRadiusNear(double r)
 
 void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale, const QRect& area)
 {
+    thread_local std::vector<Circle> device;
+    device.clear();
+    for (const Circle& c : circles) {
+        const Circle d{c.x * scale, c.y * scale, c.r * scale};
+        // Circles beyond any canvas or without size have no pixels to give.
+        if (std::abs(d.x) < 1e6 && std::abs(d.y) < 1e6 && d.r > 0 && d.r < 1e6)
+            device.push_back({d.x, d.y, flattenedRadiusNear(d.r)});
+    }
     mask.reset(area);
-    for (const Circle& c : circles)
-        mask.add(c.x * scale, c.y * scale, flattenedRadiusNear(c.r * scale));
+    mask.add(device);
 }
 
 // Two unions over the same area in their colours, `upper` laid over `lower`,
@@ -389,10 +457,22 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
     }
 }
 
-// The pixel area of two sets of circles together, within `bounds`.
-QRect unitedBounds(const std::vector<Circle>& a, const std::vector<Circle>& b, double scale, const QRect& bounds)
+// The pixel area of two sets of circles together, widened by `margin` and
+// then to whole blocks of 64 pixels, within `bounds`. The wobbling seeds move
+// their bounds by a pixel from frame to frame; whole blocks keep the images'
+// sizes, so their buffers are reused rather than made anew each frame.
+QRect unitedBounds(const std::vector<Circle>& a, const std::vector<Circle>& b, double scale, int margin,
+                   const QRect& bounds)
 {
-    return pixelBounds(a, scale, bounds) | pixelBounds(b, scale, bounds);
+    const QRect ink = (pixelBounds(a, scale, bounds) | pixelBounds(b, scale, bounds)).adjusted(-margin, -margin,
+                                                                                                margin, margin);
+    if (ink.isEmpty())
+        return QRect();
+    constexpr int block = 64;
+    const auto down = [](int v) { return v >= 0 ? v / block * block : -((-v + block - 1) / block * block); };
+    const auto up = [&](int v) { return -down(-v); };
+    return QRect(QPoint(down(ink.left()), down(ink.top())), QPoint(up(ink.right() + 1) - 1, up(ink.bottom() + 1) - 1))
+        & bounds;
 }
 
 // Two sets of circles, each filled as one union in its colour, the upper over the lower.
@@ -428,8 +508,7 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
                                     std::max(device.width(), device.height()) / 6);
     const int reach = blurReach(sigma);
     const QRect haloBounds = canvas.adjusted(-reach, -reach, reach, reach);
-    const QRect haloArea =
-        unitedBounds(halos.lower, halos.upper, scale, haloBounds).adjusted(-reach, -reach, reach, reach) & haloBounds;
+    const QRect haloArea = unitedBounds(halos.lower, halos.upper, scale, reach, haloBounds);
     if (!haloArea.isEmpty()) {
         rasterise(lower, halos.lower, scale, haloArea);
         rasterise(upper, halos.upper, scale, haloArea);
@@ -440,7 +519,7 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         context.draw(Image(haloPixels), RectF(haloArea.x() / scale, haloArea.y() / scale,
                                               haloArea.width() / scale, haloArea.height() / scale));
     }
-    const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, canvas);
+    const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, 0, canvas);
     if (!dotArea.isEmpty()) {
         rasterise(lower, dots.lower, scale, dotArea);
         rasterise(upper, dots.upper, scale, dotArea);
