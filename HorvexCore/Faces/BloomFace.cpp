@@ -531,6 +531,56 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
     return true;
 }
 
+// A blooming seed, its glow (a radial fade of c at 0.55 to nothing over
+// `glow` points about (x, y)) under its dot (c over `radius` points), made
+// here as one small picture and laid 1:1 on the pixel grid; false, having
+// drawn nothing, when the canvas is not on the grid.
+bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, double x, double y, double radius, double glow,
+                          const Color& c)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (!grid)
+        return false;
+    const double scale = *grid;
+    const double X = x * scale, Y = y * scale, fade = glow * scale;
+    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
+    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384) || !(fade > 0 && fade < 16384)
+        || !(std::abs(X) < 1e6 && std::abs(Y) < 1e6))
+        return false;
+    const QRect area = QRect(QPoint(int(std::floor(X - fade)) - 1, int(std::floor(Y - fade)) - 1),
+                             QPoint(int(std::ceil(X + fade)) + 1, int(std::ceil(Y + fade)) + 1))
+        & QRect(0, 0, int(wide), int(high));
+    if (area.isEmpty())
+        return true;
+    QImage pixels(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return false;
+    const double glowEdge = flattenedRadiusNear(fade);
+    const double dotEdge = flattenedRadiusNear(radius * scale);
+    const auto coverage = [](double edge, double d, double dx, double dy) {
+        return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
+    };
+    const double glowAlpha = 0.55 * c.opacity;
+    for (int row = 0; row < area.height(); ++row) {
+        auto* out = reinterpret_cast<quint32*>(pixels.scanLine(row));
+        const double dy = area.top() + row + 0.5 - Y;
+        for (int column = 0; column < area.width(); ++column) {
+            const double dx = area.left() + column + 0.5 - X;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
+            const double under = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
+            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
+            const double alpha = dot + under * (1 - dot);
+            const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+            out[column] = channel(alpha) << 24 | channel(c.red * alpha) << 16 | channel(c.green * alpha) << 8
+                | channel(c.blue * alpha);
+        }
+    }
+    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale,
+                                      area.height() / scale));
+    return true;
+}
+
 } // namespace
 
 const QList<FacePalette>& BloomFace::palettes()
@@ -591,6 +641,8 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
             const double B = 1.3 * (base + 1.6 * E);
             const Color c = Color::hsl(hue, 0.7, (46 + 34 * E) / 100, (0.55 + 0.45 * E) * breath);
             const double glow = 2.3 * B;
+            if (drawBloomOnPixelGrid(context, size, x, y, B, glow, c))
+                continue;
             context.fill(Path::circle(PointF(x, y), glow),
                          Shading::radialGradient(Gradient(QList<Color>{c.withOpacity(0.55), c.withOpacity(0)}),
                                                  PointF(x, y), 0, glow));
