@@ -558,6 +558,11 @@ bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, double x, double
     const double glowEdge = flattenedRadiusNear(fade);
     const double dotEdge = flattenedRadiusNear(radius * scale);
     const auto coverage = [](double edge, double d, double dx, double dy) {
+        // Only pixels within half a diagonal of the edge are partly covered.
+        if (d <= edge - 0.7072)
+            return 1.0;
+        if (d >= edge + 0.7072)
+            return 0.0;
         return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
     };
     const double glowAlpha = 0.55 * c.opacity;
@@ -567,6 +572,10 @@ bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, double x, double
         for (int column = 0; column < area.width(); ++column) {
             const double dx = area.left() + column + 0.5 - X;
             const double d = std::sqrt(dx * dx + dy * dy);
+            if (d >= fade + 0.7072) {
+                out[column] = 0;
+                continue;
+            }
             // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
             const double under = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
             const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
