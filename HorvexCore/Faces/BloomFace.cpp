@@ -203,8 +203,21 @@ public:
     // border are worked out pixel by pixel.
     void add(const std::vector<Circle>& circles)
     {
-        for (const Circle& c : circles)
-            add<true>(c.x, c.y, c.r);
+        // Tiles are marked covered as insides wholly cover them, so that
+        // circles lying in what is covered already are passed over.
+        tilesWide_ = (area_.width() + tile - 1) / tile;
+        covered_.assign(size_t(tilesWide_) * size_t((area_.height() + tile - 1) / tile), 0);
+        // Insides may go down in any order. Every fourth circle first: spread
+        // out like that they cover most of the union, and most of the rest
+        // then lie in covered tiles.
+        constexpr size_t stride = 4;
+        for (size_t start = 0; start < stride; ++start)
+            for (size_t i = start; i < circles.size(); i += stride) {
+                if (insideCoveredTiles(circles[i]))
+                    continue;
+                add<true>(circles[i].x, circles[i].y, circles[i].r);
+                markTilesInside(circles[i]);
+            }
         markCoveredTiles();
         for (const Circle& c : circles)
             if (!insideCoveredTiles(c))
@@ -238,6 +251,31 @@ private:
                     flag = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
                 }
             }
+        }
+    }
+
+    // Marks the tiles that the inside of a circle, as add<true> laid it, covers
+    // wholly: those whose farthest pixel centre lies within it.
+    void markTilesInside(const Circle& c)
+    {
+        const double inner = c.r - 0.7072 - 0.5;  // to the pixel centres nearest a tile's corners
+        if (inner <= tile)
+            return;
+        const double ox = c.x - area_.left(), oy = c.y - area_.top();
+        const int tilesHigh = int(covered_.size()) / std::max(tilesWide_, 1);
+        const int top = std::max(0, int(std::floor((oy - inner) / tile)));
+        const int bottom = std::min(tilesHigh - 1, int(std::floor((oy + inner) / tile)));
+        for (int ty = top; ty <= bottom; ++ty) {
+            // The farther of the tile's top and bottom pixel-centre rows.
+            const double dy = std::max(std::abs(ty * tile + 0.5 - oy), std::abs(ty * tile + tile - 0.5 - oy));
+            if (dy >= inner)
+                continue;
+            const double half = std::sqrt(inner * inner - dy * dy);
+            // Tiles whose first and last pixel centres both lie within half of the centre.
+            const int first = std::max(0, int(std::ceil((ox - half - 0.5) / tile)));
+            const int last = std::min(tilesWide_ - 1, int(std::floor((ox + half + 0.5) / tile)) - 1);
+            for (int tx = first; tx <= last; ++tx)
+                covered_[size_t(ty) * size_t(tilesWide_) + size_t(tx)] = 1;
         }
     }
 
