@@ -2,12 +2,15 @@
 
 #include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
+#include "Platform/Blur.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace horvex {
@@ -155,6 +158,476 @@ void fillUnion(GraphicsContext& context, const std::vector<Circle>& circles, con
     context.setOpacity(previous);
 }
 
+
+// ---- Circle unions drawn on the pixel grid -----------------------------------
+//
+// Two sets of a thousand overlapping circles each make one picture (the dots)
+// and two more a blurred one (the halos). Handing Qt a path per circle costs
+// far more than the pixels: the union of each set is rasterised here into a
+// coverage mask, the masks are combined into one premultiplied image per
+// picture, and that image is laid on the canvas 1:1.
+
+// The share of a pixel on the inner side of a straight edge that passes at the
+// signed distance s from the pixel's centre (positive inside), with the unit
+// normal (nx, ny): the exact box-filtered coverage of a straight edge, which a
+// circle some pixels wide is at the scale of one pixel.
+double edgeCoverage(double s, double nx, double ny)
+{
+    double a = std::abs(nx), b = std::abs(ny);
+    if (a < b)
+        std::swap(a, b);
+    const double half = 0.5 * (a + b);
+    if (s >= half)
+        return 1;
+    if (s <= -half)
+        return 0;
+    if (std::abs(s) <= 0.5 * (a - b))
+        return 0.5 + s / a;
+    const double u = half - std::abs(s);
+    const double corner = u * u / (2 * a * b);
+    return s > 0 ? 1 - corner : corner;
+}
+
+// The union of circles as 8-bit coverage over a rectangle of device pixels.
+// Overlapping edges build up as opaque paint laid over opaque paint does.
+class UnionMask {
+public:
+    void reset(const QRect& area)
+    {
+        area_ = area;
+        coverage_.assign(size_t(std::max(area.width(), 0)) * size_t(std::max(area.height(), 0)), 0);
+    }
+
+    // The circles about (x, y) of radius r, in device pixels. Every circle's
+    // inside goes down first, so that only the edges that lie on the union's
+    // border are worked out pixel by pixel.
+    void add(const std::vector<Circle>& circles)
+    {
+        // Tiles are marked covered as insides wholly cover them, so that
+        // circles lying in what is covered already are passed over.
+        tilesWide_ = (area_.width() + tile - 1) / tile;
+        covered_.assign(size_t(tilesWide_) * size_t((area_.height() + tile - 1) / tile), 0);
+        // Insides may go down in any order. Every fourth circle first: spread
+        // out like that they cover most of the union, and most of the rest
+        // then lie in covered tiles.
+        constexpr size_t stride = 4;
+        for (size_t start = 0; start < stride; ++start)
+            for (size_t i = start; i < circles.size(); i += stride) {
+                if (insideCoveredTiles(circles[i]))
+                    continue;
+                add<true>(circles[i].x, circles[i].y, circles[i].r);
+                markTilesInside(circles[i]);
+            }
+        markCoveredTiles();
+        for (const Circle& c : circles)
+            if (!insideCoveredTiles(c))
+                add<false>(c.x, c.y, c.r);
+    }
+
+    const QRect& area() const { return area_; }
+    const quint8* row(int y) const { return coverage_.data() + size_t(y - area_.top()) * size_t(area_.width()); }
+
+private:
+    static constexpr int tile = 8;
+
+    // Which tiles of tile x tile pixels the insides laid so far cover wholly.
+    void markCoveredTiles()
+    {
+        tilesWide_ = (area_.width() + tile - 1) / tile;
+        const int tilesHigh = (area_.height() + tile - 1) / tile;
+        covered_.assign(size_t(tilesWide_) * size_t(tilesHigh), 1);
+        for (int y = 0; y < area_.height(); ++y) {
+            const quint8* line = coverage_.data() + size_t(y) * size_t(area_.width());
+            quint8* flags = covered_.data() + size_t(y / tile) * size_t(tilesWide_);
+            for (int x = 0; x < area_.width(); x += tile) {
+                quint8& flag = flags[x / tile];
+                if (!flag)
+                    continue;
+                if (x + tile <= area_.width()) {
+                    quint64 eight;
+                    std::memcpy(&eight, line + x, sizeof eight);
+                    flag = eight == ~quint64(0);
+                } else {
+                    flag = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
+                }
+            }
+        }
+    }
+
+    // Marks the tiles that the inside of a circle, as add<true> laid it, covers
+    // wholly: those whose farthest pixel centre lies within it.
+    void markTilesInside(const Circle& c)
+    {
+        const double inner = c.r - 0.7072 - 0.5;  // to the pixel centres nearest a tile's corners
+        if (inner <= tile)
+            return;
+        const double ox = c.x - area_.left(), oy = c.y - area_.top();
+        const int tilesHigh = int(covered_.size()) / std::max(tilesWide_, 1);
+        const int top = std::max(0, int(std::floor((oy - inner) / tile)));
+        const int bottom = std::min(tilesHigh - 1, int(std::floor((oy + inner) / tile)));
+        for (int ty = top; ty <= bottom; ++ty) {
+            // The farther of the tile's top and bottom pixel-centre rows.
+            const double dy = std::max(std::abs(ty * tile + 0.5 - oy), std::abs(ty * tile + tile - 0.5 - oy));
+            if (dy >= inner)
+                continue;
+            const double half = std::sqrt(inner * inner - dy * dy);
+            // Tiles whose first and last pixel centres both lie within half of the centre.
+            const int first = std::max(0, int(std::ceil((ox - half - 0.5) / tile)));
+            const int last = std::min(tilesWide_ - 1, int(std::floor((ox + half + 0.5) / tile)) - 1);
+            for (int tx = first; tx <= last; ++tx)
+                covered_[size_t(ty) * size_t(tilesWide_) + size_t(tx)] = 1;
+        }
+    }
+
+    // Whether every pixel a circle's edge can touch is covered already: then
+    // its edge adds nothing to the union.
+    bool insideCoveredTiles(const Circle& c) const
+    {
+        constexpr double fringe = 1.0;
+        const int x0 = int(std::floor(c.x - c.r - fringe)) - area_.left();
+        const int y0 = int(std::floor(c.y - c.r - fringe)) - area_.top();
+        const int x1 = int(std::floor(c.x + c.r + fringe)) - area_.left();
+        const int y1 = int(std::floor(c.y + c.r + fringe)) - area_.top();
+        if (x0 < 0 || y0 < 0 || x1 >= area_.width() || y1 >= area_.height())
+            return false;
+        for (int ty = y0 / tile; ty <= y1 / tile; ++ty)
+            for (int tx = x0 / tile; tx <= x1 / tile; ++tx)
+                if (!covered_[size_t(ty) * size_t(tilesWide_) + size_t(tx)])
+                    return false;
+        return true;
+    }
+
+    template <bool inside>
+    void add(double x, double y, double r)
+    {
+        if (!(r > 0) || !std::isfinite(x) || !std::isfinite(y) || area_.isEmpty())
+            return;
+        constexpr double fringe = 0.7072;  // half a pixel's diagonal: no edge reaches farther
+        const double outer = r + fringe;
+        const double inner = r - fringe;
+        const int top = std::max(area_.top(), int(std::floor(y - outer)));
+        const int bottom = std::min(area_.bottom(), int(std::floor(y + outer)));
+        for (int row = top; row <= bottom; ++row) {
+            const double dy = row + 0.5 - y;
+            if (std::abs(dy) >= outer)
+                continue;
+            const double reach = std::sqrt(outer * outer - dy * dy);
+            const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
+            const int left = std::max(area_.left(), int(std::ceil(x - reach - 0.5)));
+            const int right = std::min(area_.right(), int(std::floor(x + reach - 0.5)));
+            if (left > right)
+                continue;
+            quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
+            int fullLeft = right + 1, fullRight = right;
+            if (full >= 0) {
+                fullLeft = std::max(left, int(std::ceil(x - full - 0.5)));
+                fullRight = std::min(right, int(std::floor(x + full - 0.5)));
+                if (fullLeft > fullRight)
+                    fullLeft = right + 1, fullRight = right;
+                else if (inside)
+                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
+            }
+            if (inside)
+                continue;
+            const auto edge = [&](int column) {
+                quint8& m = line[column];
+                if (m == 255)
+                    return;
+                const double dx = column + 0.5 - x;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                const double c = d > 1e-9 ? edgeCoverage(r - d, dx / d, dy / d) : std::min(1.0, r / fringe);
+                const int cover = int(c * 255 + 0.5);
+                m = quint8(m + (cover * (255 - m) + 127) / 255);
+            };
+            for (int column = left; column < std::min(fullLeft, right + 1); ++column)
+                edge(column);
+            for (int column = std::max(fullRight + 1, left); column <= right; ++column)
+                edge(column);
+        }
+    }
+
+    QRect area_;
+    std::vector<quint8> coverage_;
+    std::vector<quint8> covered_;  // per tile: 1 when all its pixels are
+    int tilesWide_ = 0;
+};
+
+// The device pixels that circles (in points) can touch, within `bounds`.
+QRect pixelBounds(const std::vector<Circle>& circles, double scale, const QRect& bounds)
+{
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const Circle& c : circles) {
+        if (!(c.r > 0))
+            continue;
+        minX = std::min(minX, (c.x - c.r) * scale);
+        minY = std::min(minY, (c.y - c.r) * scale);
+        maxX = std::max(maxX, (c.x + c.r) * scale);
+        maxY = std::max(maxY, (c.y + c.r) * scale);
+    }
+    if (!(minX <= maxX && minY <= maxY))
+        return QRect();
+    const auto clampTo = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
+    const int x0 = clampTo(std::floor(minX) - 1, bounds.left(), bounds.right() + 1);
+    const int y0 = clampTo(std::floor(minY) - 1, bounds.top(), bounds.bottom() + 1);
+    const int x1 = clampTo(std::ceil(maxX) + 1, bounds.left(), bounds.right() + 1);
+    const int y1 = clampTo(std::ceil(maxY) + 1, bounds.top(), bounds.bottom() + 1);
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The radius of the circle whose area is that of the polygon Qt fills for a
+// circle of radius r (device pixels): it flattens each quarter's cubic into
+// chords, which lie inside the curve, splitting in halves until each piece is
+// within a quarter pixel of straight. Small circles lose a visible share of a
+// pixel at their edge that way, and the masks follow suit.
+double flattenedRadius(double r)
+{
+    constexpr double kappa = 0.5522847498;  // the quarter circle's cubic
+    struct Cubic {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+    };
+    std::array<Cubic, 10> stack{};
+    std::array<int, 10> levels{};
+    stack[0] = {r, 0, r, kappa * r, kappa * r, r, 0, r};
+    levels[0] = 9;
+    int top = 0;
+    double area = 0, px = r, py = 0;
+    while (top >= 0) {
+        Cubic& b = stack[size_t(top)];
+        const double dx = b.x4 - b.x1, dy = b.y4 - b.y1;
+        double l = std::abs(dx) + std::abs(dy), d;
+        if (l > 1) {
+            d = std::abs(dx * (b.y1 - b.y2) - dy * (b.x1 - b.x2)) + std::abs(dx * (b.y1 - b.y3) - dy * (b.x1 - b.x3));
+        } else {
+            d = std::abs(b.x1 - b.x2) + std::abs(b.y1 - b.y2) + std::abs(b.x1 - b.x3) + std::abs(b.y1 - b.y3);
+            l = 1;
+        }
+        if (d < 0.25 * l || levels[size_t(top)] == 0) {
+            area += 0.5 * (px * b.y4 - py * b.x4);
+            px = b.x4;
+            py = b.y4;
+            --top;
+            continue;
+        }
+        // De Casteljau halves: the first half is flattened first.
+        Cubic first, second;
+        const double cx = (b.x2 + b.x3) / 2, cy = (b.y2 + b.y3) / 2;
+        first.x1 = b.x1, first.y1 = b.y1;
+        first.x2 = (b.x1 + b.x2) / 2, first.y2 = (b.y1 + b.y2) / 2;
+        second.x4 = b.x4, second.y4 = b.y4;
+        second.x3 = (b.x3 + b.x4) / 2, second.y3 = (b.y3 + b.y4) / 2;
+        first.x3 = (first.x2 + cx) / 2, first.y3 = (first.y2 + cy) / 2;
+        second.x2 = (second.x3 + cx) / 2, second.y2 = (second.y3 + cy) / 2;
+        first.x4 = second.x1 = (first.x3 + second.x2) / 2;
+        first.y4 = second.y1 = (first.y3 + second.y2) / 2;
+        b = second;
+        stack[size_t(top) + 1] = first;
+        levels[size_t(top) + 1] = --levels[size_t(top)];
+        ++top;
+    }
+    return std::sqrt(4 * area / std::numbers::pi);
+}
+
+// flattenedRadius, looked up: by sixteenths of a pixel up to 256 pixels.
+double flattenedRadiusNear(double r)
+{
+    constexpr int steps = 16, count = 256 * steps;
+    thread_local std::vector<double> ratios(size_t(count) + 1, -1.0);
+    const double at = r * steps;
+    if (!(at >= 1 && at < count))
+        return r >= 1 ? flattenedRadius(r) : r;
+    double& ratio = ratios[size_t(std::lround(at))];
+    if (ratio < 0) {
+        const double nearest = std::round(at) / steps;
+        ratio = flattenedRadius(nearest) / nearest;
+    }
+    return ratio * r;
+}
+
+void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale, const QRect& area)
+{
+    thread_local std::vector<Circle> device;
+    device.clear();
+    for (const Circle& c : circles) {
+        const Circle d{c.x * scale, c.y * scale, c.r * scale};
+        // Circles beyond any canvas or without size have no pixels to give.
+        if (std::abs(d.x) < 1e6 && std::abs(d.y) < 1e6 && d.r > 0 && d.r < 1e6)
+            device.push_back({d.x, d.y, flattenedRadiusNear(d.r)});
+    }
+    mask.reset(area);
+    mask.add(device);
+}
+
+// Two unions over the same area in their colours, `upper` laid over `lower`,
+// as one premultiplied image of that area. Each union is its colour at its
+// opacity wherever it covers a pixel: the two sets' fills composed one after
+// the other.
+void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
+                   const Color& upperColor)
+{
+    // Every pair of coverages makes one pixel; only pairs met are worked out.
+    constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
+    thread_local std::vector<quint32> table;
+    table.assign(256 * 256, unknown);
+    const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+    const auto pixel = [&](int l, int u) {
+        const double g = upperColor.opacity * u / 255;
+        const double under = lowerColor.opacity * l / 255 * (1 - g);
+        return channel(g + under) << 24 | channel(upperColor.red * g + lowerColor.red * under) << 16
+            | channel(upperColor.green * g + lowerColor.green * under) << 8
+            | channel(upperColor.blue * g + lowerColor.blue * under);
+    };
+    const QRect& area = lower.area();
+    if (image.size() != area.size())
+        image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    // A host may still hold last frame's picture: writing detaches from it.
+    for (int y = 0; y < area.height(); ++y) {
+        auto* out = reinterpret_cast<quint32*>(image.scanLine(y));
+        const quint8* l = lower.row(area.top() + y);
+        const quint8* u = upper.row(area.top() + y);
+        for (int x = 0; x < area.width(); ++x) {
+            quint32& entry = table[size_t(l[x]) << 8 | u[x]];
+            if (entry == unknown)
+                entry = pixel(l[x], u[x]);
+            out[x] = entry;
+        }
+    }
+}
+
+// The pixel area of two sets of circles together, widened by `margin` and
+// then to whole blocks of 64 pixels, within `bounds`. The wobbling seeds move
+// their bounds by a pixel from frame to frame; whole blocks keep the images'
+// sizes, so their buffers are reused rather than made anew each frame.
+QRect unitedBounds(const std::vector<Circle>& a, const std::vector<Circle>& b, double scale, int margin,
+                   const QRect& bounds)
+{
+    const QRect ink = (pixelBounds(a, scale, bounds) | pixelBounds(b, scale, bounds)).adjusted(-margin, -margin,
+                                                                                                margin, margin);
+    if (ink.isEmpty())
+        return QRect();
+    constexpr int block = 64;
+    const auto down = [](int v) { return v >= 0 ? v / block * block : -((-v + block - 1) / block * block); };
+    const auto up = [&](int v) { return -down(-v); };
+    return QRect(QPoint(down(ink.left()), down(ink.top())), QPoint(up(ink.right() + 1) - 1, up(ink.bottom() + 1) - 1))
+        & bounds;
+}
+
+// Two sets of circles, each filled as one union in its colour, the upper over the lower.
+struct UnionPair {
+    const std::vector<Circle>& lower;
+    Color lowerColor;
+    const std::vector<Circle>& upper;
+    Color upperColor;
+};
+
+// The halos (blurred by `blurRadius` points) and then the dots, drawn from
+// masks made here, when the canvas lies on the pixel grid; false, having drawn
+// nothing, when it does not.
+bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, const UnionPair& halos,
+                     const UnionPair& dots)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (!grid)
+        return false;
+    const double scale = *grid;
+    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
+    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384))
+        return false;
+    const QRect canvas(0, 0, int(wide), int(high));
+
+    thread_local UnionMask lower, upper;
+    thread_local QImage haloPixels, dotPixels;
+
+    // The blur spreads the halos this far beyond their ink; ink farther out
+    // than that beyond the canvas cannot reach into it.
+    const QSizeF device = context.size() * context.pointScale();
+    const double sigma = std::clamp(blurRadius * context.pointScale(), 0.0,
+                                    std::max(device.width(), device.height()) / 6);
+    const int reach = blurReach(sigma);
+    const QRect haloBounds = canvas.adjusted(-reach, -reach, reach, reach);
+    const QRect haloArea = unitedBounds(halos.lower, halos.upper, scale, reach, haloBounds);
+    if (!haloArea.isEmpty()) {
+        rasterise(lower, halos.lower, scale, haloArea);
+        rasterise(upper, halos.upper, scale, haloArea);
+        composeUnions(haloPixels, lower, halos.lowerColor, upper, halos.upperColor);
+        if (haloPixels.isNull())
+            return false;
+        gaussianBlur(haloPixels, sigma, canvas.translated(-haloArea.topLeft()));
+        context.draw(Image(haloPixels), RectF(haloArea.x() / scale, haloArea.y() / scale,
+                                              haloArea.width() / scale, haloArea.height() / scale));
+    }
+    const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, 0, canvas);
+    if (!dotArea.isEmpty()) {
+        rasterise(lower, dots.lower, scale, dotArea);
+        rasterise(upper, dots.upper, scale, dotArea);
+        composeUnions(dotPixels, lower, dots.lowerColor, upper, dots.upperColor);
+        if (!dotPixels.isNull())
+            context.draw(Image(dotPixels), RectF(dotArea.x() / scale, dotArea.y() / scale, dotArea.width() / scale,
+                                                 dotArea.height() / scale));
+    }
+    return true;
+}
+
+// A blooming seed, its glow (a radial fade of c at 0.55 to nothing over
+// `glow` points about (x, y)) under its dot (c over `radius` points), made
+// here as one small picture and laid 1:1 on the pixel grid; false, having
+// drawn nothing, when the canvas is not on the grid.
+bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, double x, double y, double radius, double glow,
+                          const Color& c)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (!grid)
+        return false;
+    const double scale = *grid;
+    const double X = x * scale, Y = y * scale, fade = glow * scale;
+    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
+    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384) || !(fade > 0 && fade < 16384)
+        || !(std::abs(X) < 1e6 && std::abs(Y) < 1e6))
+        return false;
+    const QRect area = QRect(QPoint(int(std::floor(X - fade)) - 1, int(std::floor(Y - fade)) - 1),
+                             QPoint(int(std::ceil(X + fade)) + 1, int(std::ceil(Y + fade)) + 1))
+        & QRect(0, 0, int(wide), int(high));
+    if (area.isEmpty())
+        return true;
+    QImage pixels(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return false;
+    const double glowEdge = flattenedRadiusNear(fade);
+    const double dotEdge = flattenedRadiusNear(radius * scale);
+    const auto coverage = [](double edge, double d, double dx, double dy) {
+        // Only pixels within half a diagonal of the edge are partly covered.
+        if (d <= edge - 0.7072)
+            return 1.0;
+        if (d >= edge + 0.7072)
+            return 0.0;
+        return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
+    };
+    const double glowAlpha = 0.55 * c.opacity;
+    for (int row = 0; row < area.height(); ++row) {
+        auto* out = reinterpret_cast<quint32*>(pixels.scanLine(row));
+        const double dy = area.top() + row + 0.5 - Y;
+        for (int column = 0; column < area.width(); ++column) {
+            const double dx = area.left() + column + 0.5 - X;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d >= fade + 0.7072) {
+                out[column] = 0;
+                continue;
+            }
+            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
+            const double under = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
+            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
+            const double alpha = dot + under * (1 - dot);
+            const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+            out[column] = channel(alpha) << 24 | channel(c.red * alpha) << 16 | channel(c.green * alpha) << 8
+                | channel(c.blue * alpha);
+        }
+    }
+    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale,
+                                      area.height() / scale));
+    return true;
+}
+
 } // namespace
 
 const QList<FacePalette>& BloomFace::palettes()
@@ -215,6 +688,8 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
             const double B = 1.3 * (base + 1.6 * E);
             const Color c = Color::hsl(hue, 0.7, (46 + 34 * E) / 100, (0.55 + 0.45 * E) * breath);
             const double glow = 2.3 * B;
+            if (drawBloomOnPixelGrid(context, size, x, y, B, glow, c))
+                continue;
             context.fill(Path::circle(PointF(x, y), glow),
                          Shading::radialGradient(Gradient(QList<Color>{c.withOpacity(0.55), c.withOpacity(0)}),
                                                  PointF(x, y), 0, glow));
@@ -227,16 +702,24 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         (isGrown ? grownHalos : waitingHalos).push_back({x, y, 2.1 * B});
     }
 
-    // Halos, blurred together as one layer.
-    context.drawLayer([&](GraphicsContext& outer) {
-        outer.addFilter(Filter::blur(std::max(0.006 * R, 1.2)));
-        outer.drawLayer([&](GraphicsContext& layer) {
-            fillUnion(layer, waitingHalos, Color::hsl(hue, 0.2, 0.34, 0.045));
-            fillUnion(layer, grownHalos, Color::hsl(hue, 0.7, 0.54, 0.13 * breath));
+    const Color waitingHalo = Color::hsl(hue, 0.2, 0.34, 0.045);
+    const Color grownHalo = Color::hsl(hue, 0.7, 0.54, 0.13 * breath);
+    const Color waitingDot = Color::hsl(hue, 0.2, 0.30, 0.1);
+    const Color grownDot = Color::hsl(hue, 0.7, 0.46, 0.55 * breath);
+    const double haloBlur = std::max(0.006 * R, 1.2);
+    if (!drawOnPixelGrid(context, size, haloBlur, {waitingHalos, waitingHalo, grownHalos, grownHalo},
+                         {waitingDots, waitingDot, grownDots, grownDot})) {
+        // Halos, blurred together as one layer.
+        context.drawLayer([&](GraphicsContext& outer) {
+            outer.addFilter(Filter::blur(haloBlur));
+            outer.drawLayer([&](GraphicsContext& layer) {
+                fillUnion(layer, waitingHalos, waitingHalo);
+                fillUnion(layer, grownHalos, grownHalo);
+            });
         });
-    });
-    fillUnion(context, waitingDots, Color::hsl(hue, 0.2, 0.30, 0.1));
-    fillUnion(context, grownDots, Color::hsl(hue, 0.7, 0.46, 0.55 * breath));
+        fillUnion(context, waitingDots, waitingDot);
+        fillUnion(context, grownDots, grownDot);
+    }
 
     const double centre = 0.012 * R;
     context.fill(Path::circle(PointF(cx, cy), centre),

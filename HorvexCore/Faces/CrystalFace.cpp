@@ -1,5 +1,6 @@
 #include "Faces/CrystalFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -45,6 +46,8 @@ const std::array<CrystalFace::Cell, CrystalFace::cellCount>& CrystalFace::lattic
 
 namespace {
 
+struct BackdropLayer;
+
 constexpr double sqrt3 = 1.7320508075688772;
 constexpr double halfSqrt3 = 0.8660254037844387;
 
@@ -84,10 +87,14 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const int n = std::clamp(int(std::floor(grown)), 1, cellCount - 1);
     const double f = std::clamp(grown - n, 0.0, 1.0);
 
-    context.fill(Path(RectF(0, 0, W, H)),
-                 Shading::linearGradient(Gradient(QList<Color>{palette.background.withOpacity(0.84), palette.background,
-                                                               Color::black().withOpacity(0.95)}),
-                                         PointF(0, 0), PointF(0, H)));
+    // The backdrop depends on the canvas and the palette alone: kept as a
+    // picture, it is a copy each frame rather than a gradient over every pixel.
+    drawStillLayer<BackdropLayer>(context, size, palette.background, [&](GraphicsContext& still) {
+        still.fill(Path(RectF(0, 0, W, H)),
+                   Shading::linearGradient(Gradient(QList<Color>{palette.background.withOpacity(0.84),
+                                                                 palette.background, Color::black().withOpacity(0.95)}),
+                                           PointF(0, 0), PointF(0, H)));
+    });
 
     const double cy = env.widgetCompact ? 0.5 * H : 0.47 * H;
     const double k = env.widgetCompact ? 0.42 : 0.34;

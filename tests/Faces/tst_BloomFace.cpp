@@ -211,6 +211,21 @@ private slots:
         QCOMPARE(render(a, env), render(a, env));
     }
 
+    // Each frame is its own: pictures of other sizes, hours and palettes drawn
+    // in between on the same thread leave no trace in the next one.
+    void framesStandAlone()
+    {
+        FaceEnvironment env = environment();
+        env.reducedMotion = false;
+        const Date a = onJune21("08:41:07").addingTimeInterval(0.25);
+        const QImage first = render(a, env, QSize(640, 480));
+        FaceEnvironment other = env;
+        other.palette = FacePalette::mono();
+        for (const QSize size : {QSize(1200, 700), QSize(640, 480), QSize(300, 300)})
+            QVERIFY(render(onJune21("21:13:59"), other, size) != first);
+        QCOMPARE(render(a, env, QSize(640, 480)), first);
+    }
+
     void ignoredEnvironmentFields()
     {
         const FaceEnvironment base = environment();

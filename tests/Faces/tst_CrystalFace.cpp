@@ -80,6 +80,23 @@ class TestCrystalFace : public QObject {
 private slots:
     void initTestCase() { test::setTimeZone("America/New_York"); }
 
+    // The backdrop is kept between frames: a frame of another palette or size
+    // in between must neither show through nor keep the next one from matching.
+    void backdropFollowsPaletteAndSize()
+    {
+        const Date d = utc("2024-06-21T09:41:07Z");
+        FaceEnvironment ocean = environment();
+        FaceEnvironment deep = environment();
+        deep.palette = FacePalette::deepSpace();
+        const QSize size(400, 300);
+        const QImage first = render(size, d, ocean);
+        const QImage other = render(size, d, deep);
+        QVERIFY(other.pixel(3, 3) != first.pixel(3, 3));
+        QVERIFY(render(QSize(640, 480), d, ocean) != first);
+        QCOMPARE(render(size, d, ocean), first);
+        QCOMPARE(render(size, d, deep), other);
+    }
+
     void descriptor()
     {
         const FaceDescriptor& d = CrystalFace::descriptor();
