@@ -169,24 +169,30 @@ public:
         t_ = int(t * 256);
         inc_ = inc > -1e-5 && inc < 1e-5 ? 0 : int(inc * 256);
     }
-    void run(quint32* row, int x, int end, int coverage)
+    // Pixels x to end of a row, each covered as `coverage` says.
+    void run(quint32* row, int x, int end, const quint8* coverage)
     {
-        const quint32* table = table_.data();
-        int t = t_;
-        if (coverage == 255) {
-            const quint32* onGround = onGround_.data();
-            for (; x < end; ++x, t += inc_) {
-                const int i = std::clamp((t + 128) >> 8, 0, tableSize - 1);
-                if (row[x] == ground_)
-                    row[x] = onGround[i];
-                else
-                    blend(row[x], table[i], 255);
-            }
+        const quint32* const table = table_.data();
+        const quint32* const onGround = onGround_.data();
+        const quint32 ground = ground_;
+        const int inc = inc_;
+        int t = t_ + 128;
+        const auto shadeOne = [&](int i) {
+            if (coverage[x] == 255 && row[x] == ground)
+                row[x] = onGround[i];
+            else
+                blend(row[x], table[i], coverage[x]);
+        };
+        // Within the table all along the run, the index needs no clamping.
+        const int last = t + (end - 1 - x) * inc;
+        if (std::min(t, last) >= 0 && (std::max(t, last) >> 8) < tableSize) {
+            for (; x < end; ++x, t += inc)
+                shadeOne(t >> 8);
         } else {
-            for (; x < end; ++x, t += inc_)
-                blend(row[x], table[std::clamp((t + 128) >> 8, 0, tableSize - 1)], coverage);
+            for (; x < end; ++x, t += inc)
+                shadeOne(std::clamp(t >> 8, 0, tableSize - 1));
         }
-        t_ = t;
+        t_ = t - 128;
     }
 
 private:
@@ -201,10 +207,10 @@ class SolidShade {
 public:
     explicit SolidShade(quint32 color) : color_(color) {}
     void beginRun(int, int) {}
-    void run(quint32* row, int x, int end, int coverage) const
+    void run(quint32* row, int x, int end, const quint8* coverage) const
     {
         for (; x < end; ++x)
-            blend(row[x], color_, coverage);
+            blend(row[x], color_, coverage[x]);
     }
 
 private:
@@ -358,9 +364,11 @@ private:
 // at a time: all of a band's drawing is done while its rows are at hand.
 class Raster {
 public:
-    Raster(QImage& image, std::vector<double>& cells) : image_(image), w_(image.width()), h_(image.height()), cells_(cells)
+    Raster(QImage& image, std::vector<double>& cells, std::vector<quint8>& coverage)
+        : image_(image), w_(image.width()), h_(image.height()), cells_(cells), coverage_(coverage)
     {
         cells_.assign(size_t(w_) + 3, 0.0);
+        coverage_.assign(size_t(w_) + 3, 0);
     }
 
     int width() const { return w_; }
@@ -371,46 +379,50 @@ public:
     void fill(const Quad& quad, Shade& shade, int top, int bottom)
     {
         const int y0 = std::max({quad.top, top, 0}), y1 = std::min({quad.bottom, bottom, h_});
+        double* const cells = cells_.data();
+        quint8* const coverage = coverage_.data();
         for (int y = y0; y < y1; ++y) {
             // The cells each edge changes on this row, in order along it.
             std::array<std::pair<int, int>, 4> touched;
             size_t n = 0;
             for (size_t i = 0; i < 4; ++i)
-                if (const auto cells = addEdge(quad.corners[i], quad.corners[(i + 1) % 4], y))
-                    touched[n++] = *cells;
+                if (const auto range = addEdge(quad.corners[i], quad.corners[(i + 1) % 4], y))
+                    touched[n++] = *range;
+            if (n == 0)
+                continue;
             for (size_t i = 1; i < n; ++i)
                 for (size_t j = i; j > 0 && touched[j] < touched[j - 1]; --j)
                     std::swap(touched[j], touched[j - 1]);
-            auto* row = reinterpret_cast<quint32*>(image_.scanLine(y));
-            double* cells = cells_.data();
+            // Each pixel's coverage: a running sum of the cells, which holds
+            // between the edges' cells.
             double sum = 0;
-            int coverage = 0;
-            // The surface blends a row's touching covered pixels as one run.
-            bool inRun = false;
-            const auto shadeRun = [&](int x, int end) {
-                end = std::min(end, w_);
-                if (coverage <= 0 || x >= end) {
-                    inRun = false;
-                    return;
-                }
-                if (!inRun)
-                    shade.beginRun(x, y);
-                inRun = true;
-                shade.run(row, x, end, coverage);
-            };
-            int x = n ? touched[0].first : 0;
+            int x = touched[0].first;
+            const int from = x;
             for (size_t i = 0; i < n; ++i) {
-                // Between the edges' cells the coverage holds.
                 if (touched[i].first > x) {
-                    shadeRun(x, touched[i].first);
+                    std::fill(coverage + x, coverage + touched[i].first, quint8(coverageOf(sum)));
                     x = touched[i].first;
                 }
                 for (; x <= touched[i].second; ++x) {
                     sum += cells[x];
                     cells[x] = 0;
-                    coverage = coverageOf(sum);
-                    shadeRun(x, x + 1);
+                    coverage[x] = quint8(coverageOf(sum));
                 }
+            }
+            // The surface blends a row's touching covered pixels as one run.
+            auto* row = reinterpret_cast<quint32*>(image_.scanLine(y));
+            const int end = std::min(x, w_);
+            for (int i = from; i < end;) {
+                while (i < end && coverage[i] == 0)
+                    ++i;
+                int j = i;
+                while (j < end && coverage[j] != 0)
+                    ++j;
+                if (j > i) {
+                    shade.beginRun(i, y);
+                    shade.run(row, i, j, coverage);
+                }
+                i = j;
             }
         }
     }
@@ -482,6 +494,7 @@ private:
     QImage& image_;
     int w_, h_;
     std::vector<double>& cells_;
+    std::vector<quint8>& coverage_;
 };
 
 // What the fans' drawing keeps per thread: the pixels, the cells of a row and
@@ -489,6 +502,7 @@ private:
 struct FanPixels {
     QImage pixels;
     std::vector<double> cells;
+    std::vector<quint8> coverage;
     struct Tables {
         double hueOffset1 = 0, hueOffset2 = 0;
         int count = -1;
@@ -669,7 +683,7 @@ bool drawFansAsPixels(GraphicsContext& context, SizeF size, PointF c, double r0,
 
     // A band of rows small enough to stay at hand while all its blades are drawn.
     const int band = std::max(8, (128 << 10) / (area.width() * 4));
-    Raster raster(view, kept.cells);
+    Raster raster(view, kept.cells, kept.coverage);
     std::vector<BladePixels> blades =
         fanPixels(raster, tablesFor(kept.fans[0], c, r0, minuteFan, ground), c, r0, minuteFan, scale, area.topLeft());
     for (int top = 0; top < area.height(); top += band) {
