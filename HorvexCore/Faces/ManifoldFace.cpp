@@ -1,11 +1,20 @@
 #include "Faces/ManifoldFace.h"
 
+#include "Faces/StillLayer.h"
+
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QImage>
+#include <QRgba64>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 namespace horvex {
 
@@ -21,40 +30,579 @@ struct Fan {
     double hueOffset2;
 };
 
-void drawFan(GraphicsContext& context, PointF c, double r0, const Fan& fan)
+// One blade of a fan: its outline and the two colours of its gradient, which
+// runs from p1 to the middle of its outer side. A blade is filled under an
+// opacity; one shape under an opacity is the shape in colours of that
+// opacity, so the opacity is folded into the colours.
+struct Blade {
+    PointF p1, p2, p3, p4;
+    Color first, second;
+    PointF gradientEnd() const { return PointF((p2.x() + p3.x()) / 2, (p2.y() + p3.y()) / 2); }
+};
+
+Blade bladeOf(PointF c, double r0, const Fan& fan, int k)
 {
     const double step = fan.spread / fan.count;
     const auto at = [&](double a, double rho) { return PointF(c.x() + rho * std::cos(a), c.y() + rho * std::sin(a)); };
-    const Shading edge = Shading::color(Color::black().withOpacity(0.1575));
-    for (int k = 0; k < fan.count; ++k) {
-        const double a0 = ManifoldFace::startAngle + k * step;
-        const double a1 = a0 + 0.92 * step;
-        const bool even = k % 2 == 0;
-        const double outer = even ? fan.length : 0.93 * fan.length;
-        const PointF p1 = at(a0, r0), p2 = at(a0, outer), p3 = at(a1, outer), p4 = at(a1, r0);
-        Path blade;
-        blade.move(p1);
-        blade.addLine(p2);
-        blade.addLine(p3);
-        blade.addLine(p4);
-        blade.closeSubpath();
+    const double a0 = ManifoldFace::startAngle + k * step;
+    const double a1 = a0 + 0.92 * step;
+    const bool even = k % 2 == 0;
+    const double outer = even ? fan.length : 0.93 * fan.length;
+    const double t = std::clamp(double(k) / (fan.count - 1), 0.0, 1.0);
+    const double t2 = std::clamp(t + 0.12, 0.0, 1.0);
+    const double opacity = even ? 0.95 : 0.78;
+    return Blade{at(a0, r0),
+                 at(a0, outer),
+                 at(a1, outer),
+                 at(a1, r0),
+                 ManifoldFace::color(28 + fan.hueOffset1 + 177 * t, (78 - 14 * t) / 100, (58 + 2 * t) / 100)
+                     .withOpacity(opacity),
+                 ManifoldFace::color(28 + fan.hueOffset2 + 177 * t2, (78 - 14 * t2) / 100, (58 + 2 * t2) / 100)
+                     .withOpacity(opacity)};
+}
 
-        const double t = std::clamp(double(k) / (fan.count - 1), 0.0, 1.0);
-        const double t2 = std::clamp(t + 0.12, 0.0, 1.0);
-        const Color first = ManifoldFace::color(28 + fan.hueOffset1 + 177 * t, (78 - 14 * t) / 100, (58 + 2 * t) / 100);
-        const Color second =
-            ManifoldFace::color(28 + fan.hueOffset2 + 177 * t2, (78 - 14 * t2) / 100, (58 + 2 * t2) / 100);
-        // One shape under an opacity is the shape in colours of that opacity, so
-        // the blade's opacity goes into its gradient instead of a layer.
-        const double opacity = even ? 0.95 : 0.78;
-        const Gradient gradient({Gradient::Stop{first.withOpacity(opacity), 0}, Gradient::Stop{second.withOpacity(opacity), 1}});
-        context.fill(blade, Shading::linearGradient(gradient, p1, PointF((p2.x() + p3.x()) / 2, (p2.y() + p3.y()) / 2)));
+// Each blade's start edge, a one-point line.
+constexpr Color edgeColor = Color(0, 0, 0, 0.1575);
+
+// The fan drawn through the surface, blade by blade.
+void drawFan(GraphicsContext& context, PointF c, double r0, const Fan& fan)
+{
+    for (int k = 0; k < fan.count; ++k) {
+        const Blade b = bladeOf(c, r0, fan, k);
+        Path blade;
+        blade.move(b.p1);
+        blade.addLine(b.p2);
+        blade.addLine(b.p3);
+        blade.addLine(b.p4);
+        blade.closeSubpath();
+        const Gradient gradient({Gradient::Stop{b.first, 0}, Gradient::Stop{b.second, 1}});
+        context.fill(blade, Shading::linearGradient(gradient, b.p1, b.gradientEnd()));
 
         Path startEdge;
-        startEdge.move(p1);
-        startEdge.addLine(p2);
-        context.stroke(startEdge, edge, 1);
+        startEdge.move(b.p1);
+        startEdge.addLine(b.p2);
+        context.stroke(startEdge, Shading::color(edgeColor), 1);
     }
+}
+
+// ---- Fans drawn straight into pixels -------------------------------------------
+//
+// The surface blends every fill larger than a few dozen rows on worker
+// threads, and a hundred blades a frame spend far more on handing their rows
+// over than on the pixels. So the fans are drawn here into pixels of their
+// own, the way the surface draws them: the outline's exact covered area on a
+// 1/64-pixel grid, the surface's 1024-entry gradient table, its rounding of
+// source-over, and its stroker for lines one pixel wide.
+
+constexpr int tableSize = 1024;
+using GradientTable = std::array<quint32, tableSize>;
+
+// x × a / 255 for each byte of a premultiplied pixel, rounded as the surface rounds it.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// Source-over of a premultiplied pixel covering `coverage` (0...255) of the destination.
+inline void blend(quint32& d, quint32 s, int coverage)
+{
+    if (coverage < 255)
+        s = byteMul(s, quint32(coverage));
+    if (s >= 0xff000000u)
+        d = s;
+    else if (s)
+        d = s + byteMul(d, 255 - (s >> 24));
+}
+
+QRgba64 premultiplied(const Color& c)
+{
+    return qPremultiply(c.toQColor().rgba64());
+}
+
+// A two-stop gradient's table: premultiplied colours stepped in 16.16 fixed
+// point from the first entry to the last, as the surface builds it.
+void fillTable(GradientTable& table, QRgba64 a, QRgba64 b)
+{
+    const double reciprocal = 1.0 / (tableSize - 1);
+    const auto delta = [&](int from, int to) { return qint64(std::lround((double(to) - from) * reciprocal * 65536)); };
+    const qint64 dr = delta(a.red(), b.red()), dg = delta(a.green(), b.green()), db = delta(a.blue(), b.blue()),
+                 da = delta(a.alpha(), b.alpha());
+    constexpr qint64 half = 1 << 15;
+    qint64 r = (qint64(a.red()) << 16) + half, g = (qint64(a.green()) << 16) + half,
+           bl = (qint64(a.blue()) << 16) + half, al = (qint64(a.alpha()) << 16) + half;
+    table[0] = a.toArgb32();
+    for (size_t i = 1; i + 1 < tableSize; ++i) {
+        r += dr;
+        g += dg;
+        bl += db;
+        al += da;
+        table[i] = qRgba64(quint16(r >> 16), quint16(g >> 16), quint16(bl >> 16), quint16(al >> 16)).toArgb32();
+    }
+    table[tableSize - 1] = b.toArgb32();
+}
+
+// A linear gradient over device pixels: its table and the position along it.
+class GradientShade {
+public:
+    // `onGround` holds the table's colours already laid on `ground`, for the
+    // fully covered pixels that still show only the ground.
+    GradientShade(const GradientTable& table, const GradientTable& onGround, quint32 ground, PointF from, PointF to)
+        : table_(table), onGround_(onGround), ground_(ground), ox_(from.x()), oy_(from.y())
+    {
+        const double vx = to.x() - from.x(), vy = to.y() - from.y();
+        const double l = vx * vx + vy * vy;
+        if (l != 0) {
+            dx_ = vx / l;
+            dy_ = vy / l;
+        }
+    }
+    // A run of covered pixels starts at (x, y): the position is taken at its
+    // first pixel's centre and stepped in 24.8 fixed point along the run.
+    void beginRun(int x, int y)
+    {
+        const double t = ((x + 0.5 - ox_) * dx_ + (y + 0.5 - oy_) * dy_) * (tableSize - 1);
+        const double inc = dx_ * (tableSize - 1);
+        t_ = int(t * 256);
+        inc_ = inc > -1e-5 && inc < 1e-5 ? 0 : int(inc * 256);
+    }
+    // Pixels x to end of a row, each covered as `coverage` says.
+    void run(quint32* row, int x, int end, const quint8* coverage)
+    {
+        const quint32* const table = table_.data();
+        const quint32* const onGround = onGround_.data();
+        const quint32 ground = ground_;
+        const int inc = inc_;
+        int t = t_ + 128;
+        const auto shadeOne = [&](int i) {
+            if (coverage[x] == 255 && row[x] == ground)
+                row[x] = onGround[i];
+            else
+                blend(row[x], table[i], coverage[x]);
+        };
+        // Within the table all along the run, the index needs no clamping.
+        const int last = t + (end - 1 - x) * inc;
+        if (std::min(t, last) >= 0 && (std::max(t, last) >> 8) < tableSize) {
+            for (; x < end; ++x, t += inc)
+                shadeOne(t >> 8);
+        } else {
+            for (; x < end; ++x, t += inc)
+                shadeOne(std::clamp(t >> 8, 0, tableSize - 1));
+        }
+        t_ = t - 128;
+    }
+
+private:
+    const GradientTable& table_;
+    const GradientTable& onGround_;
+    quint32 ground_;
+    double ox_, oy_, dx_ = 0, dy_ = 0;
+    int t_ = 0, inc_ = 0;
+};
+
+class SolidShade {
+public:
+    explicit SolidShade(quint32 color) : color_(color) {}
+    void beginRun(int, int) {}
+    void run(quint32* row, int x, int end, const quint8* coverage) const
+    {
+        for (; x < end; ++x)
+            blend(row[x], color_, coverage[x]);
+    }
+
+private:
+    quint32 color_;
+};
+
+// The covered share of a pixel in 1/256ths, rounded up as the surface's
+// rasterizer rounds it (a hair's slack keeps exact shares exact).
+inline int coverageOf(double area)
+{
+    const double v = std::abs(area) * 256 - 1e-6;
+    int i = int(v);
+    if (i < v)
+        ++i;
+    return std::min(i, 255);
+}
+
+// A convex quadrilateral on the surface's 1/64-pixel grid, and its rows.
+struct Quad {
+    std::array<PointF, 4> corners;
+    int top = 0, bottom = 0;
+
+    Quad() = default;
+    explicit Quad(const std::array<PointF, 4>& points)
+    {
+        double y0 = 1e300, y1 = -1e300;
+        for (size_t i = 0; i < 4; ++i) {
+            corners[i] = PointF(std::round(points[i].x() * 64) / 64, std::round(points[i].y() * 64) / 64);
+            y0 = std::min(y0, corners[i].y());
+            y1 = std::max(y1, corners[i].y());
+        }
+        if (y0 < y1 && std::isfinite(y0) && std::isfinite(y1)) {
+            top = int(std::clamp(std::floor(y0), -1.0, 1e8));
+            bottom = int(std::clamp(std::ceil(y1), -1.0, 1e8));
+        }
+    }
+};
+
+// A line one pixel wide with flat ends, as the surface's stroker for such
+// lines draws it: a step a pixel along its longer axis, and at each step a
+// pair of pixels across it that share the coverage by where the line passes
+// between them. Positions are 26.6 fixed point, the cross position 16.16.
+struct Hairline {
+    bool vertical = false;  // steps along y
+    int first = 0;          // the step axis's first pixel
+    int last = -1;          // its last step (from 0)
+    int v0 = 0, vinc = 0;   // the cross position at step 0 and its change a step
+    int alphaStart = 0, alphaEnd = 0;
+
+    Hairline() = default;
+    Hairline(PointF a, PointF b, int width, int height)
+    {
+        double x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
+        if (!clip(x1, y1, x2, y2, width, height))
+            return;
+        int fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+        vertical = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
+        int u1 = vertical ? fy1 : fx1, v1 = vertical ? fx1 : fy1, u2 = vertical ? fy2 : fx2, v2 = vertical ? fx2 : fy2;
+        const int du = u2 - u1, dv = v2 - v1;
+        if (!du)
+            return;
+        vinc = std::abs(dv) > 0x7fff ? int(qint64(dv) * 65536 / du) : dv * 65536 / du;
+        if (u1 > u2) {
+            std::swap(u1, u2);
+            std::swap(v1, v2);
+        }
+        v0 = (v1 - 32) * (1 << 10) - ((((u1 & 63) - 32) * vinc) >> 6);
+        first = u1 >> 6;
+        const int end = u2 >> 6;
+        alphaStart = first == end ? u2 - u1 : 64 - (u1 & 63);
+        alphaEnd = first == end ? 0 : u2 & 63;
+        // Without a share of the last pixel the steps end one before it.
+        last = alphaEnd ? end - first : std::max(end - first - 1, 0);
+    }
+
+    // Calls plot(x, y, coverage) for the line's pixels on rows [top, bottom).
+    template <typename Plot>
+    void draw(int top, int bottom, Plot&& plot) const
+    {
+        if (last < 0)
+            return;
+        int n0 = 0, n1 = last;
+        if (vertical) {
+            n0 = std::max(n0, top - first);
+            n1 = std::min(n1, bottom - 1 - first);
+        } else if (vinc != 0) {
+            // The rows a step touches move steadily with it: only the steps near the band.
+            const double a = ((double(top) - 1) * 65536 - v0) / vinc, b = (double(bottom) * 65536 - v0) / vinc;
+            n0 = std::max(n0, int(std::floor(std::min(a, b))) - 2);
+            n1 = std::min(n1, int(std::ceil(std::max(a, b))) + 2);
+        }
+        for (int n = n0; n <= n1; ++n) {
+            const int share = n == 0 ? alphaStart : n == last && alphaEnd ? alphaEnd : 64;
+            const int v = v0 + n * vinc;
+            const int alpha = quint8(v >> 8);
+            const int u = first + n;
+            const int c0 = (255 - alpha) * share >> 6, c1 = alpha * share >> 6;
+            if (vertical) {
+                plot(v >> 16, u, c0);
+                plot((v >> 16) + 1, u, c1);
+            } else {
+                if ((v >> 16) >= top && (v >> 16) < bottom)
+                    plot(u, v >> 16, c0);
+                if ((v >> 16) + 1 >= top && (v >> 16) + 1 < bottom)
+                    plot(u, (v >> 16) + 1, c1);
+            }
+        }
+    }
+
+private:
+    // Cuts the line to a pixel beyond the image, as the stroker does; false when none of it is left.
+    static bool clip(double& x1, double& y1, double& x2, double& y2, int width, int height)
+    {
+        const double xmin = -1, xmax = width + 1, ymin = -1, ymax = height + 1;
+        const auto cut = [](double& a1, double& b1, double a2, double b2, double edge) {
+            b1 += (b2 - b1) / (a2 - a1) * (edge - a1);
+            a1 = edge;
+        };
+        if (x1 < xmin) {
+            if (x2 <= xmin)
+                return false;
+            cut(x1, y1, x2, y2, xmin);
+        } else if (x1 > xmax) {
+            if (x2 >= xmax)
+                return false;
+            cut(x1, y1, x2, y2, xmax);
+        }
+        if (x2 < xmin)
+            cut(x2, y2, x1, y1, xmin);
+        else if (x2 > xmax)
+            cut(x2, y2, x1, y1, xmax);
+        if (y1 < ymin) {
+            if (y2 <= ymin)
+                return false;
+            cut(y1, x1, y2, x2, ymin);
+        } else if (y1 > ymax) {
+            if (y2 >= ymax)
+                return false;
+            cut(y1, x1, y2, x2, ymax);
+        }
+        if (y2 < ymin)
+            cut(y2, x2, y1, x1, ymin);
+        else if (y2 > ymax)
+            cut(y2, x2, y1, x1, ymax);
+        return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)
+            && std::abs(x1) < 1e7 && std::abs(y1) < 1e7 && std::abs(x2) < 1e7 && std::abs(y2) < 1e7;
+    }
+};
+
+// Premultiplied pixels drawn into directly, in device pixels, a band of rows
+// at a time: all of a band's drawing is done while its rows are at hand.
+class Raster {
+public:
+    Raster(QImage& image, std::vector<double>& cells, std::vector<quint8>& coverage)
+        : image_(image), w_(image.width()), h_(image.height()), cells_(cells), coverage_(coverage)
+    {
+        cells_.assign(size_t(w_) + 3, 0.0);
+        coverage_.assign(size_t(w_) + 3, 0);
+    }
+
+    int width() const { return w_; }
+    int height() const { return h_; }
+
+    // A quadrilateral's rows in [top, bottom), antialiased by the area it covers of each pixel.
+    template <typename Shade>
+    void fill(const Quad& quad, Shade& shade, int top, int bottom)
+    {
+        const int y0 = std::max({quad.top, top, 0}), y1 = std::min({quad.bottom, bottom, h_});
+        double* const cells = cells_.data();
+        quint8* const coverage = coverage_.data();
+        for (int y = y0; y < y1; ++y) {
+            // The cells each edge changes on this row, in order along it.
+            std::array<std::pair<int, int>, 4> touched;
+            size_t n = 0;
+            for (size_t i = 0; i < 4; ++i)
+                if (const auto range = addEdge(quad.corners[i], quad.corners[(i + 1) % 4], y))
+                    touched[n++] = *range;
+            if (n == 0)
+                continue;
+            for (size_t i = 1; i < n; ++i)
+                for (size_t j = i; j > 0 && touched[j] < touched[j - 1]; --j)
+                    std::swap(touched[j], touched[j - 1]);
+            // Each pixel's coverage: a running sum of the cells, which holds
+            // between the edges' cells.
+            double sum = 0;
+            int x = touched[0].first;
+            const int from = x;
+            for (size_t i = 0; i < n; ++i) {
+                if (touched[i].first > x) {
+                    std::fill(coverage + x, coverage + touched[i].first, quint8(coverageOf(sum)));
+                    x = touched[i].first;
+                }
+                for (; x <= touched[i].second; ++x) {
+                    sum += cells[x];
+                    cells[x] = 0;
+                    coverage[x] = quint8(coverageOf(sum));
+                }
+            }
+            // The surface blends a row's touching covered pixels as one run.
+            auto* row = reinterpret_cast<quint32*>(image_.scanLine(y));
+            const int end = std::min(x, w_);
+            for (int i = from; i < end;) {
+                while (i < end && coverage[i] == 0)
+                    ++i;
+                int j = i;
+                while (j < end && coverage[j] != 0)
+                    ++j;
+                if (j > i) {
+                    shade.beginRun(i, y);
+                    shade.run(row, i, j, coverage);
+                }
+                i = j;
+            }
+        }
+    }
+
+    // A line's pixels on rows [top, bottom) in a colour.
+    void draw(const Hairline& line, quint32 color, int top, int bottom)
+    {
+        top = std::max(top, 0);
+        bottom = std::min(bottom, h_);
+        line.draw(top, bottom, [&](int x, int y, int coverage) {
+            if (x >= 0 && x < w_)
+                blend(reinterpret_cast<quint32*>(image_.scanLine(y))[x], color, coverage);
+        });
+    }
+
+private:
+    // Adds an edge's share of a row to the cells: each cell gets the change
+    // of covered area it makes, so that a running sum along the row gives each
+    // pixel's coverage. Returns the cells it changed.
+    std::optional<std::pair<int, int>> addEdge(PointF p, PointF q, int row)
+    {
+        double x0 = p.x(), y0 = p.y(), x1 = q.x(), y1 = q.y();
+        if (y0 == y1)
+            return std::nullopt;
+        double dir = 1;
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+            dir = -1;
+        }
+        const double top = std::max(y0, double(row)), bottom = std::min(y1, double(row + 1));
+        if (!(bottom > top))
+            return std::nullopt;
+        const double dxdy = (x1 - x0) / (y1 - y0);
+        // Beyond the sides an edge counts as lying on them.
+        const double xa = std::clamp(x0 + (top - y0) * dxdy, 0.0, double(w_));
+        const double xb = std::clamp(x0 + (bottom - y0) * dxdy, 0.0, double(w_));
+        const double d = (bottom - top) * dir;
+        double* a = cells_.data();
+        const double xl = std::min(xa, xb), xr = std::max(xa, xb);
+        const double xlf = std::floor(xl), xrc = std::ceil(xr);
+        const int il = int(xlf), ir = int(xrc);
+        if (ir <= il + 1) {
+            const double xm = 0.5 * (xa + xb) - xlf;
+            a[il] += d - d * xm;
+            a[il + 1] += d * xm;
+            return std::pair{il, il + 1};
+        }
+        const double s = 1 / (xr - xl);
+        const double fl = xl - xlf;
+        const double a0 = 0.5 * s * (1 - fl) * (1 - fl);
+        const double fr = xr - xrc + 1;
+        const double am = 0.5 * s * fr * fr;
+        a[il] += d * a0;
+        if (ir == il + 2) {
+            a[il + 1] += d * (1 - a0 - am);
+        } else {
+            const double a1 = s * (1.5 - fl);
+            a[il + 1] += d * (a1 - a0);
+            for (int i = il + 2; i < ir - 1; ++i)
+                a[i] += d * s;
+            const double a2 = a1 + (ir - il - 3) * s;
+            a[ir - 1] += d * (1 - a2 - am);
+        }
+        a[ir] += d * am;
+        return std::pair{il, ir};
+    }
+
+    QImage& image_;
+    int w_, h_;
+    std::vector<double>& cells_;
+    std::vector<quint8>& coverage_;
+};
+
+// What the fans' drawing keeps per thread: the pixels, the cells of a row and
+// each fan's gradient tables for its blade count.
+struct FanPixels {
+    QImage pixels;
+    std::vector<double> cells;
+    std::vector<quint8> coverage;
+    struct Tables {
+        double hueOffset1 = 0, hueOffset2 = 0;
+        int count = -1;
+        quint32 ground = 0;
+        std::vector<GradientTable> tables, onGround;
+    };
+    std::array<Tables, 2> fans;
+};
+
+// A fan's gradient tables, made again when its blade count (once a minute) or the ground changes.
+const FanPixels::Tables& tablesFor(FanPixels::Tables& kept, PointF c, double r0, const Fan& fan, quint32 ground)
+{
+    if (kept.count != fan.count || kept.hueOffset1 != fan.hueOffset1 || kept.hueOffset2 != fan.hueOffset2
+        || kept.ground != ground) {
+        kept.tables.resize(size_t(fan.count));
+        kept.onGround.resize(size_t(fan.count));
+        for (size_t k = 0; k < size_t(fan.count); ++k) {
+            const Blade b = bladeOf(c, r0, fan, int(k));
+            fillTable(kept.tables[k], premultiplied(b.first), premultiplied(b.second));
+            for (size_t i = 0; i < tableSize; ++i) {
+                quint32 d = ground;
+                blend(d, kept.tables[k][i], 255);
+                kept.onGround[k][i] = d;
+            }
+        }
+        kept.count = fan.count;
+        kept.hueOffset1 = fan.hueOffset1;
+        kept.hueOffset2 = fan.hueOffset2;
+        kept.ground = ground;
+    }
+    return kept;
+}
+
+// A blade in device pixels, ready to be drawn band by band.
+struct BladePixels {
+    Quad body;
+    GradientShade shade;
+    // The start edge: a hairline, or an outline of its own where it is wider than a pixel.
+    Hairline line;
+    Quad wideLine;
+    bool wide = false;
+};
+
+// A fan's blades in the pixels whose top left corner is the device pixel
+// `origin` of a canvas `scale` pixels per point.
+std::vector<BladePixels> fanPixels(const Raster& raster, const FanPixels::Tables& tables, PointF c, double r0,
+                                   const Fan& fan, double scale, QPoint origin)
+{
+    const auto device = [&](PointF p) { return PointF(p.x() * scale - origin.x(), p.y() * scale - origin.y()); };
+    std::vector<BladePixels> blades;
+    blades.reserve(size_t(fan.count));
+    for (int k = 0; k < fan.count; ++k) {
+        const Blade b = bladeOf(c, r0, fan, k);
+        const PointF p1 = device(b.p1), p2 = device(b.p2);
+        BladePixels& blade = blades.emplace_back(BladePixels{Quad({p1, p2, device(b.p3), device(b.p4)}),
+                                                             GradientShade(tables.tables[size_t(k)], tables.onGround[size_t(k)],
+                                                                           tables.ground, p1, device(b.gradientEnd())),
+                                                             Hairline(), Quad(), scale > 1});
+        if (!blade.wide) {
+            blade.line = Hairline(p1, p2, raster.width(), raster.height());
+        } else {
+            const double length = std::hypot(p2.x() - p1.x(), p2.y() - p1.y());
+            if (length > 0) {
+                const PointF n(-(p2.y() - p1.y()) / length * scale / 2, (p2.x() - p1.x()) / length * scale / 2);
+                blade.wideLine = Quad({p1 + n, p2 + n, p2 - n, p1 - n});
+            }
+        }
+    }
+    return blades;
+}
+
+// Draws a fan's blades on rows [top, bottom): each blade's fill, then its start edge.
+void drawBand(Raster& raster, std::vector<BladePixels>& blades, int top, int bottom)
+{
+    const quint32 edge = premultiplied(edgeColor).toArgb32();
+    SolidShade solid(edge);
+    for (BladePixels& b : blades) {
+        raster.fill(b.body, b.shade, top, bottom);
+        if (b.wide)
+            raster.fill(b.wideLine, solid, top, bottom);
+        else
+            raster.draw(b.line, edge, top, bottom);
+    }
+}
+
+// The device pixels a fan's blades and edges may touch.
+QRectF fanBounds(PointF c, double r0, const Fan& fan, double scale)
+{
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int k = 0; k < fan.count; ++k) {
+        const Blade b = bladeOf(c, r0, fan, k);
+        for (const PointF& p : {b.p1, b.p2, b.p3, b.p4}) {
+            x0 = std::min(x0, p.x());
+            y0 = std::min(y0, p.y());
+            x1 = std::max(x1, p.x());
+            y1 = std::max(y1, p.y());
+        }
+    }
+    const double pad = scale + 2;
+    return QRectF(QPointF(x0 * scale - pad, y0 * scale - pad), QPointF(x1 * scale + pad, y1 * scale + pad));
 }
 
 void drawHand(GraphicsContext& context, PointF c, double r0, double angle, double tip, double width, Color color,
@@ -79,6 +627,88 @@ void drawHand(GraphicsContext& context, PointF c, double r0, double angle, doubl
         const double r = 0.9 * width;
         context.fill(Path::ellipse(RectF(end.x() - r, end.y() - r, 2 * r, 2 * r)), Shading::color(color));
     }
+}
+
+// The device pixels a shadowed hand may touch: its stroke with the surface's
+// allowance for joins, and its shadow's reach beyond.
+QRectF handReach(PointF c, double r0, double angle, double tip, double width, double scale)
+{
+    const QRectF segment = QRectF(PointF(c.x() + r0 * std::cos(angle), c.y() + r0 * std::sin(angle)),
+                                  PointF(c.x() + tip * std::cos(angle), c.y() + tip * std::sin(angle)))
+                               .normalized();
+    const double pad = (width / 2 * 10 + 1) * scale + 1 + std::ceil(3 * 6 * scale) + 2;
+    return QRectF(segment.left() * scale - pad, segment.top() * scale - pad, segment.width() * scale + 2 * pad,
+                  segment.height() * scale + 2 * pad);
+}
+
+// Where the fans are drawn into pixels of their own: the two fans, and the
+// minute hand that lies between them, made as one picture that is laid on the
+// canvas pixel for pixel. False, with nothing drawn, when the canvas is not on
+// the pixel grid or the picture would be too large to keep.
+bool drawFansAsPixels(GraphicsContext& context, SizeF size, PointF c, double r0, const Fan& minuteFan,
+                      const Fan& hourFan, const QRectF& minuteHandBounds, Color background,
+                      const std::function<void(GraphicsContext&)>& minuteHand)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (!grid || context.opacity() < 1 || context.blendMode() != BlendMode::normal)
+        return false;
+    const double scale = *grid;
+    const QRectF canvas(0, 0, size.width() * scale, size.height() * scale);
+    const QRectF need = fanBounds(c, r0, minuteFan, scale)
+                            .united(fanBounds(c, r0, hourFan, scale))
+                            .united(minuteHandBounds);
+    const QRect area = need.intersected(canvas).toAlignedRect().intersected(canvas.toAlignedRect());
+    if (area.isEmpty())
+        return true;
+    if (area.width() > 16384 || area.height() > 16384 || double(area.width()) * area.height() > 64.0 * 1024 * 1024)
+        return false;
+
+    // Kept from frame to frame as large as the dial can need on this canvas:
+    // fresh pages every frame cost more than the drawing.
+    thread_local FanPixels kept;
+    QImage& pixels = kept.pixels;
+    if (pixels.width() < area.width() || pixels.height() < area.height()
+        || double(pixels.width()) * pixels.height() > 4 * canvas.width() * canvas.height() + 4096)
+        pixels = QImage(std::max(area.width(), int(std::ceil(canvas.width()))),
+                        std::max(area.height(), int(std::ceil(canvas.height()))), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return false;
+    // Writing detaches the pixels from a picture of an earlier frame that is still held.
+    uchar* const bits = pixels.bits();
+    const qsizetype stride = pixels.bytesPerLine();
+    QImage view(bits, area.width(), area.height(), stride, QImage::Format_ARGB32_Premultiplied);
+    // On an opaque background the picture starts as the canvas beneath it
+    // and is laid on it as a copy; otherwise it starts clear.
+    const quint32 ground = background.opacity >= 1 ? premultiplied(background).toArgb32() : 0u;
+
+    // A band of rows small enough to stay at hand while all its blades are drawn.
+    const int band = std::max(8, (128 << 10) / (area.width() * 4));
+    Raster raster(view, kept.cells, kept.coverage);
+    std::vector<BladePixels> blades =
+        fanPixels(raster, tablesFor(kept.fans[0], c, r0, minuteFan, ground), c, r0, minuteFan, scale, area.topLeft());
+    for (int top = 0; top < area.height(); top += band) {
+        const int bottom = std::min(top + band, area.height());
+        for (int y = top; y < bottom; ++y)
+            std::fill_n(reinterpret_cast<quint32*>(bits + y * stride), area.width(), ground);
+        drawBand(raster, blades, top, bottom);
+    }
+    {
+        GraphicsContext hand(view, scale);
+        hand.translateBy(-area.x() / scale, -area.y() / scale);
+        minuteHand(hand);
+    }
+    blades = fanPixels(raster, tablesFor(kept.fans[1], c, r0, hourFan, ground), c, r0, hourFan, scale, area.topLeft());
+    const QRect hourRows = fanBounds(c, r0, hourFan, scale).toAlignedRect().translated(-area.topLeft());
+    for (int top = std::max(0, hourRows.top()); top < std::min(area.height(), hourRows.bottom() + 1); top += band)
+        drawBand(raster, blades, top, std::min(top + band, area.height()));
+
+    // The picture holds on to the pixels for as long as the surface holds the picture.
+    auto* holder = new QImage(pixels);
+    const QImage picture(
+        holder->constBits(), area.width(), area.height(), holder->bytesPerLine(), QImage::Format_ARGB32_Premultiplied,
+        [](void* info) { delete static_cast<QImage*>(info); }, holder);
+    context.draw(Image(picture), QRectF(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale));
+    return true;
 }
 
 } // namespace
@@ -149,18 +779,30 @@ void ManifoldFace::render(GraphicsContext& context, SizeF size, Date date, const
 
     context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(env.palette.background));
 
-    drawFan(context, c, r0, Fan{minuteAngle - startAngle, minuteBladeCount(m), R, 0, -8});
-    drawHand(context, c, r0, minuteAngle, R, std::max(0.012 * R, 3.0), Color::rgb255(255, 251, 233), true, true);
-    drawFan(context, c, r0, Fan{hourAngle - startAngle, hourBladeCount(h12, m), 0.62 * R, -6, -14});
+    const Fan minuteFan{minuteAngle - startAngle, minuteBladeCount(m), R, 0, -8};
+    const Fan hourFan{hourAngle - startAngle, hourBladeCount(h12, m), 0.62 * R, -6, -14};
+    const double minuteWidth = std::max(0.012 * R, 3.0);
+    const auto minuteHand = [&](GraphicsContext& g) {
+        drawHand(g, c, r0, minuteAngle, R, minuteWidth, Color::rgb255(255, 251, 233), true, true);
+    };
+    if (!drawFansAsPixels(context, size, c, r0, minuteFan, hourFan, handReach(c, r0, minuteAngle, R, minuteWidth, context.pixelGridScale().value_or(1)), env.palette.background, minuteHand)) {
+        drawFan(context, c, r0, minuteFan);
+        minuteHand(context);
+        drawFan(context, c, r0, hourFan);
+    }
     drawHand(context, c, r0, hourAngle, 0.62 * R, std::max(0.02 * R, 5.0), Color::rgb255(255, 241, 208), true, true);
     drawHand(context, c, r0, secondAngle, 1.02 * R, std::max(0.004 * R, 1.2), Color::white().withOpacity(0.7), false,
              false);
 
+    // The hub depends on the canvas alone: kept as a picture.
     const double hub = 0.09 * R;
-    const Gradient hubGradient({Gradient::Stop{Color::white(), 0}, Gradient::Stop{Color::rgb255(217, 178, 122), 0.5},
-                                Gradient::Stop{Color::rgb255(90, 67, 38), 1}});
-    context.fill(Path::ellipse(RectF(c.x() - hub, c.y() - hub, 2 * hub, 2 * hub)),
-                 Shading::radialGradient(hubGradient, c, 0, hub));
+    const RectF hubRect(c.x() - hub, c.y() - hub, 2 * hub, 2 * hub);
+    drawStillLayer<ManifoldFace, int>(context, size, hubRect.adjusted(-1, -1, 1, 1), 0, [&](GraphicsContext& g) {
+        const Gradient hubGradient({Gradient::Stop{Color::white(), 0},
+                                    Gradient::Stop{Color::rgb255(217, 178, 122), 0.5},
+                                    Gradient::Stop{Color::rgb255(90, 67, 38), 1}});
+        g.fill(Path::ellipse(hubRect), Shading::radialGradient(hubGradient, c, 0, hub));
+    });
 }
 
 } // namespace horvex

@@ -91,6 +91,18 @@ void prepareSurfacePainter(QPainter& painter)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
 }
 
+void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source)
+{
+    const QTransform& t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0))
+        return;
+    const QRectF device = t.mapRect(target);
+    const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+    if (near(device.left(), std::round(device.left())) && near(device.top(), std::round(device.top()))
+        && near(device.width(), source.width()) && near(device.height(), source.height()))
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
 std::optional<QBrush> brushFor(const Shading& shading)
 {
     switch (shading.kind()) {
@@ -181,6 +193,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                       applyClips(p, clips);
                       p.setOpacity(opacity);
                       p.setCompositionMode(mode);
+                      keepPixelForPixel(p, QRectF(area.topLeft(), image.size()), image.size());
                       p.drawImage(area.topLeft(), image);
                   },
                   mode == QPainter::CompositionMode_SourceOver});
@@ -295,6 +308,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
               applyClips(p, clips);
               p.setOpacity(opacity);
               p.setCompositionMode(mode);
+              keepPixelForPixel(p, QRectF(shown.topLeft(), need.size()), need.size());
               p.drawImage(shown.topLeft(), image, need);
           },
           mode == QPainter::CompositionMode_SourceOver});
@@ -573,6 +587,7 @@ void GraphicsContext::draw(const Image& image, const RectF& rect)
     const QImage img = image.qtImage();
     d->submit(t.mapRect(target).adjusted(-1, -1, 1, 1), [t, target, img](QPainter& p) {
         p.setTransform(t, true);
+        keepPixelForPixel(p, target, img.size());
         p.drawImage(target, img);
     });
 }

@@ -64,6 +64,12 @@ struct GraphicsContext::Impl {
 // Sets the render hints every painter of the surface uses.
 void prepareSurfacePainter(QPainter& painter);
 
+// Before an image of `source` pixels is drawn into `target` (painter
+// coordinates): where it lands pixel for pixel, on whole device pixels at its
+// own size, smoothing is turned off. The pixels are the same either way, and
+// the painter's smoothing path costs several times as much.
+void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source);
+
 // A brush in user points for a shading.
 std::optional<QBrush> brushFor(const Shading& shading);
 

@@ -150,8 +150,10 @@ void drawOpaqueAndCompose(QPainter& p, const QTransform& t, const QPainterPath& 
     p.resetTransform();
     p.setWorldTransform(p.deviceTransform().inverted());
     p.setOpacity(p.opacity() * alpha);
-    for (const QRect& r : runs)
+    for (const QRect& r : runs) {
+        keepPixelForPixel(p, QRectF(r.topLeft() + area.topLeft(), r.size()), r.size());
         p.drawImage(r.topLeft() + area.topLeft(), image, r);
+    }
 }
 
 } // namespace horvex

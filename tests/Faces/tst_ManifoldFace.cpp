@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -189,6 +190,61 @@ private slots:
             // Only the background beyond the dial, which follows the shorter side.
             QCOMPARE(image.pixelColor(100, 100), FacePalette::bio().background.toQColor());
         }
+    }
+
+    // Off the pixel grid the fans are drawn by the surface itself: the fans
+    // the face draws into pixels of its own match those, within a level or
+    // two on edges.
+    void fansMatchTheSurfaceDrawing_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("09:41 wide") << "2024-06-21T09:41:07.250Z" << QSize(640, 420) << 1.0;
+        QTest::newRow("12:03 six squeezed blades") << "2024-06-21T12:03:30Z" << QSize(500, 500) << 1.0;
+        QTest::newRow("03:58 two pixels a point") << "2025-09-14T03:58:12.800Z" << QSize(300, 240) << 2.0;
+        QTest::newRow("12:00:00 collapsed fans") << "2024-06-21T00:00:00Z" << QSize(400, 400) << 1.0;
+    }
+    void fansMatchTheSurfaceDrawing()
+    {
+        QFETCH(QString, instant);
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        const Date date = utc(instant.toLatin1().constData());
+        const auto drawn = [&](double turn) {
+            return test::renderDrawing(
+                size,
+                [&](GraphicsContext& c) {
+                    // A whole turn leaves every point where it was but takes the canvas off the pixel grid.
+                    c.rotate(turn);
+                    ManifoldFace().render(c, SizeF(size), date, environment());
+                },
+                FacePalette::bio().background, scale);
+        };
+        const QImage pixels = drawn(0), surface = drawn(2 * pi);
+        QCOMPARE(pixels.size(), surface.size());
+        int worst = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb a = pixels.pixel(x, y), b = surface.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+    }
+
+    // What the face keeps from frame to frame follows the canvas, the minute
+    // and the palette: a frame drawn after others equals the same frame
+    // drawn first.
+    void keptPicturesFollowTheirInputs()
+    {
+        const Date date = utc("2024-05-01T07:35:20Z");
+        const QImage first = render(QSize(400, 300), date, environment());
+        render(QSize(640, 480), utc("2024-05-01T07:36:20Z"), environment());
+        FaceEnvironment mono = environment();
+        mono.palette = FacePalette::mono();
+        render(QSize(400, 300), utc("2024-05-01T08:59:20Z"), mono);
+        QCOMPARE(render(QSize(400, 300), date, environment()), first);
     }
 
     void deterministic()

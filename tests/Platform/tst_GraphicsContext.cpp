@@ -101,6 +101,8 @@ private slots:
     void nonFiniteInputIsSkipped();
     void doubleScaleGivesSamePictureAtDoubleResolution();
     void imageScaledIntoRect();
+    void imageOnWholePixelsKeepsItsPixels_data();
+    void imageOnWholePixelsKeepsItsPixels();
     void imageCropped();
     void namedImageFromResources();
     void samplePicture();
@@ -993,6 +995,34 @@ void tst_GraphicsContext::imageScaledIntoRect()
     // Smooth: the middle is a blend, not a hard step.
     const QColor mid = qColorAt(img, {60, 20});
     QVERIFY2(mid.red() > 40 && mid.green() > 40, qPrintable(describe(mid)));
+}
+
+void tst_GraphicsContext::imageOnWholePixelsKeepsItsPixels_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QRectF>("rect");
+    QTest::newRow("1:1") << 1.0 << QRectF(7, 5, 31, 17);
+    QTest::newRow("two pixels a point, half points") << 2.0 << QRectF(3.5, 2.5, 15.5, 8.5);
+}
+
+// An image laid on whole device pixels at its own size lands pixel for pixel,
+// however the painter would smooth a resampled one.
+void tst_GraphicsContext::imageOnWholePixelsKeepsItsPixels()
+{
+    QFETCH(double, scale);
+    QFETCH(QRectF, rect);
+    QImage noise(31, 17, QImage::Format_ARGB32_Premultiplied);
+    quint32 state = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, qPremultiply(QRgb(state)));
+        }
+    const QImage img = renderDrawing(QSize(40, 30), [&](GraphicsContext& c) { c.draw(Image(noise), rect); },
+                                     std::nullopt, scale);
+    const QPoint at = (rect.topLeft() * scale).toPoint();
+    QCOMPARE(img.convertToFormat(QImage::Format_ARGB32_Premultiplied).copy(QRect(at, noise.size())), noise);
+    QCOMPARE(inkBounds(img, Qt::transparent, 0), QRect(at, noise.size()));
 }
 
 void tst_GraphicsContext::imageCropped()
