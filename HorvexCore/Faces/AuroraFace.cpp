@@ -3,6 +3,7 @@
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/PixelMath.h"
 
 #include <algorithm>
 #include <array>
@@ -171,19 +172,6 @@ void fillStar(GraphicsContext& context, const Star& star)
     context.fill(Path::circle(star.centre, star.radius), Shading::color(star.core));
     if (star.halo)
         context.fill(Path::circle(star.centre, 3 * star.radius), Shading::color(*star.halo));
-}
-
-// A premultiplied pixel's four channels times a / 255, rounded as the
-// surface's own blending does.
-uint byteMul(uint x, uint a)
-{
-    uint t = (x & 0xff00ff) * a;
-    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
-    t &= 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
-    x &= 0xff00ff00;
-    return x | t;
 }
 
 // Two premultiplied pixels added channel by channel, each sum held at 255:

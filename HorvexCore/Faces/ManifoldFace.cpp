@@ -4,6 +4,7 @@
 
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/PixelMath.h"
 
 #include <QImage>
 #include <QRgba64>
@@ -96,16 +97,6 @@ void drawFan(GraphicsContext& context, PointF c, double r0, const Fan& fan)
 
 constexpr int tableSize = 1024;
 using GradientTable = std::array<quint32, tableSize>;
-
-// x × a / 255 for each byte of a premultiplied pixel, rounded as the surface rounds it.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
 
 // Source-over of a premultiplied pixel covering `coverage` (0...255) of the destination.
 inline void blend(quint32& d, quint32 s, int coverage)

@@ -460,6 +460,49 @@ private:
     std::vector<Run> lit_;
 };
 
+// One star of the field at a time: where it is, its colour, strength and size, and the
+// tail of its streak when it has one. Nothing when it is off the canvas.
+struct Star {
+    PointF p;
+    Color colour;
+    double o = 0; // opacity of its dot
+    double z = 0; // depth, 0 far ... 1 near
+    double q = 0; // radius of its dot, width of its streak
+    std::optional<PointF> tail;
+};
+
+std::optional<Star> starAt(int n, double P, double Q, PointF center, double reach, double width, double height,
+                           bool reducedMotion, const Color& warm)
+{
+    const double i = double(n);
+    const double e = sineHash(0.61803398875 * i);
+    const double phi = sineHash(1.61803398875 * i + 0.123) * 2 * std::numbers::pi;
+    const double spread = sineHash(9.137 * i + 0.5) * 0.75 + 0.25;
+    const double z = fract(P + e);
+    const double c = std::cos(phi), s = std::sin(phi);
+    const double d = spread * std::pow(z, 2.4) * reach;
+    const PointF p(center.x() + d * c, center.y() + d * s);
+    if (p.x() < -60 || p.x() > width + 60 || p.y() < -60 || p.y() > height + 60)
+        return std::nullopt;
+
+    double b = (0.78 * z + 0.22) * std::min(z / 0.06, 1.0);
+    if (!reducedMotion)
+        b *= 0.86 + 0.14 * std::sin(6.2831 * e + Q);
+    Star star;
+    star.p = p;
+    star.z = z;
+    star.o = std::min(b, 1.0);
+    star.colour = sineHash(3.71 * i + 7) < 0.09 ? warm : Color(0.78 + 0.16 * z, 0.86 + 0.12 * z, 1.0);
+    star.q = (sineHash(5.19 * i + 1.7) * 1.1 + 0.6) * (1.6 * z + 0.4);
+    if (!reducedMotion && z > 0.18) {
+        const double dt = spread * std::pow(std::max(z - 0.02025, 0.0), 2.4) * reach;
+        const PointF tail(center.x() + dt * c, center.y() + dt * s);
+        if (std::hypot(p.x() - tail.x(), p.y() - tail.y()) > 1.4)
+            star.tail = tail;
+    }
+    return star;
+}
+
 // The star shapes of a frame, in device pixels of a canvas `scale` pixels per
 // point; the same stars, colours and rules as drawStarfield.
 std::vector<Shape> starShapes(const FaceEnvironment& env, double time, double reach, PointF center, double width,
@@ -470,7 +513,6 @@ std::vector<Shape> starShapes(const FaceEnvironment& env, double time, double re
     shapes.reserve(WarpFace::starCount * 3);
     const double P = 0.045 * time;
     const double Q = 1.7 * time;
-    const double cx = center.x(), cy = center.y();
     const auto add = [&](Shape shape, const Color& colour, double opacity, double reachOut) {
         const double a = std::clamp(opacity, 0.0, 1.0) * 255.0;
         shape.light = {float(std::clamp(colour.red, 0.0, 1.0) * a), float(std::clamp(colour.green, 0.0, 1.0) * a),
@@ -482,44 +524,30 @@ std::vector<Shape> starShapes(const FaceEnvironment& env, double time, double re
             shapes.push_back(shape);
     };
     for (int n = 0; n < WarpFace::starCount; ++n) {
-        const double i = double(n);
-        const double e = sineHash(0.61803398875 * i);
-        const double phi = sineHash(1.61803398875 * i + 0.123) * 2 * std::numbers::pi;
-        const double spread = sineHash(9.137 * i + 0.5) * 0.75 + 0.25;
-        const double z = fract(P + e);
-        const double c = std::cos(phi), s = std::sin(phi);
-        const double d = spread * std::pow(z, 2.4) * reach;
-        const PointF p(cx + d * c, cy + d * s);
-        if (p.x() < -60 || p.x() > width + 60 || p.y() < -60 || p.y() > height + 60)
+        const std::optional<Star> star = starAt(n, P, Q, center, reach, width, height, env.reducedMotion, kWarm);
+        if (!star)
             continue;
-
-        double b = (0.78 * z + 0.22) * std::min(z / 0.06, 1.0);
-        if (!env.reducedMotion)
-            b *= 0.86 + 0.14 * std::sin(6.2831 * e + Q);
-        const double o = std::min(b, 1.0);
-        const Color colour = sineHash(3.71 * i + 7) < 0.09 ? kWarm : Color(0.78 + 0.16 * z, 0.86 + 0.12 * z, 1.0);
-        const double q = (sineHash(5.19 * i + 1.7) * 1.1 + 0.6) * (1.6 * z + 0.4);
+        const Star& st = *star;
+        const PointF& p = st.p;
+        const Color& colour = st.colour;
+        const double o = st.o, z = st.z, q = st.q;
         const double px = p.x() * scale, py = p.y() * scale;
 
-        if (!env.reducedMotion && z > 0.18) {
-            const double dt = spread * std::pow(std::max(z - 0.02025, 0.0), 2.4) * reach;
-            const PointF tail(cx + dt * c, cy + dt * s);
-            if (std::hypot(p.x() - tail.x(), p.y() - tail.y()) > 1.4) {
-                Shape streak;
-                const double deviceWidth = q * scale;
-                streak.kind = deviceWidth <= 1 ? Shape::Kind::hairline : Shape::Kind::polygon;
-                streak.x0 = tail.x() * scale;
-                streak.y0 = tail.y() * scale;
-                streak.x1 = px;
-                streak.y1 = py;
-                streak.radius = deviceWidth / 2;
-                if (streak.kind == Shape::Kind::polygon) {
-                    streak.first = int(corners.size());
-                    capsuleCorners(corners, tail, p, q / 2, scale);
-                    streak.count = int(corners.size()) - streak.first;
-                }
-                add(streak, colour, 0.9 * o, std::max(streak.radius, 1.0) + 1);
+        if (st.tail) {
+            Shape streak;
+            const double deviceWidth = q * scale;
+            streak.kind = deviceWidth <= 1 ? Shape::Kind::hairline : Shape::Kind::polygon;
+            streak.x0 = st.tail->x() * scale;
+            streak.y0 = st.tail->y() * scale;
+            streak.x1 = px;
+            streak.y1 = py;
+            streak.radius = deviceWidth / 2;
+            if (streak.kind == Shape::Kind::polygon) {
+                streak.first = int(corners.size());
+                capsuleCorners(corners, *st.tail, p, q / 2, scale);
+                streak.count = int(corners.size()) - streak.first;
             }
+            add(streak, colour, 0.9 * o, std::max(streak.radius, 1.0) + 1);
         }
         if (q > 0) {
             for (const auto& [radius, opacity] : {std::pair(q, o), std::pair(3.2 * q, z > 0.7 ? 0.12 * o : 0.0)}) {
@@ -784,36 +812,20 @@ void WarpFace::drawStarfield(GraphicsContext& context, const FaceEnvironment& en
     context.setBlendMode(BlendMode::plusLighter);
     const double P = 0.045 * time;
     const double Q = 1.7 * time;
-    const double cx = center.x(), cy = center.y();
     for (int n = 0; n < starCount; ++n) {
-        const double i = double(n);
-        const double e = sineHash(0.61803398875 * i);
-        const double phi = sineHash(1.61803398875 * i + 0.123) * 2 * std::numbers::pi;
-        const double spread = sineHash(9.137 * i + 0.5) * 0.75 + 0.25;
-        const double z = fract(P + e);
-        const double c = std::cos(phi), s = std::sin(phi);
-        const double d = spread * std::pow(z, 2.4) * reach;
-        const PointF p(cx + d * c, cy + d * s);
-        if (p.x() < -60 || p.x() > width + 60 || p.y() < -60 || p.y() > height + 60)
+        const std::optional<Star> star = starAt(n, P, Q, center, reach, width, height, env.reducedMotion, warmColor);
+        if (!star)
             continue;
-
-        double b = (0.78 * z + 0.22) * std::min(z / 0.06, 1.0);
-        if (!env.reducedMotion)
-            b *= 0.86 + 0.14 * std::sin(6.2831 * e + Q);
-        const double o = std::min(b, 1.0);
-        const Color colour = sineHash(3.71 * i + 7) < 0.09 ? warmColor : Color(0.78 + 0.16 * z, 0.86 + 0.12 * z, 1.0);
-        const double q = (sineHash(5.19 * i + 1.7) * 1.1 + 0.6) * (1.6 * z + 0.4);
-
-        if (!env.reducedMotion && z > 0.18) {
-            const double dt = spread * std::pow(std::max(z - 0.02025, 0.0), 2.4) * reach;
-            const PointF tail(cx + dt * c, cy + dt * s);
-            if (std::hypot(p.x() - tail.x(), p.y() - tail.y()) > 1.4)
-                context.stroke(Path([&](Path& path) {
-                                   path.move(tail);
-                                   path.addLine(p);
-                               }),
-                               Shading::color(colour.withOpacity(0.9 * o)), StrokeStyle::round(q));
-        }
+        const Star& st = *star;
+        const PointF& p = st.p;
+        const Color& colour = st.colour;
+        const double o = st.o, z = st.z, q = st.q;
+        if (st.tail)
+            context.stroke(Path([&](Path& path) {
+                               path.move(*st.tail);
+                               path.addLine(p);
+                           }),
+                           Shading::color(colour.withOpacity(0.9 * o)), StrokeStyle::round(q));
         context.fill(Path::circle(p, q), Shading::color(colour.withOpacity(o)));
         if (z > 0.7)
             context.fill(Path::circle(p, 3.2 * q), Shading::color(colour.withOpacity(0.12 * o)));

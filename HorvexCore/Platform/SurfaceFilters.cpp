@@ -1,5 +1,6 @@
 #include "Platform/Blur.h"
 #include "Platform/GraphicsContextPrivate.h"
+#include "Platform/PixelMath.h"
 
 #include <algorithm>
 #include <array>
@@ -11,16 +12,6 @@
 namespace horvex {
 
 namespace {
-
-// x × a / 255 on each of a packed pixel's four bytes, rounded.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
 
 } // namespace
 
