@@ -17,7 +17,7 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
-#include "LoopStallWatch.h"
+#include "EventLoopBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,6 +34,9 @@
 #include <vector>
 
 using namespace horvex;
+using bench::baselineMs;
+using bench::settle;
+using bench::statusKB;
 
 namespace {
 
@@ -49,47 +52,6 @@ double msSinceProcessStart()
     const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
     const double up = uptime.readAll().split(' ').value(0).toDouble();
     return (up - startTicks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
-}
-
-long statusKB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-double baselineMs(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> ms;
-    for (int i = 0; i < 42; ++i) {
-        QElapsedTimer t;
-        t.start();
-        {
-            GraphicsContext c(image);
-            c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(Color::rgb255(4, 9, 18)));
-            c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(size.height() / 10.0)).foregroundColor(
-                       Color::white()),
-                   PointF(size.width() / 2.0, size.height() / 2.0));
-        }
-        if (i >= 2)
-            ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-// Waits in the event loop, then returns. The loop sleeps while it has nothing to do,
-// as the application's does, so the drawing threads are not starved by a spinning one.
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace

@@ -75,6 +75,26 @@ void paintCardFrame(QPainter& painter, const QRectF& rect, double radius)
     painter.restore();
 }
 
+void paintButtonCardFrame(QPainter& painter, const QRectF& rect, bool down, bool focused)
+{
+    paintCardFrame(painter, rect);
+    if (!down && !focused)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (down) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 14));
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    }
+    if (focused) {
+        painter.setPen(QPen(HorvexTheme::cyan().toQColor(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 18, 18);
+    }
+    painter.restore();
+}
+
 void styleSearchField(QLineEdit* field)
 {
     field->setClearButtonEnabled(true);

@@ -38,6 +38,9 @@ QColor tertiary();
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent, bool wrap = false);
 // White at 0.055 in a rounded rectangle outlined with white at 0.1, one point wide.
 void paintCardFrame(QPainter& painter, const QRectF& rect, double radius = 18);
+// The same for a card that can be pressed and focused: lighter while down, a cyan outline
+// while it has the keyboard.
+void paintButtonCardFrame(QPainter& painter, const QRectF& rect, bool down, bool focused);
 // A search field in the rounded-border style.
 void styleSearchField(QLineEdit* field);
 // The padding inside the card frame.

@@ -202,19 +202,7 @@ void WidgetDefaultCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    JourneyStyle::paintCardFrame(p, rect());
-    if (isDown()) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 14));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    }
-    if (hasFocus()) {
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(HorvexTheme::cyan().toQColor(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
-    }
+    JourneyStyle::paintButtonCardFrame(p, rect(), isDown(), hasFocus());
     const int inner = std::max(1, width() - 2 * pad);
     const QFontMetrics nm(JourneyStyle::headline());
     p.setFont(JourneyStyle::headline());

@@ -175,32 +175,7 @@ RectF DashboardBoard::fittedBoard(SizeF offered)
 FaceEnvironment DashboardBoard::clockEnvironment(const QString& faceID, const HorvexSettings& settings,
                                                  const ScreenData& screenData)
 {
-    FaceEnvironment env;
-    env.twelveHour = settings.twelveHour;
-    env.useUTC = settings.useUTC;
-    if (settings.faceVariants.contains(faceID))
-        env.variantID = settings.faceVariants.value(faceID);
-    if (settings.faceLanguages.contains(faceID))
-        env.language = settings.faceLanguages.value(faceID);
-    env.reducedMotion = true;
-    std::optional<FaceDescriptor> descriptor = FaceRegistry::descriptor(faceID);
-    if (!descriptor)
-        descriptor = FaceRegistry::implementedDescriptor(faceID);
-    const QList<FacePalette> custom = descriptor ? descriptor->customPalettes : QList<FacePalette>();
-    std::optional<QString> paletteID;
-    if (!custom.isEmpty()) {
-        if (settings.facePalettes.contains(faceID))
-            paletteID = settings.facePalettes.value(faceID);
-    } else {
-        paletteID = settings.paletteID;
-    }
-    env.palette = FacePalette::by(paletteID, custom);
-    env.widgetCompact = false;
-    env.widgetRendering = false;
-    env.vibrant = false;
-    env.temperatureFahrenheit = isFahrenheit(settings.temperatureUnit, QLocale());
-    env.data = screenData;
-    return env;
+    return settings.renderEnvironment(faceID, true, false, false, screenData);
 }
 
 QString DashboardBoard::clockAccessibilityLabel(const QString& faceID, const HorvexSettings& settings, Date date)

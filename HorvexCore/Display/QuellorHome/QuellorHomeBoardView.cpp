@@ -338,29 +338,7 @@ void drawWeather(GraphicsContext& ctx, const RectF& area, const HorvexSettings& 
 FaceEnvironment faceEnvironment(const QString& faceID, const HorvexSettings& settings, const ScreenData& data,
                                 bool reduceMotion)
 {
-    FaceEnvironment env;
-    env.twelveHour = settings.twelveHour;
-    env.useUTC = settings.useUTC;
-    if (settings.faceVariants.contains(faceID))
-        env.variantID = settings.faceVariants.value(faceID);
-    if (settings.faceLanguages.contains(faceID))
-        env.language = settings.faceLanguages.value(faceID);
-    env.reducedMotion = reduceMotion;
-    std::optional<FaceDescriptor> descriptor = FaceRegistry::descriptor(faceID);
-    if (!descriptor)
-        descriptor = FaceRegistry::implementedDescriptor(faceID);
-    const QList<FacePalette> custom = descriptor ? descriptor->customPalettes : QList<FacePalette>();
-    std::optional<QString> paletteID = settings.paletteID;
-    if (!custom.isEmpty())
-        paletteID = settings.facePalettes.contains(faceID) ? std::optional<QString>(settings.facePalettes.value(faceID))
-                                                           : std::nullopt;
-    env.palette = FacePalette::by(paletteID, custom);
-    env.widgetCompact = false;
-    env.widgetRendering = false;
-    env.vibrant = false;
-    env.temperatureFahrenheit = isFahrenheit(settings.temperatureUnit, QLocale());
-    env.data = data;
-    return env;
+    return settings.renderEnvironment(faceID, reduceMotion, false, false, data);
 }
 
 void drawFaceClock(GraphicsContext& ctx, const RectF& frame, const QString& faceID, const HorvexSettings& settings,
