@@ -10,11 +10,16 @@
 // "running" figure judged against the budget. The first frame after a minute
 // change ("cold") is timed apart: it pays for what a face rebuilds each minute.
 //
+// Frames are drawn as the hosts draw them, on a frame drawer's thread where Qt fills in
+// place (one core per frame). The hand-over to that thread is not counted: it is a wait, not
+// work, and Quellor Mode does not even wait for it.
+//
 // usage: face-frames [--frames N] [--starts K] [--sizes WxH,...] [--variant id]
 //                    [--palette id] [--budget R] [face-id ...]
 
 #include "BenchFigures.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/FrameDrawer.h"
 #include "Platform/GraphicsContext.h"
 
 #include <QCommandLineParser>
@@ -62,20 +67,27 @@ std::vector<Date> startInstants(int count)
 
 class Bench {
 public:
-    Bench(QSize size, QColor background) : image_(size, QImage::Format_ARGB32_Premultiplied), background_(background) {}
+    Bench(FrameDrawer& drawer, QSize size, QColor background)
+        : drawer_(drawer), image_(size, QImage::Format_ARGB32_Premultiplied), background_(background)
+    {
+    }
 
     // Draws one frame; returns its cost in milliseconds.
     double frame(const std::function<void(GraphicsContext&, Date)>& draw, Date date)
     {
         // Hosts lay down the palette's background before a face draws.
         image_.fill(background_);
-        QElapsedTimer timer;
-        timer.start();
-        {
-            GraphicsContext context(image_);
-            draw(context, date);
-        }
-        return double(timer.nsecsElapsed()) / 1e6;
+        qint64 ns = 0;
+        drawer_.run([&] {
+            QElapsedTimer timer;
+            timer.start();
+            {
+                GraphicsContext context(image_);
+                draw(context, date);
+            }
+            ns = timer.nsecsElapsed();
+        });
+        return double(ns) / 1e6;
     }
 
     Figures measure(const std::vector<Date>& starts, int frames,
@@ -100,6 +112,7 @@ public:
     }
 
 private:
+    FrameDrawer& drawer_;
     QImage image_;
     QColor background_;
 };
@@ -240,10 +253,11 @@ int main(int argc, char** argv)
     std::printf("%-22s %-10s %10s %9s %9s %7s %10s %7s\n", "face", "size", "median ms", "p10 ms", "p90 ms", "ratio",
                 "cold ms", "cold x");
     std::map<int, int> within;  // per size index: faces within budget
+    FrameDrawer drawer;
     for (size_t s = 0; s < sizes.size(); ++s) {
         const QSize size = sizes[s];
         const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
-        Bench baseBench(size, QColor(4, 9, 18));
+        Bench baseBench(drawer, size, QColor(4, 9, 18));
         const Figures base = baseBench.measure(startDates, frames, [&](GraphicsContext& c, Date) {
             c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(Color::rgb255(4, 9, 18)));
             c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(size.height() / 10.0)).foregroundColor(
@@ -255,7 +269,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         within[int(s)] = 0;
         for (Subject& subject : subjects) {
-            Bench bench(size, subject.env.palette.background.toQColor());
+            Bench bench(drawer, size, subject.env.palette.background.toQColor());
             const Figures f = bench.measure(startDates, frames, [&](GraphicsContext& c, Date date) {
                 subject.face->render(c, SizeF(size), date, subject.env);
             });

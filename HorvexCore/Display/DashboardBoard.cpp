@@ -383,12 +383,13 @@ void DashboardDisplayView::paintEvent(QPaintEvent*)
     if (image.isNull())
         return;
     image.setDevicePixelRatio(1);
-    {
+    const SizeF size(width(), height());
+    m_drawer.run([&] {
         GraphicsContext context(image, scale);
-        context.fill(Path::rect(RectF(0, 0, width(), height())), Shading::color(HorvexTheme::background()));
+        context.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(HorvexTheme::background()));
         const DashboardBoard board{m_preset, m_settings, m_screenData, m_date};
-        board.render(context, SizeF(width(), height()));
-    }
+        board.render(context, size);
+    });
     image.setDevicePixelRatio(scale);
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), image);

@@ -5,6 +5,7 @@
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
+#include "Platform/FrameDrawer.h"
 #include "Platform/GraphicsContext.h"
 
 #include <QImage>
@@ -112,6 +113,7 @@ private:
     Date m_date;
     QTimer m_timer;
     QPushButton* m_back = nullptr;
+    FrameDrawer m_drawer; // the board is drawn here: Qt fills in place there, on one core
 };
 
 } // namespace horvex

@@ -65,8 +65,6 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
     setAutoFillBackground(false);
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_drawer.setMaxThreadCount(1);
-    m_drawer.setExpiryTimeout(-1); // the thread stays for the whole run
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     rebuildContent();
 }
@@ -264,8 +262,11 @@ void SaverPresentationView::drawFrame(Date date)
     switch (m_presentation.kind) {
     case SaverPresentation::Kind::face: {
         m_frame.fill(env.palette.background.toQColor());
-        GraphicsContext context(m_frame, ratio);
-        faceFor(faceIDFor(m_presentation))->render(context, size, date, env);
+        const ClockFace* face = faceFor(faceIDFor(m_presentation));
+        m_drawer.run([&] {
+            GraphicsContext context(m_frame, ratio);
+            face->render(context, size, date, env);
+        });
         break;
     }
     case SaverPresentation::Kind::dashboard: {

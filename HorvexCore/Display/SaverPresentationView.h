@@ -6,12 +6,12 @@
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
+#include "Platform/FrameDrawer.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -103,7 +103,7 @@ private:
     QImage m_spareFrame; // the frame before, drawn over next (two frames alternate)
     bool m_frameInFlight = false;
     quint64 m_generation = 0; // a frame drawn for an older one is not shown
-    QThreadPool m_drawer;
+    FrameDrawer m_drawer; // continuous faces draw here, off the GUI thread
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
     QTimer m_timer;

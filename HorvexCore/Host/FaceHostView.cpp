@@ -906,8 +906,11 @@ void FaceHostView::drawFrame()
 
     m_frame.fill(env.palette.background.toQColor());
     if (const ClockFace* face = faceForFrame()) {
-        GraphicsContext context(m_frame, ratio);
-        face->render(context, SizeF(m_canvas->width(), m_canvas->height()), m_frameDate, env);
+        const SizeF size(m_canvas->width(), m_canvas->height());
+        m_drawer.run([&] {
+            GraphicsContext context(m_frame, ratio);
+            face->render(context, size, m_frameDate, env);
+        });
     }
     m_frame.setDevicePixelRatio(ratio);
     ++m_framesDrawn;

@@ -6,6 +6,7 @@
 #include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
 #include "Platform/DisplaySleepInhibitor.h"
+#include "Platform/FrameDrawer.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -178,6 +179,7 @@ private:
     FaceHostChromeButton* m_controlsButton = nullptr;
     QTimer m_frameTimer;
     QImage m_frame;
+    FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
     double m_hintOpacity = 0;

@@ -1,0 +1,115 @@
+#include "Platform/FrameDrawer.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace horvex {
+
+struct FrameDrawer::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;    // a job came, or the drawer is going
+    std::condition_variable settled; // the jobs ran out, or the thread went back to the pool
+    std::deque<std::function<void()>> jobs;
+    bool busy = false;
+    bool started = false;
+    bool stopping = false;
+    bool finished = false;
+    QThread* thread = nullptr;
+
+    void loop()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        // This thread stays for as long as the drawer lives: give its place in the pool's
+        // count back, so fills handed to the pool by other threads never wait for it.
+        pool->releaseThread();
+        std::unique_lock lock(mutex);
+        thread = QThread::currentThread();
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                break; // stopping, and nothing left to draw
+            std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+            lock.unlock();
+            job();
+            job = nullptr; // what the job held goes before it counts as done
+            lock.lock();
+            busy = false;
+            if (jobs.empty())
+                settled.notify_all();
+        }
+        thread = nullptr;
+        lock.unlock();
+        pool->reserveThread(); // the place given back above, taken again as the task ends
+        lock.lock();
+        finished = true;
+        settled.notify_all();
+    }
+};
+
+FrameDrawer::FrameDrawer() : d(std::make_shared<Shared>()) {}
+
+FrameDrawer::~FrameDrawer()
+{
+    std::unique_lock lock(d->mutex);
+    if (!d->started)
+        return;
+    d->stopping = true;
+    d->wake.notify_all();
+    d->settled.wait(lock, [this] { return d->finished; });
+}
+
+void FrameDrawer::start(std::function<void()> job)
+{
+    std::unique_lock lock(d->mutex);
+    d->jobs.push_back(std::move(job));
+    if (!d->started) {
+        d->started = true;
+        lock.unlock();
+        // A reserved thread starts at once even when the pool is full.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->reserveThread();
+        pool->startOnReservedThread([shared = d] { shared->loop(); });
+        return;
+    }
+    d->wake.notify_one();
+}
+
+void FrameDrawer::run(const std::function<void()>& job)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->thread == QThread::currentThread()) {
+            // Called from one of its own jobs: waiting would never end.
+            job();
+            return;
+        }
+    }
+    QSemaphore done;
+    start([&job, &done] {
+        job();
+        done.release();
+    });
+    done.acquire();
+}
+
+void FrameDrawer::waitForDone()
+{
+    std::unique_lock lock(d->mutex);
+    if (d->thread == QThread::currentThread())
+        return;
+    d->settled.wait(lock, [this] { return (d->jobs.empty() && !d->busy) || d->finished; });
+}
+
+bool FrameDrawer::fillsInPlace()
+{
+    return QThreadPool::globalInstance()->contains(QThread::currentThread());
+}
+
+} // namespace horvex

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace horvex {
+
+// A thread of its own for drawing frames, lent by QThreadPool::globalInstance().
+//
+// Qt's raster engine cuts every fill of more than about a hundred spans into pieces for the
+// global thread pool and waits for them, unless the painting thread is itself one of that
+// pool's threads. A face's frame is hundreds of such fills: on a busy machine the hand-offs
+// cost more than the pixels, and one frame spreads over every core. On a drawer's thread Qt
+// fills in place, so a frame costs one core and at most one hand-off.
+//
+// The thread stays the same for the drawer's whole life, so what a face keeps per thread
+// survives from frame to frame. It does not count against the pool's thread limit, so other
+// threads' fills never wait for a drawer. Jobs run one at a time, in the order given.
+class FrameDrawer {
+public:
+    FrameDrawer();
+    ~FrameDrawer(); // finishes the jobs given, then hands the thread back to the pool
+    FrameDrawer(const FrameDrawer&) = delete;
+    FrameDrawer& operator=(const FrameDrawer&) = delete;
+
+    // Runs `job` on the drawer's thread after the jobs before it, without waiting.
+    void start(std::function<void()> job);
+    // Runs `job` on the drawer's thread and waits for it (in place on that thread).
+    void run(const std::function<void()>& job);
+    // Waits until every job given so far has run.
+    void waitForDone();
+    // Whether the calling thread is one where Qt fills in place.
+    static bool fillsInPlace();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> d;
+};
+
+} // namespace horvex

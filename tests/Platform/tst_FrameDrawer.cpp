@@ -1,0 +1,149 @@
+// The frame drawer: one lasting thread of the global pool, jobs in order, Qt filling in place
+// there, and never taking a place that other threads' fills need.
+
+#include "Platform/FrameDrawer.h"
+
+#include <QtTest>
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using namespace horvex;
+
+namespace {
+
+// Enough large, many-span fills that Qt would hand them to the pool from any other thread.
+QImage drawPicture()
+{
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 1200, 800);
+    gradient.setColorAt(0, QColor(20, 40, 200));
+    gradient.setColorAt(1, QColor(230, 120, 10, 180));
+    p.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 12; ++i) {
+        p.setBrush(QColor(40 + i * 15, 200 - i * 10, 90, 120));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(100 + i * 90, 400 + (i % 3) * 60), 240.0 - i * 9, 300.0 - i * 11);
+    }
+    p.setPen(Qt::white);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 90));
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("10:09"));
+    return image;
+}
+
+} // namespace
+
+class FrameDrawerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void jobsRunInOrderOnOneThreadWhereQtFillsInPlace()
+    {
+        QVERIFY(!FrameDrawer::fillsInPlace());
+        FrameDrawer drawer;
+        std::vector<int> order;
+        std::vector<QThread*> threads;
+        std::atomic<int> inPlace{0};
+        for (int i = 0; i < 40; ++i)
+            drawer.start([&, i] {
+                order.push_back(i);
+                threads.push_back(QThread::currentThread());
+                if (FrameDrawer::fillsInPlace())
+                    ++inPlace;
+            });
+        drawer.waitForDone();
+        QCOMPARE(int(order.size()), 40);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(order[size_t(i)], i);
+        for (QThread* t : threads) {
+            QCOMPARE(t, threads.front());
+            QVERIFY(t != QThread::currentThread());
+        }
+        QCOMPARE(inPlace.load(), 40);
+
+        // A later job still lands on the same thread, so what a face keeps per thread survives.
+        QThread* later = nullptr;
+        drawer.run([&] { later = QThread::currentThread(); });
+        QCOMPARE(later, threads.front());
+    }
+
+    void drawsTheSameBytesAsAnyOtherThread()
+    {
+        const QImage here = drawPicture();
+        FrameDrawer drawer;
+        QImage there;
+        drawer.run([&] { there = drawPicture(); });
+        QCOMPARE(there.size(), here.size());
+        QVERIFY(there == here);
+    }
+
+    void runFromItsOwnJobDoesNotWaitForItself()
+    {
+        FrameDrawer drawer;
+        int inner = 0;
+        drawer.run([&] { drawer.run([&] { inner = 7; }); });
+        QCOMPARE(inner, 7);
+    }
+
+    // Drawers live as long as their views; if they counted against the pool's limit, work
+    // (and the fills Qt hands over from other threads) would wait behind them for ever.
+    void othersNeverWaitForADrawer()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int limit = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore hold;
+        {
+            std::vector<std::unique_ptr<FrameDrawer>> drawers;
+            QSemaphore started;
+            for (int i = 0; i < 3; ++i) {
+                drawers.push_back(std::make_unique<FrameDrawer>());
+                drawers.back()->start([&] {
+                    started.release();
+                    hold.acquire();
+                });
+            }
+            QVERIFY(started.tryAcquire(3, 10000)); // every drawer runs at once, past the limit
+
+            QSemaphore ran;
+            pool->start([&] { ran.release(); });
+            const bool otherRan = ran.tryAcquire(1, 10000);
+            hold.release(3);
+            drawers.clear(); // each finishes its job, then gives its thread back
+            QVERIFY(otherRan);
+        }
+        // The pool's own count is as it was: no place was lost or gained.
+        QTRY_COMPARE(pool->activeThreadCount(), 0);
+        pool->setMaxThreadCount(limit);
+    }
+
+    void goingAwayFinishesTheJobsGiven()
+    {
+        std::atomic<int> done{0};
+        {
+            FrameDrawer drawer;
+            for (int i = 0; i < 5; ++i)
+                drawer.start([&] {
+                    QThread::msleep(20);
+                    ++done;
+                });
+        }
+        QCOMPARE(done.load(), 5);
+        FrameDrawer neverUsed; // costs no thread until its first job
+        Q_UNUSED(neverUsed);
+    }
+};
+
+QTEST_MAIN(FrameDrawerTest)
+#include "tst_FrameDrawer.moc"
