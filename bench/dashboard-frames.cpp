@@ -14,6 +14,7 @@
 #include "Display/DashboardBoard.h"
 #include "Display/DisplayConfiguration.h"
 #include "Display/QuellorHome/QuellorHomeNativeBridge.h"
+#include "Platform/FrameDrawer.h"
 #include "Platform/GraphicsContext.h"
 
 #include <QCommandLineParser>
@@ -37,19 +38,24 @@ Figures summarise(const std::vector<double>& values) { return bench::figuresOf(v
 // instants (spread over the year, the day and the minute), a warm frame first,
 // then `frames` consecutive seconds; the first frame after a minute change is
 // timed apart ("cold"): it pays for what faces and cards rebuild each minute.
-Figures measure(QSize pixels, double scale, int frames, const std::function<void(GraphicsContext&, Date)>& frame,
+Figures measure(FrameDrawer& drawer, QSize pixels, double scale, int frames,
+                const std::function<void(GraphicsContext&, Date)>& frame,
                 double* coldMedian = nullptr)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     const auto timed = [&](Date date) {
         image.fill(Qt::black);
-        QElapsedTimer timer;
-        timer.start();
-        {
-            GraphicsContext context(image, scale);
-            frame(context, date);
-        }
-        return double(timer.nsecsElapsed()) / 1e6;
+        qint64 ns = 0;
+        drawer.run([&] {
+            QElapsedTimer timer;
+            timer.start();
+            {
+                GraphicsContext context(image, scale);
+                frame(context, date);
+            }
+            ns = timer.nsecsElapsed();
+        });
+        return double(ns) / 1e6;
     };
     std::vector<double> running, cold;
     for (const char* iso : {"2024-01-03T06:12:41Z", "2024-06-21T14:37:12Z", "2024-09-30T21:58:03Z", "2024-12-24T02:25:48Z"}) {
@@ -102,12 +108,13 @@ int main(int argc, char** argv)
         double scale;
     };
     const std::vector<Size> sizes{{QSize(1920, 1080), 1.0}, {QSize(3840, 2160), 2.0}};
+    FrameDrawer drawer; // as the dashboard view draws: on a thread where Qt fills in place
     std::printf("%-22s %-12s %10s %10s %10s %8s %10s %8s\n", "preset", "size", "median ms", "p10 ms", "p90 ms", "ratio",
                 "cold ms", "cold x");
     for (const Size& size : sizes) {
         const SizeF points(size.pixels.width() / size.scale, size.pixels.height() / size.scale);
         double baseCold = 0;
-        const Figures base = measure(size.pixels, size.scale, frames, [&](GraphicsContext& c, Date) {
+        const Figures base = measure(drawer, size.pixels, size.scale, frames, [&](GraphicsContext& c, Date) {
             c.fill(Path::rect(RectF(QPointF(0, 0), points)), Shading::color(Color::rgb255(4, 9, 18)));
             c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(points.height() / 10.0)).foregroundColor(Color::white()),
                    PointF(points.width() / 2.0, points.height() / 2.0));
@@ -124,7 +131,7 @@ int main(int argc, char** argv)
             double cold = 0;
             // The snapshot is the one the host holds: fetched once, not per frame.
             board.screenData = sampleScreenData(*Date::fromISO8601(QStringLiteral("2024-06-21T14:00:00Z")));
-            const Figures f = measure(size.pixels, size.scale, frames, [&](GraphicsContext& c, Date date) {
+            const Figures f = measure(drawer, size.pixels, size.scale, frames, [&](GraphicsContext& c, Date date) {
                 board.date = date;
                 board.render(c, points);
             }, &cold);
