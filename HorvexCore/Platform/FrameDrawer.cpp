@@ -1,5 +1,6 @@
 #include "Platform/FrameDrawer.h"
 
+#include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 
 namespace horvex {
 
@@ -21,6 +23,7 @@ struct FrameDrawer::Shared {
     bool finished = false;
     QThread* thread = nullptr;
 
+    void stop(); // finishes the jobs given; later ones run on the caller's thread
     void loop()
     {
         QThreadPool* pool = QThreadPool::globalInstance();
@@ -53,21 +56,75 @@ struct FrameDrawer::Shared {
     }
 };
 
-FrameDrawer::FrameDrawer() : d(std::make_shared<Shared>()) {}
+namespace {
+
+// Every drawer alive. The application waits for the global pool's threads as it goes; a drawer
+// that is never destroyed (a window left to the end) would keep it waiting for ever, so as the
+// application goes every drawer still alive finishes its jobs and gives its thread back.
+struct Drawers {
+    std::mutex mutex;
+    std::set<std::shared_ptr<FrameDrawer::Shared>> alive;
+    bool watching = false;
+};
+
+Drawers& drawers()
+{
+    static Drawers* all = new Drawers; // never destroyed: drawers may go after static destruction
+    return *all;
+}
+
+void stopAllDrawers()
+{
+    std::set<std::shared_ptr<FrameDrawer::Shared>> alive;
+    {
+        std::lock_guard lock(drawers().mutex);
+        alive.swap(drawers().alive);
+        drawers().watching = false;
+    }
+    for (const auto& shared : alive)
+        shared->stop();
+}
+
+} // namespace
+
+void FrameDrawer::Shared::stop()
+{
+    std::unique_lock lock(mutex);
+    stopping = true;
+    if (!started)
+        return;
+    wake.notify_all();
+    settled.wait(lock, [this] { return finished; });
+}
+
+FrameDrawer::FrameDrawer() : d(std::make_shared<Shared>())
+{
+    std::lock_guard lock(drawers().mutex);
+    drawers().alive.insert(d);
+    if (!drawers().watching && QCoreApplication::instance()) {
+        drawers().watching = true;
+        qAddPostRoutine(stopAllDrawers);
+    }
+}
 
 FrameDrawer::~FrameDrawer()
 {
-    std::unique_lock lock(d->mutex);
-    if (!d->started)
-        return;
-    d->stopping = true;
-    d->wake.notify_all();
-    d->settled.wait(lock, [this] { return d->finished; });
+    {
+        std::lock_guard lock(drawers().mutex);
+        drawers().alive.erase(d);
+    }
+    d->stop();
 }
 
 void FrameDrawer::start(std::function<void()> job)
 {
     std::unique_lock lock(d->mutex);
+    if (d->stopping) {
+        // The application is going and the thread is given back: draw here instead.
+        lock.unlock();
+        job();
+        return;
+    }
     d->jobs.push_back(std::move(job));
     if (!d->started) {
         d->started = true;

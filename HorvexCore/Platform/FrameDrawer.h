@@ -16,8 +16,8 @@ namespace horvex {
 // The thread stays the same for the drawer's whole life, so what a face keeps per thread
 // survives from frame to frame. It does not count against the pool's thread limit, so other
 // threads' fills never wait for a drawer. Jobs run one at a time, in the order given.
-// A drawer must go before the application does (never a static): the global pool waits for
-// its threads as the program ends, and a drawer's thread ends only with the drawer.
+// As the application object goes, every drawer still alive gives its thread back (the
+// application waits for the pool's threads); jobs given after that run on the caller's thread.
 class FrameDrawer {
 public:
     FrameDrawer();
@@ -34,8 +34,9 @@ public:
     // Whether the calling thread is one where Qt fills in place.
     static bool fillsInPlace();
 
-private:
     struct Shared;
+
+private:
     std::shared_ptr<Shared> d;
 };
 

@@ -8,11 +8,13 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QProcess>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -143,7 +145,39 @@ private slots:
         FrameDrawer neverUsed; // costs no thread until its first job
         Q_UNUSED(neverUsed);
     }
+
+    // The application waits for the global pool's threads as it goes; a drawer still alive
+    // then (a window nobody deleted) must not keep the program from ending.
+    void theProgramEndsWithADrawerStillAlive()
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FRAME_DRAWER_LEFT_ALIVE"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted(10000));
+        const bool ended = child.waitForFinished(20000);
+        if (!ended)
+            child.kill();
+        QVERIFY(ended);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("drawn"));
+    }
 };
 
-QTEST_MAIN(FrameDrawerTest)
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("FRAME_DRAWER_LEFT_ALIVE")) {
+        QCoreApplication app(argc, argv);
+        auto* leftAlive = new FrameDrawer; // never deleted, as a forgotten window's would be
+        leftAlive->run([] { std::printf("drawn\n"); });
+        std::fflush(stdout);
+        return 0;
+    }
+    QGuiApplication app(argc, argv);
+    FrameDrawerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_FrameDrawer.moc"
