@@ -455,22 +455,27 @@ std::array<PointF, 64> ellipseOutline(const RectF& r)
 // a pixel's coverage is the running sum of its row up to it, so an edge only
 // touches the pixels it crosses. Overlapping outlines add up, as in the
 // painter's rasteriser, and the sum clamped to one is the coverage (the
-// non-zero rule).
+// non-zero rule). Two sets of outlines are kept apart, each in its own plane.
 class CoverageBand {
 public:
+    static constexpr int planes = 2;
+
     void reset(int width, int top, int rows)
     {
         width_ = width;
         top_ = top;
         rows_ = rows;
         const size_t cells = size_t(rows) * size_t(width + 2);
-        if (cells_.size() < cells)
-            cells_.assign(cells, 0.0f);
-        first_.assign(size_t(rows), width + 2);
-        last_.assign(size_t(rows), -1);
+        for (std::vector<float>& plane : cells_)
+            if (plane.size() < cells)
+                plane.assign(cells, 0.0f);
+        if (touched_.size() < size_t(rows))
+            touched_.resize(size_t(rows));
+        for (int row = 0; row < rows; ++row)
+            touched_[size_t(row)].clear();
     }
 
-    void add(const Edge& e)
+    void add(const Edge& e, int plane)
     {
         const double top = std::max(double(top_), e.y0), bottom = std::min(double(top_ + rows_), e.y1);
         if (!(bottom > top))
@@ -481,24 +486,39 @@ public:
             if (!(yb > ya))
                 continue;
             const double xa = e.x0 + (ya - e.y0) * slope, xb = e.x0 + (yb - e.y0) * slope;
-            addPiece(y - top_, std::min(xa, xb), std::max(xa, xb), float(yb - ya) * e.winding);
+            addPiece(plane, y - top_, std::min(xa, xb), std::max(xa, xb), float(yb - ya) * e.winding);
         }
     }
 
-    // Cells [first, last] of a row may hold something; none when first > last.
-    int first(int row) const { return first_[size_t(row)]; }
-    int last(int row) const { return last_[size_t(row)]; }
-    // The row's cells (the canvas's width and two more), to be summed and left at zero.
-    float* cells(int row) { return cells_.data() + size_t(row) * size_t(width_ + 2); }
+    // The row's cells of a plane (the canvas's width and two more), to be
+    // summed and left at zero.
+    float* cells(int plane, int row) { return cells_[size_t(plane)].data() + size_t(row) * size_t(width_ + 2); }
+
+    // The runs of cells of a row that edges touched, in order and apart:
+    // between them the running sums stay as they are.
+    const std::vector<std::pair<int, int>>& runs(int row)
+    {
+        std::vector<std::pair<int, int>>& list = touched_[size_t(row)];
+        std::sort(list.begin(), list.end());
+        size_t kept = 0;
+        for (const auto& run : list) {
+            if (kept > 0 && run.first <= list[kept - 1].second + 1)
+                list[kept - 1].second = std::max(list[kept - 1].second, run.second);
+            else
+                list[kept++] = run;
+        }
+        list.resize(kept);
+        return list;
+    }
 
 private:
     // Spreads the area of a piece of edge that crosses one row from x0 to x1
     // (x0 <= x1) over the pixels it passes; d is its signed height.
-    void addPiece(int row, double x0, double x1, float d)
+    void addPiece(int plane, int row, double x0, double x1, float d)
     {
         x0 = std::clamp(x0, 0.0, double(width_));
         x1 = std::clamp(x1, 0.0, double(width_));
-        float* a = cells(row);
+        float* a = cells(plane, row);
         const int x0i = int(std::floor(x0));
         const double x1ceil = std::ceil(x1);
         const int x1i = int(x1ceil);
@@ -506,7 +526,7 @@ private:
             const float xmf = float(0.5 * (x0 + x1) - x0i);
             a[x0i] += d * (1 - xmf);
             a[x0i + 1] += d * xmf;
-            mark(row, x0i, x0i + 1);
+            touched_[size_t(row)].emplace_back(x0i, x0i + 1);
             return;
         }
         const float s = float(1 / (x1 - x0));
@@ -526,17 +546,12 @@ private:
             a[x1i - 1] += d * (1 - a2 - am);
         }
         a[x1i] += d * am;
-        mark(row, x0i, x1i);
-    }
-    void mark(int row, int from, int to)
-    {
-        first_[size_t(row)] = std::min(first_[size_t(row)], from);
-        last_[size_t(row)] = std::max(last_[size_t(row)], to);
+        touched_[size_t(row)].emplace_back(x0i, x1i);
     }
 
     int width_ = 0, top_ = 0, rows_ = 0;
-    std::vector<float> cells_;
-    std::vector<int> first_, last_;
+    std::array<std::vector<float>, planes> cells_;
+    std::vector<std::vector<std::pair<int, int>>> touched_;
 };
 
 // The canvas's pixels, kept with what depends only on the canvas and the colour.
@@ -548,7 +563,7 @@ struct PixelFrame {
     std::vector<int> rowTable;  // per row, the table of its background
     // Per background colour: that colour under C at each opacity 0...255.
     std::vector<std::array<quint32, 256>> tables;
-    CoverageBand ghosts, lit;
+    CoverageBand shapes;  // plane 0 the ghosts, plane 1 the lit shapes
     std::vector<quint8> glowRow;  // the glow's opacity along a row
     // The glow image's opacity alone, one byte a pixel, and which image it is of.
     std::vector<quint8> glowAlpha;
@@ -608,6 +623,21 @@ void sampleGlowScalar(const quint8* __restrict plane, qsizetype stride, int fx, 
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define NEON_FACE_AVX2 1
+// byteMul on eight pixels at once.
+__attribute__((target("avx2"))) inline __m256i byteMulAvx2(__m256i x, __m256i a)
+{
+    const __m256i mask = _mm256_set1_epi32(0x00ff00ff), round = _mm256_set1_epi32(0x00800080);
+    __m256i t = _mm256_mullo_epi32(_mm256_and_si256(x, mask), a);
+    t = _mm256_and_si256(
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(t, _mm256_and_si256(_mm256_srli_epi32(t, 8), mask)), round),
+                          8),
+        mask);
+    __m256i u = _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(x, 8), mask), a);
+    u = _mm256_and_si256(_mm256_add_epi32(_mm256_add_epi32(u, _mm256_and_si256(_mm256_srli_epi32(u, 8), mask)), round),
+                         _mm256_set1_epi32(int(0xff00ff00u)));
+    return _mm256_or_si256(u, t);
+}
+
 // The same, eight pixels at a time. Eight neighbouring samples reach over few
 // of the plane's pixels: each group reads a window of sixteen bytes from the
 // two or three rows it touches and picks its pixels out of them. The plane
@@ -621,7 +651,8 @@ __attribute__((target("avx2"))) void sampleGlowAvx2(const quint8* plane, qsizety
     const __m256i stepX = _mm256_set1_epi32(dx * 8), stepY = _mm256_set1_epi32(dy * 8);
     const __m256i fifteen = _mm256_set1_epi32(15), sixteen = _mm256_set1_epi32(16);
     const __m256i one = _mm256_set1_epi32(1), unused = _mm256_set1_epi32(int(0x80800000u));
-    const auto* colours = reinterpret_cast<const int*>(table);
+    const __m256i colour = _mm256_set1_epi32(int(table[255])), background = _mm256_set1_epi32(int(table[0]));
+    const __m256i full = _mm256_set1_epi32(255);
     int i = 0;
     for (; i + 8 <= n; i += 8, x = _mm256_add_epi32(x, stepX), y = _mm256_add_epi32(y, stepY)) {
         const int firstX = (fx + i * dx) >> 16, lastX = (fx + (i + 7) * dx) >> 16;
@@ -659,7 +690,9 @@ __attribute__((target("avx2"))) void sampleGlowAvx2(const quint8* plane, qsizety
                                                   _mm256_or_si256(wxPair, _mm256_slli_epi32(wxPair, 16)));
         const __m256i wyPair = _mm256_or_si256(_mm256_sub_epi32(sixteen, wy), _mm256_slli_epi32(wy, 16));
         const __m256i a = _mm256_srli_epi32(_mm256_madd_epi16(sums, wyPair), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_i32gather_epi32(colours, a, 4));
+        // table[a]: the colour at a over the background at 255 - a.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_add_epi32(byteMulAvx2(colour, a), byteMulAvx2(background, _mm256_sub_epi32(full, a))));
         if (keep) {
             const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(keep + i), _mm_packus_epi16(words, words));
@@ -801,12 +834,11 @@ bool drawFrameAsPixels(GraphicsContext& context, double w, double h, const Shadi
         const int rows = std::min(bandRows, height - top);
         const bool shaped = shapesBottom > top && shapesTop < top + rows;
         if (shaped) {
-            frame.ghosts.reset(width, top, rows);
-            frame.lit.reset(width, top, rows);
+            frame.shapes.reset(width, top, rows);
             for (const Edge& e : ghostEdges)
-                frame.ghosts.add(e);
+                frame.shapes.add(e, 0);
             for (const Edge& e : litEdges)
-                frame.lit.add(e);
+                frame.shapes.add(e, 1);
         }
         quint32* bits = reinterpret_cast<quint32*>(frame.band.bits());
         const qsizetype stride = frame.band.bytesPerLine() / 4;
@@ -831,30 +863,43 @@ bool drawFrameAsPixels(GraphicsContext& context, double w, double h, const Shadi
                 sampleGlow(frame.glowAlpha.data(), glow.width(), int(startX), int(startY), int(fdx), int(fdy),
                            to - from, table, out + from, shaped ? frame.glowRow.data() + from : nullptr);
             }
-            if (!shaped || (frame.ghosts.first(row) > frame.ghosts.last(row) && frame.lit.first(row) > frame.lit.last(row)))
+            if (!shaped)
                 continue;
-            // The faint ghosts, then the lit shapes, over the glow.
-            float* ghostCells = frame.ghosts.cells(row);
-            float* litCells = frame.lit.cells(row);
-            const int first = std::min(frame.ghosts.first(row), frame.lit.first(row));
-            const int last = std::max(frame.ghosts.last(row), frame.lit.last(row));
+            const std::vector<std::pair<int, int>>& runs = frame.shapes.runs(row);
+            if (runs.empty())
+                continue;
+            // The faint ghosts, then the lit shapes, over the glow: the
+            // coverage changes only in the runs that edges touched.
+            float* ghostCells = frame.shapes.cells(0, row);
+            float* litCells = frame.shapes.cells(1, row);
+            const quint8* glowRow = frame.glowRow.data();
+            int ghostCover = 0, litCover = 0;  // the opacities each lays down here, 0...255
+            const auto paint = [&](int x) {
+                int a = x >= from && x < to ? glowRow[x] : 0;
+                a = ghostCover + mul255(a, 255 - ghostCover);
+                a = litCover + mul255(a, 255 - litCover);
+                out[x] = table[a];
+            };
             float ghost = 0, lit = 0;
-            int ghostAlphaHere = 0, litAlphaHere = 0;
-            for (int x = first; x <= last; ++x) {
-                if (ghostCells[x] != 0 || litCells[x] != 0) {
+            int x = runs.front().first;
+            for (const auto& [first, last] : runs) {
+                // Between runs the coverage holds.
+                const int end = std::min(first, width);
+                if (litCover == 255)
+                    std::fill(out + std::min(x, end), out + end, table[255]);
+                else if (ghostCover != 0 || litCover != 0)
+                    for (; x < end; ++x)
+                        paint(x);
+                for (x = first; x <= last; ++x) {
                     ghost += ghostCells[x];
                     lit += litCells[x];
                     ghostCells[x] = 0;
                     litCells[x] = 0;
-                    ghostAlphaHere = mul255(ghostAlpha, int(std::min(1.0f, std::abs(ghost)) * 255 + 0.5f));
-                    litAlphaHere = int(std::min(1.0f, std::abs(lit)) * 255 + 0.5f);
+                    ghostCover = mul255(ghostAlpha, int(std::min(1.0f, std::abs(ghost)) * 255 + 0.5f));
+                    litCover = int(std::min(1.0f, std::abs(lit)) * 255 + 0.5f);
+                    if (x < width && (ghostCover != 0 || litCover != 0))
+                        paint(x);
                 }
-                if ((ghostAlphaHere == 0 && litAlphaHere == 0) || x >= width)
-                    continue;
-                int a = x >= from && x < to ? frame.glowRow[size_t(x)] : 0;
-                a = ghostAlphaHere + mul255(a, 255 - ghostAlphaHere);
-                a = litAlphaHere + mul255(a, 255 - litAlphaHere);
-                out[x] = table[a];
             }
         }
         context.draw(Image(rows == frame.band.height() ? frame.band : frame.band.copy(0, 0, width, rows)),
