@@ -144,6 +144,9 @@ struct SpriteKey {
 struct Sprite {
     Image image;
     RectF rect;  // where the image goes, in points relative to the cell's top-left corner
+    // The row's image keeps the opacity of its pixels apart too, one byte a
+    // pixel row by row, with fifteen bytes to spare at the end.
+    const std::vector<quint8>* opacity = nullptr;
 };
 
 void colonDots(GraphicsContext& g, double W, double T, Color C)
@@ -304,6 +307,7 @@ const Sprite& rowSprite(const RowKey& key, Color C)
     struct Row {
         std::optional<RowKey> key;
         QImage pixels;
+        std::vector<quint8> opacity;
         Sprite sprite;
     };
     thread_local Row cached;
@@ -340,7 +344,7 @@ const Sprite& rowSprite(const RowKey& key, Color C)
         }
     }
     if (!makeable) {
-        cached = Row{key, QImage(), Sprite{}};
+        cached = Row{key, QImage(), {}, Sprite{}};
         return cached.sprite;
     }
     // The kept image lets go of the buffer so that drawing on it does not copy it.
@@ -351,11 +355,8 @@ const Sprite& rowSprite(const RowKey& key, Color C)
         redraw = cached.pixels.rect();
     }
     if (!cached.pixels.isNull()) {
-        {
-            QPainter clear(&cached.pixels);
-            clear.setCompositionMode(QPainter::CompositionMode_Source);
-            clear.fillRect(redraw, Qt::transparent);
-        }
+        for (int y = redraw.top(); y <= redraw.bottom(); ++y)
+            std::memset(cached.pixels.scanLine(y) + size_t(redraw.left()) * 4, 0, size_t(redraw.width()) * 4);
         GraphicsContext g(cached.pixels, imageScale);
         g.clip(Path(RectF(redraw.x() / imageScale, redraw.y() / imageScale, redraw.width() / imageScale,
                           redraw.height() / imageScale)));
@@ -381,8 +382,19 @@ const Sprite& rowSprite(const RowKey& key, Color C)
                 drawSprite(g, sprite({cell.glyph, SpriteKind::reflection, W, key.hue, key.scale}, C), cell.x, y0);
         }
     }
+    if (!cached.pixels.isNull()) {
+        const int width = cached.pixels.width();
+        cached.opacity.resize(size_t(width) * size_t(cached.pixels.height()) + 16);
+        for (int y = redraw.top(); y <= redraw.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const quint32*>(cached.pixels.constScanLine(y));
+            quint8* to = cached.opacity.data() + size_t(y) * size_t(width);
+            for (int x = redraw.left(); x <= redraw.right(); ++x)
+                to[x] = quint8(line[x] >> 24);
+        }
+    }
     cached.key = key;
-    cached.sprite = cached.pixels.isNull() ? Sprite{} : Sprite{Image(cached.pixels), area};
+    cached.sprite =
+        cached.pixels.isNull() ? Sprite{} : Sprite{Image(cached.pixels), area, &cached.opacity};
     return cached.sprite;
 }
 
@@ -565,9 +577,6 @@ struct PixelFrame {
     std::vector<std::array<quint32, 256>> tables;
     CoverageBand shapes;  // plane 0 the ghosts, plane 1 the lit shapes
     std::vector<quint8> glowRow;  // the glow's opacity along a row
-    // The glow image's opacity alone, one byte a pixel, and which image it is of.
-    std::vector<quint8> glowAlpha;
-    qint64 glowKey = 0;
 };
 
 // The x of [0, n) with lo <= f0 + x df <= hi, as [first, end); empty when none.
@@ -749,7 +758,7 @@ bool drawFrameAsPixels(GraphicsContext& context, double w, double h, const Shadi
     const QImage& glow = glows.image.qtImage();
     qint64 fdx = 0, fdy = 0;
     double rowX = 0, rowY = 0, originX = 0, originY = 0;
-    const bool hasGlow = !glow.isNull() && glow.width() >= 2 && glow.height() >= 2 && glows.rect.width() > 0
+    const bool hasGlow = !glow.isNull() && glows.opacity && glow.width() >= 2 && glow.height() >= 2 && glows.rect.width() > 0
                          && glows.rect.height() > 0;
     if (hasGlow) {
         const QTransform toGlow = toCanvas.inverted() * QTransform::fromTranslate(-glows.rect.x(), -glows.rect.y())
@@ -802,18 +811,6 @@ bool drawFrameAsPixels(GraphicsContext& context, double w, double h, const Shadi
         frame.glowRow.assign(size_t(width), 0);
     }
 
-    if (hasGlow && glow.cacheKey() != frame.glowKey) {
-        frame.glowAlpha.resize(size_t(glow.width()) * size_t(glow.height()) + 16);
-        const int glowWidth = glow.width();
-        for (int y = 0; y < glow.height(); ++y) {
-            const auto* line = reinterpret_cast<const quint32*>(glow.constScanLine(y));
-            quint8* to = frame.glowAlpha.data() + size_t(y) * size_t(glowWidth);
-            for (int x = 0; x < glowWidth; ++x)
-                to[x] = quint8(line[x] >> 24);
-        }
-        frame.glowKey = glow.cacheKey();
-    }
-
     std::vector<Edge> ghostEdges, litEdges;
     for (const auto& outline : shapes.ghosts)
         addOutline(ghostEdges, outline, toCanvas);
@@ -860,7 +857,7 @@ bool drawFrameAsPixels(GraphicsContext& context, double w, double h, const Shadi
             std::fill(out + to, out + width, table[0]);
             if (to > from) {
                 const qint64 startX = fx + fdx * from, startY = fy + fdy * from;
-                sampleGlow(frame.glowAlpha.data(), glow.width(), int(startX), int(startY), int(fdx), int(fdy),
+                sampleGlow(glows.opacity->data(), glow.width(), int(startX), int(startY), int(fdx), int(fdy),
                            to - from, table, out + from, shaped ? frame.glowRow.data() + from : nullptr);
             }
             if (!shaped)
