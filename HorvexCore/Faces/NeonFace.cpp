@@ -770,6 +770,9 @@ bool drawFrameAsPixels(GraphicsContext& context, double w, double h, const Shadi
                 return false;
         fdx = std::llround(toGlow.m11() * 65536);
         fdy = std::llround(toGlow.m12() * 65536);
+        // A glow many times finer than the canvas (a tiny thumbnail) is left to the painter.
+        if (std::abs(fdx) > (1 << 24) || std::abs(fdy) > (1 << 24))
+            return false;
         rowX = toGlow.m21();
         rowY = toGlow.m22();
         originX = toGlow.m11() * 0.5 + toGlow.m21() * 0.5 + toGlow.dx() - 0.5;
