@@ -2,6 +2,8 @@
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
+#include "Platform/GraphicsContext.h"
+
 #include <QTest>
 #include <QThread>
 
@@ -360,6 +362,73 @@ private slots:
                  qPrintable(QString("%1..%2 vs %3..%4").arg(left).arg(right).arg(expectedLeft).arg(expectedRight)));
     }
 
+    // On the pixel grid the face makes the frame's pixels itself; off it (by
+    // a millionth of a pixel) the painter draws the same shapes and images.
+    // The two agree but for a few levels on the edges of the segments.
+    void pixelsMatchThePainter_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("still");
+        QTest::addColumn<QString>("paletteID");
+        QTest::newRow("swaying 1200x800") << "2024-06-21T09:41:13.600Z" << QSize(1200, 800) << 1.0 << false << "blue";
+        QTest::newRow("still 1920x1080") << "2025-03-20T13:05:33.100Z" << QSize(1920, 1080) << 1.0 << true << "amber";
+        QTest::newRow("two pixels a point") << "2025-09-14T03:58:12.800Z" << QSize(400, 260) << 2.0 << false
+                                            << "magenta";
+        QTest::newRow("widget") << "2024-02-29T18:30:02Z" << QSize(338, 158) << 1.0 << false << "green";
+        QTest::newRow("wide, rows off the canvas") << "2024-08-01T00:00:15Z" << QSize(1500, 200) << 1.0 << false
+                                                   << "cyan";
+    }
+    void pixelsMatchThePainter()
+    {
+        QFETCH(QString, instant);
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(bool, still);
+        QFETCH(QString, paletteID);
+        FaceEnvironment env = environment(paletteID);
+        env.reducedMotion = still;
+        const Date date = utc(qPrintable(instant));
+        const auto drawn = [&](double shift) {
+            return test::renderDrawing(
+                size,
+                [&](GraphicsContext& c) {
+                    c.translateBy(shift, 0);
+                    NeonFace().render(c, SizeF(size), date, env);
+                },
+                Color::black(), scale);
+        };
+        const QImage pixels = drawn(0), painter = drawn(1e-6);
+        QCOMPARE(pixels.size(), painter.size());
+        int worst = 0;
+        qint64 off = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QRgb a = pixels.pixel(x, y), b = painter.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                worst = std::max(worst, d);
+                off += d > 4;
+            }
+        // Edge pixels of the segments may differ by a little; hardly any pixel by more than a few levels.
+        QVERIFY2(worst <= 24, qPrintable(QString::number(worst)));
+        QVERIFY2(off * 100 <= qint64(pixels.width()) * pixels.height(), qPrintable(QString::number(off)));
+    }
+
+    // What a thread keeps follows the canvas, its density and the palette: a
+    // frame drawn after others equals the same frame drawn first.
+    void keptPicturesFollowTheirInputs()
+    {
+        const Date date = utc("2024-05-01T07:35:20.5Z");
+        const QImage first = render(QSize(640, 360), date, environment("blue"));
+        render(QSize(800, 360), date, environment("blue"));
+        render(QSize(640, 360), date, environment("amber"));
+        test::renderFace(NeonFace(), QSize(640, 360), date, environment("blue"), Color::black(), 2);
+        render(QSize(640, 360), utc("2024-05-01T08:36:21.5Z"), environment("blue"));
+        QCOMPARE(render(QSize(640, 360), date, environment("blue")), first);
+    }
+
     void degenerateSizes_data()
     {
         QTest::addColumn<QSize>("size");
@@ -367,6 +436,7 @@ private slots:
         QTest::newRow("1x1") << QSize(1, 1);
         QTest::newRow("3000x200") << QSize(3000, 200);
         QTest::newRow("200x3000") << QSize(200, 3000);
+        QTest::newRow("5120x2880") << QSize(5120, 2880);
     }
     void degenerateSizes()
     {
