@@ -295,8 +295,12 @@ public:
         : pixels_(reinterpret_cast<quint32*>(image.bits())), stride_(int(image.bytesPerLine() / 4)),
           width_(image.width()), height_(image.height())
     {
+        // Every stroke leaves the coverage as it found it, all zero, so it is
+        // cleared only when it is made.
         thread_local std::vector<quint8> coverage;
-        coverage.assign(std::size_t(width_) * std::size_t(height_), 0);
+        const std::size_t cells = std::size_t(width_) * std::size_t(height_);
+        if (coverage.size() != cells)
+            coverage.assign(cells, 0);
         coverage_ = coverage.data();
         touched_.clear();
     }
