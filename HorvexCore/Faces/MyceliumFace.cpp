@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QRgba64>
 #include <QDateTime>
+#include <QImage>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -113,6 +114,56 @@ struct Frame {
 
 // ---- The network ---------------------------------------------------------------
 
+// What a frame draws of one branch: its curve, and the node at its tip and
+// the spark along it when it has them (a radius of 0 for none).
+struct BranchMarks {
+    QPointF start, control, tip;
+    double width = 0;
+    Color color;
+    QPointF node;
+    double nodeRadius = 0;
+    Color nodeColor;
+    QPointF spark;
+    double sparkRadius = 0;
+};
+
+// The branches that have begun to grow by the frame's progress, in the order drawn.
+void branchMarks(const Frame& f, const std::vector<MyceliumFace::Branch>& branches, std::vector<BranchMarks>& marks)
+{
+    marks.clear();
+    const double t = f.t;
+    for (const MyceliumFace::Branch& b : branches) {
+        double u = (f.p - b.birth) / growthWindow;
+        if (!(u > 0))
+            break;  // sorted by birth: no later branch has started either
+        u = std::min(u, 1.0);
+        const double g = 1 - b.gen / 7.0;
+        const double e = 1 - (1 - u) * (1 - u);
+        BranchMarks m;
+        m.start = QPointF(b.x, b.y);
+        const QPointF d((b.x2 - b.x) * e, (b.y2 - b.y) * e);
+        m.tip = m.start + d;
+        const double o = f.reducedMotion ? 1 : 0.6 + 0.4 * std::sin(1.3 * t + b.pulse);
+        const double opacity = std::min((0.45 + 0.55 * e) * (0.05 + 0.14 * g) * o + 0.035, 1.0);
+        const double w = f.reducedMotion ? 0 : 0.06 * std::sin(b.sway + 0.5 * t);
+        const QPointF mid = (m.start + m.tip) / 2;
+        m.control = QPointF(mid.x() - d.y() * w, mid.y() + d.x() * w);
+        m.width = (0.4 + 0.6 * e) * std::max(2 * g, 0.6);
+        m.color = branchColor.withOpacity(opacity);
+        if (u >= 1 && b.gen >= 2 && b.gen <= 5) {
+            m.node = m.tip;
+            m.nodeRadius = 1.6 + 1.2 * g;
+            m.nodeColor = branchColor.withOpacity(f.reducedMotion ? 0.25
+                                                                  : (0.4 + 0.4 * std::sin(1.7 * t + b.pulse)) * 0.5);
+        }
+        if (u >= 1 && b.gen >= 1 && b.gen <= 3 && !f.reducedMotion) {
+            m.spark = m.start + d * std::fmod(b.pulse * 0.16 + 0.11 * t, 1.0);
+            m.sparkRadius = 1.3;
+        }
+        marks.push_back(m);
+    }
+}
+
 // Additive drawings add up the same in any order, and drawings that do not
 // touch add up the same whether drawn one by one or as one path. So the
 // network's hundreds of strokes and dots are gathered into one path per
@@ -181,72 +232,287 @@ QRectF reachOf(std::initializer_list<QPointF> points, double halfWidth)
     return QRectF(QPointF(x0 - pad, y0 - pad), QPointF(x1 + pad, y1 + pad));
 }
 
+// The branches, nodes and sparks drawn by the painter: batched where they
+// add up, one by one where a light palette draws them plainly.
+void paintBranches(GraphicsContext& layer, const std::vector<BranchMarks>& marks, bool additive,
+                   const FacePalette& palette)
+{
+    AdditiveBatches strokes, dots;
+    for (const BranchMarks& m : marks) {
+        const auto curve = [&](Path& path) {
+            path.move(m.start);
+            path.addQuadCurve(m.tip, m.control);
+        };
+        if (additive) {
+            strokes.add(m.color, m.width, reachOf({m.start, m.tip, m.control}, m.width / 2), curve);
+        } else {
+            Path path;
+            curve(path);
+            layer.stroke(path, Shading::color(m.color), StrokeStyle::round(m.width));
+        }
+        const auto dot = [&](QPointF at, double radius, Color c) {
+            if (additive)
+                dots.add(c, 0, reachOf({at}, radius), [&](Path& path) { path.addPath(Path::circle(at, radius)); });
+            else
+                layer.fill(Path::circle(at, radius), Shading::color(c));
+        };
+        if (m.nodeRadius > 0)
+            dot(m.node, m.nodeRadius, m.nodeColor);
+        if (m.sparkRadius > 0)
+            dot(m.spark, m.sparkRadius, palette.text.withOpacity(0.5));
+    }
+    strokes.stroke(layer);
+    dots.fill(layer);
+}
+
+// The area of the unit pixel about the origin on the side n.x <= t of a
+// line, for a unit normal whose larger component is p and smaller q: the
+// pixel's projection on the normal is a trapezoid.
+double sideArea(double t, double p, double q)
+{
+    const double a = 0.5 * (p + q), b = 0.5 * (p - q);
+    const auto rising = [&](double x) {
+        if (x <= -a)
+            return 0.0;
+        if (x < -b)
+            return (x + a) * (x + a) / (2 * p * q);
+        return std::min(1.0, 0.5 + x / p);
+    };
+    return t <= 0 ? rising(t) : 1 - rising(-t);
+}
+
+// Hundreds of thin additive strokes handed to the painter cost an outline
+// each and, being many spans, a hand-off to its worker threads and back; on
+// a busy machine the hand-offs cost more than the pixels. So the network is
+// drawn here into premultiplied pixels, one thread, no hand-off. A stroke's
+// coverage of a pixel is the area of the pixel within half its width of the
+// curve (the most any one piece of the flattened curve covers, so the
+// stroke never doubles up over itself), and each stroke adds its colour
+// times that coverage, saturating, as the additive blend does.
+class NetworkPixels {
+public:
+    explicit NetworkPixels(QImage& image)
+        : pixels_(reinterpret_cast<quint32*>(image.bits())), stride_(int(image.bytesPerLine() / 4)),
+          width_(image.width()), height_(image.height())
+    {
+        // Every stroke leaves the coverage as it found it, all zero, so it is
+        // cleared only when it is made.
+        thread_local std::vector<quint8> coverage;
+        const std::size_t cells = std::size_t(width_) * std::size_t(height_);
+        if (coverage.size() != cells)
+            coverage.assign(cells, 0);
+        coverage_ = coverage.data();
+        touched_.clear();
+    }
+
+    // A quadratic curve with round caps, `radius` half its width; all in pixels.
+    void curve(QPointF from, QPointF control, QPointF to, double radius, quint32 premultiplied)
+    {
+        // The curve strays from its chord by half its control point's offset;
+        // pieces whose chords stray from it less than a twentieth of a pixel.
+        const QPointF offset = control - (from + to) / 2;
+        const double stray = 0.5 * std::hypot(offset.x(), offset.y());
+        const int pieces = std::clamp(int(std::ceil(std::sqrt(std::min(stray, 1e6) / 0.05))), 1, 24);
+        QPointF previous = from;
+        for (int i = 1; i <= pieces; ++i) {
+            const double k = double(i) / pieces, j = 1 - k;
+            const QPointF next = from * (j * j) + control * (2 * j * k) + to * (k * k);
+            capsule(previous, next, radius);
+            previous = next;
+        }
+        flush(premultiplied);
+    }
+
+    void dot(QPointF centre, double radius, quint32 premultiplied)
+    {
+        capsule(centre, centre, radius);
+        flush(premultiplied);
+    }
+
+private:
+    static int level(double distance, double radius, double p, double q)
+    {
+        const double c = sideArea(distance + radius, p, q) - sideArea(distance - radius, p, q);
+        return int(std::clamp(c, 0.0, 1.0) * 255 + 0.5);
+    }
+
+    // The segment from a to b grown by `radius` with round ends.
+    void capsule(QPointF a, QPointF b, double radius)
+    {
+        // Pixel centres further than this from the segment get no ink.
+        const double reach = radius + 0.75;
+        const double top = std::min(a.y(), b.y()) - reach, bottom = std::max(a.y(), b.y()) + reach;
+        const double left = std::min(a.x(), b.x()) - reach, right = std::max(a.x(), b.x()) + reach;
+        if (!(bottom > 0 && right > 0 && top < height_ && left < width_))
+            return;
+        const int y0 = int(std::max(0.0, std::floor(top))), y1 = int(std::min(height_ - 1.0, std::floor(bottom)));
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double length = std::sqrt(dx * dx + dy * dy);
+        const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
+        const double p = std::max(std::abs(ux), std::abs(uy)), q = std::min(std::abs(ux), std::abs(uy));
+        for (int y = y0; y <= y1; ++y) {
+            const double cy = y + 0.5, vy = cy - a.y();
+            // The centres of this row within reach: the hull of the two end
+            // discs and the band between them.
+            double lo = 1e300, hi = -1e300;
+            for (const QPointF& end : {a, b}) {
+                const double ey = cy - end.y(), squared = reach * reach - ey * ey;
+                if (squared > 0) {
+                    const double half = std::sqrt(squared);
+                    lo = std::min(lo, end.x() - half);
+                    hi = std::max(hi, end.x() + half);
+                }
+            }
+            if (length > 1e-9 && std::abs(uy) > 1e-12) {
+                // across = vy ux - vx uy within ±reach, along = vx ux + vy uy within [0, length]
+                double bl = (vy * ux - reach) / uy, bh = (vy * ux + reach) / uy;
+                if (bl > bh)
+                    std::swap(bl, bh);
+                if (std::abs(ux) > 1e-12) {
+                    double al = (0 - vy * uy) / ux, ah = (length - vy * uy) / ux;
+                    if (al > ah)
+                        std::swap(al, ah);
+                    bl = std::max(bl, al);
+                    bh = std::min(bh, ah);
+                } else if (vy * uy < 0 || vy * uy > length) {
+                    bl = 1e300;
+                }
+                if (bl <= bh) {
+                    lo = std::min(lo, a.x() + bl);
+                    hi = std::max(hi, a.x() + bh);
+                }
+            } else if (length > 1e-9 && std::abs(vy) < reach) {
+                lo = std::min(lo, std::min(a.x(), b.x()));
+                hi = std::max(hi, std::max(a.x(), b.x()));
+            }
+            if (!(lo <= hi))
+                continue;
+            const int x0 = int(std::max(0.0, std::ceil(lo - 0.5)));
+            const int x1 = int(std::min(width_ - 1.0, std::floor(hi - 0.5)));
+            quint8* row = coverage_ + std::size_t(y) * std::size_t(width_);
+            for (int x = x0; x <= x1; ++x) {
+                const double vx = x + 0.5 - a.x();
+                const double along = vx * ux + vy * uy;
+                int c;
+                if (along >= 0 && along <= length) {
+                    c = level(std::abs(vy * ux - vx * uy), radius, p, q);
+                } else {
+                    // Beyond the ends: the round cap about the nearer end.
+                    const double ex = along < 0 ? vx : vx - dx, ey = along < 0 ? vy : vy - dy;
+                    const double d = std::sqrt(ex * ex + ey * ey);
+                    if (d >= reach)
+                        continue;
+                    const double cp = d > 1e-9 ? std::max(std::abs(ex), std::abs(ey)) / d : 1;
+                    c = level(d, radius, cp, std::sqrt(std::max(0.0, 1 - cp * cp)));
+                }
+                if (c > row[x]) {
+                    if (row[x] == 0)
+                        touched_.push_back(quint32(std::size_t(y) * std::size_t(width_) + std::size_t(x)));
+                    row[x] = quint8(c);
+                }
+            }
+        }
+    }
+
+    // Each 8-bit channel of a premultiplied pixel times a level, rounded.
+    static quint32 times(quint32 pixel, uint level)
+    {
+        quint64 t = ((quint64(pixel) | (quint64(pixel) << 24)) & 0x00ff00ff00ff00ffull) * level;
+        t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+        t &= 0x00ff00ff00ff00ffull;
+        return quint32(t) | quint32(t >> 24);
+    }
+
+    // Adds the stroke's colour at its coverage to every pixel it covers.
+    void flush(quint32 premultiplied)
+    {
+        constexpr quint64 lanes = 0x00ff00ff00ff00ffull;
+        for (quint32 index : touched_) {
+            quint8& c = coverage_[index];
+            const quint32 source = c >= 255 ? premultiplied : times(premultiplied, c);
+            c = 0;
+            const std::size_t y = index / std::size_t(width_), x = index % std::size_t(width_);
+            quint32& dest = pixels_[y * std::size_t(stride_) + x];
+            quint64 sum = ((quint64(dest) | (quint64(dest) << 24)) & lanes)
+                          + ((quint64(source) | (quint64(source) << 24)) & lanes);
+            const quint64 over = sum & 0x0100010001000100ull;
+            sum = (sum | (over - (over >> 8))) & lanes;
+            dest = quint32(sum) | quint32(sum >> 24);
+        }
+        touched_.clear();
+    }
+
+    quint32* pixels_;
+    int stride_, width_, height_;
+    quint8* coverage_ = nullptr;  // the stroke being drawn, all zero between strokes
+    std::vector<quint32> touched_;
+};
+
+// Draws the branches, nodes and sparks of the additive network into an image
+// of the network area's pixels, laid into the layer 1:1 (into an empty
+// additive layer it lands as it is). Declines where the canvas is not drawn
+// on the pixel grid or is larger than any screen, leaving them to the painter.
+bool drawBranchesAsPixels(GraphicsContext& layer, const QRectF& area, const std::vector<BranchMarks>& marks,
+                          const FacePalette& palette)
+{
+    constexpr double largestPixels = 5120.0 * 2880.0;
+    const std::optional<double> scale = layer.pixelGridScale();
+    if (!scale)
+        return false;
+    const double s = *scale;
+    const double pixelWidth = std::ceil(area.right() * s), pixelHeight = std::ceil(area.bottom() * s);
+    if (!(pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth <= 16384 && pixelHeight <= 16384)
+        || pixelWidth * pixelHeight > largestPixels)
+        return false;
+    if (marks.empty())
+        return true;
+    // Each thread keeps its last canvas's pixels rather than map fresh memory every frame.
+    thread_local QImage image;
+    if (image.width() != int(pixelWidth) || image.height() != int(pixelHeight))
+        image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return false;
+    image.fill(0u);
+    const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba64()).toArgb32(); };
+    const quint32 spark = premultiplied(palette.text.withOpacity(0.5));
+    {
+        NetworkPixels pixels(image);
+        for (const BranchMarks& m : marks)
+            pixels.curve(m.start * s, m.control * s, m.tip * s, m.width * s / 2, premultiplied(m.color));
+        for (const BranchMarks& m : marks) {
+            if (m.nodeRadius > 0)
+                pixels.dot(m.node * s, m.nodeRadius * s, premultiplied(m.nodeColor));
+            if (m.sparkRadius > 0)
+                pixels.dot(m.spark * s, m.sparkRadius * s, spark);
+        }
+    }
+    layer.draw(Image(image), QRectF(0, 0, pixelWidth / s, pixelHeight / s));
+    return true;
+}
+
 void drawNetwork(GraphicsContext& context, const QRectF& area, const Frame& f,
                  const std::vector<MyceliumFace::Branch>& branches, QPointF centre, double base)
 {
     // A light palette draws the network plainly, where order counts: then
     // every shape is drawn in turn.
     const bool additive = !f.palette.isLight;
-    AdditiveBatches strokes, dots;
+    thread_local std::vector<BranchMarks> marks;
+    branchMarks(f, branches, marks);
     context.drawLayer([&](GraphicsContext& layer) {
         layer.clip(Path::rect(area));
         if (additive)
             layer.setBlendMode(BlendMode::plusLighter);
-        const double t = f.t;
-        for (const MyceliumFace::Branch& b : branches) {
-            double u = (f.p - b.birth) / growthWindow;
-            if (!(u > 0))
-                break;  // sorted by birth: no later branch has started either
-            u = std::min(u, 1.0);
-            const double g = 1 - b.gen / 7.0;
-            const double e = 1 - (1 - u) * (1 - u);
-            const QPointF start(b.x, b.y);
-            const QPointF d((b.x2 - b.x) * e, (b.y2 - b.y) * e);
-            const QPointF tip = start + d;
-            const double o = f.reducedMotion ? 1 : 0.6 + 0.4 * std::sin(1.3 * t + b.pulse);
-            const double opacity = std::min((0.45 + 0.55 * e) * (0.05 + 0.14 * g) * o + 0.035, 1.0);
-            const double w = f.reducedMotion ? 0 : 0.06 * std::sin(b.sway + 0.5 * t);
-            const QPointF m = (start + tip) / 2;
-            const QPointF control(m.x() - d.y() * w, m.y() + d.x() * w);
-            const double width = (0.4 + 0.6 * e) * std::max(2 * g, 0.6);
-            const Color color = branchColor.withOpacity(opacity);
-            const auto curve = [&](Path& path) {
-                path.move(start);
-                path.addQuadCurve(tip, control);
-            };
-            if (additive) {
-                strokes.add(color, width, reachOf({start, tip, control}, width / 2), curve);
-            } else {
-                Path path;
-                curve(path);
-                layer.stroke(path, Shading::color(color), StrokeStyle::round(width));
-            }
-            const auto dot = [&](QPointF at, double radius, Color c) {
-                if (additive)
-                    dots.add(c, 0, reachOf({at}, radius), [&](Path& path) { path.addPath(Path::circle(at, radius)); });
-                else
-                    layer.fill(Path::circle(at, radius), Shading::color(c));
-            };
-            if (u >= 1 && b.gen >= 2 && b.gen <= 5) {
-                const double nodeOpacity = f.reducedMotion ? 0.25 : (0.4 + 0.4 * std::sin(1.7 * t + b.pulse)) * 0.5;
-                dot(tip, 1.6 + 1.2 * g, branchColor.withOpacity(nodeOpacity));
-            }
-            if (u >= 1 && b.gen >= 1 && b.gen <= 3 && !f.reducedMotion) {
-                const double q = std::fmod(b.pulse * 0.16 + 0.11 * t, 1.0);
-                dot(start + d * q, 1.3, f.palette.text.withOpacity(0.5));
-            }
-        }
-        strokes.stroke(layer);
-        dots.fill(layer);
+        if (!additive || !drawBranchesAsPixels(layer, area, marks, f.palette))
+            paintBranches(layer, marks, additive, f.palette);
         const double S = f.second;
-        const double c = f.reducedMotion ? 0.55 : 0.62 + 0.28 * std::sin(S + 2.6 * t);
+        const double c = f.reducedMotion ? 0.55 : 0.62 + 0.28 * std::sin(S + 2.6 * f.t);
         const Color accent = f.palette.accent;
         layer.fill(Path::circle(centre, 0.7 * base),
                    Shading::radialGradient(Gradient({{accent.withOpacity(0.6 * c), 0},
                                                      {accent.withOpacity(0.04), 0.55},
                                                      {accent.withOpacity(0), 1}}),
                                            centre, 0.04 * base, 0.55 * base));
-        const double core = f.reducedMotion ? 3.2 : 3 + 1.2 * std::sin(S + 3 * t);
+        const double core = f.reducedMotion ? 3.2 : 3 + 1.2 * std::sin(S + 3 * f.t);
         layer.fill(Path::circle(centre, core), Shading::color(f.palette.text.withOpacity(0.9 * c)));
     });
 }

@@ -405,6 +405,81 @@ private slots:
         QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::transparent));
     }
 
+    // On a canvas drawn on the pixel grid the network's strokes, nodes and
+    // sparks are drawn straight into pixels; under a transform off the grid
+    // (here a shift by a millionth of a point) the painter draws them. Both
+    // must give the same picture up to antialiasing.
+    void pixelsMatchThePainter_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("reducedMotion");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("instant");
+        QTest::newRow("evening") << QSize(900, 600) << 1.0 << false << true << "2025-03-20T21:47:02.4Z";
+        QTest::newRow("still") << QSize(600, 600) << 1.0 << true << true << "2025-03-20T13:05:33.1Z";
+        QTest::newRow("double scale") << QSize(450, 300) << 2.0 << false << true << "2025-03-20T18:30:12.7Z";
+        QTest::newRow("with panel") << QSize(1000, 600) << 1.0 << false << false << "2025-03-20T16:02:59.9Z";
+        QTest::newRow("small widget") << QSize(338, 158) << 1.0 << false << false << "2025-03-20T21:47:02.4Z";
+    }
+    void pixelsMatchThePainter()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(bool, reducedMotion);
+        QFETCH(bool, compact);
+        QFETCH(QString, instant);
+        FaceEnvironment env = environment(reducedMotion);
+        env.widgetCompact = compact;
+        const Date date = *Date::fromISO8601(instant);
+        const QImage pixels = test::renderFace(MyceliumFace(), size, date, env, env.palette.background, scale);
+        const QImage painter = test::renderDrawing(
+            size,
+            [&](GraphicsContext& context) {
+                context.translateBy(1e-6, 0);
+                MyceliumFace().render(context, SizeF(size), date, env);
+            },
+            env.palette.background, scale);
+        QCOMPARE(pixels.size(), painter.size());
+        QVERIFY(pixels != painter);  // the two ways really were taken
+        // The light added over the background, by either way.
+        const QColor bg = env.palette.background.toQColor();
+        const int ground = bg.red() + bg.green() + bg.blue();
+        qint64 total = 0, apart = 0, far = 0, inkA = 0, inkB = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QColor a = pixels.pixelColor(x, y), b = painter.pixelColor(x, y);
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                total += d;
+                apart += d > 8;
+                far += d > 48;
+                inkA += a.red() + a.green() + a.blue() - ground;
+                inkB += b.red() + b.green() + b.blue() - ground;
+            }
+        const double pixelCount = double(pixels.width()) * pixels.height();
+        // Edge pixels differ by a few levels; a branch out of place, too wide
+        // or in the wrong colour would move whole strokes' worth of pixels by
+        // far more, and the light of the whole picture with them.
+        QVERIFY2(total / pixelCount < 1, qPrintable(QStringLiteral("mean %1").arg(total / pixelCount)));
+        QVERIFY2(apart / pixelCount < 0.03, qPrintable(QStringLiteral("apart %1").arg(apart / pixelCount)));
+        QVERIFY2(far / pixelCount < 0.0002, qPrintable(QStringLiteral("far %1").arg(far / pixelCount)));
+        QVERIFY2(std::abs(double(inkA - inkB)) < 0.03 * double(inkB),
+                 qPrintable(QStringLiteral("light %1 against %2").arg(inkA).arg(inkB)));
+    }
+
+    // Pixels kept between frames never leak from one canvas into the next.
+    void framesOfOtherSizesInBetween()
+    {
+        const Date date = utc("2025-03-20T21:47:02.25Z");
+        FaceEnvironment env = environment(false);
+        env.widgetCompact = true;
+        const QImage first = render(QSize(500, 400), date, env);
+        render(QSize(300, 300), date, env);
+        render(QSize(500, 400), utc("2025-03-20T10:21:47Z"), env);
+        QCOMPARE(render(QSize(500, 400), date, env), first);
+    }
+
     void deterministic()
     {
         const QSize size(1000, 700);
