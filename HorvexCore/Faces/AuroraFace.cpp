@@ -214,6 +214,54 @@ std::pair<int, int> stripRows(const Strip& s, double scale, int rows)
     return {pixelWithin(std::floor(sTop), rows), pixelWithin(std::ceil(sBottom), rows)};
 }
 
+#if defined(__SSE2__)
+// Four rows r ... r + 3 lying wholly inside a strip, each laid source-over on
+// its colour in `beneath`: the row loop of layStrip, four rows at a time with
+// the same rounding.
+void layFourRows(uint* beneath, int r, double sTop, double across, double location, double span,
+                 const std::array<float, 4>& a, const std::array<float, 4>& b)
+{
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const auto factor = [&](double row0) {
+        __m128d at = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_set_pd(row0 + 1, row0), _mm_set1_pd(0.5)), _mm_set1_pd(sTop)),
+                                _mm_set1_pd(across));
+        at = _mm_max_pd(_mm_min_pd(at, one), zero);
+        const __m128d f = _mm_div_pd(_mm_sub_pd(at, _mm_set1_pd(location)), _mm_set1_pd(span));
+        return _mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(f, one), zero));
+    };
+    const __m128 f = _mm_movelh_ps(factor(r), factor(r + 2.0));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const auto channel = [&](size_t i) {
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_set1_ps(a[i]), _mm_mul_ps(_mm_set1_ps(b[i] - a[i]), f)), half);
+        return _mm_cvttps_epi32(v);
+    };
+    const __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi16(255);
+    const auto bytes = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, lo), hi); };
+    const __m128i rg = bytes(_mm_packs_epi32(channel(0), channel(1)));
+    const __m128i ba = bytes(_mm_packs_epi32(channel(2), channel(3)));
+    const __m128i alphas = _mm_unpackhi_epi64(ba, ba);
+    const __m128i rgHeld = _mm_min_epi16(rg, alphas);
+    const __m128i baHeld = _mm_min_epi16(ba, alphas);
+    const __m128i zero16 = _mm_setzero_si128();
+    const __m128i alpha32 = _mm_unpackhi_epi16(baHeld, zero16);
+    const __m128i colour = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(alpha32, 24), _mm_slli_epi32(_mm_unpacklo_epi16(rgHeld, zero16), 16)),
+        _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(rgHeld, zero16), 8), _mm_unpacklo_epi16(baHeld, zero16)));
+    // beneath × (255 − alpha) / 255 on each byte, rounded as byteMul rounds.
+    const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), alpha32);
+    const __m128i rest16 = _mm_packs_epi32(rest, rest);
+    const __m128i pairs = _mm_unpacklo_epi16(rest16, rest16);
+    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beneath));
+    const auto scaled = [&](__m128i x, __m128i by) {
+        const __m128i t = _mm_mullo_epi16(x, by);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+    };
+    const __m128i kept = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(below, zero16), _mm_unpacklo_epi32(pairs, pairs)),
+                                          scaled(_mm_unpackhi_epi8(below, zero16), _mm_unpackhi_epi32(pairs, pairs)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(beneath), _mm_add_epi32(colour, kept));
+}
+#endif
+
 // Lays a strip on its column's rows, source-over with the fraction of each
 // row it covers, as a layer of fills would.
 void layStrip(Band& band, const Strip& s, double scale, int rows)
@@ -235,6 +283,22 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
     const double across = 1 / (sBottom - sTop);
     int k = 0;  // the stop span of the row's centre, which moves only down the strip
     for (int r = r0; r < r1; ++r) {
+#if defined(__SSE2__)
+        // Four whole rows inside the strip and within one stop span: the
+        // same arithmetic four rows at a time.
+        if (r >= sTop && r + 4.0 <= sBottom && r + 4 <= r1) {
+            const double at = std::clamp((r + 0.5 - sTop) * across, 0.0, 1.0);
+            while (k + 2 < s.stopCount && at > s.stops[size_t(k + 1)].location)
+                ++k;
+            const double atLast = std::clamp((r + 3.5 - sTop) * across, 0.0, 1.0);
+            if (spans[size_t(k)] > 0 && (k + 2 >= s.stopCount || !(atLast > s.stops[size_t(k + 1)].location))) {
+                layFourRows(band.colours + (r - band.first), r, sTop, across, s.stops[size_t(k)].location,
+                            spans[size_t(k)], premultiplied[size_t(k)], premultiplied[size_t(k + 1)]);
+                r += 3;
+                continue;
+            }
+        }
+#endif
         const bool inside = r >= sTop && r + 1.0 <= sBottom;
         const double rowCover =
             inside ? 1.0 : std::clamp(std::min(sBottom, r + 1.0) - std::max(sTop, double(r)), 0.0, 1.0);
