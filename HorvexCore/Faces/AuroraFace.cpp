@@ -76,10 +76,11 @@ struct Strip {
     int stopCount;
 };
 
-// The strips of the three curtains, in drawing order. Neighbouring strips of a
+// The strips of the three curtains, in drawing order, in a list kept by the
+// drawing thread (good until its next frame). Neighbouring strips of a
 // curtain meet edge to edge (the sides are worked out alike for both): an
 // overlap would double up and show as fine vertical lines.
-std::vector<Strip> curtainStrips(double w, double h, double t, double dayFraction)
+const std::vector<Strip>& curtainStrips(double w, double h, double t, double dayFraction)
 {
     constexpr double twoPi = 2 * std::numbers::pi;
     const double hueShift = 12 * std::sin(twoPi * dayFraction);
@@ -87,7 +88,8 @@ std::vector<Strip> curtainStrips(double w, double h, double t, double dayFractio
     // Columns at x = 0, p, 2p, ... up to w, counted in whole steps so that
     // rounding cannot drop the last one.
     const int columns = stepsUpTo(w, p);
-    std::vector<Strip> strips;
+    thread_local std::vector<Strip> strips;
+    strips.clear();
     strips.reserve(size_t(columns) * kCurtains.size() * 2);
     for (const Curtain& curtain : kCurtains) {
         const double Hc = curtain.height * h;
@@ -217,8 +219,9 @@ std::pair<int, int> stripRows(const Strip& s, double scale, int rows)
 #if defined(__SSE2__)
 // Four rows r ... r + 3 lying wholly inside a strip, each laid source-over on
 // its colour in `beneath`: the row loop of layStrip, four rows at a time with
-// the same rounding.
-void layFourRows(uint* beneath, int r, double sTop, double across, double location, double span,
+// the same rounding (but for a product in place of a quotient, which rarely
+// moves the factor by a float's last bit).
+void layFourRows(uint* beneath, int r, double sTop, double across, double location, double perSpan,
                  const std::array<float, 4>& a, const std::array<float, 4>& b)
 {
     const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
@@ -226,7 +229,7 @@ void layFourRows(uint* beneath, int r, double sTop, double across, double locati
         __m128d at = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_set_pd(row0 + 1, row0), _mm_set1_pd(0.5)), _mm_set1_pd(sTop)),
                                 _mm_set1_pd(across));
         at = _mm_max_pd(_mm_min_pd(at, one), zero);
-        const __m128d f = _mm_div_pd(_mm_sub_pd(at, _mm_set1_pd(location)), _mm_set1_pd(span));
+        const __m128d f = _mm_mul_pd(_mm_sub_pd(at, _mm_set1_pd(location)), _mm_set1_pd(perSpan));
         return _mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(f, one), zero));
     };
     const __m128 f = _mm_movelh_ps(factor(r), factor(r + 2.0));
@@ -293,7 +296,7 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
             const double atLast = std::clamp((r + 3.5 - sTop) * across, 0.0, 1.0);
             if (spans[size_t(k)] > 0 && (k + 2 >= s.stopCount || !(atLast > s.stops[size_t(k + 1)].location))) {
                 layFourRows(band.colours + (r - band.first), r, sTop, across, s.stops[size_t(k)].location,
-                            spans[size_t(k)], premultiplied[size_t(k)], premultiplied[size_t(k + 1)]);
+                            1 / spans[size_t(k)], premultiplied[size_t(k)], premultiplied[size_t(k + 1)]);
                 r += 3;
                 continue;
             }
@@ -365,24 +368,35 @@ void fillRows(GraphicsContext& context, const RectF& rect, const Shading& shadin
     context.fill(Path(RectF(rect.left(), from, rect.width(), rect.bottom() - from)), shading);
 }
 
-// A kept picture drawn in pieces of rows (made once, shared by every frame
-// that draws it).
+// A kept picture drawn in pieces of rows. The pieces look into the picture's
+// own pixels, which stay in place while it is redrawn for a new key.
 struct RowPieces {
+    QImage pixels;
     std::vector<Image> pieces;
-    int rows = 0;  // of each piece but the last
 
-    void cut(const QImage& image)
+    // A transparent picture of the size to draw into; cut() once drawn.
+    QImage& clear(int width, int height)
     {
         pieces.clear();
-        rows = kPieceRows;
-        for (int y = 0; y < image.height(); y += rows)
-            pieces.emplace_back(image.copy(0, y, image.width(), std::min(rows, image.height() - y)));
+        if (pixels.width() != width || pixels.height() != height)
+            pixels = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        return pixels;
+    }
+    void cut()
+    {
+        pieces.clear();
+        const uchar* bits = pixels.constBits();
+        for (int y = 0; y < pixels.height(); y += kPieceRows)
+            pieces.emplace_back(QImage(bits + qsizetype(y) * pixels.bytesPerLine(), pixels.width(),
+                                       std::min(kPieceRows, pixels.height() - y), pixels.bytesPerLine(),
+                                       QImage::Format_ARGB32_Premultiplied));
     }
     void draw(GraphicsContext& context, double left, double top, double scale) const
     {
         for (size_t i = 0; i < pieces.size(); ++i) {
             const Image& piece = pieces[i];
-            context.draw(piece, RectF(left, top + double(i) * rows / scale, piece.width() / scale,
+            context.draw(piece, RectF(left, top + double(i) * kPieceRows / scale, piece.width() / scale,
                                       piece.height() / scale));
         }
     }
@@ -683,10 +697,19 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         if (!drawn)
             continue;
         const RectF where(0, top / scale, pw / scale, rows / scale);
-        if (rows == bandRows)
+        if (rows == bandRows) {
             context.draw(Image(pixels), where);
-        else
-            context.draw(Image(pixels.copy(0, 0, pw, rows)), where);
+        } else {
+            // The last, shorter band: its rows into a buffer of their own, also kept.
+            thread_local QImage tail;
+            if (tail.width() != pw || tail.height() != rows)
+                tail = QImage(pw, rows, QImage::Format_ARGB32_Premultiplied);
+            if (tail.isNull())
+                break;
+            for (int r = 0; r < rows; ++r)
+                std::copy_n(pixels.constScanLine(r), size_t(pw) * 4, tail.scanLine(r));
+            context.draw(Image(tail), where);
+        }
     }
     context.setBlendMode(previous);
 }
@@ -716,14 +739,17 @@ void drawAddedGlow(GraphicsContext& context, QSizeF size, QRectF area, const QSt
     }
     if (kept.pieces.pieces.empty() || kept.size != size || kept.area != area || kept.scale != scale
         || kept.key != key) {
-        QImage pixels(int(x1 - x0), int(y1 - y0), QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(Qt::transparent);
+        QImage& pixels = kept.pieces.clear(int(x1 - x0), int(y1 - y0));
+        if (pixels.isNull()) {
+            draw(context);
+            return;
+        }
         {
             GraphicsContext still(pixels, scale);
             still.translateBy(-x0 / scale, -y0 / scale);
             draw(still);
         }
-        kept.pieces.cut(pixels);
+        kept.pieces.cut();
         kept.size = size;
         kept.area = area;
         kept.scale = scale;
@@ -850,12 +876,24 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double y = compact ? 0.5 * h : 0.46 * h;
     const Text timeText = Text(time.timeString(env.twelveHour)).font(Font::system(S, FontWeight::thin, FontDesign::serif));
     const Color ink = env.palette.text;
-    const ResolvedText resolvedTime = context.resolve(timeText.foregroundColor(ink));
+    const QString timeString = time.timeString(env.twelveHour);
+    // The large time is laid out again only when it or the canvas changes.
+    struct TimeBox {
+        QString text;
+        double size = 0;
+        QSizeF canvas;
+        QSizeF box;
+    };
+    thread_local TimeBox measured;
+    if (measured.text != timeString || measured.size != S || measured.canvas != size) {
+        measured = {timeString, S, size, context.resolve(timeText.foregroundColor(ink)).measure(size)};
+    }
+    const QSizeF box = measured.box;
     // The large time changes once a minute: its glow and its ink are kept as
     // pictures (the glow added on, as a layer of its own would be).
-    const QSizeF box = resolvedTime.measure(size);
     const QRectF around(w / 2 - box.width() / 2 - S, y - box.height() / 2 - S, box.width() + 2 * S, box.height() + 2 * S);
-    const QString key = time.timeString(env.twelveHour) + QLatin1Char('|') + ink.toQColor().name(QColor::HexArgb);
+    const QString inkName = ink.toQColor().name(QColor::HexArgb);
+    const QString key = timeString + QLatin1Char('|') + inkName;
     struct TimeInkTag;
     const BlendMode before = context.blendMode();
     context.setBlendMode(BlendMode::plusLighter);
@@ -864,21 +902,37 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     });
     context.setBlendMode(before);
     drawStillLayer<TimeInkTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
-        still.draw(resolvedTime, PointF(w / 2, y), UnitPoint::center());
+        still.draw(timeText.foregroundColor(ink), PointF(w / 2, y), UnitPoint::center());
     });
     if (compact)
         return;
 
-    const double W = resolvedTime.measure(size).width();
-    context.draw(Text(QString::asprintf("%02d", time.second))
-                     .font(Font::system(0.34 * S, FontWeight::light, FontDesign::monospaced))
-                     .foregroundColor(ink.withOpacity(0.6)),
-                 PointF(w / 2 + W / 2 + 0.03 * m, y - 0.22 * S), UnitPoint::center());
-    context.draw(Text(dateLine(time))
-                     .font(Font::system(0.028 * m, FontWeight::light, FontDesign::monospaced))
-                     .tracking(0.012 * m)
-                     .foregroundColor(ink.withOpacity(0.62)),
-                 PointF(w / 2, y + 0.62 * S), UnitPoint::center());
+    // The seconds (kept for their second) and the date line (for its day),
+    // each as a picture of a box well around its text.
+    const double W = box.width();
+    const QString seconds = QString::asprintf("%02d", time.second);
+    const PointF secondsAt(w / 2 + W / 2 + 0.03 * m, y - 0.22 * S);
+    struct SecondsTag;
+    drawStillLayer<SecondsTag, QString>(
+        context, size, QRectF(secondsAt.x() - 0.6 * S, secondsAt.y() - 0.5 * S, 1.2 * S, S),
+        seconds + QLatin1Char('|') + inkName, [&](GraphicsContext& still) {
+            still.draw(Text(seconds)
+                           .font(Font::system(0.34 * S, FontWeight::light, FontDesign::monospaced))
+                           .foregroundColor(ink.withOpacity(0.6)),
+                       secondsAt, UnitPoint::center());
+        });
+    const QString dateText = dateLine(time);
+    const PointF dateAt(w / 2, y + 0.62 * S);
+    struct DateTag;
+    drawStillLayer<DateTag, QString>(
+        context, size, QRectF(dateAt.x() - 1.2 * m, dateAt.y() - 0.1 * m, 2.4 * m, 0.2 * m),
+        dateText + QLatin1Char('|') + inkName, [&](GraphicsContext& still) {
+            still.draw(Text(dateText)
+                           .font(Font::system(0.028 * m, FontWeight::light, FontDesign::monospaced))
+                           .tracking(0.012 * m)
+                           .foregroundColor(ink.withOpacity(0.62)),
+                       dateAt, UnitPoint::center());
+        });
 }
 
 } // namespace horvex
