@@ -531,7 +531,13 @@ void laySprite(uint* layer, qsizetype stride, const StarSprite& s, const std::ve
 void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, const std::vector<Strip>& strips,
                       double w, double h, bool compact)
 {
-    const std::optional<double> grid = context.pixelGridScale();
+    // On the pixel grid, and at a resolution where a star's halo spans a small box of pixels.
+    std::optional<double> grid = context.pixelGridScale();
+    double largest = 0;
+    for (const Star& star : stars)
+        largest = std::max(largest, star.radius);
+    if (grid && !(3 * largest * *grid <= 64))
+        grid.reset();
     const double scale = grid.value_or(0);
     const QRectF canvas(QPointF(0, 0), context.size());
     const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
