@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace horvex {
 
 namespace {
@@ -72,10 +76,11 @@ struct Strip {
     int stopCount;
 };
 
-// The strips of the three curtains, in drawing order. Neighbouring strips of a
+// The strips of the three curtains, in drawing order, in a list kept by the
+// drawing thread (good until its next frame). Neighbouring strips of a
 // curtain meet edge to edge (the sides are worked out alike for both): an
 // overlap would double up and show as fine vertical lines.
-std::vector<Strip> curtainStrips(double w, double h, double t, double dayFraction)
+const std::vector<Strip>& curtainStrips(double w, double h, double t, double dayFraction)
 {
     constexpr double twoPi = 2 * std::numbers::pi;
     const double hueShift = 12 * std::sin(twoPi * dayFraction);
@@ -83,7 +88,8 @@ std::vector<Strip> curtainStrips(double w, double h, double t, double dayFractio
     // Columns at x = 0, p, 2p, ... up to w, counted in whole steps so that
     // rounding cannot drop the last one.
     const int columns = stepsUpTo(w, p);
-    std::vector<Strip> strips;
+    thread_local std::vector<Strip> strips;
+    strips.clear();
     strips.reserve(size_t(columns) * kCurtains.size() * 2);
     for (const Curtain& curtain : kCurtains) {
         const double Hc = curtain.height * h;
@@ -210,6 +216,55 @@ std::pair<int, int> stripRows(const Strip& s, double scale, int rows)
     return {pixelWithin(std::floor(sTop), rows), pixelWithin(std::ceil(sBottom), rows)};
 }
 
+#if defined(__SSE2__)
+// Four rows r ... r + 3 lying wholly inside a strip, each laid source-over on
+// its colour in `beneath`: the row loop of layStrip, four rows at a time with
+// the same rounding (but for a product in place of a quotient, which rarely
+// moves the factor by a float's last bit).
+void layFourRows(uint* beneath, int r, double sTop, double across, double location, double perSpan,
+                 const std::array<float, 4>& a, const std::array<float, 4>& b)
+{
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const auto factor = [&](double row0) {
+        __m128d at = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_set_pd(row0 + 1, row0), _mm_set1_pd(0.5)), _mm_set1_pd(sTop)),
+                                _mm_set1_pd(across));
+        at = _mm_max_pd(_mm_min_pd(at, one), zero);
+        const __m128d f = _mm_mul_pd(_mm_sub_pd(at, _mm_set1_pd(location)), _mm_set1_pd(perSpan));
+        return _mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(f, one), zero));
+    };
+    const __m128 f = _mm_movelh_ps(factor(r), factor(r + 2.0));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const auto channel = [&](size_t i) {
+        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_set1_ps(a[i]), _mm_mul_ps(_mm_set1_ps(b[i] - a[i]), f)), half);
+        return _mm_cvttps_epi32(v);
+    };
+    const __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi16(255);
+    const auto bytes = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, lo), hi); };
+    const __m128i rg = bytes(_mm_packs_epi32(channel(0), channel(1)));
+    const __m128i ba = bytes(_mm_packs_epi32(channel(2), channel(3)));
+    const __m128i alphas = _mm_unpackhi_epi64(ba, ba);
+    const __m128i rgHeld = _mm_min_epi16(rg, alphas);
+    const __m128i baHeld = _mm_min_epi16(ba, alphas);
+    const __m128i zero16 = _mm_setzero_si128();
+    const __m128i alpha32 = _mm_unpackhi_epi16(baHeld, zero16);
+    const __m128i colour = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(alpha32, 24), _mm_slli_epi32(_mm_unpacklo_epi16(rgHeld, zero16), 16)),
+        _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(rgHeld, zero16), 8), _mm_unpacklo_epi16(baHeld, zero16)));
+    // beneath × (255 − alpha) / 255 on each byte, rounded as byteMul rounds.
+    const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), alpha32);
+    const __m128i rest16 = _mm_packs_epi32(rest, rest);
+    const __m128i pairs = _mm_unpacklo_epi16(rest16, rest16);
+    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beneath));
+    const auto scaled = [&](__m128i x, __m128i by) {
+        const __m128i t = _mm_mullo_epi16(x, by);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+    };
+    const __m128i kept = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(below, zero16), _mm_unpacklo_epi32(pairs, pairs)),
+                                          scaled(_mm_unpackhi_epi8(below, zero16), _mm_unpackhi_epi32(pairs, pairs)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(beneath), _mm_add_epi32(colour, kept));
+}
+#endif
+
 // Lays a strip on its column's rows, source-over with the fraction of each
 // row it covers, as a layer of fills would.
 void layStrip(Band& band, const Strip& s, double scale, int rows)
@@ -231,6 +286,22 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
     const double across = 1 / (sBottom - sTop);
     int k = 0;  // the stop span of the row's centre, which moves only down the strip
     for (int r = r0; r < r1; ++r) {
+#if defined(__SSE2__)
+        // Four whole rows inside the strip and within one stop span: the
+        // same arithmetic four rows at a time.
+        if (r >= sTop && r + 4.0 <= sBottom && r + 4 <= r1) {
+            const double at = std::clamp((r + 0.5 - sTop) * across, 0.0, 1.0);
+            while (k + 2 < s.stopCount && at > s.stops[size_t(k + 1)].location)
+                ++k;
+            const double atLast = std::clamp((r + 3.5 - sTop) * across, 0.0, 1.0);
+            if (spans[size_t(k)] > 0 && (k + 2 >= s.stopCount || !(atLast > s.stops[size_t(k + 1)].location))) {
+                layFourRows(band.colours + (r - band.first), r, sTop, across, s.stops[size_t(k)].location,
+                            1 / spans[size_t(k)], premultiplied[size_t(k)], premultiplied[size_t(k + 1)]);
+                r += 3;
+                continue;
+            }
+        }
+#endif
         const bool inside = r >= sTop && r + 1.0 <= sBottom;
         const double rowCover =
             inside ? 1.0 : std::clamp(std::min(sBottom, r + 1.0) - std::max(sTop, double(r)), 0.0, 1.0);
@@ -261,6 +332,193 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
     }
 }
 
+// Fills of more than about a hundred rows are split by the surface among
+// helper threads, whose hand-offs cost more than these pixels on a busy
+// machine: the face's own wide fills and images go down in pieces of this many
+// rows, each cut on whole pixels so that the pieces meet without a seam.
+constexpr int kPieceRows = 64;
+
+Shading skyShading(double h)
+{
+    return Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(7, 13, 28), 0},
+                                                                 {Color::rgb255(5, 10, 23), 0.4},
+                                                                 {Color::rgb255(3, 6, 15), 0.72},
+                                                                 {Color::rgb255(1, 2, 6), 1}}),
+                                   PointF(0, 0), PointF(0, h));
+}
+
+// A rectangle filled with a shading whose colour changes only down the
+// canvas, in pieces of whole pixel rows where the canvas lies on the pixel grid.
+void fillRows(GraphicsContext& context, const RectF& rect, const Shading& shading)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    const double top = rect.top() * grid.value_or(0), bottom = rect.bottom() * grid.value_or(0);
+    if (!grid || !std::isfinite(top) || !std::isfinite(bottom) || bottom - top <= kPieceRows
+        || bottom - top > 1 << 20) {
+        context.fill(Path(rect), shading);
+        return;
+    }
+    const double scale = *grid;
+    double from = rect.top();
+    for (double cut = std::floor(top) + kPieceRows; cut < bottom; cut += kPieceRows) {
+        const double to = cut / scale;
+        context.fill(Path(RectF(rect.left(), from, rect.width(), to - from)), shading);
+        from = to;
+    }
+    context.fill(Path(RectF(rect.left(), from, rect.width(), rect.bottom() - from)), shading);
+}
+
+// A kept picture drawn in pieces of rows. The pieces look into the picture's
+// own pixels, which stay in place while it is redrawn for a new key.
+struct RowPieces {
+    QImage pixels;
+    std::vector<Image> pieces;
+
+    // A transparent picture of the size to draw into; cut() once drawn.
+    QImage& clear(int width, int height)
+    {
+        pieces.clear();
+        if (pixels.width() != width || pixels.height() != height)
+            pixels = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        return pixels;
+    }
+    void cut()
+    {
+        pieces.clear();
+        const uchar* bits = pixels.constBits();
+        for (int y = 0; y < pixels.height(); y += kPieceRows)
+            pieces.emplace_back(QImage(bits + qsizetype(y) * pixels.bytesPerLine(), pixels.width(),
+                                       std::min(kPieceRows, pixels.height() - y), pixels.bytesPerLine(),
+                                       QImage::Format_ARGB32_Premultiplied));
+    }
+    void draw(GraphicsContext& context, double left, double top, double scale) const
+    {
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const Image& piece = pieces[i];
+            context.draw(piece, RectF(left, top + double(i) * kPieceRows / scale, piece.width() / scale,
+                                      piece.height() / scale));
+        }
+    }
+};
+
+// Packed premultiplied pixels: `add` channel by channel held at full onto
+// `line`, n pixels.
+void addAcross(uint* line, int n, uint add)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi32(int(add));
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(line + i);
+        _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), c));
+    }
+#endif
+    for (; i < n; ++i)
+        line[i] = addSaturated(line[i], add);
+}
+
+void addPixels(uint* line, const uint* add, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(line + i);
+        _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + i))));
+    }
+#endif
+    for (; i < n; ++i)
+        line[i] = addSaturated(line[i], add[i]);
+}
+
+// A colour as the surface fills with it: premultiplied, packed.
+uint packed(const Color& colour)
+{
+    return qPremultiply(colour.toQColor().rgba64()).toArgb32();
+}
+
+// Where each star lies on the pixels, and how much of each pixel its disc and
+// its halo cover, as the surface's own fill of the same circles would: stars
+// keep their places and sizes while the canvas keeps its size, only their
+// brightness changes from frame to frame.
+struct StarSprite {
+    int left = 0, top = 0, side = 0;   // pixel box about the star
+    std::vector<uchar> core, halo;     // coverage 0...255, side × side
+};
+
+struct StarSprites {
+    double w = -1, h = -1, scale = 0;
+    bool compact = false;
+    std::vector<StarSprite> sprites;
+};
+
+std::vector<uchar> coverage(QImage& scratch, double scale, const StarSprite& box, PointF centre, double radius)
+{
+    scratch.fill(Qt::transparent);
+    {
+        GraphicsContext mask(scratch, scale);
+        mask.translateBy(-box.left / scale, -box.top / scale);
+        mask.fill(Path::circle(centre, radius), Shading::color(Color::white()));
+    }
+    std::vector<uchar> cover(size_t(box.side) * size_t(box.side));
+    for (int y = 0; y < box.side; ++y) {
+        const auto* line = reinterpret_cast<const uint*>(scratch.constScanLine(y));
+        for (int x = 0; x < box.side; ++x)
+            cover[size_t(y * box.side + x)] = uchar(line[x] >> 24);
+    }
+    return cover;
+}
+
+const StarSprites& starSprites(const std::vector<Star>& stars, double w, double h, double scale, bool compact)
+{
+    thread_local StarSprites kept;
+    if (kept.w == w && kept.h == h && kept.scale == scale && kept.compact == compact
+        && kept.sprites.size() == stars.size())
+        return kept;
+    kept = StarSprites{w, h, scale, compact, {}};
+    kept.sprites.reserve(stars.size());
+    QImage scratch;
+    for (const Star& star : stars) {
+        // The halo's reach and a pixel for the antialiased edge.
+        const double reach = 3 * star.radius * scale + 1;
+        const double cx = star.centre.x() * scale, cy = star.centre.y() * scale;
+        StarSprite sprite;
+        sprite.left = int(std::floor(cx - reach));
+        sprite.top = int(std::floor(cy - reach));
+        sprite.side = int(std::ceil(2 * reach)) + 1;
+        if (scratch.width() != sprite.side)
+            scratch = QImage(sprite.side, sprite.side, QImage::Format_ARGB32_Premultiplied);
+        sprite.core = coverage(scratch, scale, sprite, star.centre, star.radius);
+        sprite.halo = coverage(scratch, scale, sprite, star.centre, 3 * star.radius);
+        kept.sprites.push_back(std::move(sprite));
+    }
+    return kept;
+}
+
+// A disc's colour laid over `layer` source-over by the coverage of each
+// pixel, rows [r0, r1) of the sprite, as a fill of the circle would.
+void laySprite(uint* layer, qsizetype stride, const StarSprite& s, const std::vector<uchar>& cover, uint colour,
+               int r0, int r1, int c0, int c1)
+{
+    const uint alpha = colour >> 24;
+    for (int r = r0; r < r1; ++r) {
+        uint* line = layer + qsizetype(r) * stride;
+        const uchar* row = cover.data() + size_t(r - s.top) * size_t(s.side) - size_t(s.left);
+        for (int c = c0; c < c1; ++c) {
+            const uint k = row[c];
+            if (k == 0)
+                continue;
+            if (k == 255) {
+                line[c] = colour + byteMul(line[c], 255 - alpha);
+            } else {
+                const uint source = byteMul(colour, k);
+                line[c] = source + byteMul(line[c], 255 - (source >> 24));
+            }
+        }
+    }
+}
+
 // Stars and curtains are two layers of light added to the sky one after the
 // other. Light adds channel by channel, held at full, so adding the two
 // layers to each other first and the sum to the sky once gives the same
@@ -268,22 +526,36 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
 // buffer that stays in the cache), and each band is added to the canvas.
 // The curtains are made straight in pixels too: a strip's colour changes
 // only from row to row, which is many times cheaper than a gradient fill per
-// strip.
-void drawLights(GraphicsContext& context, const std::vector<Star>& stars, const std::vector<Strip>& strips, double w)
+// strip. Where the canvas covers whole pixels the sky itself, one colour a
+// row, is laid in the band first and the band is put down opaque.
+void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, const std::vector<Strip>& strips,
+                      double w, double h, bool compact)
 {
-    const std::optional<double> grid = context.pixelGridScale();
+    // On the pixel grid, and at a resolution where a star's halo spans a small box of pixels.
+    std::optional<double> grid = context.pixelGridScale();
+    double largest = 0;
+    for (const Star& star : stars)
+        largest = std::max(largest, star.radius);
+    if (grid && !(3 * largest * *grid <= 64))
+        grid.reset();
     const double scale = grid.value_or(0);
     const QRectF canvas(QPointF(0, 0), context.size());
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const BlendMode previous = context.blendMode();
+    // The sky in the bands: the canvas on whole pixels, nothing to be seen through it.
+    const bool withSky = grid && previous == BlendMode::normal && context.opacity() >= 1 && whole(w * scale)
+        && whole(h * scale) && w * scale <= 16384 && h * scale <= 16384 && w * scale >= 1 && h * scale >= 1;
+    if (!withSky)
+        fillRows(context, RectF(0, 0, w, h), skyShading(h));
     double bottom = 0;
     for (const Strip& s : strips)
         bottom = std::max(bottom, s.bottom);
     for (const Star& star : stars)
         bottom = std::max(bottom, star.centre.y() + 3 * star.radius + 1);
-    const double y1 = std::ceil(std::min(bottom, canvas.height()) * scale);
-    const double x1 = std::ceil(std::min(w, canvas.width()) * scale);
-    const BlendMode previous = context.blendMode();
-    context.setBlendMode(BlendMode::plusLighter);
+    const double y1 = withSky ? std::round(h * scale) : std::ceil(std::min(bottom, canvas.height()) * scale);
+    const double x1 = withSky ? std::round(w * scale) : std::ceil(std::min(w, canvas.width()) * scale);
     if (!grid || !(y1 > 0) || !(x1 > 0) || x1 > 16384 || y1 > 16384) {
+        context.setBlendMode(BlendMode::plusLighter);
         context.drawLayer([&](GraphicsContext& layer) {
             for (const Star& star : stars)
                 fillStar(layer, star);
@@ -294,6 +566,23 @@ void drawLights(GraphicsContext& context, const std::vector<Star>& stars, const 
         return;
     }
     const int pw = int(x1), ph = int(y1);
+
+    // The sky's colour on each row, as the surface's gradient gives it.
+    thread_local std::vector<uint> skyRows;
+    thread_local double skyHeight = -1, skyScale = 0;
+    if (withSky && (skyHeight != h || skyScale != scale || skyRows.size() != size_t(ph))) {
+        QImage column(1, ph, QImage::Format_ARGB32_Premultiplied);
+        column.fill(Qt::transparent);
+        {
+            GraphicsContext sky(column, scale);
+            sky.fill(Path(RectF(0, 0, w, h)), skyShading(h));
+        }
+        skyRows.resize(size_t(ph));
+        for (int r = 0; r < ph; ++r)
+            skyRows[size_t(r)] = *reinterpret_cast<const uint*>(column.constScanLine(r));
+        skyHeight = h;
+        skyScale = scale;
+    }
 
     // The curtains' columns, each with its strips in drawing order.
     std::vector<const Strip*> ordered;
@@ -334,36 +623,43 @@ void drawLights(GraphicsContext& context, const std::vector<Star>& stars, const 
     for (const auto& [band, s] : laid)
         layStrip(*band, *s, scale, ph);
 
-    // Rows a band at a time: about a megabyte of pixels.
-    const int bandRows = std::clamp((1 << 18) / pw, 16, 512);
+    // Each star's colours this frame; a star too faint to show is left out.
+    const StarSprites& sprites = starSprites(stars, w, h, scale, compact);
+    struct Lit {
+        const StarSprite* sprite;
+        uint core, halo;
+    };
+    std::vector<Lit> lit;
+    lit.reserve(stars.size());
+    for (size_t k = 0; k < stars.size(); ++k) {
+        const uint core = packed(stars[k].core);
+        const uint halo = stars[k].halo ? packed(*stars[k].halo) : 0;
+        if (core != 0 || halo != 0)
+            lit.push_back({&sprites.sprites[k], core, halo});
+    }
+
+    // Rows a band at a time, each put down in one piece.
+    const int bandRows = kPieceRows;
     thread_local QImage pixels;
+    thread_local std::vector<uint> starLayer;  // all clear between bands
     if (pixels.width() != pw || pixels.height() != bandRows)
         pixels = QImage(pw, bandRows, QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull()) {
         context.setBlendMode(previous);
         return;
     }
+    starLayer.assign(size_t(pw) * size_t(bandRows), 0);
+    if (!withSky)
+        context.setBlendMode(BlendMode::plusLighter);
     for (int top = 0; top < ph; top += bandRows) {
         const int rows = std::min(bandRows, ph - top);
-        bool drawn = false;
-        pixels.fill(Qt::transparent);
-        const double from = top / scale, to = (top + rows) / scale;
-        {
-            std::optional<GraphicsContext> layer;
-            for (const Star& star : stars) {
-                const double reach = (star.halo ? 3 : 1) * star.radius + 1 / scale;
-                if (star.centre.y() + reach < from || star.centre.y() - reach > to)
-                    continue;
-                if (!layer) {
-                    layer.emplace(pixels, scale);
-                    layer->translateBy(0, -from);
-                }
-                fillStar(*layer, star);
-                drawn = true;
-            }
-        }
+        bool drawn = withSky;
         uchar* const bits = pixels.bits();
         const qsizetype stride = pixels.bytesPerLine();
+        for (int r = 0; r < rows; ++r) {
+            auto* line = reinterpret_cast<uint*>(bits + qsizetype(r) * stride);
+            std::fill(line, line + pw, withSky ? skyRows[size_t(top + r)] : 0u);
+        }
         for (const Band& band : bands) {
             const int r0 = std::max(top, band.first);
             const int r1 = std::min(top + rows, band.last);
@@ -371,16 +667,101 @@ void drawLights(GraphicsContext& context, const std::vector<Star>& stars, const 
                 const uint colour = band.colours[r - band.first];
                 if (colour == 0)
                     continue;
-                auto* line = reinterpret_cast<uint*>(bits + qsizetype(r - top) * stride);
-                for (int c = band.left; c < band.right; ++c)
-                    line[c] = addSaturated(line[c], colour);
+                addAcross(reinterpret_cast<uint*>(bits + qsizetype(r - top) * stride) + band.left,
+                          band.right - band.left, colour);
                 drawn = true;
             }
         }
-        if (drawn)
-            context.draw(Image(pixels), RectF(0, from, pw / scale, bandRows / scale));
+        // The stars drawn over each other first, as a layer of their own, then added.
+        uint* const layer = starLayer.data() - qsizetype(top) * pw;
+        const auto within = [&](const StarSprite& s, int& r0, int& r1, int& c0, int& c1) {
+            r0 = std::max(s.top, top);
+            r1 = std::min(s.top + s.side, top + rows);
+            c0 = std::max(s.left, 0);
+            c1 = std::min(s.left + s.side, pw);
+            return r0 < r1 && c0 < c1;
+        };
+        int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+        for (const Lit& star : lit) {
+            if (!within(*star.sprite, r0, r1, c0, c1))
+                continue;
+            if (star.core != 0)
+                laySprite(layer, pw, *star.sprite, star.sprite->core, star.core, r0, r1, c0, c1);
+            if (star.halo != 0)
+                laySprite(layer, pw, *star.sprite, star.sprite->halo, star.halo, r0, r1, c0, c1);
+        }
+        for (const Lit& star : lit) {
+            if (!within(*star.sprite, r0, r1, c0, c1))
+                continue;
+            for (int r = r0; r < r1; ++r) {
+                uint* from = layer + qsizetype(r) * pw + c0;
+                addPixels(reinterpret_cast<uint*>(bits + qsizetype(r - top) * stride) + c0, from, c1 - c0);
+                std::fill(from, from + (c1 - c0), 0u);
+            }
+            drawn = true;
+        }
+        if (!drawn)
+            continue;
+        const RectF where(0, top / scale, pw / scale, rows / scale);
+        if (rows == bandRows) {
+            context.draw(Image(pixels), where);
+        } else {
+            // The last, shorter band: its rows into a buffer of their own, also kept.
+            thread_local QImage tail;
+            if (tail.width() != pw || tail.height() != rows)
+                tail = QImage(pw, rows, QImage::Format_ARGB32_Premultiplied);
+            if (tail.isNull())
+                break;
+            for (int r = 0; r < rows; ++r)
+                std::copy_n(pixels.constScanLine(r), size_t(pw) * 4, tail.scanLine(r));
+            context.draw(Image(tail), where);
+        }
     }
     context.setBlendMode(previous);
+}
+
+// The time's glow, added to the canvas: kept as a picture while the time
+// and the canvas hold, and added in pieces of rows (see fillRows).
+void drawAddedGlow(GraphicsContext& context, QSizeF size, QRectF area, const QString& key,
+                   const std::function<void(GraphicsContext&)>& draw)
+{
+    struct Kept {
+        QSizeF size;
+        QRectF area;
+        double scale = 0;
+        QString key;
+        RowPieces pieces;
+    };
+    thread_local Kept kept;
+    const std::optional<double> grid = context.pixelGridScale();
+    const double scale = context.pointScale();
+    area = area.intersected(QRectF(0, 0, size.width(), size.height()));
+    const double x0 = std::floor(area.left() * scale), y0 = std::floor(area.top() * scale);
+    const double x1 = std::ceil(area.right() * scale), y1 = std::ceil(area.bottom() * scale);
+    if (!grid || *grid != scale || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
+        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024) {
+        draw(context);
+        return;
+    }
+    if (kept.pieces.pieces.empty() || kept.size != size || kept.area != area || kept.scale != scale
+        || kept.key != key) {
+        QImage& pixels = kept.pieces.clear(int(x1 - x0), int(y1 - y0));
+        if (pixels.isNull()) {
+            draw(context);
+            return;
+        }
+        {
+            GraphicsContext still(pixels, scale);
+            still.translateBy(-x0 / scale, -y0 / scale);
+            draw(still);
+        }
+        kept.pieces.cut();
+        kept.size = size;
+        kept.area = area;
+        kept.scale = scale;
+        kept.key = key;
+    }
+    kept.pieces.draw(context, x0 / scale, y0 / scale, scale);
 }
 
 QString dateLine(const ClockTime& time)
@@ -461,16 +842,9 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const ClockTime time(date, env.useUTC);
     const double dayFraction = (time.hour * 3600 + time.minute * 60 + time.second) / 86400.0;
 
-    // Sky.
-    context.fill(Path(RectF(0, 0, w, h)),
-                 Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(7, 13, 28), 0},
-                                                                        {Color::rgb255(5, 10, 23), 0.4},
-                                                                        {Color::rgb255(3, 6, 15), 0.72},
-                                                                        {Color::rgb255(1, 2, 6), 1}}),
-                                         PointF(0, 0), PointF(0, h)));
-
-    // Stars, then the curtains: vertical strips whose hem and brightness follow the noise.
-    drawLights(context, starField(w, h, t, compact, env.reducedMotion), curtainStrips(w, h, t, dayFraction), w);
+    // Sky, stars, then the curtains: vertical strips whose hem and brightness follow the noise.
+    drawSkyAndLights(context, starField(w, h, t, compact, env.reducedMotion), curtainStrips(w, h, t, dayFraction), w,
+                     h, compact);
 
     if (!compact) {
         // Ridges, back to front: they depend on the canvas alone.
@@ -496,10 +870,10 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
         // adds the same light with or without a layer of its own.
         const BlendMode previous = context.blendMode();
         context.setBlendMode(BlendMode::plusLighter);
-        context.fill(Path(RectF(0, 0.83 * h, w, 0.1 * h)),
-                     Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(60, 150, 130, 0), 0},
-                                                                            {Color::rgb255(40, 120, 110, 0.05), 1}}),
-                                             PointF(0, 0.83 * h), PointF(0, 0.93 * h)));
+        fillRows(context, RectF(0, 0.83 * h, w, 0.1 * h),
+                 Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(60, 150, 130, 0), 0},
+                                                                        {Color::rgb255(40, 120, 110, 0.05), 1}}),
+                                         PointF(0, 0.83 * h), PointF(0, 0.93 * h)));
         context.setBlendMode(previous);
     }
 
@@ -508,36 +882,63 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double y = compact ? 0.5 * h : 0.46 * h;
     const Text timeText = Text(time.timeString(env.twelveHour)).font(Font::system(S, FontWeight::thin, FontDesign::serif));
     const Color ink = env.palette.text;
-    const ResolvedText resolvedTime = context.resolve(timeText.foregroundColor(ink));
+    const QString timeString = time.timeString(env.twelveHour);
+    // The large time is laid out again only when it or the canvas changes.
+    struct TimeBox {
+        QString text;
+        double size = 0;
+        QSizeF canvas;
+        QSizeF box;
+    };
+    thread_local TimeBox measured;
+    if (measured.text != timeString || measured.size != S || measured.canvas != size) {
+        measured = {timeString, S, size, context.resolve(timeText.foregroundColor(ink)).measure(size)};
+    }
+    const QSizeF box = measured.box;
     // The large time changes once a minute: its glow and its ink are kept as
     // pictures (the glow added on, as a layer of its own would be).
-    const QSizeF box = resolvedTime.measure(size);
     const QRectF around(w / 2 - box.width() / 2 - S, y - box.height() / 2 - S, box.width() + 2 * S, box.height() + 2 * S);
-    const QString key = time.timeString(env.twelveHour) + QLatin1Char('|') + ink.toQColor().name(QColor::HexArgb);
-    struct TimeGlowTag;
+    const QString inkName = ink.toQColor().name(QColor::HexArgb);
+    const QString key = timeString + QLatin1Char('|') + inkName;
     struct TimeInkTag;
     const BlendMode before = context.blendMode();
     context.setBlendMode(BlendMode::plusLighter);
-    drawStillLayer<TimeGlowTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
+    drawAddedGlow(context, size, around, key, [&](GraphicsContext& still) {
         still.draw(timeText.foregroundColor(Color::rgb255(150, 235, 220, 0.28)), PointF(w / 2, y), UnitPoint::center());
     });
     context.setBlendMode(before);
     drawStillLayer<TimeInkTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
-        still.draw(resolvedTime, PointF(w / 2, y), UnitPoint::center());
+        still.draw(timeText.foregroundColor(ink), PointF(w / 2, y), UnitPoint::center());
     });
     if (compact)
         return;
 
-    const double W = resolvedTime.measure(size).width();
-    context.draw(Text(QString::asprintf("%02d", time.second))
-                     .font(Font::system(0.34 * S, FontWeight::light, FontDesign::monospaced))
-                     .foregroundColor(ink.withOpacity(0.6)),
-                 PointF(w / 2 + W / 2 + 0.03 * m, y - 0.22 * S), UnitPoint::center());
-    context.draw(Text(dateLine(time))
-                     .font(Font::system(0.028 * m, FontWeight::light, FontDesign::monospaced))
-                     .tracking(0.012 * m)
-                     .foregroundColor(ink.withOpacity(0.62)),
-                 PointF(w / 2, y + 0.62 * S), UnitPoint::center());
+    // The seconds (kept for their second) and the date line (for its day),
+    // each as a picture of a box well around its text.
+    const double W = box.width();
+    const QString seconds = QString::asprintf("%02d", time.second);
+    const PointF secondsAt(w / 2 + W / 2 + 0.03 * m, y - 0.22 * S);
+    struct SecondsTag;
+    drawStillLayer<SecondsTag, QString>(
+        context, size, QRectF(secondsAt.x() - 0.6 * S, secondsAt.y() - 0.5 * S, 1.2 * S, S),
+        seconds + QLatin1Char('|') + inkName, [&](GraphicsContext& still) {
+            still.draw(Text(seconds)
+                           .font(Font::system(0.34 * S, FontWeight::light, FontDesign::monospaced))
+                           .foregroundColor(ink.withOpacity(0.6)),
+                       secondsAt, UnitPoint::center());
+        });
+    const QString dateText = dateLine(time);
+    const PointF dateAt(w / 2, y + 0.62 * S);
+    struct DateTag;
+    drawStillLayer<DateTag, QString>(
+        context, size, QRectF(dateAt.x() - 1.2 * m, dateAt.y() - 0.1 * m, 2.4 * m, 0.2 * m),
+        dateText + QLatin1Char('|') + inkName, [&](GraphicsContext& still) {
+            still.draw(Text(dateText)
+                           .font(Font::system(0.028 * m, FontWeight::light, FontDesign::monospaced))
+                           .tracking(0.012 * m)
+                           .foregroundColor(ink.withOpacity(0.62)),
+                       dateAt, UnitPoint::center());
+        });
 }
 
 } // namespace horvex

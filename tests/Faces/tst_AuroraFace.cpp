@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 
@@ -331,6 +332,58 @@ private slots:
         const QImage tall = render(QSize(333, 1007), d, env);
         QCOMPARE(render(QSize(1200, 611), d, env), wide);
         QCOMPARE(render(QSize(333, 1007), d, env), tall);
+    }
+
+    // What a drawing thread keeps between frames (the stars' coverage, the
+    // sky's rows, the time's layout, the pictures of the time, seconds and
+    // date) follows every input it depends on: each frame of a run equals the
+    // same frame drawn first on a fresh thread.
+    void keptPicturesFollowTheirInputs()
+    {
+        FaceEnvironment plain = environment();
+        FaceEnvironment compact = plain;
+        compact.widgetCompact = true;
+        FaceEnvironment otherInk = plain;
+        otherInk.palette.text = Color(0, 1, 1);
+        FaceEnvironment twelve = plain;
+        twelve.twelveHour = true;
+        struct Frame {
+            QSize size;
+            double seconds;
+            const FaceEnvironment* env;
+            double scale;
+        };
+        const QList<Frame> frames{
+            {QSize(900, 560), 0, &plain, 1},
+            {QSize(900, 560), 1, &plain, 1},          // the next second
+            {QSize(900, 560), 1, &otherInk, 1},       // another text colour
+            {QSize(900, 560), 1, &compact, 1},        // smaller stars, larger time
+            {QSize(900, 600), 1, &plain, 1},          // a taller canvas: sky and stars
+            {QSize(900, 600), 60, &plain, 1},         // the next minute
+            {QSize(900, 600), 60, &twelve, 1},        // another time text
+            {QSize(900, 600), 86400, &plain, 1},      // the next day's date line
+            {QSize(450, 300), 86400, &plain, 2},      // the same pixels at twice the scale
+            {QSize(900, 560), 0, &plain, 1},          // back to the first
+        };
+        const Date start = utc(u"2024-06-21T09:41:07.25Z"_s);
+        QList<QImage> running;
+        for (const Frame& f : frames)
+            running.append(test::renderFace(AuroraFace(), f.size, start.addingTimeInterval(f.seconds), *f.env,
+                                            Color::white(), f.scale));
+        for (qsizetype i = 0; i < frames.size(); ++i) {
+            const Frame& f = frames[i];
+            QImage fresh;
+            QThread* thread = QThread::create([&] {
+                fresh = test::renderFace(AuroraFace(), f.size, start.addingTimeInterval(f.seconds), *f.env,
+                                         Color::white(), f.scale);
+            });
+            thread->start();
+            QVERIFY(thread->wait(30000));
+            delete thread;
+            QVERIFY2(running[i] == fresh, qPrintable(u"frame %1"_s.arg(i)));
+        }
+        QVERIFY(running[0] != running[1]);
+        QCOMPARE(running.first(), running.last());
     }
 };
 
