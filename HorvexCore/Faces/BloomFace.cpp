@@ -4,6 +4,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Blur.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/PixelMath.h"
 
 #include <algorithm>
 #include <array>
@@ -443,7 +444,10 @@ double flattenedRadiusNear(double r)
     return ratio * r;
 }
 
-void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale, const QRect& area)
+// The circles (in points) into a mask over `area`, in pixels of 1/`reduction`
+// of the device's resolution; their edges flatten as at full resolution.
+void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale, const QRect& area,
+               int reduction = 1)
 {
     thread_local std::vector<Circle> device;
     device.clear();
@@ -451,18 +455,20 @@ void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale
         const Circle d{c.x * scale, c.y * scale, c.r * scale};
         // Circles beyond any canvas or without size have no pixels to give.
         if (std::abs(d.x) < 1e6 && std::abs(d.y) < 1e6 && d.r > 0 && d.r < 1e6)
-            device.push_back({d.x, d.y, flattenedRadiusNear(d.r)});
+            device.push_back({d.x / reduction, d.y / reduction, flattenedRadiusNear(d.r) / reduction});
     }
     mask.reset(area);
     mask.add(device);
 }
 
 // Two unions over the same area in their colours, `upper` laid over `lower`,
-// as one premultiplied image of that area. Each union is its colour at its
-// opacity wherever it covers a pixel: the two sets' fills composed one after
-// the other.
+// as premultiplied pixels. Each union is its colour at its opacity wherever it
+// covers a pixel: the two sets' fills composed one after the other. With
+// `over`, the result is laid over what the image holds at `at` already (the
+// surface's own rounding); otherwise the image becomes the area's size and
+// holds the result alone.
 void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
-                   const Color& upperColor)
+                   const Color& upperColor, bool over = false, QPoint at = QPoint())
 {
     // Every pair of coverages makes one pixel; only pairs met are worked out.
     constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
@@ -477,20 +483,25 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
             | channel(upperColor.blue * g + lowerColor.blue * under);
     };
     const QRect& area = lower.area();
-    if (image.size() != area.size())
+    if (!over && image.size() != area.size())
         image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    if (image.isNull() || !image.rect().contains(QRect(at, area.size())))
         return;
     // A host may still hold last frame's picture: writing detaches from it.
     for (int y = 0; y < area.height(); ++y) {
-        auto* out = reinterpret_cast<quint32*>(image.scanLine(y));
+        auto* out = reinterpret_cast<quint32*>(image.scanLine(at.y() + y)) + at.x();
         const quint8* l = lower.row(area.top() + y);
         const quint8* u = upper.row(area.top() + y);
         for (int x = 0; x < area.width(); ++x) {
             quint32& entry = table[size_t(l[x]) << 8 | u[x]];
             if (entry == unknown)
                 entry = pixel(l[x], u[x]);
-            out[x] = entry;
+            if (!over)
+                out[x] = entry;
+            else if (entry >= 0xff000000u)
+                out[x] = entry;
+            else if (entry)
+                out[x] = entry + byteMul(out[x], 255 - (entry >> 24));
         }
     }
 }
@@ -511,6 +522,80 @@ QRect unitedBounds(const std::vector<Circle>& a, const std::vector<Circle>& b, d
     const auto up = [&](int v) { return -down(-v); };
     return QRect(QPoint(down(ink.left()), down(ink.top())), QPoint(up(ink.right() + 1) - 1, up(ink.bottom() + 1) - 1))
         & bounds;
+}
+
+// A blend of two packed premultiplied pixels, b weighing t/256, rounded.
+inline quint32 blendPixels(quint32 a, quint32 b, quint32 t)
+{
+    const quint32 wa = 256 - t;
+    const quint32 even = ((a & 0xff00ffu) * wa + (b & 0xff00ffu) * t + 0x800080u) >> 8 & 0xff00ffu;
+    const quint32 odd = (((a >> 8) & 0xff00ffu) * wa + ((b >> 8) & 0xff00ffu) * t + 0x800080u) & 0xff00ff00u;
+    return even | odd;
+}
+
+// Enlarges `small`, whose pixels stand for f x f blocks, bilinearly: the
+// pixels of `need` (full-resolution coordinates, the small image's corner at
+// the origin) go to `out` at `need`'s place plus `offset`. Samples sit at the
+// blocks' centres; beyond the outer ones the nearest is held.
+void enlarge(const QImage& small, int f, const QRect& need, QImage& out, QPoint offset)
+{
+    const int sw = small.width(), sh = small.height();
+    if (need.isEmpty() || sw <= 0 || sh <= 0)
+        return;
+    struct Tap {
+        int lo, hi;
+        quint32 t;
+    };
+    // (i + 0.5) / f - 0.5 in 1/256 steps, clamped to the samples.
+    const auto tapFor = [f](int i, int n) {
+        const int pos = ((2 * i + 1) * 128) / f - 128;
+        const int fl = pos >= 0 ? pos / 256 : -((-pos + 255) / 256);
+        return Tap{std::clamp(fl, 0, n - 1), std::clamp(fl + 1, 0, n - 1), quint32(pos - fl * 256)};
+    };
+    const int width = need.width();
+    thread_local std::vector<Tap> taps;
+    taps.resize(size_t(width));
+    for (int x = 0; x < width; ++x)
+        taps[size_t(x)] = tapFor(need.left() + x, sw);
+    // Each small row widened once, when first wanted; two of them make a row.
+    thread_local std::vector<quint32> wide;
+    thread_local std::vector<int> widened;
+    wide.resize(size_t(width) * size_t(sh));
+    widened.assign(size_t(sh), 0);
+    const auto widenedRow = [&](int row) {
+        quint32* w = wide.data() + size_t(row) * size_t(width);
+        if (!widened[size_t(row)]) {
+            widened[size_t(row)] = 1;
+            const auto* in = reinterpret_cast<const quint32*>(small.constScanLine(row));
+            for (int x = 0; x < width; ++x) {
+                const Tap& tap = taps[size_t(x)];
+                w[x] = blendPixels(in[tap.lo], in[tap.hi], tap.t);
+            }
+        }
+        return w;
+    };
+    for (int y = need.top(); y <= need.bottom(); ++y) {
+        const Tap tap = tapFor(y, sh);
+        auto* o = reinterpret_cast<quint32*>(out.scanLine(y + offset.y())) + need.left() + offset.x();
+        const quint32* a = widenedRow(tap.lo);
+        if (tap.t == 0 || tap.lo == tap.hi) {
+            std::memcpy(o, a, size_t(width) * 4);
+            continue;
+        }
+        const quint32* b = widenedRow(tap.hi);
+        for (int x = 0; x < width; ++x)
+            o[x] = a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t);
+    }
+}
+
+// The power-of-two reduction the halos are blurred at: as long as a reduced
+// pixel stays well within the blur's standard deviation.
+int haloReduction(double sigma)
+{
+    int f = 1;
+    while (f < 8 && sigma / (2 * f) >= 1.3)
+        f *= 2;
+    return f;
 }
 
 // Two sets of circles, each filled as one union in its colour, the upper over the lower.
@@ -537,7 +622,7 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
     const QRect canvas(0, 0, int(wide), int(high));
 
     thread_local UnionMask lower, upper;
-    thread_local QImage haloPixels, dotPixels;
+    thread_local QImage pixels, haloPixels;
 
     // The blur spreads the halos this far beyond their ink; ink farther out
     // than that beyond the canvas cannot reach into it.
@@ -547,25 +632,48 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
     const int reach = blurReach(sigma);
     const QRect haloBounds = canvas.adjusted(-reach, -reach, reach, reach);
     const QRect haloArea = unitedBounds(halos.lower, halos.upper, scale, reach, haloBounds);
+    const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, 0, canvas);
+    // Halos and dots become one picture over both their areas.
+    const QRect area = haloArea | dotArea;
+    if (area.isEmpty())
+        return true;
+    if (pixels.size() != area.size())
+        pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return false;
+    pixels.fill(0);
     if (!haloArea.isEmpty()) {
-        rasterise(lower, halos.lower, scale, haloArea);
-        rasterise(upper, halos.upper, scale, haloArea);
+        // A blur this wide has no detail finer than a few pixels: the halos are
+        // laid down, composed and blurred at a reduced resolution and enlarged
+        // bilinearly, which stays within a level or two of the full one.
+        const int f = haloReduction(sigma);
+        const auto down = [f](int v) { return v >= 0 ? v / f : -((-v + f - 1) / f); };
+        const QRect small(QPoint(down(haloArea.left()), down(haloArea.top())),
+                          QPoint(down(haloArea.right()), down(haloArea.bottom())));
+        rasterise(lower, halos.lower, scale, small, f);
+        rasterise(upper, halos.upper, scale, small, f);
         composeUnions(haloPixels, lower, halos.lowerColor, upper, halos.upperColor);
         if (haloPixels.isNull())
             return false;
-        gaussianBlur(haloPixels, sigma, canvas.translated(-haloArea.topLeft()));
-        context.draw(Image(haloPixels), RectF(haloArea.x() / scale, haloArea.y() / scale,
-                                              haloArea.width() / scale, haloArea.height() / scale));
+        if (f == 1) {
+            gaussianBlur(haloPixels, sigma, canvas.translated(-haloArea.topLeft()));
+            for (int y = 0; y < haloArea.height(); ++y)
+                std::memcpy(pixels.scanLine(haloArea.top() - area.top() + y) + 4 * (haloArea.left() - area.left()),
+                            haloPixels.constScanLine(y), size_t(haloArea.width()) * 4);
+        } else {
+            // What the block average and the enlargement blur already (about a
+            // quarter of a reduced pixel's variance) is left out here.
+            gaussianBlur(haloPixels, std::sqrt(std::max(0.0, sigma * sigma / (f * f) - 0.25)));
+            const QPoint origin = small.topLeft() * f;
+            enlarge(haloPixels, f, (haloArea & canvas).translated(-origin), pixels, origin - area.topLeft());
+        }
     }
-    const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, 0, canvas);
     if (!dotArea.isEmpty()) {
         rasterise(lower, dots.lower, scale, dotArea);
         rasterise(upper, dots.upper, scale, dotArea);
-        composeUnions(dotPixels, lower, dots.lowerColor, upper, dots.upperColor);
-        if (!dotPixels.isNull())
-            context.draw(Image(dotPixels), RectF(dotArea.x() / scale, dotArea.y() / scale, dotArea.width() / scale,
-                                                 dotArea.height() / scale));
+        composeUnions(pixels, lower, dots.lowerColor, upper, dots.upperColor, true, dotArea.topLeft() - area.topLeft());
     }
+    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale));
     return true;
 }
 
