@@ -308,28 +308,45 @@ private:
         const double inner = r - fringe;
         const int top = std::max(area_.top(), int(std::floor(y - outer)));
         const int bottom = std::min(area_.bottom(), int(std::floor(y + outer)));
+        // Coordinates here lie well within ±1e6 (the callers see to it), so
+        // whole parts can be taken by truncation.
+        const auto floorOf = [](double v) {
+            const int i = int(v);
+            return i - (v < i);
+        };
+        const auto ceilOf = [](double v) {
+            const int i = int(v);
+            return i + (v > i);
+        };
         for (int row = top; row <= bottom; ++row) {
             const double dy = row + 0.5 - y;
+            quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
+            if constexpr (inside) {
+                // Only the pixels wholly inside are laid down in this pass.
+                if (std::abs(dy) >= inner)
+                    continue;
+                const double full = std::sqrt(inner * inner - dy * dy);
+                const int fullLeft = std::max(area_.left(), ceilOf(x - full - 0.5));
+                const int fullRight = std::min(area_.right(), floorOf(x + full - 0.5));
+                if (fullLeft <= fullRight)
+                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
+                continue;
+            }
             if (std::abs(dy) >= outer)
                 continue;
             const double reach = std::sqrt(outer * outer - dy * dy);
             const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
-            const int left = std::max(area_.left(), int(std::ceil(x - reach - 0.5)));
-            const int right = std::min(area_.right(), int(std::floor(x + reach - 0.5)));
+            const int left = std::max(area_.left(), ceilOf(x - reach - 0.5));
+            const int right = std::min(area_.right(), floorOf(x + reach - 0.5));
             if (left > right)
                 continue;
-            quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
             int fullLeft = right + 1, fullRight = right;
             if (full >= 0) {
-                fullLeft = std::max(left, int(std::ceil(x - full - 0.5)));
-                fullRight = std::min(right, int(std::floor(x + full - 0.5)));
+                fullLeft = std::max(left, ceilOf(x - full - 0.5));
+                fullRight = std::min(right, floorOf(x + full - 0.5));
                 if (fullLeft > fullRight)
                     fullLeft = right + 1, fullRight = right;
-                else if (inside)
-                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
             }
-            if (inside)
-                continue;
             const auto edge = [&](int column) {
                 quint8& m = line[column];
                 if (m == 255)
@@ -492,10 +509,18 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
         auto* out = reinterpret_cast<quint32*>(image.scanLine(at.y() + y)) + at.x();
         const quint8* l = lower.row(area.top() + y);
         const quint8* u = upper.row(area.top() + y);
+        // Runs of one pair are common (the unions' insides): the last entry is kept at hand.
+        size_t lastKey = size_t(-1);
+        quint32 entry = 0;
         for (int x = 0; x < area.width(); ++x) {
-            quint32& entry = table[size_t(l[x]) << 8 | u[x]];
-            if (entry == unknown)
-                entry = pixel(l[x], u[x]);
+            const size_t key = size_t(l[x]) << 8 | u[x];
+            if (key != lastKey) {
+                lastKey = key;
+                quint32& known = table[key];
+                if (known == unknown)
+                    known = pixel(l[x], u[x]);
+                entry = known;
+            }
             if (!over)
                 out[x] = entry;
             else if (entry >= 0xff000000u)
@@ -569,7 +594,7 @@ void enlarge(const QImage& small, int f, const QRect& need, QImage& out, QPoint 
             const auto* in = reinterpret_cast<const quint32*>(small.constScanLine(row));
             for (int x = 0; x < width; ++x) {
                 const Tap& tap = taps[size_t(x)];
-                w[x] = blendPixels(in[tap.lo], in[tap.hi], tap.t);
+                w[x] = in[tap.lo] == in[tap.hi] ? in[tap.lo] : blendPixels(in[tap.lo], in[tap.hi], tap.t);
             }
         }
         return w;
@@ -715,7 +740,15 @@ bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, double x, double
     for (int row = 0; row < area.height(); ++row) {
         auto* out = reinterpret_cast<quint32*>(pixels.scanLine(row));
         const double dy = area.top() + row + 0.5 - Y;
-        for (int column = 0; column < area.width(); ++column) {
+        // Only the columns within the glow's reach are worked out.
+        const double reach = fade + 0.7072;
+        std::fill(out, out + area.width(), 0u);
+        if (std::abs(dy) >= reach)
+            continue;
+        const double half = std::sqrt(reach * reach - dy * dy);
+        const int first = std::max(0, int(std::floor(X - half - 0.5)) - area.left());
+        const int last = std::min(area.width() - 1, int(std::ceil(X + half - 0.5)) - area.left());
+        for (int column = first; column <= last; ++column) {
             const double dx = area.left() + column + 0.5 - X;
             const double d = std::sqrt(dx * dx + dy * dy);
             if (d >= fade + 0.7072) {
