@@ -478,6 +478,21 @@ void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale
     mask.add(device);
 }
 
+// Whether the eight bytes or pixels from p on are all alike.
+inline bool uniformBytes(const quint8* p)
+{
+    quint64 eight;
+    std::memcpy(&eight, p, sizeof eight);
+    return eight == p[0] * quint64(0x0101010101010101);
+}
+
+inline bool uniformPixels(const quint32* p)
+{
+    return ((p[0] ^ p[1]) | (p[0] ^ p[2]) | (p[0] ^ p[3]) | (p[0] ^ p[4]) | (p[0] ^ p[5]) | (p[0] ^ p[6])
+            | (p[0] ^ p[7]))
+        == 0;
+}
+
 // Two unions over the same area in their colours, `upper` laid over `lower`,
 // as premultiplied pixels. Each union is its colour at its opacity wherever it
 // covers a pixel: the two sets' fills composed one after the other. With
@@ -509,10 +524,11 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
         auto* out = reinterpret_cast<quint32*>(image.scanLine(at.y() + y)) + at.x();
         const quint8* l = lower.row(area.top() + y);
         const quint8* u = upper.row(area.top() + y);
-        // Runs of one pair are common (the unions' insides): the last entry is kept at hand.
+        // Runs of one pair are common (the unions' insides): the last entry is
+        // kept at hand, and eight pixels of one pair over one colour are one.
         size_t lastKey = size_t(-1);
         quint32 entry = 0;
-        for (int x = 0; x < area.width(); ++x) {
+        const auto lookUp = [&](int x) {
             const size_t key = size_t(l[x]) << 8 | u[x];
             if (key != lastKey) {
                 lastKey = key;
@@ -521,12 +537,27 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
                     known = pixel(l[x], u[x]);
                 entry = known;
             }
-            if (!over)
-                out[x] = entry;
-            else if (entry >= 0xff000000u)
-                out[x] = entry;
-            else if (entry)
-                out[x] = entry + byteMul(out[x], 255 - (entry >> 24));
+        };
+        const auto laid = [&](quint32 under) {
+            if (!over || entry >= 0xff000000u)
+                return entry;
+            return entry ? entry + byteMul(under, 255 - (entry >> 24)) : under;
+        };
+        int x = 0;
+        for (; x + 8 <= area.width(); x += 8) {
+            if (uniformBytes(l + x) && uniformBytes(u + x) && (!over || uniformPixels(out + x))) {
+                lookUp(x);
+                std::fill(out + x, out + x + 8, laid(out[x]));
+                continue;
+            }
+            for (int k = x; k < x + 8; ++k) {
+                lookUp(k);
+                out[k] = laid(out[k]);
+            }
+        }
+        for (; x < area.width(); ++x) {
+            lookUp(x);
+            out[x] = laid(out[x]);
         }
     }
 }
@@ -608,7 +639,16 @@ void enlarge(const QImage& small, int f, const QRect& need, QImage& out, QPoint 
             continue;
         }
         const quint32* b = widenedRow(tap.hi);
-        for (int x = 0; x < width; ++x)
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            if (uniformPixels(a + x) && uniformPixels(b + x)) {
+                std::fill(o + x, o + x + 8, a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t));
+                continue;
+            }
+            for (int k = x; k < x + 8; ++k)
+                o[k] = a[k] == b[k] ? a[k] : blendPixels(a[k], b[k], tap.t);
+        }
+        for (; x < width; ++x)
             o[x] = a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t);
     }
 }
