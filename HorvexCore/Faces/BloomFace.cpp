@@ -580,6 +580,112 @@ QRect unitedBounds(const std::vector<Circle>& a, const std::vector<Circle>& b, d
         & bounds;
 }
 
+// A blooming seed: its glow (a radial fade of c at 0.55 to nothing over
+// `glow` points about (x, y)) under its dot (c over `radius` points).
+struct Bloom {
+    double x, y, radius, glow;
+    Color c;
+};
+
+// The device pixels a bloom can touch, unclipped; empty when it has no
+// finite place or size on the pixel grid of this scale.
+QRect bloomBounds(const Bloom& b, double scale)
+{
+    const double X = b.x * scale, Y = b.y * scale, fade = b.glow * scale;
+    if (!(fade > 0 && fade < 16384) || !(std::abs(X) < 1e6 && std::abs(Y) < 1e6))
+        return QRect();
+    return QRect(QPoint(int(std::floor(X - fade)) - 1, int(std::floor(Y - fade)) - 1),
+                 QPoint(int(std::ceil(X + fade)) + 1, int(std::ceil(Y + fade)) + 1));
+}
+
+// Paints a bloom's pixels within `area` (device pixels) into `image`, whose
+// corner stands at device pixel `origin`. With `under`, the bloom goes under
+// what the image holds (as if it had been drawn first); otherwise the area
+// holds the bloom alone.
+void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b, double scale, bool under)
+{
+    const double X = b.x * scale, Y = b.y * scale, fade = b.glow * scale;
+    const double glowEdge = flattenedRadiusNear(fade);
+    const double dotEdge = flattenedRadiusNear(b.radius * scale);
+    const Color& c = b.c;
+    const auto coverage = [](double edge, double d, double dx, double dy) {
+        // Only pixels within half a diagonal of the edge are partly covered.
+        if (d <= edge - 0.7072)
+            return 1.0;
+        if (d >= edge + 0.7072)
+            return 0.0;
+        return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
+    };
+    const double glowAlpha = 0.55 * c.opacity;
+    const double reach = fade + 0.7072;
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        auto* out = reinterpret_cast<quint32*>(image.scanLine(row - origin.y())) - origin.x();
+        const double dy = row + 0.5 - Y;
+        if (!under)
+            std::fill(out + area.left(), out + area.right() + 1, 0u);
+        // Only the columns within the glow's reach are worked out.
+        if (std::abs(dy) >= reach)
+            continue;
+        const double half = std::sqrt(reach * reach - dy * dy);
+        const int first = std::max(area.left(), int(std::floor(X - half - 0.5)));
+        const int last = std::min(area.right(), int(std::ceil(X + half - 0.5)));
+        for (int column = first; column <= last; ++column) {
+            const double dx = column + 0.5 - X;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d >= reach)
+                continue;
+            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
+            const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
+            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
+            const double alpha = dot + glowing * (1 - dot);
+            const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+            const quint32 pixel = channel(alpha) << 24 | channel(c.red * alpha) << 16
+                | channel(c.green * alpha) << 8 | channel(c.blue * alpha);
+            quint32& o = out[column];
+            o = under ? o + byteMul(pixel, 255 - (o >> 24)) : pixel;
+        }
+    }
+}
+
+// A bloom made here as one small picture and laid 1:1 on the pixel grid;
+// false, having drawn nothing, when the canvas is not on the grid.
+bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, const Bloom& b)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (!grid)
+        return false;
+    const double scale = *grid;
+    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
+    const QRect bounds = bloomBounds(b, scale);
+    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384) || bounds.isEmpty())
+        return false;
+    const QRect area = bounds & QRect(0, 0, int(wide), int(high));
+    if (area.isEmpty())
+        return true;
+    QImage pixels(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return false;
+    paintBloom(pixels, area.topLeft(), area, b, scale, false);
+    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale,
+                                      area.height() / scale));
+    return true;
+}
+
+// Draws the blooms one by one, in seed order: on the pixel grid where it can,
+// with the surface's own fills otherwise.
+void drawBlooms(GraphicsContext& context, SizeF size, const std::vector<Bloom>& blooms)
+{
+    for (const Bloom& b : blooms) {
+        if (drawBloomOnPixelGrid(context, size, b))
+            continue;
+        const PointF at(b.x, b.y);
+        context.fill(Path::circle(at, b.glow),
+                     Shading::radialGradient(Gradient(QList<Color>{b.c.withOpacity(0.55), b.c.withOpacity(0)}), at,
+                                             0, b.glow));
+        context.fill(Path::circle(at, b.radius), Shading::color(b.c));
+    }
+}
+
 // A blend of two packed premultiplied pixels, b weighing t/256, rounded.
 inline quint32 blendPixels(quint32 a, quint32 b, quint32 t)
 {
@@ -675,7 +781,7 @@ struct UnionPair {
 // masks made here, when the canvas lies on the pixel grid; false, having drawn
 // nothing, when it does not.
 bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, const UnionPair& halos,
-                     const UnionPair& dots)
+                     const UnionPair& dots, const std::vector<Bloom>& blooms)
 {
     const std::optional<double> grid = context.pixelGridScale();
     if (!grid)
@@ -700,13 +806,23 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
     const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, 0, canvas);
     // Halos and dots become one picture over both their areas.
     const QRect area = haloArea | dotArea;
+    // The blooms go into the picture too, under the halos, unless one of them
+    // reaches beyond it: then they are drawn on their own first.
+    const bool bloomsApart = std::any_of(blooms.begin(), blooms.end(), [&](const Bloom& b) {
+        const QRect bounds = bloomBounds(b, scale) & canvas;
+        return !bounds.isEmpty() && !area.contains(bounds);
+    });
+    if (area.isEmpty() || bloomsApart)
+        drawBlooms(context, size, blooms);
     if (area.isEmpty())
         return true;
     if (pixels.size() != area.size())
         pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
         return false;
-    pixels.fill(0);
+    // The halos' picture covers the whole area but for an empty halo set.
+    if (haloArea != area)
+        pixels.fill(0);
     if (!haloArea.isEmpty()) {
         // A blur this wide has no detail finer than a few pixels: the halos are
         // laid down, composed and blurred at a reduced resolution and enlarged
@@ -730,7 +846,7 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
             // quarter of a reduced pixel's variance) is left out here.
             gaussianBlur(haloPixels, std::sqrt(std::max(0.0, sigma * sigma / (f * f) - 0.25)));
             const QPoint origin = small.topLeft() * f;
-            enlarge(haloPixels, f, (haloArea & canvas).translated(-origin), pixels, origin - area.topLeft());
+            enlarge(haloPixels, f, haloArea.translated(-origin), pixels, origin - area.topLeft());
         }
     }
     if (!dotArea.isEmpty()) {
@@ -738,74 +854,15 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         rasterise(upper, dots.upper, scale, dotArea);
         composeUnions(pixels, lower, dots.lowerColor, upper, dots.upperColor, true, dotArea.topLeft() - area.topLeft());
     }
-    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale));
-    return true;
-}
-
-// A blooming seed, its glow (a radial fade of c at 0.55 to nothing over
-// `glow` points about (x, y)) under its dot (c over `radius` points), made
-// here as one small picture and laid 1:1 on the pixel grid; false, having
-// drawn nothing, when the canvas is not on the grid.
-bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, double x, double y, double radius, double glow,
-                          const Color& c)
-{
-    const std::optional<double> grid = context.pixelGridScale();
-    if (!grid)
-        return false;
-    const double scale = *grid;
-    const double X = x * scale, Y = y * scale, fade = glow * scale;
-    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
-    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384) || !(fade > 0 && fade < 16384)
-        || !(std::abs(X) < 1e6 && std::abs(Y) < 1e6))
-        return false;
-    const QRect area = QRect(QPoint(int(std::floor(X - fade)) - 1, int(std::floor(Y - fade)) - 1),
-                             QPoint(int(std::ceil(X + fade)) + 1, int(std::ceil(Y + fade)) + 1))
-        & QRect(0, 0, int(wide), int(high));
-    if (area.isEmpty())
-        return true;
-    QImage pixels(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull())
-        return false;
-    const double glowEdge = flattenedRadiusNear(fade);
-    const double dotEdge = flattenedRadiusNear(radius * scale);
-    const auto coverage = [](double edge, double d, double dx, double dy) {
-        // Only pixels within half a diagonal of the edge are partly covered.
-        if (d <= edge - 0.7072)
-            return 1.0;
-        if (d >= edge + 0.7072)
-            return 0.0;
-        return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
-    };
-    const double glowAlpha = 0.55 * c.opacity;
-    for (int row = 0; row < area.height(); ++row) {
-        auto* out = reinterpret_cast<quint32*>(pixels.scanLine(row));
-        const double dy = area.top() + row + 0.5 - Y;
-        // Only the columns within the glow's reach are worked out.
-        const double reach = fade + 0.7072;
-        std::fill(out, out + area.width(), 0u);
-        if (std::abs(dy) >= reach)
-            continue;
-        const double half = std::sqrt(reach * reach - dy * dy);
-        const int first = std::max(0, int(std::floor(X - half - 0.5)) - area.left());
-        const int last = std::min(area.width() - 1, int(std::ceil(X + half - 0.5)) - area.left());
-        for (int column = first; column <= last; ++column) {
-            const double dx = area.left() + column + 0.5 - X;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d >= fade + 0.7072) {
-                out[column] = 0;
-                continue;
-            }
-            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
-            const double under = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
-            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
-            const double alpha = dot + under * (1 - dot);
-            const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-            out[column] = channel(alpha) << 24 | channel(c.red * alpha) << 16 | channel(c.green * alpha) << 8
-                | channel(c.blue * alpha);
+    if (!bloomsApart) {
+        // Each bloom goes under what is there already, so the last goes first.
+        for (auto b = blooms.rbegin(); b != blooms.rend(); ++b) {
+            const QRect bounds = bloomBounds(*b, scale) & canvas;
+            if (!bounds.isEmpty())
+                paintBloom(pixels, area.topLeft(), bounds, *b, scale, true);
         }
     }
-    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale,
-                                      area.height() / scale));
+    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale));
     return true;
 }
 
@@ -853,6 +910,7 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     const double R = 0.42 * m;
 
     const SeedTable& table = seeds();
+    std::vector<Bloom> blooms;
     std::vector<Circle> grownDots, grownHalos, waitingDots, waitingHalos;
     for (auto* list : {&grownDots, &grownHalos, &waitingDots, &waitingHalos})
         list->reserve(seedCount);
@@ -864,17 +922,11 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         const double y = cy + rho * std::sin(table.angle[k]);
         const double base = 1.4 + 0.05 * R * table.size[k] + 0.4 * a;
         if (grown > i && grown - i < bloomingSpan) {
-            // Blooming: drawn at once, under the merged fills that follow.
+            // Blooming: under the merged fills that follow.
             const double E = 1 - (grown - i) / bloomingSpan;
             const double B = 1.3 * (base + 1.6 * E);
             const Color c = Color::hsl(hue, 0.7, (46 + 34 * E) / 100, (0.55 + 0.45 * E) * breath);
-            const double glow = 2.3 * B;
-            if (drawBloomOnPixelGrid(context, size, x, y, B, glow, c))
-                continue;
-            context.fill(Path::circle(PointF(x, y), glow),
-                         Shading::radialGradient(Gradient(QList<Color>{c.withOpacity(0.55), c.withOpacity(0)}),
-                                                 PointF(x, y), 0, glow));
-            context.fill(Path::circle(PointF(x, y), B), Shading::color(c));
+            blooms.push_back({x, y, B, 2.3 * B, c});
             continue;
         }
         const double B = 1.3 * base;
@@ -889,7 +941,8 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     const Color grownDot = Color::hsl(hue, 0.7, 0.46, 0.55 * breath);
     const double haloBlur = std::max(0.006 * R, 1.2);
     if (!drawOnPixelGrid(context, size, haloBlur, {waitingHalos, waitingHalo, grownHalos, grownHalo},
-                         {waitingDots, waitingDot, grownDots, grownDot})) {
+                         {waitingDots, waitingDot, grownDots, grownDot}, blooms)) {
+        drawBlooms(context, size, blooms);
         // Halos, blurred together as one layer.
         context.drawLayer([&](GraphicsContext& outer) {
             outer.addFilter(Filter::blur(haloBlur));
