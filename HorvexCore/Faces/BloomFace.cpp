@@ -618,6 +618,20 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
     };
     const double glowAlpha = 0.55 * c.opacity;
     const double reach = fade + 0.7072;
+    const auto pixelFor = [&](double alpha) {
+        const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+        return channel(alpha) << 24 | channel(c.red * alpha) << 16 | channel(c.green * alpha) << 8
+            | channel(c.blue * alpha);
+    };
+    // Away from both edges a pixel depends on its distance alone: those are
+    // looked up by sixteenths of a pixel (the fade moves far less than a level
+    // over one), each worked out when first met.
+    constexpr double steps = 16;
+    constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
+    thread_local std::vector<quint32> byDistance;
+    byDistance.assign(size_t(reach * steps) + 2, unknown);
+    const double solidDot = dotEdge - 0.7072;
+    const double glowFrom = dotEdge + 0.7072, glowTo = glowEdge - 0.7072;
     for (int row = area.top(); row <= area.bottom(); ++row) {
         auto* out = reinterpret_cast<quint32*>(image.scanLine(row - origin.y())) - origin.x();
         const double dy = row + 0.5 - Y;
@@ -634,13 +648,22 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
             const double d = std::sqrt(dx * dx + dy * dy);
             if (d >= reach)
                 continue;
-            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
-            const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
-            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
-            const double alpha = dot + glowing * (1 - dot);
-            const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-            const quint32 pixel = channel(alpha) << 24 | channel(c.red * alpha) << 16
-                | channel(c.green * alpha) << 8 | channel(c.blue * alpha);
+            quint32 pixel;
+            if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
+                quint32& known = byDistance[size_t(d * steps + 0.5)];
+                if (known == unknown) {
+                    const double at = std::round(d * steps) / steps;
+                    const double glowing = glowAlpha * std::max(0.0, 1 - at / fade);
+                    const double dot = d <= solidDot ? c.opacity : 0.0;
+                    known = pixelFor(dot + glowing * (1 - dot));
+                }
+                pixel = known;
+            } else {
+                // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
+                const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
+                const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
+                pixel = pixelFor(dot + glowing * (1 - dot));
+            }
             quint32& o = out[column];
             o = under ? o + byteMul(pixel, 255 - (o >> 24)) : pixel;
         }
