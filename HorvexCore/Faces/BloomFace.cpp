@@ -493,6 +493,14 @@ inline bool uniformPixels(const quint32* p)
         == 0;
 }
 
+// A pixel laid over another (`over`) or in its place.
+Q_ALWAYS_INLINE quint32 laidOver(quint32 pixel, quint32 under, bool over)
+{
+    if (!over || pixel >= 0xff000000u)
+        return pixel;
+    return pixel ? pixel + byteMul(under, 255 - (pixel >> 24)) : under;
+}
+
 // Two unions over the same area in their colours, `upper` laid over `lower`,
 // as premultiplied pixels. Each union is its colour at its opacity wherever it
 // covers a pixel: the two sets' fills composed one after the other. With
@@ -538,11 +546,7 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
                 entry = known;
             }
         };
-        const auto laid = [&](quint32 under) {
-            if (!over || entry >= 0xff000000u)
-                return entry;
-            return entry ? entry + byteMul(under, 255 - (entry >> 24)) : under;
-        };
+        const auto laid = [&](quint32 under) { return laidOver(entry, under, over); };
         int x = 0;
         for (; x + 8 <= area.width(); x += 8) {
             if (uniformBytes(l + x) && uniformBytes(u + x) && (!over || uniformPixels(out + x))) {
