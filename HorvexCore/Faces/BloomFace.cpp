@@ -839,10 +839,10 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         const QRect bounds = bloomBounds(b, scale) & canvas;
         return !bounds.isEmpty() && !area.contains(bounds);
     });
-    if (area.isEmpty() || bloomsApart)
+    if (area.isEmpty()) {
         drawBlooms(context, size, blooms);
-    if (area.isEmpty())
         return true;
+    }
     if (pixels.size() != area.size())
         pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
@@ -881,7 +881,9 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         rasterise(upper, dots.upper, scale, dotArea);
         composeUnions(pixels, lower, dots.lowerColor, upper, dots.upperColor, true, dotArea.topLeft() - area.topLeft());
     }
-    if (!bloomsApart) {
+    if (bloomsApart) {
+        drawBlooms(context, size, blooms);
+    } else {
         // Each bloom goes under what is there already, so the last goes first.
         for (auto b = blooms.rbegin(); b != blooms.rend(); ++b) {
             const QRect bounds = bloomBounds(*b, scale) & canvas;
