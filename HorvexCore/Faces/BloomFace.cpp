@@ -4,6 +4,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Blur.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/PixelMath.h"
 
 #include <algorithm>
 #include <array>
@@ -307,28 +308,45 @@ private:
         const double inner = r - fringe;
         const int top = std::max(area_.top(), int(std::floor(y - outer)));
         const int bottom = std::min(area_.bottom(), int(std::floor(y + outer)));
+        // Coordinates here lie well within ±1e6 (the callers see to it), so
+        // whole parts can be taken by truncation.
+        const auto floorOf = [](double v) {
+            const int i = int(v);
+            return i - (v < i);
+        };
+        const auto ceilOf = [](double v) {
+            const int i = int(v);
+            return i + (v > i);
+        };
         for (int row = top; row <= bottom; ++row) {
             const double dy = row + 0.5 - y;
+            quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
+            if constexpr (inside) {
+                // Only the pixels wholly inside are laid down in this pass.
+                if (std::abs(dy) >= inner)
+                    continue;
+                const double full = std::sqrt(inner * inner - dy * dy);
+                const int fullLeft = std::max(area_.left(), ceilOf(x - full - 0.5));
+                const int fullRight = std::min(area_.right(), floorOf(x + full - 0.5));
+                if (fullLeft <= fullRight)
+                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
+                continue;
+            }
             if (std::abs(dy) >= outer)
                 continue;
             const double reach = std::sqrt(outer * outer - dy * dy);
             const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
-            const int left = std::max(area_.left(), int(std::ceil(x - reach - 0.5)));
-            const int right = std::min(area_.right(), int(std::floor(x + reach - 0.5)));
+            const int left = std::max(area_.left(), ceilOf(x - reach - 0.5));
+            const int right = std::min(area_.right(), floorOf(x + reach - 0.5));
             if (left > right)
                 continue;
-            quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
             int fullLeft = right + 1, fullRight = right;
             if (full >= 0) {
-                fullLeft = std::max(left, int(std::ceil(x - full - 0.5)));
-                fullRight = std::min(right, int(std::floor(x + full - 0.5)));
+                fullLeft = std::max(left, ceilOf(x - full - 0.5));
+                fullRight = std::min(right, floorOf(x + full - 0.5));
                 if (fullLeft > fullRight)
                     fullLeft = right + 1, fullRight = right;
-                else if (inside)
-                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
             }
-            if (inside)
-                continue;
             const auto edge = [&](int column) {
                 quint8& m = line[column];
                 if (m == 255)
@@ -443,7 +461,10 @@ double flattenedRadiusNear(double r)
     return ratio * r;
 }
 
-void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale, const QRect& area)
+// The circles (in points) into a mask over `area`, in pixels of 1/`reduction`
+// of the device's resolution; their edges flatten as at full resolution.
+void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale, const QRect& area,
+               int reduction = 1)
 {
     thread_local std::vector<Circle> device;
     device.clear();
@@ -451,18 +472,43 @@ void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale
         const Circle d{c.x * scale, c.y * scale, c.r * scale};
         // Circles beyond any canvas or without size have no pixels to give.
         if (std::abs(d.x) < 1e6 && std::abs(d.y) < 1e6 && d.r > 0 && d.r < 1e6)
-            device.push_back({d.x, d.y, flattenedRadiusNear(d.r)});
+            device.push_back({d.x / reduction, d.y / reduction, flattenedRadiusNear(d.r) / reduction});
     }
     mask.reset(area);
     mask.add(device);
 }
 
+// Whether the eight bytes or pixels from p on are all alike.
+inline bool uniformBytes(const quint8* p)
+{
+    quint64 eight;
+    std::memcpy(&eight, p, sizeof eight);
+    return eight == p[0] * quint64(0x0101010101010101);
+}
+
+inline bool uniformPixels(const quint32* p)
+{
+    return ((p[0] ^ p[1]) | (p[0] ^ p[2]) | (p[0] ^ p[3]) | (p[0] ^ p[4]) | (p[0] ^ p[5]) | (p[0] ^ p[6])
+            | (p[0] ^ p[7]))
+        == 0;
+}
+
+// A pixel laid over another (`over`) or in its place.
+Q_ALWAYS_INLINE quint32 laidOver(quint32 pixel, quint32 under, bool over)
+{
+    if (!over || pixel >= 0xff000000u)
+        return pixel;
+    return pixel ? pixel + byteMul(under, 255 - (pixel >> 24)) : under;
+}
+
 // Two unions over the same area in their colours, `upper` laid over `lower`,
-// as one premultiplied image of that area. Each union is its colour at its
-// opacity wherever it covers a pixel: the two sets' fills composed one after
-// the other.
+// as premultiplied pixels. Each union is its colour at its opacity wherever it
+// covers a pixel: the two sets' fills composed one after the other. With
+// `over`, the result is laid over what the image holds at `at` already (the
+// surface's own rounding); otherwise the image becomes the area's size and
+// holds the result alone.
 void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
-                   const Color& upperColor)
+                   const Color& upperColor, bool over = false, QPoint at = QPoint())
 {
     // Every pair of coverages makes one pixel; only pairs met are worked out.
     constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
@@ -477,20 +523,45 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
             | channel(upperColor.blue * g + lowerColor.blue * under);
     };
     const QRect& area = lower.area();
-    if (image.size() != area.size())
+    if (!over && image.size() != area.size())
         image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
+    if (image.isNull() || !image.rect().contains(QRect(at, area.size())))
         return;
     // A host may still hold last frame's picture: writing detaches from it.
     for (int y = 0; y < area.height(); ++y) {
-        auto* out = reinterpret_cast<quint32*>(image.scanLine(y));
+        auto* out = reinterpret_cast<quint32*>(image.scanLine(at.y() + y)) + at.x();
         const quint8* l = lower.row(area.top() + y);
         const quint8* u = upper.row(area.top() + y);
-        for (int x = 0; x < area.width(); ++x) {
-            quint32& entry = table[size_t(l[x]) << 8 | u[x]];
-            if (entry == unknown)
-                entry = pixel(l[x], u[x]);
-            out[x] = entry;
+        // Runs of one pair are common (the unions' insides): the last entry is
+        // kept at hand, and eight pixels of one pair over one colour are one.
+        size_t lastKey = size_t(-1);
+        quint32 entry = 0;
+        const auto lookUp = [&](int x) {
+            const size_t key = size_t(l[x]) << 8 | u[x];
+            if (key != lastKey) {
+                lastKey = key;
+                quint32& known = table[key];
+                if (known == unknown)
+                    known = pixel(l[x], u[x]);
+                entry = known;
+            }
+        };
+        const auto laid = [&](quint32 under) { return laidOver(entry, under, over); };
+        int x = 0;
+        for (; x + 8 <= area.width(); x += 8) {
+            if (uniformBytes(l + x) && uniformBytes(u + x) && (!over || uniformPixels(out + x))) {
+                lookUp(x);
+                std::fill(out + x, out + x + 8, laid(out[x]));
+                continue;
+            }
+            for (int k = x; k < x + 8; ++k) {
+                lookUp(k);
+                out[k] = laid(out[k]);
+            }
+        }
+        for (; x < area.width(); ++x) {
+            lookUp(x);
+            out[x] = laid(out[x]);
         }
     }
 }
@@ -513,6 +584,218 @@ QRect unitedBounds(const std::vector<Circle>& a, const std::vector<Circle>& b, d
         & bounds;
 }
 
+// A blooming seed: its glow (a radial fade of c at 0.55 to nothing over
+// `glow` points about (x, y)) under its dot (c over `radius` points).
+struct Bloom {
+    double x, y, radius, glow;
+    Color c;
+};
+
+// The device pixels a bloom can touch, unclipped; empty when it has no
+// finite place or size on the pixel grid of this scale.
+QRect bloomBounds(const Bloom& b, double scale)
+{
+    const double X = b.x * scale, Y = b.y * scale, fade = b.glow * scale;
+    if (!(fade > 0 && fade < 16384) || !(std::abs(X) < 1e6 && std::abs(Y) < 1e6))
+        return QRect();
+    return QRect(QPoint(int(std::floor(X - fade)) - 1, int(std::floor(Y - fade)) - 1),
+                 QPoint(int(std::ceil(X + fade)) + 1, int(std::ceil(Y + fade)) + 1));
+}
+
+// Paints a bloom's pixels within `area` (device pixels) into `image`, whose
+// corner stands at device pixel `origin`. With `under`, the bloom goes under
+// what the image holds (as if it had been drawn first); otherwise the area
+// holds the bloom alone.
+void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b, double scale, bool under)
+{
+    const double X = b.x * scale, Y = b.y * scale, fade = b.glow * scale;
+    const double glowEdge = flattenedRadiusNear(fade);
+    const double dotEdge = flattenedRadiusNear(b.radius * scale);
+    const Color& c = b.c;
+    const auto coverage = [](double edge, double d, double dx, double dy) {
+        // Only pixels within half a diagonal of the edge are partly covered.
+        if (d <= edge - 0.7072)
+            return 1.0;
+        if (d >= edge + 0.7072)
+            return 0.0;
+        return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
+    };
+    const double glowAlpha = 0.55 * c.opacity;
+    const double reach = fade + 0.7072;
+    const auto pixelFor = [&](double alpha) {
+        const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+        return channel(alpha) << 24 | channel(c.red * alpha) << 16 | channel(c.green * alpha) << 8
+            | channel(c.blue * alpha);
+    };
+    // Away from both edges a pixel depends on its distance alone: those are
+    // looked up by sixteenths of a pixel (the fade moves far less than a level
+    // over one), each worked out when first met.
+    constexpr double steps = 16;
+    constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
+    thread_local std::vector<quint32> byDistance;
+    byDistance.assign(size_t(reach * steps) + 2, unknown);
+    const double solidDot = dotEdge - 0.7072;
+    const double glowFrom = dotEdge + 0.7072, glowTo = glowEdge - 0.7072;
+    for (int row = area.top(); row <= area.bottom(); ++row) {
+        auto* out = reinterpret_cast<quint32*>(image.scanLine(row - origin.y())) - origin.x();
+        const double dy = row + 0.5 - Y;
+        if (!under)
+            std::fill(out + area.left(), out + area.right() + 1, 0u);
+        // Only the columns within the glow's reach are worked out.
+        if (std::abs(dy) >= reach)
+            continue;
+        const double half = std::sqrt(reach * reach - dy * dy);
+        const int first = std::max(area.left(), int(std::floor(X - half - 0.5)));
+        const int last = std::min(area.right(), int(std::ceil(X + half - 0.5)));
+        for (int column = first; column <= last; ++column) {
+            const double dx = column + 0.5 - X;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d >= reach)
+                continue;
+            quint32 pixel;
+            if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
+                quint32& known = byDistance[size_t(d * steps + 0.5)];
+                if (known == unknown) {
+                    const double at = std::round(d * steps) / steps;
+                    const double glowing = glowAlpha * std::max(0.0, 1 - at / fade);
+                    const double dot = d <= solidDot ? c.opacity : 0.0;
+                    known = pixelFor(dot + glowing * (1 - dot));
+                }
+                pixel = known;
+            } else {
+                // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
+                const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
+                const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
+                pixel = pixelFor(dot + glowing * (1 - dot));
+            }
+            quint32& o = out[column];
+            o = under ? o + byteMul(pixel, 255 - (o >> 24)) : pixel;
+        }
+    }
+}
+
+// A bloom made here as one small picture and laid 1:1 on the pixel grid;
+// false, having drawn nothing, when the canvas is not on the grid.
+bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, const Bloom& b)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (!grid)
+        return false;
+    const double scale = *grid;
+    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
+    const QRect bounds = bloomBounds(b, scale);
+    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384) || bounds.isEmpty())
+        return false;
+    const QRect area = bounds & QRect(0, 0, int(wide), int(high));
+    if (area.isEmpty())
+        return true;
+    QImage pixels(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return false;
+    paintBloom(pixels, area.topLeft(), area, b, scale, false);
+    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale,
+                                      area.height() / scale));
+    return true;
+}
+
+// Draws the blooms one by one, in seed order: on the pixel grid where it can,
+// with the surface's own fills otherwise.
+void drawBlooms(GraphicsContext& context, SizeF size, const std::vector<Bloom>& blooms)
+{
+    for (const Bloom& b : blooms) {
+        if (drawBloomOnPixelGrid(context, size, b))
+            continue;
+        const PointF at(b.x, b.y);
+        context.fill(Path::circle(at, b.glow),
+                     Shading::radialGradient(Gradient(QList<Color>{b.c.withOpacity(0.55), b.c.withOpacity(0)}), at,
+                                             0, b.glow));
+        context.fill(Path::circle(at, b.radius), Shading::color(b.c));
+    }
+}
+
+// A blend of two packed premultiplied pixels, b weighing t/256, rounded.
+inline quint32 blendPixels(quint32 a, quint32 b, quint32 t)
+{
+    const quint32 wa = 256 - t;
+    const quint32 even = ((a & 0xff00ffu) * wa + (b & 0xff00ffu) * t + 0x800080u) >> 8 & 0xff00ffu;
+    const quint32 odd = (((a >> 8) & 0xff00ffu) * wa + ((b >> 8) & 0xff00ffu) * t + 0x800080u) & 0xff00ff00u;
+    return even | odd;
+}
+
+// Enlarges `small`, whose pixels stand for f x f blocks, bilinearly: the
+// pixels of `need` (full-resolution coordinates, the small image's corner at
+// the origin) go to `out` at `need`'s place plus `offset`. Samples sit at the
+// blocks' centres; beyond the outer ones the nearest is held.
+void enlarge(const QImage& small, int f, const QRect& need, QImage& out, QPoint offset)
+{
+    const int sw = small.width(), sh = small.height();
+    if (need.isEmpty() || sw <= 0 || sh <= 0)
+        return;
+    struct Tap {
+        int lo, hi;
+        quint32 t;
+    };
+    // (i + 0.5) / f - 0.5 in 1/256 steps, clamped to the samples.
+    const auto tapFor = [f](int i, int n) {
+        const int pos = ((2 * i + 1) * 128) / f - 128;
+        const int fl = pos >= 0 ? pos / 256 : -((-pos + 255) / 256);
+        return Tap{std::clamp(fl, 0, n - 1), std::clamp(fl + 1, 0, n - 1), quint32(pos - fl * 256)};
+    };
+    const int width = need.width();
+    thread_local std::vector<Tap> taps;
+    taps.resize(size_t(width));
+    for (int x = 0; x < width; ++x)
+        taps[size_t(x)] = tapFor(need.left() + x, sw);
+    // Each small row widened once, when first wanted; two of them make a row.
+    thread_local std::vector<quint32> wide;
+    thread_local std::vector<int> widened;
+    wide.resize(size_t(width) * size_t(sh));
+    widened.assign(size_t(sh), 0);
+    const auto widenedRow = [&](int row) {
+        quint32* w = wide.data() + size_t(row) * size_t(width);
+        if (!widened[size_t(row)]) {
+            widened[size_t(row)] = 1;
+            const auto* in = reinterpret_cast<const quint32*>(small.constScanLine(row));
+            for (int x = 0; x < width; ++x) {
+                const Tap& tap = taps[size_t(x)];
+                w[x] = in[tap.lo] == in[tap.hi] ? in[tap.lo] : blendPixels(in[tap.lo], in[tap.hi], tap.t);
+            }
+        }
+        return w;
+    };
+    for (int y = need.top(); y <= need.bottom(); ++y) {
+        const Tap tap = tapFor(y, sh);
+        auto* o = reinterpret_cast<quint32*>(out.scanLine(y + offset.y())) + need.left() + offset.x();
+        const quint32* a = widenedRow(tap.lo);
+        if (tap.t == 0 || tap.lo == tap.hi) {
+            std::memcpy(o, a, size_t(width) * 4);
+            continue;
+        }
+        const quint32* b = widenedRow(tap.hi);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            if (uniformPixels(a + x) && uniformPixels(b + x)) {
+                std::fill(o + x, o + x + 8, a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t));
+                continue;
+            }
+            for (int k = x; k < x + 8; ++k)
+                o[k] = a[k] == b[k] ? a[k] : blendPixels(a[k], b[k], tap.t);
+        }
+        for (; x < width; ++x)
+            o[x] = a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t);
+    }
+}
+
+// The power-of-two reduction the halos are blurred at: as long as a reduced
+// pixel stays well within the blur's standard deviation.
+int haloReduction(double sigma)
+{
+    int f = 1;
+    while (f < 8 && sigma / (2 * f) >= 1.3)
+        f *= 2;
+    return f;
+}
+
 // Two sets of circles, each filled as one union in its colour, the upper over the lower.
 struct UnionPair {
     const std::vector<Circle>& lower;
@@ -525,7 +808,7 @@ struct UnionPair {
 // masks made here, when the canvas lies on the pixel grid; false, having drawn
 // nothing, when it does not.
 bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, const UnionPair& halos,
-                     const UnionPair& dots)
+                     const UnionPair& dots, const std::vector<Bloom>& blooms)
 {
     const std::optional<double> grid = context.pixelGridScale();
     if (!grid)
@@ -537,7 +820,7 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
     const QRect canvas(0, 0, int(wide), int(high));
 
     thread_local UnionMask lower, upper;
-    thread_local QImage haloPixels, dotPixels;
+    thread_local QImage pixels, haloPixels;
 
     // The blur spreads the halos this far beyond their ink; ink farther out
     // than that beyond the canvas cannot reach into it.
@@ -547,84 +830,68 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
     const int reach = blurReach(sigma);
     const QRect haloBounds = canvas.adjusted(-reach, -reach, reach, reach);
     const QRect haloArea = unitedBounds(halos.lower, halos.upper, scale, reach, haloBounds);
+    const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, 0, canvas);
+    // Halos and dots become one picture over both their areas.
+    const QRect area = haloArea | dotArea;
+    // The blooms go into the picture too, under the halos, unless one of them
+    // reaches beyond it: then they are drawn on their own first.
+    const bool bloomsApart = std::any_of(blooms.begin(), blooms.end(), [&](const Bloom& b) {
+        const QRect bounds = bloomBounds(b, scale) & canvas;
+        return !bounds.isEmpty() && !area.contains(bounds);
+    });
+    if (area.isEmpty()) {
+        drawBlooms(context, size, blooms);
+        return true;
+    }
+    if (pixels.size() != area.size())
+        pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return false;
+    // The halos' picture covers the whole area but for an empty halo set.
+    if (haloArea != area)
+        pixels.fill(0);
     if (!haloArea.isEmpty()) {
-        rasterise(lower, halos.lower, scale, haloArea);
-        rasterise(upper, halos.upper, scale, haloArea);
+        // A blur this wide has no detail finer than a few pixels: the halos are
+        // laid down, composed and blurred at a reduced resolution and enlarged
+        // bilinearly, which stays within a level or two of the full one.
+        const int f = haloReduction(sigma);
+        const auto down = [f](int v) { return v >= 0 ? v / f : -((-v + f - 1) / f); };
+        const QRect small(QPoint(down(haloArea.left()), down(haloArea.top())),
+                          QPoint(down(haloArea.right()), down(haloArea.bottom())));
+        rasterise(lower, halos.lower, scale, small, f);
+        rasterise(upper, halos.upper, scale, small, f);
         composeUnions(haloPixels, lower, halos.lowerColor, upper, halos.upperColor);
         if (haloPixels.isNull())
             return false;
-        gaussianBlur(haloPixels, sigma, canvas.translated(-haloArea.topLeft()));
-        context.draw(Image(haloPixels), RectF(haloArea.x() / scale, haloArea.y() / scale,
-                                              haloArea.width() / scale, haloArea.height() / scale));
+        if (f == 1) {
+            gaussianBlur(haloPixels, sigma, canvas.translated(-haloArea.topLeft()));
+            for (int y = 0; y < haloArea.height(); ++y)
+                std::memcpy(pixels.scanLine(haloArea.top() - area.top() + y) + 4 * (haloArea.left() - area.left()),
+                            haloPixels.constScanLine(y), size_t(haloArea.width()) * 4);
+        } else {
+            // What the block average and the enlargement blur already (about a
+            // quarter of a reduced pixel's variance) is left out here.
+            gaussianBlur(haloPixels, std::sqrt(std::max(0.0, sigma * sigma / (f * f) - 0.25)));
+            const QPoint origin = small.topLeft() * f;
+            enlarge(haloPixels, f, haloArea.translated(-origin), pixels, origin - area.topLeft());
+        }
     }
-    const QRect dotArea = unitedBounds(dots.lower, dots.upper, scale, 0, canvas);
     if (!dotArea.isEmpty()) {
         rasterise(lower, dots.lower, scale, dotArea);
         rasterise(upper, dots.upper, scale, dotArea);
-        composeUnions(dotPixels, lower, dots.lowerColor, upper, dots.upperColor);
-        if (!dotPixels.isNull())
-            context.draw(Image(dotPixels), RectF(dotArea.x() / scale, dotArea.y() / scale, dotArea.width() / scale,
-                                                 dotArea.height() / scale));
+        composeUnions(pixels, lower, dots.lowerColor, upper, dots.upperColor, true, dotArea.topLeft() - area.topLeft());
     }
-    return true;
-}
-
-// A blooming seed, its glow (a radial fade of c at 0.55 to nothing over
-// `glow` points about (x, y)) under its dot (c over `radius` points), made
-// here as one small picture and laid 1:1 on the pixel grid; false, having
-// drawn nothing, when the canvas is not on the grid.
-bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, double x, double y, double radius, double glow,
-                          const Color& c)
-{
-    const std::optional<double> grid = context.pixelGridScale();
-    if (!grid)
-        return false;
-    const double scale = *grid;
-    const double X = x * scale, Y = y * scale, fade = glow * scale;
-    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
-    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384) || !(fade > 0 && fade < 16384)
-        || !(std::abs(X) < 1e6 && std::abs(Y) < 1e6))
-        return false;
-    const QRect area = QRect(QPoint(int(std::floor(X - fade)) - 1, int(std::floor(Y - fade)) - 1),
-                             QPoint(int(std::ceil(X + fade)) + 1, int(std::ceil(Y + fade)) + 1))
-        & QRect(0, 0, int(wide), int(high));
-    if (area.isEmpty())
-        return true;
-    QImage pixels(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull())
-        return false;
-    const double glowEdge = flattenedRadiusNear(fade);
-    const double dotEdge = flattenedRadiusNear(radius * scale);
-    const auto coverage = [](double edge, double d, double dx, double dy) {
-        // Only pixels within half a diagonal of the edge are partly covered.
-        if (d <= edge - 0.7072)
-            return 1.0;
-        if (d >= edge + 0.7072)
-            return 0.0;
-        return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
-    };
-    const double glowAlpha = 0.55 * c.opacity;
-    for (int row = 0; row < area.height(); ++row) {
-        auto* out = reinterpret_cast<quint32*>(pixels.scanLine(row));
-        const double dy = area.top() + row + 0.5 - Y;
-        for (int column = 0; column < area.width(); ++column) {
-            const double dx = area.left() + column + 0.5 - X;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d >= fade + 0.7072) {
-                out[column] = 0;
-                continue;
-            }
-            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
-            const double under = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
-            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
-            const double alpha = dot + under * (1 - dot);
-            const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-            out[column] = channel(alpha) << 24 | channel(c.red * alpha) << 16 | channel(c.green * alpha) << 8
-                | channel(c.blue * alpha);
+    if (bloomsApart) {
+        drawBlooms(context, size, blooms);
+    } else {
+        // Each bloom goes under what is there already, so the last goes first.
+        for (auto b = blooms.rbegin(); b != blooms.rend(); ++b) {
+            const QRect bounds = bloomBounds(*b, scale) & canvas;
+            if (!bounds.isEmpty())
+                paintBloom(pixels, area.topLeft(), bounds, *b, scale, true);
         }
     }
-    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale,
-                                      area.height() / scale));
+    context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale));
     return true;
 }
 
@@ -672,6 +939,7 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     const double R = 0.42 * m;
 
     const SeedTable& table = seeds();
+    std::vector<Bloom> blooms;
     std::vector<Circle> grownDots, grownHalos, waitingDots, waitingHalos;
     for (auto* list : {&grownDots, &grownHalos, &waitingDots, &waitingHalos})
         list->reserve(seedCount);
@@ -683,17 +951,11 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         const double y = cy + rho * std::sin(table.angle[k]);
         const double base = 1.4 + 0.05 * R * table.size[k] + 0.4 * a;
         if (grown > i && grown - i < bloomingSpan) {
-            // Blooming: drawn at once, under the merged fills that follow.
+            // Blooming: under the merged fills that follow.
             const double E = 1 - (grown - i) / bloomingSpan;
             const double B = 1.3 * (base + 1.6 * E);
             const Color c = Color::hsl(hue, 0.7, (46 + 34 * E) / 100, (0.55 + 0.45 * E) * breath);
-            const double glow = 2.3 * B;
-            if (drawBloomOnPixelGrid(context, size, x, y, B, glow, c))
-                continue;
-            context.fill(Path::circle(PointF(x, y), glow),
-                         Shading::radialGradient(Gradient(QList<Color>{c.withOpacity(0.55), c.withOpacity(0)}),
-                                                 PointF(x, y), 0, glow));
-            context.fill(Path::circle(PointF(x, y), B), Shading::color(c));
+            blooms.push_back({x, y, B, 2.3 * B, c});
             continue;
         }
         const double B = 1.3 * base;
@@ -708,7 +970,8 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     const Color grownDot = Color::hsl(hue, 0.7, 0.46, 0.55 * breath);
     const double haloBlur = std::max(0.006 * R, 1.2);
     if (!drawOnPixelGrid(context, size, haloBlur, {waitingHalos, waitingHalo, grownHalos, grownHalo},
-                         {waitingDots, waitingDot, grownDots, grownDot})) {
+                         {waitingDots, waitingDot, grownDots, grownDot}, blooms)) {
+        drawBlooms(context, size, blooms);
         // Halos, blurred together as one layer.
         context.drawLayer([&](GraphicsContext& outer) {
             outer.addFilter(Filter::blur(haloBlur));

@@ -256,6 +256,70 @@ private slots:
         QVERIFY(ink.width() > 0.84 * 600 && ink.width() < 600);
     }
 
+    // The picture laid down on the pixel grid (halos, dots and blooms made
+    // here) agrees with the surface's own fills, blurs and gradients of the
+    // same seeds, which a turn too small to move a pixel forces: block by
+    // block and nearly pixel by pixel.
+    void pixelGridAgreesWithTheSurface_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("early in the hour") << "07:05:09.25" << "bio" << QSize(640, 480);
+        // Large enough that the halos' blur is worked out at a reduced resolution.
+        QTest::newRow("mid hour, large") << "08:41:51.10" << "mono" << QSize(1200, 1080);
+        QTest::newRow("end of the hour") << "15:59:59.90" << "bio" << QSize(500, 700);
+    }
+    void pixelGridAgreesWithTheSurface()
+    {
+        QFETCH(QString, time);
+        QFETCH(QString, palette);
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment();
+        env.reducedMotion = false;
+        env.widgetCompact = true;
+        env.palette = palette == "mono" ? FacePalette::mono() : FacePalette::bio();
+        const Date date = onJune21(time.toLatin1().constData());
+        QList<bool> onTheGrid;
+        const auto draw = [&](bool turned) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            GraphicsContext context(image);
+            if (turned)
+                context.rotate(1e-9);
+            onTheGrid.append(context.pixelGridScale().has_value());
+            BloomFace().render(context, SizeF(size.width(), size.height()), date, env);
+            return image;
+        };
+        const QImage grid = draw(false), surface = draw(true);
+        QCOMPARE(onTheGrid, (QList<bool>{true, false}));
+        constexpr int block = 8;
+        int worstBlock = 0, worstPixel = 0, pixelsOff = 0;
+        for (int by = 0; by + block <= size.height(); by += block)
+            for (int bx = 0; bx + block <= size.width(); bx += block) {
+                int sums[2][4] = {};
+                for (int y = by; y < by + block; ++y)
+                    for (int x = bx; x < bx + block; ++x) {
+                        const QRgb a = grid.pixel(x, y), b = surface.pixel(x, y);
+                        const int channels[2][4] = {{qRed(a), qGreen(a), qBlue(a), qAlpha(a)},
+                                                    {qRed(b), qGreen(b), qBlue(b), qAlpha(b)}};
+                        int off = 0;
+                        for (int k = 0; k < 4; ++k) {
+                            sums[0][k] += channels[0][k];
+                            sums[1][k] += channels[1][k];
+                            off = std::max(off, std::abs(channels[0][k] - channels[1][k]));
+                        }
+                        worstPixel = std::max(worstPixel, off);
+                        pixelsOff += off > 12;
+                    }
+                for (int k = 0; k < 4; ++k)
+                    worstBlock = std::max(worstBlock, std::abs(sums[0][k] - sums[1][k]) / (block * block));
+            }
+        const QString report = QStringLiteral("block %1, pixel %2, pixels off %3").arg(worstBlock).arg(worstPixel).arg(pixelsOff);
+        QVERIFY2(worstBlock <= 3, qPrintable(report));
+        QVERIFY2(worstPixel <= 16 && pixelsOff <= size.width() * size.height() / 2000, qPrintable(report));
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
