@@ -153,6 +153,22 @@ void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, c
     }
 }
 
+// Whole parts of coordinates, without a library call per row of a stroke; a
+// value beyond any canvas (or not a number) comes back as a bound far outside.
+int floorToInt(double v)
+{
+    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
+    const int i = int(c);
+    return i - (c < i);
+}
+
+int ceilToInt(double v)
+{
+    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
+    const int i = int(c);
+    return i + (c > i);
+}
+
 // Thousands of thin see-through strokes cost the painter an outline each; these
 // are drawn straight into premultiplied pixels instead. A stroke's coverage of a
 // pixel is the area of the pixel its band covers (exact away from the ends; the
@@ -203,10 +219,10 @@ public:
             }
             if (!(right + reach >= 0 && bottom + reach >= 0 && left - reach < width_ && top - reach < height_))
                 continue;
-            const int c0 = std::max(0, int(std::floor((left - reach) / tile)));
-            const int c1 = std::min(columns - 1, int(std::floor((right + reach) / tile)));
-            const int r0 = std::max(0, int(std::floor((top - reach) / tile)));
-            const int r1 = std::min(rows - 1, int(std::floor((bottom + reach) / tile)));
+            const int c0 = std::max(0, floorToInt((left - reach) / tile));
+            const int c1 = std::min(columns - 1, floorToInt((right + reach) / tile));
+            const int r0 = std::max(0, floorToInt((top - reach) / tile));
+            const int r1 = std::min(rows - 1, floorToInt((bottom + reach) / tile));
             for (int r = r0; r <= r1; ++r)
                 for (int c = c0; c <= c1; ++c)
                     reaching[size_t(r) * size_t(columns) + size_t(c)].push_back(quint32(m));
@@ -252,8 +268,8 @@ private:
 
     void disc(PointF c, double radius, quint32 premultiplied)
     {
-        const int x0 = std::max(x0_, int(std::floor(c.x() - radius))), x1 = std::min(x1_, int(std::floor(c.x() + radius)));
-        const int y0 = std::max(y0_, int(std::floor(c.y() - radius))), y1 = std::min(y1_, int(std::floor(c.y() + radius)));
+        const int x0 = std::max(x0_, floorToInt(c.x() - radius)), x1 = std::min(x1_, floorToInt(c.x() + radius));
+        const int y0 = std::max(y0_, floorToInt(c.y() - radius)), y1 = std::min(y1_, floorToInt(c.y() + radius));
         if (x0 > x1 || y0 > y1)
             return;
         // The disc's vertical extent at sixteen columns across each pixel: its
@@ -303,7 +319,7 @@ private:
         int distances = 0;
         std::vector<quint8> levels;
 
-        explicit Profile(double r) : radius(r), distances(int(std::ceil((r + 0.75) * perPixel)) + 2)
+        explicit Profile(double r) : radius(r), distances(ceilToInt((r + 0.75) * perPixel) + 2)
         {
             levels.resize(size_t(distances) * (directions + 1));
             for (int a = 0; a <= directions; ++a) {
@@ -351,8 +367,8 @@ private:
         const double bandReach = std::min(reach, radius + 0.5 * (std::abs(ux) + std::abs(uy)) + 1.0 / Profile::perPixel);
         const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
         if (length > 1e-9) {
-            const int y0 = std::max(y0_, int(std::floor(std::min(from.y(), to.y()) - bandReach)));
-            const int y1 = std::min(y1_, int(std::floor(std::max(from.y(), to.y()) + bandReach)));
+            const int y0 = std::max(y0_, floorToInt(std::min(from.y(), to.y()) - bandReach));
+            const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + bandReach));
             const double scale = Profile::perPixel;
             for (int y = y0; y <= y1; ++y) {
                 const double cy = y + 0.5, vy = cy - from.y();
@@ -373,27 +389,20 @@ private:
                 within(-uy, inverseY, vy * ux + from.x() * uy, -bandReach, bandReach);
                 if (!(left <= right))
                     continue;
-                const int x0 = std::max(x0_, int(std::ceil(std::max(left - 0.5, double(x0_ - 1)))));
-                const int x1 = std::min(x1_, int(std::floor(std::min(right - 0.5, double(x1_ + 1)))));
+                const int x0 = std::max(x0_, ceilToInt(std::max(left - 0.5, double(x0_ - 1))));
+                const int x1 = std::min(x1_, floorToInt(std::min(right - 0.5, double(x1_ + 1))));
                 if (x0 > x1)
                     continue;
                 quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
                 const double vx = x0 + 0.5 - from.x();
-                double along = vx * ux + vy * uy, across = (vy * ux - vx * uy) * scale;
+                double across = (vy * ux - vx * uy) * scale;
                 const double stepAcross = uy * scale;
-                int lo = INT_MAX, hi = INT_MIN;
-                for (int x = x0; x <= x1; ++x, along += ux, across -= stepAcross) {
-                    if (!(along >= 0 && along <= length))
-                        continue;
-                    const int level = band[std::min(int(std::abs(across) + 0.5), last)];
-                    if (level == 0)
-                        continue;
-                    quint8& cell = cells[x];
-                    cell = quint8(std::max<int>(cell, level));
-                    lo = std::min(lo, x);
-                    hi = x;
+                // The run lies within the band between the ends: no test per pixel.
+                for (int x = x0; x <= x1; ++x, across -= stepAcross) {
+                    const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
+                    cells[x] = std::max(cells[x], level);
                 }
-                mark(y, lo, hi);
+                mark(y, x0, x1);
             }
         }
         cap(to, from, ux, uy, length, band, bandReach, profile, false);
@@ -405,20 +414,23 @@ private:
     void cap(PointF end, PointF from, double ux, double uy, double length, const quint8* band, double bandReach,
              const Profile& profile, bool start)
     {
-        const double reach = profile.radius + 0.75;
-        const int y0 = std::max(y0_, int(std::floor(end.y() - reach))), y1 = std::min(y1_, int(std::floor(end.y() + reach)));
-        const int x0 = std::max(x0_, int(std::floor(end.x() - reach))), x1 = std::min(x1_, int(std::floor(end.x() + reach)));
+        const double reach = profile.radius + 0.75, reachSquared = reach * reach;
+        const int y0 = std::max(y0_, floorToInt(end.y() - reach)), y1 = std::min(y1_, floorToInt(end.y() + reach));
+        const int x0 = std::max(x0_, floorToInt(end.x() - reach)), x1 = std::min(x1_, floorToInt(end.x() + reach));
         for (int y = y0; y <= y1; ++y) {
             const double vy = y + 0.5 - from.y(), ey = y + 0.5 - end.y();
             quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
             int lo = INT_MAX, hi = INT_MIN;
             for (int x = x0; x <= x1; ++x) {
+                const double ex = x + 0.5 - end.x();
+                const double squared = ex * ex + ey * ey;
+                if (squared >= reachSquared)
+                    continue;
                 const double vx = x + 0.5 - from.x();
                 const double along = vx * ux + vy * uy, across = vy * ux - vx * uy;
                 if ((start ? along >= 0 : along <= length) || !(std::abs(across) < bandReach))
                     continue;
-                const double ex = x + 0.5 - end.x();
-                const double d = std::sqrt(ex * ex + ey * ey);
+                const double d = std::sqrt(squared);
                 if (d >= reach)
                     continue;
                 int level;
@@ -614,7 +626,7 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
         points.push_back(p);
         for (int k = 0; k < n; ++k) {
             const Vec F = field({p.x() / w, p.y() / h}, u, at);
-            const double length = std::max(std::hypot(F.x, F.y), 0.001);
+            const double length = std::max(std::sqrt(F.x * F.x + F.y * F.y), 0.001);
             p = PointF(p.x() + stepLength * F.x / length, p.y() + stepLength * F.y / length);
             points.push_back(p);
         }
