@@ -369,40 +369,57 @@ private:
         if (length > 1e-9) {
             const int y0 = std::max(y0_, floorToInt(std::min(from.y(), to.y()) - bandReach));
             const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + bandReach));
-            const double scale = Profile::perPixel;
-            for (int y = y0; y <= y1; ++y) {
-                const double cy = y + 0.5, vy = cy - from.y();
-                // The run of the row within the band: 0 <= along <= length and
-                // |across| < bandReach, both linear in the centre's x.
-                double left = -1e300, right = 1e300;
-                const auto within = [&](double slope, double inverse, double offset, double lo, double hi) {
-                    if (std::abs(slope) < 1e-12) {
-                        if (offset < lo || offset > hi)
-                            left = 1e300;
-                        return;
-                    }
-                    const double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
-                    left = std::max(left, std::min(a, b));
-                    right = std::min(right, std::max(a, b));
-                };
-                within(ux, inverseX, vy * uy - from.x() * ux, 0, length);
-                within(-uy, inverseY, vy * ux + from.x() * uy, -bandReach, bandReach);
+            const double scale = Profile::perPixel, stepAcross = uy * scale;
+            // The band's run of one row, between pixel centres `left` and `right`.
+            const auto run = [&](int y, double vy, double left, double right) {
                 if (!(left <= right))
-                    continue;
+                    return;
                 const int x0 = std::max(x0_, ceilToInt(std::max(left - 0.5, double(x0_ - 1))));
                 const int x1 = std::min(x1_, floorToInt(std::min(right - 0.5, double(x1_ + 1))));
                 if (x0 > x1)
-                    continue;
+                    return;
                 quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
-                const double vx = x0 + 0.5 - from.x();
-                double across = (vy * ux - vx * uy) * scale;
-                const double stepAcross = uy * scale;
+                double across = (vy * ux - (x0 + 0.5 - from.x()) * uy) * scale;
                 // The run lies within the band between the ends: no test per pixel.
                 for (int x = x0; x <= x1; ++x, across -= stepAcross) {
                     const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
                     cells[x] = std::max(cells[x], level);
                 }
                 mark(y, x0, x1);
+            };
+            if (std::abs(ux) >= 1e-6 && std::abs(uy) >= 1e-6) {
+                // Within the band between the ends, 0 <= along <= length and
+                // |across| < bandReach, the centre's x lies between two pairs of
+                // bounds that move by a fixed amount from row to row.
+                const double alongSlope = -uy / ux, alongWidth = std::abs(length / ux);
+                const double acrossSlope = ux / uy, acrossWidth = std::abs(2 * bandReach / uy);
+                const double alongBase = from.x() + std::min(0.0, length / ux);
+                const double acrossBase = from.x() + std::min(-bandReach / uy, bandReach / uy);
+                for (int y = y0; y <= y1; ++y) {
+                    const double vy = y + 0.5 - from.y();
+                    const double a = alongBase + vy * alongSlope, b = acrossBase + vy * acrossSlope;
+                    run(y, vy, std::max(a, b), std::min(a + alongWidth, b + acrossWidth));
+                }
+            } else {
+                for (int y = y0; y <= y1; ++y) {
+                    const double cy = y + 0.5, vy = cy - from.y();
+                    // The run of the row within the band: 0 <= along <= length and
+                    // |across| < bandReach, both linear in the centre's x.
+                    double left = -1e300, right = 1e300;
+                    const auto within = [&](double slope, double inverse, double offset, double lo, double hi) {
+                        if (std::abs(slope) < 1e-12) {
+                            if (offset < lo || offset > hi)
+                                left = 1e300;
+                            return;
+                        }
+                        const double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
+                        left = std::max(left, std::min(a, b));
+                        right = std::min(right, std::max(a, b));
+                    };
+                    within(ux, inverseX, vy * uy - from.x() * ux, 0, length);
+                    within(-uy, inverseY, vy * ux + from.x() * uy, -bandReach, bandReach);
+                    run(y, vy, left, right);
+                }
             }
         }
         cap(to, from, ux, uy, length, band, bandReach, profile, false);
