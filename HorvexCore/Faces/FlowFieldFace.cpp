@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -152,6 +153,22 @@ void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, c
     }
 }
 
+// Whole parts of coordinates, without a library call per row of a stroke; a
+// value beyond any canvas (or not a number) comes back as a bound far outside.
+int floorToInt(double v)
+{
+    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
+    const int i = int(c);
+    return i - (c < i);
+}
+
+int ceilToInt(double v)
+{
+    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
+    const int i = int(c);
+    return i + (c > i);
+}
+
 // Thousands of thin see-through strokes cost the painter an outline each; these
 // are drawn straight into premultiplied pixels instead. A stroke's coverage of a
 // pixel is the area of the pixel its band covers (exact away from the ends; the
@@ -202,10 +219,10 @@ public:
             }
             if (!(right + reach >= 0 && bottom + reach >= 0 && left - reach < width_ && top - reach < height_))
                 continue;
-            const int c0 = std::max(0, int(std::floor((left - reach) / tile)));
-            const int c1 = std::min(columns - 1, int(std::floor((right + reach) / tile)));
-            const int r0 = std::max(0, int(std::floor((top - reach) / tile)));
-            const int r1 = std::min(rows - 1, int(std::floor((bottom + reach) / tile)));
+            const int c0 = std::max(0, floorToInt((left - reach) / tile));
+            const int c1 = std::min(columns - 1, floorToInt((right + reach) / tile));
+            const int r0 = std::max(0, floorToInt((top - reach) / tile));
+            const int r1 = std::min(rows - 1, floorToInt((bottom + reach) / tile));
             for (int r = r0; r <= r1; ++r)
                 for (int c = c0; c <= c1; ++c)
                     reaching[size_t(r) * size_t(columns) + size_t(c)].push_back(quint32(m));
@@ -242,10 +259,17 @@ public:
     }
 
 private:
+    static constexpr std::array<int, tile> filled(int value)
+    {
+        std::array<int, tile> a{};
+        a.fill(value);
+        return a;
+    }
+
     void disc(PointF c, double radius, quint32 premultiplied)
     {
-        const int x0 = std::max(x0_, int(std::floor(c.x() - radius))), x1 = std::min(x1_, int(std::floor(c.x() + radius)));
-        const int y0 = std::max(y0_, int(std::floor(c.y() - radius))), y1 = std::min(y1_, int(std::floor(c.y() + radius)));
+        const int x0 = std::max(x0_, floorToInt(c.x() - radius)), x1 = std::min(x1_, floorToInt(c.x() + radius));
+        const int y0 = std::max(y0_, floorToInt(c.y() - radius)), y1 = std::min(y1_, floorToInt(c.y() + radius));
         if (x0 > x1 || y0 > y1)
             return;
         // The disc's vertical extent at sixteen columns across each pixel: its
@@ -295,7 +319,7 @@ private:
         int distances = 0;
         std::vector<quint8> levels;
 
-        explicit Profile(double r) : radius(r), distances(int(std::ceil((r + 0.75) * perPixel)) + 2)
+        explicit Profile(double r) : radius(r), distances(ceilToInt((r + 0.75) * perPixel) + 2)
         {
             levels.resize(size_t(distances) * (directions + 1));
             for (int a = 0; a <= directions; ++a) {
@@ -322,19 +346,16 @@ private:
     }
 
     // Each segment brings the round cap about its end; only the first brings
-    // the one about its start too, as the other starts are earlier ends.
+    // the one about its start too, as the other starts are earlier ends. The
+    // band between the ends is a run per row read straight from the profile;
+    // only the few pixels about a cap pay for a distance to a point.
     void addSegment(PointF from, PointF to, const Profile& profile, bool first)
     {
         // Pixel centres further than this from the segment get no ink.
         const double radius = profile.radius;
         const double reach = radius + 0.75;
-        const auto levelAt = [&](const quint8* row, double distance) {
-            const int i = int(std::abs(distance) * Profile::perPixel + 0.5);
-            return i < profile.distances ? int(row[i]) : 0;
-        };
-        const int y0 = std::max(y0_, int(std::floor(std::min(from.y(), to.y()) - reach)));
-        const int y1 = std::min(y1_, int(std::floor(std::max(from.y(), to.y()) + reach)));
-        if (y0 > y1 || std::max(from.x(), to.x()) + reach < x0_ || std::min(from.x(), to.x()) - reach > x1_ + 1)
+        if (std::min(from.y(), to.y()) - reach > y1_ + 1 || std::max(from.y(), to.y()) + reach < y0_
+            || std::max(from.x(), to.x()) + reach < x0_ || std::min(from.x(), to.x()) - reach > x1_ + 1)
             return;
         const double dx = to.x() - from.x(), dy = to.y() - from.y();
         const double length = std::sqrt(dx * dx + dy * dy);
@@ -345,63 +366,139 @@ private:
         // half the band and half the pixel's extent across it.
         const double bandReach = std::min(reach, radius + 0.5 * (std::abs(ux) + std::abs(uy)) + 1.0 / Profile::perPixel);
         const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
-        for (int y = y0; y <= y1; ++y) {
-            const double cy = y + 0.5, vy = cy - from.y();
-            // The run of the row within the segment's rectangle grown by the reach:
-            // lo < along < hi and |across| < reach, both linear in the centre's x.
-            double left = -1e300, right = 1e300;
-            const auto within = [&](double slope, double inverse, double offset, double lo, double hi) {
-                if (std::abs(slope) < 1e-12) {
-                    if (offset <= lo || offset >= hi)
-                        left = 1e300;
+        if (length > 1e-9) {
+            const int y0 = std::max(y0_, floorToInt(std::min(from.y(), to.y()) - bandReach));
+            const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + bandReach));
+            const double scale = Profile::perPixel, stepAcross = uy * scale;
+            // The band's run of one row, between pixel centres `left` and `right`.
+            const auto run = [&](int y, double vy, double left, double right) {
+                if (!(left <= right))
                     return;
+                const int x0 = std::max(x0_, ceilToInt(std::max(left - 0.5, double(x0_ - 1))));
+                const int x1 = std::min(x1_, floorToInt(std::min(right - 0.5, double(x1_ + 1))));
+                if (x0 > x1)
+                    return;
+                quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+                double across = (vy * ux - (x0 + 0.5 - from.x()) * uy) * scale;
+                // The run lies within the band between the ends: no test per pixel.
+                for (int x = x0; x <= x1; ++x, across -= stepAcross) {
+                    const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
+                    cells[x] = std::max(cells[x], level);
                 }
-                const double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
-                left = std::max(left, std::min(a, b));
-                right = std::min(right, std::max(a, b));
+                mark(y, x0, x1);
             };
-            within(ux, inverseX, vy * uy - from.x() * ux, first ? -reach : 0, length + reach);
-            within(-uy, inverseY, vy * ux + from.x() * uy, -bandReach, bandReach);
-            if (!(left <= right))
-                continue;
-            const int x0 = std::max(x0_, int(std::ceil(std::max(left - 0.5, -1.0))));
-            const int x1 = std::min(x1_, int(std::floor(std::min(right - 0.5, double(width_)))));
+            if (std::abs(ux) >= 1e-6 && std::abs(uy) >= 1e-6) {
+                // Within the band between the ends, 0 <= along <= length and
+                // |across| < bandReach, the centre's x lies between two pairs of
+                // bounds that move by a fixed amount from row to row.
+                const double alongSlope = -uy / ux, alongWidth = std::abs(length / ux);
+                const double acrossSlope = ux / uy, acrossWidth = std::abs(2 * bandReach / uy);
+                const double alongBase = from.x() + std::min(0.0, length / ux);
+                const double acrossBase = from.x() + std::min(-bandReach / uy, bandReach / uy);
+                for (int y = y0; y <= y1; ++y) {
+                    const double vy = y + 0.5 - from.y();
+                    const double a = alongBase + vy * alongSlope, b = acrossBase + vy * acrossSlope;
+                    run(y, vy, std::max(a, b), std::min(a + alongWidth, b + acrossWidth));
+                }
+            } else {
+                for (int y = y0; y <= y1; ++y) {
+                    const double cy = y + 0.5, vy = cy - from.y();
+                    // The run of the row within the band: 0 <= along <= length and
+                    // |across| < bandReach, both linear in the centre's x.
+                    double left = -1e300, right = 1e300;
+                    const auto within = [&](double slope, double inverse, double offset, double lo, double hi) {
+                        if (std::abs(slope) < 1e-12) {
+                            if (offset < lo || offset > hi)
+                                left = 1e300;
+                            return;
+                        }
+                        const double a = (lo - offset) * inverse, b = (hi - offset) * inverse;
+                        left = std::max(left, std::min(a, b));
+                        right = std::min(right, std::max(a, b));
+                    };
+                    within(ux, inverseX, vy * uy - from.x() * ux, 0, length);
+                    within(-uy, inverseY, vy * ux + from.x() * uy, -bandReach, bandReach);
+                    run(y, vy, left, right);
+                }
+            }
+        }
+        cap(to, from, ux, uy, length, band, bandReach, profile, false);
+        if (first)
+            cap(from, from, ux, uy, length, band, bandReach, profile, true);
+    }
+
+    // The round cap about one end of a segment: the pixels beyond that end.
+    void cap(PointF end, PointF from, double ux, double uy, double length, const quint8* band, double bandReach,
+             const Profile& profile, bool start)
+    {
+        const double reach = profile.radius + 0.75, reachSquared = reach * reach;
+        const int y0 = std::max(y0_, floorToInt(end.y() - reach)), y1 = std::min(y1_, floorToInt(end.y() + reach));
+        const int x0 = std::max(x0_, floorToInt(end.x() - reach)), x1 = std::min(x1_, floorToInt(end.x() + reach));
+        for (int y = y0; y <= y1; ++y) {
+            const double vy = y + 0.5 - from.y(), ey = y + 0.5 - end.y();
             quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
-            double vx = x0 + 0.5 - from.x();
-            double along = vx * ux + vy * uy, across = vy * ux - vx * uy;
-            for (int x = x0; x <= x1; ++x, vx += 1, along += ux, across -= uy) {
+            int lo = INT_MAX, hi = INT_MIN;
+            for (int x = x0; x <= x1; ++x) {
+                const double ex = x + 0.5 - end.x();
+                const double squared = ex * ex + ey * ey;
+                if (squared >= reachSquared)
+                    continue;
+                const double vx = x + 0.5 - from.x();
+                const double along = vx * ux + vy * uy, across = vy * ux - vx * uy;
+                if ((start ? along >= 0 : along <= length) || !(std::abs(across) < bandReach))
+                    continue;
+                const double d = std::sqrt(squared);
+                if (d >= reach)
+                    continue;
                 int level;
-                if (along >= 0 && along <= length) {
-                    level = band[std::min(int(std::abs(across) * Profile::perPixel + 0.5), last)];
+                if (d < 1e-9) {
+                    level = band[0];
                 } else {
-                    if (along < 0 && !first)
-                        continue;
-                    // Beyond the segment's ends: the round cap about the nearer end.
-                    const double ex = along < 0 ? vx : vx - dx, ey = along < 0 ? vy : vy - dy;
-                    const double d = std::sqrt(ex * ex + ey * ey);
-                    if (d >= reach)
-                        continue;
-                    level = d < 1e-9 ? band[0]
-                                     : levelAt(profile.row(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d)), d);
+                    const int i = int(d * Profile::perPixel + 0.5);
+                    level = i < profile.distances
+                                ? int(profile.row(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d))[i])
+                                : 0;
                 }
                 if (level == 0)
                     continue;
                 quint8& cell = cells[x];
-                if (cell == 0)
-                    touched_.push_back(quint16((y - y0_) * tile + x - x0_));
                 cell = quint8(std::max<int>(cell, level));
+                lo = std::min(lo, x);
+                hi = x;
             }
+            mark(y, lo, hi);
         }
+    }
+
+    // Widens the current stroke's run of touched cells on a row of the tile.
+    void mark(int y, int lo, int hi)
+    {
+        if (lo > hi)
+            return;
+        const int row = y - y0_;
+        touchedFrom_[size_t(row)] = std::min(touchedFrom_[size_t(row)], lo);
+        touchedTo_[size_t(row)] = std::max(touchedTo_[size_t(row)], hi);
+        firstRow_ = std::min(firstRow_, row);
+        lastRow_ = std::max(lastRow_, row);
     }
 
     void flush(quint32 premultiplied)
     {
-        for (quint16 index : touched_) {
-            quint8& cell = coverage_[index];
-            blend(index, cell, premultiplied);
-            cell = 0;
+        for (int row = firstRow_; row <= lastRow_; ++row) {
+            const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
+            for (int x = from; x <= to; ++x) {
+                const int index = row * tile + x - x0_;
+                quint8& cell = coverage_[size_t(index)];
+                if (cell) {
+                    blend(index, cell, premultiplied);
+                    cell = 0;
+                }
+            }
+            touchedFrom_[size_t(row)] = INT_MAX;
+            touchedTo_[size_t(row)] = INT_MIN;
         }
-        touched_.clear();
+        firstRow_ = INT_MAX;
+        lastRow_ = INT_MIN;
     }
 
     // Each 8-bit channel of a premultiplied pixel times a level, rounded.
@@ -431,7 +528,9 @@ private:
     std::array<quint32, tile * tile> inTile_{};
     // A stroke's coverage of the tile's pixels, all zero between strokes.
     std::array<quint8, tile * tile> coverage_{};
-    std::vector<quint16> touched_;
+    // The current stroke's touched run on each row of the tile, and its rows.
+    std::array<int, tile> touchedFrom_ = filled(INT_MAX), touchedTo_ = filled(INT_MIN);
+    int firstRow_ = INT_MAX, lastRow_ = INT_MIN;
     std::vector<std::array<float, 2>> extent_;
     std::vector<Profile> profiles_;
 };
@@ -544,7 +643,7 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
         points.push_back(p);
         for (int k = 0; k < n; ++k) {
             const Vec F = field({p.x() / w, p.y() / h}, u, at);
-            const double length = std::max(std::hypot(F.x, F.y), 0.001);
+            const double length = std::max(std::sqrt(F.x * F.x + F.y * F.y), 0.001);
             p = PointF(p.x() + stepLength * F.x / length, p.y() + stepLength * F.y / length);
             points.push_back(p);
         }
