@@ -268,6 +268,7 @@ public:
     struct Edge {
         double x0, y0, x1, y1;  // y0 < y1
         double direction;       // +1 running down, -1 running up
+        double dxdy;            // its run along x per row
     };
 
     void clear()
@@ -293,7 +294,7 @@ public:
             const bool down = a.y() < b.y();
             const PointF& p = down ? a : b;
             const PointF& q = down ? b : a;
-            edges_.push_back(Edge{p.x(), p.y(), q.x(), q.y(), down ? 1.0 : -1.0});
+            edges_.push_back(Edge{p.x(), p.y(), q.x(), q.y(), down ? 1.0 : -1.0, (q.x() - p.x()) / (q.y() - p.y())});
             top_ = std::min(top_, int(std::floor(p.y())));
             bottom_ = std::max(bottom_, int(std::ceil(q.y())));
         }
@@ -350,11 +351,23 @@ struct Hairline {
         last = alphaEnd ? end - first : std::max(end - first - 1, 0);
     }
 
-    // Calls plot(x, y, coverage) for each of the line's pixels.
+    // Calls plot(x, y, coverage) for the line's pixels on rows [top, bottom).
     template <typename Plot>
-    void draw(Plot&& plot) const
+    void draw(int top, int bottom, Plot&& plot) const
     {
-        for (int n = 0; n <= last; ++n) {
+        if (last < 0)
+            return;
+        int n0 = 0, n1 = last;
+        if (vertical) {
+            n0 = std::max(n0, top - first);
+            n1 = std::min(n1, bottom - 1 - first);
+        } else if (vinc != 0) {
+            // The rows a step touches move steadily with it: only the steps near the band.
+            const double a = ((double(top) - 1) * 65536 - v0) / vinc, b = (double(bottom) * 65536 - v0) / vinc;
+            n0 = std::max(n0, int(std::clamp(std::floor(std::min(a, b)), -1e8, 1e8)) - 2);
+            n1 = std::min(n1, int(std::clamp(std::ceil(std::max(a, b)), -1e8, 1e8)) + 2);
+        }
+        for (int n = n0; n <= n1; ++n) {
             const int share = n == 0 ? alphaStart : n == last && alphaEnd ? alphaEnd : 64;
             const int v = v0 + n * vinc;
             const int alpha = quint8(v >> 8);
@@ -364,8 +377,10 @@ struct Hairline {
                 plot(v >> 16, u, c0);
                 plot((v >> 16) + 1, u, c1);
             } else {
-                plot(u, v >> 16, c0);
-                plot(u, (v >> 16) + 1, c1);
+                if ((v >> 16) >= top && (v >> 16) < bottom)
+                    plot(u, v >> 16, c0);
+                if ((v >> 16) + 1 >= top && (v >> 16) + 1 < bottom)
+                    plot(u, (v >> 16) + 1, c1);
             }
         }
     }
@@ -481,12 +496,25 @@ public:
     // Room for a run's table entries.
     int* index() { return s_.index.data(); }
 
+    // The rows drawn into from now on, cleared: the picture is drawn a band
+    // at a time, so that the rows are at hand while all the band's shapes
+    // are drawn into them.
+    void beginBand(int top, int bottom)
+    {
+        top_ = std::clamp(top, 0, h_);
+        bottom_ = std::clamp(bottom, top_, h_);
+        for (int y = top_; y < bottom_; ++y)
+            std::fill_n(rowAt(y), w_, 0u);
+    }
+    // Whether anything between rows y0 and y1 (device pixels) lies in the band.
+    bool reaches(double y0, double y1) const { return y1 > top_ && y0 < bottom_; }
+
     // An outline, antialiased by the area it covers of each pixel; where its
     // contours overlap, a pixel is covered once.
     template <typename Shade>
     void fill(Outline& outline, const Shade& shade)
     {
-        const int y0 = std::max(outline.top(), 0), y1 = std::min(outline.bottom(), h_);
+        const int y0 = std::max(outline.top(), top_), y1 = std::min(outline.bottom(), bottom_);
         double* const cells = s_.cells.data();
         quint8* const coverage = s_.coverage.data();
         const std::vector<Outline::Edge>& edges = outline.sortedEdges();
@@ -552,8 +580,8 @@ public:
     void draw(const Hairline& line, quint32 color, double width)
     {
         const int thinned = std::clamp(int(256 * width), 0, 256);
-        line.draw([&](int x, int y, int coverage) {
-            if (x >= 0 && x < w_ && y >= 0 && y < h_)
+        line.draw(top_, bottom_, [&](int x, int y, int coverage) {
+            if (x >= 0 && x < w_)
                 blend(rowAt(y)[x], color, coverage * thinned >> 8);
         });
     }
@@ -564,10 +592,10 @@ private:
     // Adds an edge's share of a row to the cells: each cell gets the change
     // of covered area it makes, so that a running sum along the row gives each
     // pixel's coverage. Returns the cells it changed.
-    std::pair<int, int> addEdge(const Outline::Edge& e, int row)
+    inline std::pair<int, int> addEdge(const Outline::Edge& e, int row)
     {
         const double top = std::max(e.y0, double(row)), bottom = std::min(e.y1, double(row + 1));
-        const double dxdy = (e.x1 - e.x0) / (e.y1 - e.y0);
+        const double dxdy = e.dxdy;
         // Beyond the sides an edge counts as lying on them.
         const double xa = std::clamp(e.x0 + (top - e.y0) * dxdy, 0.0, double(w_));
         const double xb = std::clamp(e.x0 + (bottom - e.y0) * dxdy, 0.0, double(w_));
@@ -605,6 +633,7 @@ private:
     uchar* bits_;
     qsizetype stride_;
     int w_, h_;
+    int top_ = 0, bottom_ = 0;
     Scratch& s_;
 };
 
@@ -746,8 +775,6 @@ bool drawLatticeAsPixels(GraphicsContext& context, SizeF size, const Lattice& L)
     if (pixels.isNull())
         return false;
     // Writing detaches the pixels from a picture of an earlier frame that is still held.
-    pixels.fill(Qt::transparent);
-
     Raster raster(pixels, kept.scratch);
     Outline& outline = kept.outline;
     const QRectF canvas(-area.x(), -area.y(), wide, high);
@@ -755,9 +782,14 @@ bool drawLatticeAsPixels(GraphicsContext& context, SizeF size, const Lattice& L)
     const double rho = Lattice::cellRadius * L.u * scale;
     const double dot = Lattice::nucleusRadius * L.u * scale;
     const auto& cells = CrystalFace::lattice();
-    const auto centre = [&](int i) {
-        const Lattice::Place p = L.place(cells[size_t(i)]);
-        return device(p.x, p.y);
+    std::array<Lattice::Place, CrystalFace::cellCount> places;
+    std::array<PointF, CrystalFace::cellCount> centres;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        places[i] = L.place(cells[i]);
+        centres[i] = device(places[i].x, places[i].y);
+    }
+    const auto reaches = [&](int i, double extent) {
+        return raster.reaches(centres[size_t(i)].y() - extent, centres[size_t(i)].y() + extent);
     };
 
     // Hexagons' strokes: one-pixel lines along them where the strokes are no
@@ -765,9 +797,12 @@ bool drawLatticeAsPixels(GraphicsContext& context, SizeF size, const Lattice& L)
     // their mitred sides, filled as one shape.
     const auto strokeHexagons = [&](int first, int last, double width, const Color& color) {
         const quint32 pixel = premultiplied(color).toArgb32();
+        const double extent = rho + width + 2;
         if (width <= 1) {
             for (int i = first; i <= last; ++i) {
-                const auto corners = hexagonCorners(centre(i), rho);
+                if (!reaches(i, extent))
+                    continue;
+                const auto corners = hexagonCorners(centres[size_t(i)], rho);
                 for (size_t k = 0; k < corners.size(); ++k)
                     raster.draw(Hairline(corners[k], corners[(k + 1) % corners.size()], canvas), pixel, width);
             }
@@ -775,44 +810,54 @@ bool drawLatticeAsPixels(GraphicsContext& context, SizeF size, const Lattice& L)
         }
         outline.clear();
         for (int i = first; i <= last; ++i) {
-            const PointF c = centre(i);
+            if (!reaches(i, extent))
+                continue;
+            const PointF c = centres[size_t(i)];
             outline.addContour(hexagonCorners(c, rho + width / sqrt3).data(), 6);
             const auto inner = innerStrokeSide(c, rho, width);
             outline.addContour(inner.data(), inner.size(), true);
         }
         raster.fill(outline, SolidShade{pixel});
     };
-    const auto fillCircle = [&](PointF c, const Color& color) {
+    const auto fillNucleus = [&](int i, const Color& color) {
+        if (!reaches(i, dot + 2))
+            return;
         const std::vector<PointF>& circle = flattenedCircle(dot);
         kept.corners.resize(circle.size());
         for (size_t k = 0; k < circle.size(); ++k)
-            kept.corners[k] = c + circle[k];
+            kept.corners[k] = centres[size_t(i)] + circle[k];
         outline.clear();
         outline.addContour(kept.corners.data(), kept.corners.size());
         raster.fill(outline, SolidShade{premultiplied(color).toArgb32()});
     };
 
-    // In the order the surface would draw them: the grown cells' glass and
-    // rims, the complete cells' nuclei, the growing cell's rim and nucleus,
-    // then the bare outlines.
-    for (int i = 0; i <= L.n; ++i) {
-        const Lattice::Place p = L.place(cells[size_t(i)]);
-        const auto glass = L.glass(p, L.strength(i));
-        kept.glass.set({premultiplied(glass[0]), premultiplied(glass[1]), premultiplied(glass[2])});
-        const PointF g = device(L.glassCentre(p).x(), L.glassCentre(p).y());
-        const double r0 = L.glassStart() * scale, r1 = L.glassEnd() * scale;
-        outline.clear();
-        outline.addContour(hexagonCorners(device(p.x, p.y), rho).data(), 6);
-        raster.fill(outline, RadialShade{kept.glass.table(), raster.index(), float(g.x()), float(g.y()), float(r0),
-                                         float((tableSize - 1) / (r1 - r0))});
-        if (i < L.n)
-            strokeHexagons(i, i, L.rimWidth * scale, L.rim(i));
+    const int bandRows = std::max(8, (192 << 10) / (area.width() * 4));
+    for (int top = 0; top < area.height(); top += bandRows) {
+        raster.beginBand(top, top + bandRows);
+        // In the order the surface would draw them: the grown cells' glass and
+        // rims, the complete cells' nuclei, the growing cell's rim and nucleus,
+        // then the bare outlines.
+        for (int i = 0; i <= L.n; ++i) {
+            if (!reaches(i, rho + L.rimWidth * scale + 2))
+                continue;
+            const Lattice::Place& p = places[size_t(i)];
+            const auto glass = L.glass(p, L.strength(i));
+            kept.glass.set({premultiplied(glass[0]), premultiplied(glass[1]), premultiplied(glass[2])});
+            const PointF g = device(L.glassCentre(p).x(), L.glassCentre(p).y());
+            const double r0 = L.glassStart() * scale, r1 = L.glassEnd() * scale;
+            outline.clear();
+            outline.addContour(hexagonCorners(centres[size_t(i)], rho).data(), 6);
+            raster.fill(outline, RadialShade{kept.glass.table(), raster.index(), float(g.x()), float(g.y()),
+                                             float(r0), float((tableSize - 1) / (r1 - r0))});
+            if (i < L.n)
+                strokeHexagons(i, i, L.rimWidth * scale, L.rim(i));
+        }
+        for (int i = 0; i < L.n; ++i)
+            fillNucleus(i, L.nucleus());
+        strokeHexagons(L.n, L.n, L.rimWidth * scale, L.rim(L.n));
+        fillNucleus(L.n, L.rim(L.n));
+        strokeHexagons(L.n + 1, CrystalFace::cellCount - 1, Lattice::outlineWidth * scale, L.outline());
     }
-    for (int i = 0; i < L.n; ++i)
-        fillCircle(centre(i), L.nucleus());
-    strokeHexagons(L.n, L.n, L.rimWidth * scale, L.rim(L.n));
-    fillCircle(centre(L.n), L.rim(L.n));
-    strokeHexagons(L.n + 1, CrystalFace::cellCount - 1, Lattice::outlineWidth * scale, L.outline());
 
     context.draw(Image(pixels), QRectF(area.x() / scale, area.y() / scale, area.width() / scale,
                                        area.height() / scale));
@@ -889,8 +934,9 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
     // The turning lattice reaches under the text lines on most canvases; each
     // line sits on a plate of the background so that it stays readable.
     const auto line = [&](const Text& text, double fontSize, FontWeight weight, Color color, double y) {
-        const Text styled = text.font(Font::system(fontSize, weight, FontDesign::monospaced)).foregroundColor(color);
-        const QSizeF box = context.resolve(styled).measure();
+        const ResolvedText styled =
+            context.resolve(text.font(Font::system(fontSize, weight, FontDesign::monospaced)).foregroundColor(color));
+        const QSizeF box = styled.measure();
         const double pad = 0.3 * fontSize;
         context.fill(Path::roundedRect(RectF(cx - box.width() / 2 - pad, y - box.height() / 2 - 0.5 * pad,
                                              box.width() + 2 * pad, box.height() + pad),
