@@ -737,6 +737,49 @@ const std::vector<PointF>& flattenedCircle(double r)
     return corners;
 }
 
+struct HourLine;
+struct LabelLine;
+struct CountLine;
+struct MassLine;
+
+// A line of text centred on a point, on a plate of its own. Its words change
+// seldom, a few times a minute at most: laid out once, and the plate with the
+// text on it kept as a picture that is laid over the lattice each frame.
+template <typename Tag>
+void drawPlatedLine(GraphicsContext& context, SizeF size, const Text& words, double fontSize, FontWeight weight,
+                    Color color, Color plate, PointF at)
+{
+    struct Laid {
+        QString words;
+        double fontSize = 0;
+        FontWeight weight = FontWeight::regular;
+        Color color;
+        ResolvedText text;
+        QSizeF box;
+    };
+    thread_local std::optional<Laid> laid;
+    const QString plain = words.plainText();
+    if (!laid || laid->words != plain || laid->fontSize != fontSize || laid->weight != weight
+        || !(laid->color == color)) {
+        const ResolvedText text =
+            context.resolve(words.font(Font::system(fontSize, weight, FontDesign::monospaced)).foregroundColor(color));
+        laid = Laid{plain, fontSize, weight, color, text, text.measure()};
+    }
+    const QSizeF box = laid->box;
+    const double pad = 0.3 * fontSize;
+    const RectF plateRect(at.x() - box.width() / 2 - pad, at.y() - box.height() / 2 - 0.5 * pad, box.width() + 2 * pad,
+                          box.height() + pad);
+    const double margin = pad + 2;
+    const QString key = plain + QLatin1Char('|') + color.toQColor().name(QColor::HexArgb) + QLatin1Char('|')
+        + plate.toQColor().name(QColor::HexArgb) + QLatin1Char('|') + QString::number(fontSize, 'g', 17);
+    const ResolvedText& text = laid->text;
+    drawStillLayer<Tag, QString>(context, size, plateRect.adjusted(-margin, -margin, margin, margin), key,
+                                 [&](GraphicsContext& still) {
+                                     still.fill(Path::roundedRect(plateRect, pad), Shading::color(plate));
+                                     still.draw(text, at, UnitPoint::center());
+                                 });
+}
+
 // What the lattice's drawing keeps per thread.
 struct LatticePixels {
     QImage pixels;
@@ -933,28 +976,21 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
 
     // The turning lattice reaches under the text lines on most canvases; each
     // line sits on a plate of the background so that it stays readable.
-    const auto line = [&](const Text& text, double fontSize, FontWeight weight, Color color, double y) {
-        const ResolvedText styled =
-            context.resolve(text.font(Font::system(fontSize, weight, FontDesign::monospaced)).foregroundColor(color));
-        const QSizeF box = styled.measure();
-        const double pad = 0.3 * fontSize;
-        context.fill(Path::roundedRect(RectF(cx - box.width() / 2 - pad, y - box.height() / 2 - 0.5 * pad,
-                                             box.width() + 2 * pad, box.height() + pad),
-                                       pad),
-                     Shading::color(palette.background.withOpacity(0.92)));
-        context.draw(styled, PointF(cx, y), UnitPoint::center());
-    };
-    line(Text::format("%02d", clock.displayHour(env.twelveHour)), std::max(0.1 * D, 24.0), FontWeight::bold,
-         palette.text.withOpacity(0.92), 0.08 * H);
-    line(Text(u"HOUR"_s), std::max(0.021 * D, 8.0), FontWeight::semibold, palette.accent.withOpacity(0.64), 0.13 * H);
+    const Color plate = palette.background.withOpacity(0.92);
+    const double hourSize = std::max(0.1 * D, 24.0);
+    drawPlatedLine<HourLine>(context, size, Text::format("%02d", clock.displayHour(env.twelveHour)), hourSize,
+                             FontWeight::bold, palette.text.withOpacity(0.92), plate, PointF(cx, 0.08 * H));
+    drawPlatedLine<LabelLine>(context, size, Text(u"HOUR"_s), std::max(0.021 * D, 8.0), FontWeight::semibold,
+                              palette.accent.withOpacity(0.64), plate, PointF(cx, 0.13 * H));
     const double yc = std::min(cy + R + 0.035 * D, 0.88 * H);
-    line(Text::format("%lld / %lld CELLS", static_cast<long long>(std::min(L.n, cellCount)),
-                      static_cast<long long>(cellCount)),
-         std::max(0.024 * D, 9.0), FontWeight::bold, gold.withOpacity(0.9), yc);
+    drawPlatedLine<CountLine>(context, size,
+                              Text::format("%lld / %lld CELLS", static_cast<long long>(std::min(L.n, cellCount)),
+                                           static_cast<long long>(cellCount)),
+                              std::max(0.024 * D, 9.0), FontWeight::bold, gold.withOpacity(0.9), plate, PointF(cx, yc));
     // The mass always counts the 24-hour day, whatever the hour shown.
     const double mass = cellCount * (clock.hour + clock.minute / 60.0 + clock.second / 3600.0) * 0.0146;
-    line(Text::format("MASS %.3f MG", mass), std::max(0.02 * D, 8.0), FontWeight::semibold,
-         palette.accent.withOpacity(0.72), yc + 0.04 * D);
+    drawPlatedLine<MassLine>(context, size, Text::format("MASS %.3f MG", mass), std::max(0.02 * D, 8.0),
+                             FontWeight::semibold, palette.accent.withOpacity(0.72), plate, PointF(cx, yc + 0.04 * D));
 }
 
 } // namespace horvex
