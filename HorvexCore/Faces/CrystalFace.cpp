@@ -466,7 +466,8 @@ struct RadialShade {
         for (; k < n; ++k) {
             const float dx = dx0 + float(k);
             const float t = (std::sqrt(dx * dx + dy2) - r0) * perEntry + 0.5f;
-            index[k] = int(std::clamp(t, 0.0f, float(tableSize - 1)));
+            // Clamped as the processor's min and max clamp it: what is not a number is the first entry.
+            index[k] = t > 0 ? (t < float(tableSize - 1) ? int(t) : tableSize - 1) : 0;
         }
         for (k = 0; k < n; ++k)
             blend(row[x + k], table[size_t(index[k])], coverage[x + k]);

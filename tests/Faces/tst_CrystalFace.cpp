@@ -501,6 +501,20 @@ private slots:
         for (const QSizeF s : {QSizeF(0, 0), QSizeF(-5, 10), QSizeF(qInf(), 100), QSizeF(qQNaN(), 10), QSizeF(10, 0)})
             face.render(context, s, utc("2024-05-01T10:20:30Z"), environment());
         QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::black));
+        // Canvases far smaller than a pixel, or a sliver a million points
+        // tall, still give one picture for one set of inputs.
+        for (const QSizeF s : {QSizeF(1e-30, 1e-30), QSizeF(0.3, 0.2), QSizeF(2, 1e6)}) {
+            const auto draw = [&] {
+                QImage canvas(8, 8, QImage::Format_ARGB32_Premultiplied);
+                canvas.fill(Qt::black);
+                {
+                    GraphicsContext context(canvas);
+                    face.render(context, s, utc("2024-05-01T10:20:30Z"), environment());
+                }
+                return canvas;
+            };
+            QCOMPARE(draw(), draw());
+        }
         // A date that is not a number still draws a whole frame.
         const QImage odd = render(QSize(300, 200), Date(qQNaN()), environment());
         QVERIFY(!test::inkBounds(odd, QColor(0, 0, 0, 0), 0).isEmpty());
