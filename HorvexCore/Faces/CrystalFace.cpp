@@ -3,10 +3,22 @@
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/PixelMath.h"
+
+#include <QImage>
+#include <QRgba64>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -47,9 +59,11 @@ const std::array<CrystalFace::Cell, CrystalFace::cellCount>& CrystalFace::lattic
 namespace {
 
 struct BackdropLayer;
+struct SeedLayer;
 
 constexpr double sqrt3 = 1.7320508075688772;
 constexpr double halfSqrt3 = 0.8660254037844387;
+constexpr Color gold = Color(0.96, 0.71, 0.25);
 
 // A hexagon with a vertex at the top.
 Path hexagon(double x, double y, double rho)
@@ -65,6 +79,835 @@ Path hexagon(double x, double y, double rho)
     return p;
 }
 
+// The lattice of one frame: where it stands, how far it has turned and grown.
+struct Lattice {
+    double cx = 0, cy = 0, u = 0;
+    double cosT = 1, sinT = 0;
+    double shimmerPhase = 0;
+    double rimWidth = 0;
+    int n = 1;       // whole cells grown
+    double f = 0;    // how far cell n has come
+    Color text, accent;
+
+    static constexpr double cellRadius = 0.96;     // of u
+    static constexpr double outlineWidth = 0.7;    // points
+    static constexpr double nucleusRadius = 0.12;  // of u
+
+    struct Place {
+        double x, y;    // the cell's centre
+        double dx, dy;  // from the lattice's centre
+    };
+    Place place(const CrystalFace::Cell& c) const
+    {
+        const double px = sqrt3 * u * (c.q + c.r / 2.0);
+        const double py = 1.5 * u * c.r;
+        const double dx = px * cosT - py * sinT;
+        const double dy = px * sinT + py * cosT;
+        return {cx + dx, cy + dy, dx, dy};
+    }
+    // Complete cells shine fully, the growing one as far as it has come.
+    double strength(int i) const { return i < n ? 1.0 : f; }
+    // A grown cell's glass: lit where the light falls on it, fading outward.
+    std::array<Color, 3> glass(const Place& p, double a) const
+    {
+        const double shimmer = std::max(std::sin(shimmerPhase + 2 * std::atan2(p.dy, p.dx)), 0.0) * 0.32;
+        return {text.withOpacity((shimmer + 0.3) * a), accent.withOpacity(0.2 * a), accent.withOpacity(0.08 * a)};
+    }
+    PointF glassCentre(const Place& p) const { return PointF(p.x - 0.3 * u, p.y - 0.35 * u); }
+    double glassStart() const { return 0.08 * u; }
+    double glassEnd() const { return 1.15 * u; }
+    Color rim(int i) const { return i < n ? text.withOpacity(0.38) : gold.withOpacity(0.88 * strength(i)); }
+    Color nucleus() const { return text.withOpacity(0.68); }
+    Color outline() const { return accent.withOpacity(0.075); }
+    // How far from the centre anything of the lattice reaches, whatever its turn.
+    double reach() const { return (6 * sqrt3 + cellRadius) * u + rimWidth; }
+};
+
+// The lattice through the surface, shape by shape.
+void drawLatticeThroughSurface(GraphicsContext& context, const Lattice& L)
+{
+    // Cells in growth order are: complete (i < n), the growing one (n), then bare
+    // outlines. Complete cells' nuclei never lie under a later cell (neighbours
+    // reach no closer than 0.77 u to a centre), and bare outlines come last, so
+    // each of those sets is drawn as one path.
+    Path nuclei;
+    Path outlines;
+    const auto& cells = CrystalFace::lattice();
+    const double rho = Lattice::cellRadius * L.u;
+    const double dot = Lattice::nucleusRadius * L.u;
+    for (int i = 0; i < CrystalFace::cellCount; ++i) {
+        const Lattice::Place p = L.place(cells[size_t(i)]);
+        if (i > L.n) {
+            outlines.addPath(hexagon(p.x, p.y, rho));
+            continue;
+        }
+        const Path shape = hexagon(p.x, p.y, rho);
+        const auto glass = L.glass(p, L.strength(i));
+        context.fill(shape, Shading::radialGradient(Gradient(QList<Color>{glass[0], glass[1], glass[2]}),
+                                                    L.glassCentre(p), L.glassStart(), L.glassEnd()));
+        const RectF nucleus(p.x - dot, p.y - dot, 2 * dot, 2 * dot);
+        if (i < L.n) {
+            context.stroke(shape, Shading::color(L.rim(i)), L.rimWidth);
+            nuclei.addEllipse(nucleus);
+            continue;
+        }
+        // The growing cell: its complete neighbours' nuclei go down first.
+        context.fill(nuclei, Shading::color(L.nucleus()));
+        context.stroke(shape, Shading::color(L.rim(i)), L.rimWidth);
+        context.fill(Path::ellipse(nucleus), Shading::color(L.rim(i)));
+    }
+    context.stroke(outlines, Shading::color(L.outline()), Lattice::outlineWidth);
+}
+
+// ---- The lattice drawn straight into pixels ----------------------------------
+//
+// A hundred gradient fills and as many strokes a frame each cover enough rows
+// that the surface hands them to worker threads, and the hand-overs cost far
+// more than the pixels. So the lattice is drawn here into a picture of its
+// own, the way the surface draws it: each outline's exact covered area with
+// its corners on a 1/64-pixel grid, the surface's 1024-entry gradient table,
+// its rounding of source-over, its one-pixel lines for strokes no wider than
+// a pixel and its flattening of circles.
+
+constexpr int tableSize = 1024;
+using GradientTable = std::array<quint32, tableSize>;
+
+// Source-over of a premultiplied pixel covering `coverage` (0...255) of the destination.
+inline void blend(quint32& d, quint32 s, int coverage)
+{
+    if (coverage < 255)
+        s = byteMul(s, quint32(coverage));
+    if (s >= 0xff000000u || !d)
+        d = s;
+    else if (s)
+        d = s + byteMul(d, 255 - (s >> 24));
+}
+
+QRgba64 premultiplied(const Color& c)
+{
+    return qPremultiply(c.toQColor().rgba64());
+}
+
+// How the surface steps through three evenly spaced stops: for each table
+// entry, the stop it starts from and the later stop's weight in 256ths.
+struct TableStep {
+    quint8 from = 0;
+    quint16 weight = 0;
+};
+
+const std::array<TableStep, tableSize>& tableSteps()
+{
+    static const std::array<TableStep, tableSize> steps = [] {
+        std::array<TableStep, tableSize> s{};
+        constexpr std::array<double, 3> at{0, 0.5, 1};
+        // Entry i stands for the position (i + 0.5) / 1024, weighted to the
+        // nearest 256th; the first and last entries are the end stops.
+        const double step = 1.0 / tableSize;
+        double position = 1.5 * step;
+        for (size_t i = 1; i + 1 < tableSize; ++i, position += step) {
+            const size_t from = position > at[1] ? 1 : 0;
+            const double t = (position - at[from]) * (256 / (at[from + 1] - at[from]));
+            s[i] = TableStep{quint8(from), quint16(std::lround(t))};
+        }
+        s[tableSize - 1] = TableStep{1, 256};
+        return s;
+    }();
+    return steps;
+}
+
+// A gradient's table, made again only where its stops have changed: cells
+// that are complete share their glass's outer half.
+class GlassTable {
+public:
+    const GradientTable& table() const { return table_; }
+
+    void set(const std::array<QRgba64, 3>& stops)
+    {
+        const auto& steps = tableSteps();
+        for (size_t half = 0; half < 2; ++half) {
+            const QRgba64 a = stops[half], b = stops[half + 1];
+            if (made_[half] && a == stops_[half] && b == stops_[half + 1])
+                continue;
+            for (size_t i = 0; i < tableSize; ++i) {
+                if (steps[i].from != half)
+                    continue;
+                const quint32 w = steps[i].weight, v = 256 - w;
+                const auto mix = [&](quint32 p, quint32 q) { return ((p * v) >> 8) + ((q * w) >> 8); };
+                // To eight bits per channel as the 16-bit colour rounds: x / 257, to nearest.
+                const auto narrow = [](quint32 c) { return (c - (c >> 8) + 0x80) >> 8; };
+                table_[i] = narrow(mix(a.alpha(), b.alpha())) << 24 | narrow(mix(a.red(), b.red())) << 16
+                    | narrow(mix(a.green(), b.green())) << 8 | narrow(mix(a.blue(), b.blue()));
+            }
+            made_[half] = true;
+        }
+        stops_ = stops;
+    }
+
+private:
+    GradientTable table_{};
+    std::array<QRgba64, 3> stops_{};
+    std::array<bool, 2> made_{};
+};
+
+// The covered share of a pixel in 1/256ths, rounded up as the surface's
+// rasterizer rounds it (a hair's slack keeps exact shares exact).
+inline int coverageOf(double area)
+{
+    const double v = std::abs(area) * 256 - 1e-6;
+    int i = int(v);
+    if (i < v)
+        ++i;
+    return std::min(i, 255);
+}
+
+// Closed contours of straight edges in device pixels, their corners on the
+// surface's 1/64-pixel grid; filled by the nonzero rule with contours that
+// do not overlap, so a contour running the other way cuts a hole.
+class Outline {
+public:
+    struct Edge {
+        double x0, y0, x1, y1;  // y0 < y1
+        double direction;       // +1 running down, -1 running up
+        double dxdy;            // its run along x per row
+    };
+
+    void clear()
+    {
+        edges_.clear();
+        top_ = INT_MAX;
+        bottom_ = INT_MIN;
+    }
+    // Corners beyond any picture are left out, with the whole contour.
+    void addContour(const PointF* corners, size_t count, bool reversed = false)
+    {
+        for (size_t k = 0; k < count; ++k)
+            if (!(std::abs(corners[k].x()) < 1e7 && std::abs(corners[k].y()) < 1e7))
+                return;
+        const auto corner = [&](size_t k) {
+            const PointF& p = corners[reversed ? count - 1 - k : k];
+            return PointF(std::round(p.x() * 64) / 64, std::round(p.y() * 64) / 64);
+        };
+        for (size_t k = 0; k < count; ++k) {
+            const PointF a = corner(k), b = corner((k + 1) % count);
+            if (a.y() == b.y())
+                continue;
+            const bool down = a.y() < b.y();
+            const PointF& p = down ? a : b;
+            const PointF& q = down ? b : a;
+            edges_.push_back(Edge{p.x(), p.y(), q.x(), q.y(), down ? 1.0 : -1.0, (q.x() - p.x()) / (q.y() - p.y())});
+            top_ = std::min(top_, int(std::floor(p.y())));
+            bottom_ = std::max(bottom_, int(std::ceil(q.y())));
+        }
+    }
+    // The edges by their first row.
+    const std::vector<Edge>& sortedEdges()
+    {
+        std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+        return edges_;
+    }
+    int top() const { return top_; }        // first row
+    int bottom() const { return bottom_; }  // one past the last row
+
+private:
+    std::vector<Edge> edges_;
+    int top_ = INT_MAX, bottom_ = INT_MIN;
+};
+
+// A line one pixel wide with flat ends, as the surface's stroker for such
+// lines draws it: a step a pixel along its longer axis, and at each step a
+// pair of pixels across it that share the coverage by where the line passes
+// between them. Positions are 26.6 fixed point, the cross position 16.16.
+struct Hairline {
+    bool vertical = false;  // steps along y
+    int first = 0;          // the step axis's first pixel
+    int last = -1;          // its last step (from 0)
+    int v0 = 0, vinc = 0;   // the cross position at step 0 and its change a step
+    int alphaStart = 0, alphaEnd = 0;
+
+    Hairline() = default;
+    // `bounds` is the canvas in the picture's pixels: the line is cut a pixel beyond it.
+    Hairline(PointF a, PointF b, const QRectF& bounds)
+    {
+        double x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
+        if (!clip(x1, y1, x2, y2, bounds))
+            return;
+        int fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+        vertical = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
+        int u1 = vertical ? fy1 : fx1, v1 = vertical ? fx1 : fy1, u2 = vertical ? fy2 : fx2, v2 = vertical ? fx2 : fy2;
+        const int du = u2 - u1, dv = v2 - v1;
+        if (!du)
+            return;
+        vinc = std::abs(dv) > 0x7fff ? int(qint64(dv) * 65536 / du) : dv * 65536 / du;
+        if (u1 > u2) {
+            std::swap(u1, u2);
+            std::swap(v1, v2);
+        }
+        v0 = (v1 - 32) * (1 << 10) - ((((u1 & 63) - 32) * vinc) >> 6);
+        first = u1 >> 6;
+        const int end = u2 >> 6;
+        alphaStart = first == end ? u2 - u1 : 64 - (u1 & 63);
+        alphaEnd = first == end ? 0 : u2 & 63;
+        // Without a share of the last pixel the steps end one before it.
+        last = alphaEnd ? end - first : std::max(end - first - 1, 0);
+    }
+
+    // Calls plot(x, y, coverage) for the line's pixels on rows [top, bottom).
+    template <typename Plot>
+    void draw(int top, int bottom, Plot&& plot) const
+    {
+        if (last < 0)
+            return;
+        int n0 = 0, n1 = last;
+        if (vertical) {
+            n0 = std::max(n0, top - first);
+            n1 = std::min(n1, bottom - 1 - first);
+        } else if (vinc != 0) {
+            // The rows a step touches move steadily with it: only the steps near the band.
+            const double a = ((double(top) - 1) * 65536 - v0) / vinc, b = (double(bottom) * 65536 - v0) / vinc;
+            n0 = std::max(n0, int(std::clamp(std::floor(std::min(a, b)), -1e8, 1e8)) - 2);
+            n1 = std::min(n1, int(std::clamp(std::ceil(std::max(a, b)), -1e8, 1e8)) + 2);
+        }
+        for (int n = n0; n <= n1; ++n) {
+            const int share = n == 0 ? alphaStart : n == last && alphaEnd ? alphaEnd : 64;
+            const int v = v0 + n * vinc;
+            const int alpha = quint8(v >> 8);
+            const int u = first + n;
+            const int c0 = (255 - alpha) * share >> 6, c1 = alpha * share >> 6;
+            if (vertical) {
+                plot(v >> 16, u, c0);
+                plot((v >> 16) + 1, u, c1);
+            } else {
+                if ((v >> 16) >= top && (v >> 16) < bottom)
+                    plot(u, v >> 16, c0);
+                if ((v >> 16) + 1 >= top && (v >> 16) + 1 < bottom)
+                    plot(u, (v >> 16) + 1, c1);
+            }
+        }
+    }
+
+private:
+    // Cuts the line to a pixel beyond the bounds, as the stroker does; false when none of it is left.
+    static bool clip(double& x1, double& y1, double& x2, double& y2, const QRectF& bounds)
+    {
+        const double xmin = bounds.left() - 1, xmax = bounds.right() + 1, ymin = bounds.top() - 1,
+                     ymax = bounds.bottom() + 1;
+        const auto cut = [](double& a1, double& b1, double a2, double b2, double edge) {
+            b1 += (b2 - b1) / (a2 - a1) * (edge - a1);
+            a1 = edge;
+        };
+        if (x1 < xmin) {
+            if (x2 <= xmin)
+                return false;
+            cut(x1, y1, x2, y2, xmin);
+        } else if (x1 > xmax) {
+            if (x2 >= xmax)
+                return false;
+            cut(x1, y1, x2, y2, xmax);
+        }
+        if (x2 < xmin)
+            cut(x2, y2, x1, y1, xmin);
+        else if (x2 > xmax)
+            cut(x2, y2, x1, y1, xmax);
+        if (y1 < ymin) {
+            if (y2 <= ymin)
+                return false;
+            cut(y1, x1, y2, x2, ymin);
+        } else if (y1 > ymax) {
+            if (y2 >= ymax)
+                return false;
+            cut(y1, x1, y2, x2, ymax);
+        }
+        if (y2 < ymin)
+            cut(y2, x2, y1, x1, ymin);
+        else if (y2 > ymax)
+            cut(y2, x2, y1, x1, ymax);
+        return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)
+            && std::abs(x1) < 1e7 && std::abs(y1) < 1e7 && std::abs(x2) < 1e7 && std::abs(y2) < 1e7;
+    }
+};
+
+// A solid colour over the covered pixels.
+struct SolidShade {
+    quint32 color;
+    void run(quint32* row, int, int x, int end, const quint8* coverage) const
+    {
+        for (; x < end; ++x)
+            blend(row[x], color, coverage[x]);
+    }
+};
+
+// A radial gradient through its table: the distance from the centre, between
+// the radii, picks the entry nearest it. Distances are taken in single
+// precision, four pixels at a time where the processor can, as the surface
+// takes them.
+struct RadialShade {
+    const GradientTable& table;
+    int* index;  // room for a run's entries
+    float cx, cy, r0, perEntry;  // entries per pixel of distance
+
+    void run(quint32* row, int y, int x, int end, const quint8* coverage) const
+    {
+        const float dy = float(y) + 0.5f - cy;
+        const float dy2 = dy * dy;
+        const float dx0 = float(x) + 0.5f - cx;
+        const int n = end - x;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 vdy2 = _mm_set1_ps(dy2), vr0 = _mm_set1_ps(r0), vPer = _mm_set1_ps(perEntry),
+                     half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), last = _mm_set1_ps(float(tableSize - 1));
+        const __m128 vdx0 = _mm_set1_ps(dx0);
+        for (; k + 4 <= n; k += 4) {
+            const __m128 dx = _mm_add_ps(vdx0, _mm_cvtepi32_ps(_mm_setr_epi32(k, k + 1, k + 2, k + 3)));
+            const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), vdy2));
+            const __m128 t = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(d, vr0), vPer), half), zero), last);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(index + k), _mm_cvttps_epi32(t));
+        }
+#endif
+        for (; k < n; ++k) {
+            const float dx = dx0 + float(k);
+            const float t = (std::sqrt(dx * dx + dy2) - r0) * perEntry + 0.5f;
+            // Clamped as the processor's min and max clamp it: what is not a number is the first entry.
+            index[k] = t > 0 ? (t < float(tableSize - 1) ? int(t) : tableSize - 1) : 0;
+        }
+        for (k = 0; k < n; ++k)
+            blend(row[x + k], table[size_t(index[k])], coverage[x + k]);
+    }
+};
+
+// Premultiplied pixels drawn into directly, in device pixels.
+class Raster {
+public:
+    // What a raster reuses from one frame to the next.
+    struct Scratch {
+        std::vector<double> cells;
+        std::vector<quint8> coverage;
+        std::vector<int> index;
+        std::vector<const Outline::Edge*> active;
+        std::vector<std::pair<int, int>> touched;
+    };
+
+    Raster(QImage& image, Scratch& scratch)
+        : bits_(image.bits()), stride_(image.bytesPerLine()), w_(image.width()), h_(image.height()), s_(scratch)
+    {
+        s_.cells.assign(size_t(w_) + 3, 0.0);
+        s_.coverage.assign(size_t(w_) + 3, 0);
+        s_.index.assign(size_t(w_) + 8, 0);
+    }
+
+    // Room for a run's table entries.
+    int* index() { return s_.index.data(); }
+
+    // The rows drawn into from now on, cleared: the picture is drawn a band
+    // at a time, so that the rows are at hand while all the band's shapes
+    // are drawn into them.
+    void beginBand(int top, int bottom)
+    {
+        top_ = std::clamp(top, 0, h_);
+        bottom_ = std::clamp(bottom, top_, h_);
+        for (int y = top_; y < bottom_; ++y)
+            std::fill_n(rowAt(y), w_, 0u);
+    }
+    // Whether anything between rows y0 and y1 (device pixels) lies in the band.
+    bool reaches(double y0, double y1) const { return y1 > top_ && y0 < bottom_; }
+
+    // An outline, antialiased by the area it covers of each pixel; where its
+    // contours overlap, a pixel is covered once.
+    template <typename Shade>
+    void fill(Outline& outline, const Shade& shade)
+    {
+        const int y0 = std::max(outline.top(), top_), y1 = std::min(outline.bottom(), bottom_);
+        double* const cells = s_.cells.data();
+        quint8* const coverage = s_.coverage.data();
+        const std::vector<Outline::Edge>& edges = outline.sortedEdges();
+        auto& active = s_.active;
+        auto& touched = s_.touched;
+        active.clear();
+        size_t next = 0;
+        for (int y = y0; y < y1; ++y) {
+            // The edges that reach into this row, taken up as the rows reach them.
+            for (; next < edges.size() && edges[next].y0 < y + 1; ++next)
+                active.push_back(&edges[next]);
+            touched.clear();
+            for (size_t k = 0; k < active.size();) {
+                const Outline::Edge& e = *active[k];
+                if (e.y1 <= y) {
+                    active[k] = active.back();
+                    active.pop_back();
+                    continue;
+                }
+                ++k;
+                touched.push_back(addEdge(e, y));
+            }
+            if (touched.empty())
+                continue;
+            std::sort(touched.begin(), touched.end());
+            // Each pixel's coverage is a running sum of the cells, which holds
+            // between the cells the edges touch. The surface blends a row's
+            // touching covered pixels as one run.
+            quint32* const row = rowAt(y);
+            int run = -1;  // where the current run of covered pixels starts
+            const auto cover = [&](int x, int c) {
+                if (c && run < 0)
+                    run = x;
+                else if (!c && run >= 0) {
+                    shade.run(row, y, run, std::min(x, w_), coverage);
+                    run = -1;
+                }
+            };
+            double sum = 0;
+            int x = touched.front().first;
+            for (const auto& [left, right] : touched) {
+                if (left > x) {
+                    const int c = coverageOf(sum);
+                    cover(x, c);
+                    if (c)
+                        std::fill(coverage + x, coverage + left, quint8(c));
+                    x = left;
+                }
+                for (; x <= right; ++x) {
+                    sum += cells[x];
+                    cells[x] = 0;
+                    const int c = coverageOf(sum);
+                    coverage[x] = quint8(c);
+                    cover(x, c);
+                }
+            }
+            cover(x, 0);
+        }
+    }
+
+    // A line `width` pixels wide at most: one pixel wide, with its coverage
+    // thinned by the share of the pixel it would cover.
+    void draw(const Hairline& line, quint32 color, double width)
+    {
+        const int thinned = std::clamp(int(256 * width), 0, 256);
+        line.draw(top_, bottom_, [&](int x, int y, int coverage) {
+            if (x >= 0 && x < w_)
+                blend(rowAt(y)[x], color, coverage * thinned >> 8);
+        });
+    }
+
+private:
+    quint32* rowAt(int y) const { return reinterpret_cast<quint32*>(bits_ + y * stride_); }
+
+    // Adds an edge's share of a row to the cells: each cell gets the change
+    // of covered area it makes, so that a running sum along the row gives each
+    // pixel's coverage. Returns the cells it changed.
+    inline std::pair<int, int> addEdge(const Outline::Edge& e, int row)
+    {
+        const double top = std::max(e.y0, double(row)), bottom = std::min(e.y1, double(row + 1));
+        const double dxdy = e.dxdy;
+        // Beyond the sides an edge counts as lying on them.
+        const double xa = std::clamp(e.x0 + (top - e.y0) * dxdy, 0.0, double(w_));
+        const double xb = std::clamp(e.x0 + (bottom - e.y0) * dxdy, 0.0, double(w_));
+        const double d = (bottom - top) * e.direction;
+        double* a = s_.cells.data();
+        const double xl = std::min(xa, xb), xr = std::max(xa, xb);
+        const double xlf = std::floor(xl), xrc = std::ceil(xr);
+        const int il = int(xlf), ir = int(xrc);
+        if (ir <= il + 1) {
+            const double xm = 0.5 * (xa + xb) - xlf;
+            a[il] += d - d * xm;
+            a[il + 1] += d * xm;
+            return {il, il + 1};
+        }
+        const double s = 1 / (xr - xl);
+        const double fl = xl - xlf;
+        const double a0 = 0.5 * s * (1 - fl) * (1 - fl);
+        const double fr = xr - xrc + 1;
+        const double am = 0.5 * s * fr * fr;
+        a[il] += d * a0;
+        if (ir == il + 2) {
+            a[il + 1] += d * (1 - a0 - am);
+        } else {
+            const double a1 = s * (1.5 - fl);
+            a[il + 1] += d * (a1 - a0);
+            for (int i = il + 2; i < ir - 1; ++i)
+                a[i] += d * s;
+            const double a2 = a1 + (ir - il - 3) * s;
+            a[ir - 1] += d * (1 - a2 - am);
+        }
+        a[ir] += d * am;
+        return {il, ir};
+    }
+
+    uchar* bits_;
+    qsizetype stride_;
+    int w_, h_;
+    int top_ = 0, bottom_ = 0;
+    Scratch& s_;
+};
+
+// The corners of a hexagon with a vertex at the top, clockwise on screen.
+std::array<PointF, 6> hexagonCorners(PointF c, double rho)
+{
+    return {PointF(c.x(), c.y() - rho),
+            PointF(c.x() + halfSqrt3 * rho, c.y() - 0.5 * rho),
+            PointF(c.x() + halfSqrt3 * rho, c.y() + 0.5 * rho),
+            PointF(c.x(), c.y() + rho),
+            PointF(c.x() - halfSqrt3 * rho, c.y() + 0.5 * rho),
+            PointF(c.x() - halfSqrt3 * rho, c.y() - 0.5 * rho)};
+}
+
+// The inner side of a hexagon's stroke `width` wide, as the surface's stroker
+// makes it: each side's inner edge runs to the corner's own perpendicular,
+// then the outline steps to the corner itself and out to the next side's
+// inner edge. The little loops this makes at the corners count twice over
+// where they overlap the band, which shows in the corners' pixels.
+std::array<PointF, 18> innerStrokeSide(PointF c, double rho, double width)
+{
+    const auto corners = hexagonCorners(c, rho);
+    // Each side's inward normal, a half width long.
+    std::array<PointF, 6> inward;
+    const double apothem = halfSqrt3 * rho;
+    for (size_t k = 0; k < 6; ++k) {
+        const PointF mid = (corners[k] + corners[(k + 1) % 6]) / 2;
+        inward[k] = apothem > 0 ? (c - mid) * (0.5 * width / apothem) : PointF();
+    }
+    std::array<PointF, 18> side;
+    for (size_t k = 0; k < 6; ++k) {
+        side[3 * k] = corners[k] + inward[(k + 5) % 6];
+        side[3 * k + 1] = corners[k];
+        side[3 * k + 2] = corners[k] + inward[k];
+    }
+    return side;
+}
+
+// The corners the surface fills for a circle of radius r (device pixels)
+// about the origin: each quarter's cubic flattened into chords by halving it
+// until each piece is within a quarter pixel of straight.
+const std::vector<PointF>& flattenedCircle(double r)
+{
+    thread_local double kept = -1;
+    thread_local std::vector<PointF> corners;
+    if (r == kept)
+        return corners;
+    kept = r;
+    corners.clear();
+    constexpr double kappa = 0.5522847498;  // the quarter circle's cubic
+    struct Cubic {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+    };
+    std::array<Cubic, 10> stack{};
+    std::array<int, 10> levels{};
+    stack[0] = {r, 0, r, kappa * r, kappa * r, r, 0, r};
+    levels[0] = 9;
+    int top = 0;
+    std::vector<PointF> quarter{PointF(r, 0)};
+    while (top >= 0) {
+        Cubic& b = stack[size_t(top)];
+        const double dx = b.x4 - b.x1, dy = b.y4 - b.y1;
+        double l = std::abs(dx) + std::abs(dy), d;
+        if (l > 1) {
+            d = std::abs(dx * (b.y1 - b.y2) - dy * (b.x1 - b.x2)) + std::abs(dx * (b.y1 - b.y3) - dy * (b.x1 - b.x3));
+        } else {
+            d = std::abs(b.x1 - b.x2) + std::abs(b.y1 - b.y2) + std::abs(b.x1 - b.x3) + std::abs(b.y1 - b.y3);
+            l = 1;
+        }
+        if (d < 0.25 * l || levels[size_t(top)] == 0) {
+            quarter.emplace_back(b.x4, b.y4);
+            --top;
+            continue;
+        }
+        // De Casteljau halves: the first half is flattened first.
+        Cubic first, second;
+        const double cx = (b.x2 + b.x3) / 2, cy = (b.y2 + b.y3) / 2;
+        first.x1 = b.x1, first.y1 = b.y1;
+        first.x2 = (b.x1 + b.x2) / 2, first.y2 = (b.y1 + b.y2) / 2;
+        second.x4 = b.x4, second.y4 = b.y4;
+        second.x3 = (b.x3 + b.x4) / 2, second.y3 = (b.y3 + b.y4) / 2;
+        first.x3 = (first.x2 + cx) / 2, first.y3 = (first.y2 + cy) / 2;
+        second.x2 = (second.x3 + cx) / 2, second.y2 = (second.y3 + cy) / 2;
+        first.x4 = second.x1 = (first.x3 + second.x2) / 2;
+        first.y4 = second.y1 = (first.y3 + second.y2) / 2;
+        b = second;
+        stack[size_t(top) + 1] = first;
+        levels[size_t(top) + 1] = --levels[size_t(top)];
+        ++top;
+    }
+    // The other quarters mirror the first; each quarter's last corner is the next one's first.
+    const size_t m = quarter.size() - 1;
+    for (size_t k = 0; k < m; ++k)
+        corners.push_back(quarter[k]);
+    for (size_t k = 0; k < m; ++k)
+        corners.emplace_back(-quarter[m - k].x(), quarter[m - k].y());
+    for (size_t k = 0; k < m; ++k)
+        corners.emplace_back(-quarter[k].x(), -quarter[k].y());
+    for (size_t k = 0; k < m; ++k)
+        corners.emplace_back(quarter[m - k].x(), -quarter[m - k].y());
+    return corners;
+}
+
+struct HourLine;
+struct LabelLine;
+struct CountLine;
+struct MassLine;
+
+// A line of text centred on a point, on a plate of its own. Its words change
+// seldom, a few times a minute at most: laid out once, and the plate with the
+// text on it kept as a picture that is laid over the lattice each frame.
+template <typename Tag>
+void drawPlatedLine(GraphicsContext& context, SizeF size, const Text& words, double fontSize, FontWeight weight,
+                    Color color, Color plate, PointF at)
+{
+    struct Laid {
+        QString words;
+        double fontSize = 0;
+        FontWeight weight = FontWeight::regular;
+        Color color;
+        ResolvedText text;
+        QSizeF box;
+    };
+    thread_local std::optional<Laid> laid;
+    const QString plain = words.plainText();
+    if (!laid || laid->words != plain || laid->fontSize != fontSize || laid->weight != weight
+        || !(laid->color == color)) {
+        const ResolvedText text =
+            context.resolve(words.font(Font::system(fontSize, weight, FontDesign::monospaced)).foregroundColor(color));
+        laid = Laid{plain, fontSize, weight, color, text, text.measure()};
+    }
+    const QSizeF box = laid->box;
+    const double pad = 0.3 * fontSize;
+    const RectF plateRect(at.x() - box.width() / 2 - pad, at.y() - box.height() / 2 - 0.5 * pad, box.width() + 2 * pad,
+                          box.height() + pad);
+    const double margin = pad + 2;
+    const QString key = plain + QLatin1Char('|') + color.toQColor().name(QColor::HexArgb) + QLatin1Char('|')
+        + plate.toQColor().name(QColor::HexArgb) + QLatin1Char('|') + QString::number(fontSize, 'g', 17);
+    const ResolvedText& text = laid->text;
+    drawStillLayer<Tag, QString>(context, size, plateRect.adjusted(-margin, -margin, margin, margin), key,
+                                 [&](GraphicsContext& still) {
+                                     still.fill(Path::roundedRect(plateRect, pad), Shading::color(plate));
+                                     still.draw(text, at, UnitPoint::center());
+                                 });
+}
+
+// What the lattice's drawing keeps per thread.
+struct LatticePixels {
+    QImage pixels;
+    Raster::Scratch scratch;
+    GlassTable glass;
+    Outline outline;
+    std::vector<PointF> corners;
+};
+
+// Draws the lattice into a picture of its own and lays it on the canvas
+// pixel for pixel; false, having drawn nothing, when the canvas is not on the
+// pixel grid or the picture would be too large to keep.
+bool drawLatticeAsPixels(GraphicsContext& context, SizeF size, const Lattice& L)
+{
+    const std::optional<double> grid = context.pixelGridScale();
+    if (!grid || context.opacity() < 1 || context.blendMode() != BlendMode::normal)
+        return false;
+    const double scale = *grid;
+    const double wide = std::ceil(size.width() * scale), high = std::ceil(size.height() * scale);
+    const double reach = L.reach() * scale + 2;
+    const double X = L.cx * scale, Y = L.cy * scale;
+    if (!(wide > 0 && high > 0 && wide <= 16384 && high <= 16384) || !(reach < 1e6))
+        return false;
+    const double x0 = std::max(std::floor(X - reach), 0.0), y0 = std::max(std::floor(Y - reach), 0.0);
+    const double x1 = std::min(std::ceil(X + reach), wide), y1 = std::min(std::ceil(Y + reach), high);
+    if (!(x1 > x0 && y1 > y0))
+        return true;
+    const QRect area(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    if (double(area.width()) * area.height() > 64.0 * 1024 * 1024)
+        return false;
+
+    thread_local LatticePixels kept;
+    QImage& pixels = kept.pixels;
+    if (pixels.size() != area.size())
+        pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return false;
+    // Writing detaches the pixels from a picture of an earlier frame that is still held.
+    Raster raster(pixels, kept.scratch);
+    Outline& outline = kept.outline;
+    const QRectF canvas(-area.x(), -area.y(), wide, high);
+    const auto device = [&](double x, double y) { return PointF(x * scale - area.x(), y * scale - area.y()); };
+    const double rho = Lattice::cellRadius * L.u * scale;
+    const double dot = Lattice::nucleusRadius * L.u * scale;
+    const auto& cells = CrystalFace::lattice();
+    std::array<Lattice::Place, CrystalFace::cellCount> places;
+    std::array<PointF, CrystalFace::cellCount> centres;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        places[i] = L.place(cells[i]);
+        centres[i] = device(places[i].x, places[i].y);
+    }
+    const auto reaches = [&](int i, double extent) {
+        return raster.reaches(centres[size_t(i)].y() - extent, centres[size_t(i)].y() + extent);
+    };
+
+    // Hexagons' strokes: one-pixel lines along them where the strokes are no
+    // wider than a pixel, each line laid on its own; else the bands between
+    // their mitred sides, filled as one shape.
+    const auto strokeHexagons = [&](int first, int last, double width, const Color& color) {
+        const quint32 pixel = premultiplied(color).toArgb32();
+        const double extent = rho + width + 2;
+        if (width <= 1) {
+            for (int i = first; i <= last; ++i) {
+                if (!reaches(i, extent))
+                    continue;
+                const auto corners = hexagonCorners(centres[size_t(i)], rho);
+                for (size_t k = 0; k < corners.size(); ++k)
+                    raster.draw(Hairline(corners[k], corners[(k + 1) % corners.size()], canvas), pixel, width);
+            }
+            return;
+        }
+        outline.clear();
+        for (int i = first; i <= last; ++i) {
+            if (!reaches(i, extent))
+                continue;
+            const PointF c = centres[size_t(i)];
+            outline.addContour(hexagonCorners(c, rho + width / sqrt3).data(), 6);
+            const auto inner = innerStrokeSide(c, rho, width);
+            outline.addContour(inner.data(), inner.size(), true);
+        }
+        raster.fill(outline, SolidShade{pixel});
+    };
+    const auto fillNucleus = [&](int i, const Color& color) {
+        if (!reaches(i, dot + 2))
+            return;
+        const std::vector<PointF>& circle = flattenedCircle(dot);
+        kept.corners.resize(circle.size());
+        for (size_t k = 0; k < circle.size(); ++k)
+            kept.corners[k] = centres[size_t(i)] + circle[k];
+        outline.clear();
+        outline.addContour(kept.corners.data(), kept.corners.size());
+        raster.fill(outline, SolidShade{premultiplied(color).toArgb32()});
+    };
+
+    const int bandRows = std::max(8, (192 << 10) / (area.width() * 4));
+    for (int top = 0; top < area.height(); top += bandRows) {
+        raster.beginBand(top, top + bandRows);
+        // In the order the surface would draw them: the grown cells' glass and
+        // rims, the complete cells' nuclei, the growing cell's rim and nucleus,
+        // then the bare outlines.
+        for (int i = 0; i <= L.n; ++i) {
+            if (!reaches(i, rho + L.rimWidth * scale + 2))
+                continue;
+            const Lattice::Place& p = places[size_t(i)];
+            const auto glass = L.glass(p, L.strength(i));
+            kept.glass.set({premultiplied(glass[0]), premultiplied(glass[1]), premultiplied(glass[2])});
+            const PointF g = device(L.glassCentre(p).x(), L.glassCentre(p).y());
+            const double r0 = L.glassStart() * scale, r1 = L.glassEnd() * scale;
+            outline.clear();
+            outline.addContour(hexagonCorners(centres[size_t(i)], rho).data(), 6);
+            raster.fill(outline, RadialShade{kept.glass.table(), raster.index(), float(g.x()), float(g.y()),
+                                             float(r0), float((tableSize - 1) / (r1 - r0))});
+            if (i < L.n)
+                strokeHexagons(i, i, L.rimWidth * scale, L.rim(i));
+        }
+        for (int i = 0; i < L.n; ++i)
+            fillNucleus(i, L.nucleus());
+        strokeHexagons(L.n, L.n, L.rimWidth * scale, L.rim(L.n));
+        fillNucleus(L.n, L.rim(L.n));
+        strokeHexagons(L.n + 1, CrystalFace::cellCount - 1, Lattice::outlineWidth * scale, L.outline());
+    }
+
+    context.draw(Image(pixels), QRectF(area.x() / scale, area.y() / scale, area.width() / scale,
+                                       area.height() / scale));
+    return true;
+}
+
 } // namespace
 
 void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
@@ -76,16 +919,16 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const double D = std::min(W, H);
 
     const FacePalette palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;
-    static constexpr Color gold = Color(0.96, 0.71, 0.25);
 
     // How far through the hour we are, to the nanosecond, in the face's calendar.
     const ClockTime clock(date, env.useUTC);
     const double fraction = date.fractionOfSecond();
     const double x = (clock.minute + (clock.second + fraction) / 60.0) / 60.0;
     const double grown = (cellCount - 1) * x + 1;
+    Lattice L;
     // Whole cells grown (the seed always is), and how far the next one has come.
-    const int n = std::clamp(int(std::floor(grown)), 1, cellCount - 1);
-    const double f = std::clamp(grown - n, 0.0, 1.0);
+    L.n = std::clamp(int(std::floor(grown)), 1, cellCount - 1);
+    L.f = std::clamp(grown - L.n, 0.0, 1.0);
 
     // The backdrop depends on the canvas and the palette alone: kept as a
     // picture, it is a copy each frame rather than a gradient over every pixel.
@@ -101,83 +944,54 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const double cx = 0.5 * W;
     const double R = std::min(k * H, 0.42 * W);
     const double u = R / 7.2;
+    L.cx = cx;
+    L.cy = cy;
+    L.u = u;
+    L.text = palette.text;
+    L.accent = palette.accent;
 
     const double T = date.secondsSinceReferenceDate;
     // About one turn every 126 seconds; reduced to a turn first so huge instants keep their precision.
     const double theta = env.reducedMotion || !std::isfinite(T) ? 0.0 : std::fmod(0.05 * T, 2 * std::numbers::pi);
-    const double cosT = std::cos(theta), sinT = std::sin(theta);
-    const double shimmerPhase = std::isfinite(T) ? std::fmod(0.6 * T, 2 * std::numbers::pi) : 0.0;
+    L.cosT = std::cos(theta);
+    L.sinT = std::sin(theta);
+    L.shimmerPhase = std::isfinite(T) ? std::fmod(0.6 * T, 2 * std::numbers::pi) : 0.0;
+    L.rimWidth = std::max(0.055 * u, 0.8);
 
-    const double rimWidth = std::max(0.055 * u, 0.8);
-    // Cells in growth order are: complete (i < n), the growing one (n), then bare
-    // outlines. Complete cells' nuclei never lie under a later cell (neighbours
-    // reach no closer than 0.77 u to a centre), and bare outlines come last, so
-    // each of those sets is drawn as one path.
-    Path nuclei;
-    Path outlines;
-    const auto& cells = lattice();
-    for (int i = 0; i < cellCount; ++i) {
-        const Cell& c = cells[size_t(i)];
-        const double px = sqrt3 * u * (c.q + c.r / 2.0);
-        const double py = 1.5 * u * c.r;
-        const double dx = px * cosT - py * sinT;
-        const double dy = px * sinT + py * cosT;
-        const double cellX = cx + dx, cellY = cy + dy;
-        if (i > n) {
-            outlines.addPath(hexagon(cellX, cellY, 0.96 * u));
-            continue;
-        }
-        const Path shape = hexagon(cellX, cellY, 0.96 * u);
-        const double a = i < n ? 1.0 : f;
-        const double shimmer = std::max(std::sin(shimmerPhase + 2 * std::atan2(dy, dx)), 0.0) * 0.32;
-        const Gradient glass(QList<Color>{palette.text.withOpacity((shimmer + 0.3) * a),
-                                          palette.accent.withOpacity(0.2 * a), palette.accent.withOpacity(0.08 * a)});
-        context.fill(shape, Shading::radialGradient(glass, PointF(cellX - 0.3 * u, cellY - 0.35 * u), 0.08 * u, 1.15 * u));
-        const RectF dot(cellX - 0.12 * u, cellY - 0.12 * u, 0.24 * u, 0.24 * u);
-        if (i < n) {
-            context.stroke(shape, Shading::color(palette.text.withOpacity(0.38)), rimWidth);
-            nuclei.addEllipse(dot);
-            continue;
-        }
-        // The growing cell: its complete neighbours' nuclei go down first.
-        context.fill(nuclei, Shading::color(palette.text.withOpacity(0.68)));
-        const Color rim = gold.withOpacity(0.88 * a);
-        context.stroke(shape, Shading::color(rim), rimWidth);
-        context.fill(Path::ellipse(dot), Shading::color(rim));
-    }
-    context.stroke(outlines, Shading::color(palette.accent.withOpacity(0.075)), 0.7);
+    if (!drawLatticeAsPixels(context, size, L))
+        drawLatticeThroughSurface(context, L);
 
-    context.drawLayer([&](GraphicsContext& layer) {
-        layer.addFilter(Filter::shadow(gold.withOpacity(0.8), 0.55 * u));
-        layer.fill(Path::ellipse(RectF(cx - 0.22 * u, cy - 0.22 * u, 0.44 * u, 0.44 * u)), Shading::color(gold));
-    });
+    // The seed and its glow stand still at the centre: kept as a picture.
+    const double glow = 0.22 * u + 3 * 0.55 * u + 2;
+    drawStillLayer<SeedLayer>(context, size, RectF(cx - glow, cy - glow, 2 * glow, 2 * glow), env.widgetCompact,
+                              [&](GraphicsContext& still) {
+                                  still.drawLayer([&](GraphicsContext& layer) {
+                                      layer.addFilter(Filter::shadow(gold.withOpacity(0.8), 0.55 * u));
+                                      layer.fill(Path::ellipse(RectF(cx - 0.22 * u, cy - 0.22 * u, 0.44 * u, 0.44 * u)),
+                                                 Shading::color(gold));
+                                  });
+                              });
 
     if (env.widgetCompact)
         return;
 
     // The turning lattice reaches under the text lines on most canvases; each
     // line sits on a plate of the background so that it stays readable.
-    const auto line = [&](const Text& text, double fontSize, FontWeight weight, Color color, double y) {
-        const Text styled = text.font(Font::system(fontSize, weight, FontDesign::monospaced)).foregroundColor(color);
-        const QSizeF box = context.resolve(styled).measure();
-        const double pad = 0.3 * fontSize;
-        context.fill(Path::roundedRect(RectF(cx - box.width() / 2 - pad, y - box.height() / 2 - 0.5 * pad,
-                                             box.width() + 2 * pad, box.height() + pad),
-                                       pad),
-                     Shading::color(palette.background.withOpacity(0.92)));
-        context.draw(styled, PointF(cx, y), UnitPoint::center());
-    };
-    line(Text::format("%02d", clock.displayHour(env.twelveHour)), std::max(0.1 * D, 24.0), FontWeight::bold,
-         palette.text.withOpacity(0.92), 0.08 * H);
-    line(Text(u"HOUR"_s), std::max(0.021 * D, 8.0), FontWeight::semibold, palette.accent.withOpacity(0.64), 0.13 * H);
+    const Color plate = palette.background.withOpacity(0.92);
+    const double hourSize = std::max(0.1 * D, 24.0);
+    drawPlatedLine<HourLine>(context, size, Text::format("%02d", clock.displayHour(env.twelveHour)), hourSize,
+                             FontWeight::bold, palette.text.withOpacity(0.92), plate, PointF(cx, 0.08 * H));
+    drawPlatedLine<LabelLine>(context, size, Text(u"HOUR"_s), std::max(0.021 * D, 8.0), FontWeight::semibold,
+                              palette.accent.withOpacity(0.64), plate, PointF(cx, 0.13 * H));
     const double yc = std::min(cy + R + 0.035 * D, 0.88 * H);
-    line(Text::format("%lld / %lld CELLS", static_cast<long long>(std::min(n, cellCount)),
-                      static_cast<long long>(cellCount)),
-         std::max(0.024 * D, 9.0), FontWeight::bold, gold.withOpacity(0.9), yc);
+    drawPlatedLine<CountLine>(context, size,
+                              Text::format("%lld / %lld CELLS", static_cast<long long>(std::min(L.n, cellCount)),
+                                           static_cast<long long>(cellCount)),
+                              std::max(0.024 * D, 9.0), FontWeight::bold, gold.withOpacity(0.9), plate, PointF(cx, yc));
     // The mass always counts the 24-hour day, whatever the hour shown.
     const double mass = cellCount * (clock.hour + clock.minute / 60.0 + clock.second / 3600.0) * 0.0146;
-    line(Text::format("MASS %.3f MG", mass), std::max(0.02 * D, 8.0), FontWeight::semibold,
-         palette.accent.withOpacity(0.72), yc + 0.04 * D);
+    drawPlatedLine<MassLine>(context, size, Text::format("MASS %.3f MG", mass), std::max(0.02 * D, 8.0),
+                             FontWeight::semibold, palette.accent.withOpacity(0.72), plate, PointF(cx, yc + 0.04 * D));
 }
 
 } // namespace horvex

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace horvex;
 
@@ -389,6 +390,108 @@ private slots:
         }
     }
 
+    // On the pixel grid the lattice is drawn into pixels by the face itself; a
+    // canvas shifted by a millionth of a point is off the grid, and there the
+    // surface draws every hexagon, stroke and nucleus. Both must give the same
+    // picture: glass and rims in wide and one-pixel strokes, outlines that
+    // overlap where the turning lattice brings two cells' sides together, a
+    // doubled resolution, a compact widget and an empty lattice.
+    void pixelsMatchTheSurface_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("1000x800 late in the hour") << QSize(1000, 800) << 1.0 << "2026-12-14T10:47:13.4Z" << false;
+        QTest::newRow("widget strokes a pixel wide") << QSize(338, 158) << 1.0 << "2026-12-14T10:59:59.5Z" << false;
+        QTest::newRow("doubled, outlines meeting") << QSize(960, 540) << 2.0 << "2026-12-14T10:33:13.4Z" << false;
+        QTest::newRow("one and a half") << QSize(640, 400) << 1.5 << "2026-12-14T10:21:13.4Z" << false;
+        QTest::newRow("compact") << QSize(364, 382) << 1.0 << "2026-12-14T10:07:03.25Z" << true;
+        QTest::newRow("on the hour") << QSize(800, 600) << 1.0 << "2026-12-14T11:00:00Z" << false;
+    }
+    void pixelsMatchTheSurface()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QString, instant);
+        QFETCH(bool, compact);
+        FaceEnvironment env = environment();
+        env.reducedMotion = false;
+        env.widgetCompact = compact;
+        const Date d = utc(instant.toLatin1().constData());
+        const auto draw = [&](bool offGrid) {
+            return test::renderDrawing(
+                size,
+                [&](GraphicsContext& context) {
+                    if (offGrid)
+                        context.translateBy(1e-6, 0);
+                    CrystalFace().render(context, SizeF(size), d, env);
+                },
+                Color::black(), scale);
+        };
+        const QImage pixels = draw(false);
+        const QImage surface = draw(true);
+        QCOMPARE(pixels.size(), surface.size());
+        // Rounding may differ by a few levels on a pixel; a shape drawn
+        // elsewhere, in another colour or order would differ by far more.
+        int worst = 0;
+        qint64 off = 0, differing = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(surface.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                const int diff = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                           std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+                worst = std::max(worst, diff);
+                differing += diff > 0;
+                off += diff > 8;
+            }
+        }
+        const qint64 area = qint64(pixels.width()) * pixels.height();
+        QVERIFY2(off <= area / 10000,
+                 qPrintable(QStringLiteral("%1 pixels off by more than 8 levels (worst %2)").arg(off).arg(worst)));
+        // Most of the lattice must be the same to the level, not merely near.
+        QVERIFY2(differing < area / 5, qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differing).arg(area)));
+    }
+
+    // The face keeps pictures per drawing thread (the text lines on their
+    // plates, the seed's glow, the lattice's pixels): a run of frames that
+    // change palette, size, hour, words and layout must each come out as a
+    // thread that has drawn nothing before draws them.
+    void keptPicturesFollowTheirInputs()
+    {
+        struct Frame {
+            QSize size;
+            const char* instant;
+            QString palette;
+            bool twelveHour;
+            bool compact;
+        };
+        const QList<Frame> frames{
+            {QSize(1000, 800), "2024-05-01T10:20:30Z", "ocean", false, false},
+            {QSize(1000, 800), "2024-05-01T10:20:30Z", "deep-space", false, false},
+            {QSize(1000, 800), "2024-05-01T15:20:30Z", "ocean", false, false},
+            {QSize(1000, 800), "2024-05-01T15:20:30Z", "ocean", true, false},
+            {QSize(640, 480), "2024-05-01T10:20:30Z", "ocean", false, false},
+            {QSize(1000, 800), "2024-05-01T10:20:30Z", "ocean", false, true},
+            {QSize(1000, 800), "2024-05-01T10:20:30Z", "ocean", false, false},
+            {QSize(1000, 800), "2024-05-01T10:20:32Z", "ocean", false, false},
+            {QSize(1000, 800), "2024-05-01T10:49:02Z", "ocean", false, false},
+        };
+        for (const Frame& frame : frames) {
+            FaceEnvironment env = environment();
+            env.reducedMotion = false;
+            env.palette = frame.palette == u"ocean" ? FacePalette::ocean() : FacePalette::deepSpace();
+            env.twelveHour = frame.twelveHour;
+            env.widgetCompact = frame.compact;
+            const Date d = utc(frame.instant);
+            const QImage kept = render(frame.size, d, env);
+            QImage fresh;
+            std::thread([&] { fresh = render(frame.size, d, env); }).join();
+            QVERIFY2(kept == fresh, frame.instant);
+        }
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
@@ -398,6 +501,20 @@ private slots:
         for (const QSizeF s : {QSizeF(0, 0), QSizeF(-5, 10), QSizeF(qInf(), 100), QSizeF(qQNaN(), 10), QSizeF(10, 0)})
             face.render(context, s, utc("2024-05-01T10:20:30Z"), environment());
         QCOMPARE(tiny.pixelColor(1, 1), QColor(Qt::black));
+        // Canvases far smaller than a pixel, or a sliver a million points
+        // tall, still give one picture for one set of inputs.
+        for (const QSizeF s : {QSizeF(1e-30, 1e-30), QSizeF(0.3, 0.2), QSizeF(2, 1e6)}) {
+            const auto draw = [&] {
+                QImage canvas(8, 8, QImage::Format_ARGB32_Premultiplied);
+                canvas.fill(Qt::black);
+                {
+                    GraphicsContext context(canvas);
+                    face.render(context, s, utc("2024-05-01T10:20:30Z"), environment());
+                }
+                return canvas;
+            };
+            QCOMPARE(draw(), draw());
+        }
         // A date that is not a number still draws a whole frame.
         const QImage odd = render(QSize(300, 200), Date(qQNaN()), environment());
         QVERIFY(!test::inkBounds(odd, QColor(0, 0, 0, 0), 0).isEmpty());
