@@ -1,4 +1,5 @@
 #include "Faces/CrystalFace.h"
+#include "Faces/PixelCoverage.h"
 
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
@@ -57,6 +58,8 @@ const std::array<CrystalFace::Cell, CrystalFace::cellCount>& CrystalFace::lattic
 }
 
 namespace {
+
+using namespace pixels;
 
 struct BackdropLayer;
 struct SeedLayer;
@@ -169,24 +172,7 @@ void drawLatticeThroughSurface(GraphicsContext& context, const Lattice& L)
 // its rounding of source-over, its one-pixel lines for strokes no wider than
 // a pixel and its flattening of circles.
 
-constexpr int tableSize = 1024;
-using GradientTable = std::array<quint32, tableSize>;
 
-// Source-over of a premultiplied pixel covering `coverage` (0...255) of the destination.
-inline void blend(quint32& d, quint32 s, int coverage)
-{
-    if (coverage < 255)
-        s = byteMul(s, quint32(coverage));
-    if (s >= 0xff000000u || !d)
-        d = s;
-    else if (s)
-        d = s + byteMul(d, 255 - (s >> 24));
-}
-
-QRgba64 premultiplied(const Color& c)
-{
-    return qPremultiply(c.toQColor().rgba64());
-}
 
 // How the surface steps through three evenly spaced stops: for each table
 // entry, the stop it starts from and the later stop's weight in 256ths.
@@ -249,16 +235,6 @@ private:
     std::array<bool, 2> made_{};
 };
 
-// The covered share of a pixel in 1/256ths, rounded up as the surface's
-// rasterizer rounds it (a hair's slack keeps exact shares exact).
-inline int coverageOf(double area)
-{
-    const double v = std::abs(area) * 256 - 1e-6;
-    int i = int(v);
-    if (i < v)
-        ++i;
-    return std::min(i, 255);
-}
 
 // Closed contours of straight edges in device pixels, their corners on the
 // surface's 1/64-pixel grid; filled by the nonzero rule with contours that
@@ -313,118 +289,6 @@ private:
     int top_ = INT_MAX, bottom_ = INT_MIN;
 };
 
-// A line one pixel wide with flat ends, as the surface's stroker for such
-// lines draws it: a step a pixel along its longer axis, and at each step a
-// pair of pixels across it that share the coverage by where the line passes
-// between them. Positions are 26.6 fixed point, the cross position 16.16.
-struct Hairline {
-    bool vertical = false;  // steps along y
-    int first = 0;          // the step axis's first pixel
-    int last = -1;          // its last step (from 0)
-    int v0 = 0, vinc = 0;   // the cross position at step 0 and its change a step
-    int alphaStart = 0, alphaEnd = 0;
-
-    Hairline() = default;
-    // `bounds` is the canvas in the picture's pixels: the line is cut a pixel beyond it.
-    Hairline(PointF a, PointF b, const QRectF& bounds)
-    {
-        double x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
-        if (!clip(x1, y1, x2, y2, bounds))
-            return;
-        int fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
-        vertical = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
-        int u1 = vertical ? fy1 : fx1, v1 = vertical ? fx1 : fy1, u2 = vertical ? fy2 : fx2, v2 = vertical ? fx2 : fy2;
-        const int du = u2 - u1, dv = v2 - v1;
-        if (!du)
-            return;
-        vinc = std::abs(dv) > 0x7fff ? int(qint64(dv) * 65536 / du) : dv * 65536 / du;
-        if (u1 > u2) {
-            std::swap(u1, u2);
-            std::swap(v1, v2);
-        }
-        v0 = (v1 - 32) * (1 << 10) - ((((u1 & 63) - 32) * vinc) >> 6);
-        first = u1 >> 6;
-        const int end = u2 >> 6;
-        alphaStart = first == end ? u2 - u1 : 64 - (u1 & 63);
-        alphaEnd = first == end ? 0 : u2 & 63;
-        // Without a share of the last pixel the steps end one before it.
-        last = alphaEnd ? end - first : std::max(end - first - 1, 0);
-    }
-
-    // Calls plot(x, y, coverage) for the line's pixels on rows [top, bottom).
-    template <typename Plot>
-    void draw(int top, int bottom, Plot&& plot) const
-    {
-        if (last < 0)
-            return;
-        int n0 = 0, n1 = last;
-        if (vertical) {
-            n0 = std::max(n0, top - first);
-            n1 = std::min(n1, bottom - 1 - first);
-        } else if (vinc != 0) {
-            // The rows a step touches move steadily with it: only the steps near the band.
-            const double a = ((double(top) - 1) * 65536 - v0) / vinc, b = (double(bottom) * 65536 - v0) / vinc;
-            n0 = std::max(n0, int(std::clamp(std::floor(std::min(a, b)), -1e8, 1e8)) - 2);
-            n1 = std::min(n1, int(std::clamp(std::ceil(std::max(a, b)), -1e8, 1e8)) + 2);
-        }
-        for (int n = n0; n <= n1; ++n) {
-            const int share = n == 0 ? alphaStart : n == last && alphaEnd ? alphaEnd : 64;
-            const int v = v0 + n * vinc;
-            const int alpha = quint8(v >> 8);
-            const int u = first + n;
-            const int c0 = (255 - alpha) * share >> 6, c1 = alpha * share >> 6;
-            if (vertical) {
-                plot(v >> 16, u, c0);
-                plot((v >> 16) + 1, u, c1);
-            } else {
-                if ((v >> 16) >= top && (v >> 16) < bottom)
-                    plot(u, v >> 16, c0);
-                if ((v >> 16) + 1 >= top && (v >> 16) + 1 < bottom)
-                    plot(u, (v >> 16) + 1, c1);
-            }
-        }
-    }
-
-private:
-    // Cuts the line to a pixel beyond the bounds, as the stroker does; false when none of it is left.
-    static bool clip(double& x1, double& y1, double& x2, double& y2, const QRectF& bounds)
-    {
-        const double xmin = bounds.left() - 1, xmax = bounds.right() + 1, ymin = bounds.top() - 1,
-                     ymax = bounds.bottom() + 1;
-        const auto cut = [](double& a1, double& b1, double a2, double b2, double edge) {
-            b1 += (b2 - b1) / (a2 - a1) * (edge - a1);
-            a1 = edge;
-        };
-        if (x1 < xmin) {
-            if (x2 <= xmin)
-                return false;
-            cut(x1, y1, x2, y2, xmin);
-        } else if (x1 > xmax) {
-            if (x2 >= xmax)
-                return false;
-            cut(x1, y1, x2, y2, xmax);
-        }
-        if (x2 < xmin)
-            cut(x2, y2, x1, y1, xmin);
-        else if (x2 > xmax)
-            cut(x2, y2, x1, y1, xmax);
-        if (y1 < ymin) {
-            if (y2 <= ymin)
-                return false;
-            cut(y1, x1, y2, x2, ymin);
-        } else if (y1 > ymax) {
-            if (y2 >= ymax)
-                return false;
-            cut(y1, x1, y2, x2, ymax);
-        }
-        if (y2 < ymin)
-            cut(y2, x2, y1, x1, ymin);
-        else if (y2 > ymax)
-            cut(y2, x2, y1, x1, ymax);
-        return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)
-            && std::abs(x1) < 1e7 && std::abs(y1) < 1e7 && std::abs(x2) < 1e7 && std::abs(y2) < 1e7;
-    }
-};
 
 // A solid colour over the covered pixels.
 struct SolidShade {
