@@ -1,4 +1,5 @@
 #include "Faces/BloomFace.h"
+#include "Faces/PixelCoverage.h"
 
 #include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
@@ -399,49 +400,12 @@ QRect pixelBounds(const std::vector<Circle>& circles, double scale, const QRect&
 // pixel at their edge that way, and the masks follow suit.
 double flattenedRadius(double r)
 {
-    constexpr double kappa = 0.5522847498;  // the quarter circle's cubic
-    struct Cubic {
-        double x1, y1, x2, y2, x3, y3, x4, y4;
-    };
-    std::array<Cubic, 10> stack{};
-    std::array<int, 10> levels{};
-    stack[0] = {r, 0, r, kappa * r, kappa * r, r, 0, r};
-    levels[0] = 9;
-    int top = 0;
     double area = 0, px = r, py = 0;
-    while (top >= 0) {
-        Cubic& b = stack[size_t(top)];
-        const double dx = b.x4 - b.x1, dy = b.y4 - b.y1;
-        double l = std::abs(dx) + std::abs(dy), d;
-        if (l > 1) {
-            d = std::abs(dx * (b.y1 - b.y2) - dy * (b.x1 - b.x2)) + std::abs(dx * (b.y1 - b.y3) - dy * (b.x1 - b.x3));
-        } else {
-            d = std::abs(b.x1 - b.x2) + std::abs(b.y1 - b.y2) + std::abs(b.x1 - b.x3) + std::abs(b.y1 - b.y3);
-            l = 1;
-        }
-        if (d < 0.25 * l || levels[size_t(top)] == 0) {
-            area += 0.5 * (px * b.y4 - py * b.x4);
-            px = b.x4;
-            py = b.y4;
-            --top;
-            continue;
-        }
-        // De Casteljau halves: the first half is flattened first.
-        Cubic first, second;
-        const double cx = (b.x2 + b.x3) / 2, cy = (b.y2 + b.y3) / 2;
-        first.x1 = b.x1, first.y1 = b.y1;
-        first.x2 = (b.x1 + b.x2) / 2, first.y2 = (b.y1 + b.y2) / 2;
-        second.x4 = b.x4, second.y4 = b.y4;
-        second.x3 = (b.x3 + b.x4) / 2, second.y3 = (b.y3 + b.y4) / 2;
-        first.x3 = (first.x2 + cx) / 2, first.y3 = (first.y2 + cy) / 2;
-        second.x2 = (second.x3 + cx) / 2, second.y2 = (second.y3 + cy) / 2;
-        first.x4 = second.x1 = (first.x3 + second.x2) / 2;
-        first.y4 = second.y1 = (first.y3 + second.y2) / 2;
-        b = second;
-        stack[size_t(top) + 1] = first;
-        levels[size_t(top) + 1] = --levels[size_t(top)];
-        ++top;
-    }
+    pixels::flattenQuarterCircle(r, [&](double x, double y) {
+        area += 0.5 * (px * y - py * x);
+        px = x;
+        py = y;
+    });
     return std::sqrt(4 * area / std::numbers::pi);
 }
 

@@ -538,8 +538,7 @@ std::array<PointF, 18> innerStrokeSide(PointF c, double rho, double width)
 }
 
 // The corners the surface fills for a circle of radius r (device pixels)
-// about the origin: each quarter's cubic flattened into chords by halving it
-// until each piece is within a quarter pixel of straight.
+// about the origin, all four quarters.
 const std::vector<PointF>& flattenedCircle(double r)
 {
     thread_local double kept = -1;
@@ -548,47 +547,8 @@ const std::vector<PointF>& flattenedCircle(double r)
         return corners;
     kept = r;
     corners.clear();
-    constexpr double kappa = 0.5522847498;  // the quarter circle's cubic
-    struct Cubic {
-        double x1, y1, x2, y2, x3, y3, x4, y4;
-    };
-    std::array<Cubic, 10> stack{};
-    std::array<int, 10> levels{};
-    stack[0] = {r, 0, r, kappa * r, kappa * r, r, 0, r};
-    levels[0] = 9;
-    int top = 0;
     std::vector<PointF> quarter{PointF(r, 0)};
-    while (top >= 0) {
-        Cubic& b = stack[size_t(top)];
-        const double dx = b.x4 - b.x1, dy = b.y4 - b.y1;
-        double l = std::abs(dx) + std::abs(dy), d;
-        if (l > 1) {
-            d = std::abs(dx * (b.y1 - b.y2) - dy * (b.x1 - b.x2)) + std::abs(dx * (b.y1 - b.y3) - dy * (b.x1 - b.x3));
-        } else {
-            d = std::abs(b.x1 - b.x2) + std::abs(b.y1 - b.y2) + std::abs(b.x1 - b.x3) + std::abs(b.y1 - b.y3);
-            l = 1;
-        }
-        if (d < 0.25 * l || levels[size_t(top)] == 0) {
-            quarter.emplace_back(b.x4, b.y4);
-            --top;
-            continue;
-        }
-        // De Casteljau halves: the first half is flattened first.
-        Cubic first, second;
-        const double cx = (b.x2 + b.x3) / 2, cy = (b.y2 + b.y3) / 2;
-        first.x1 = b.x1, first.y1 = b.y1;
-        first.x2 = (b.x1 + b.x2) / 2, first.y2 = (b.y1 + b.y2) / 2;
-        second.x4 = b.x4, second.y4 = b.y4;
-        second.x3 = (b.x3 + b.x4) / 2, second.y3 = (b.y3 + b.y4) / 2;
-        first.x3 = (first.x2 + cx) / 2, first.y3 = (first.y2 + cy) / 2;
-        second.x2 = (second.x3 + cx) / 2, second.y2 = (second.y3 + cy) / 2;
-        first.x4 = second.x1 = (first.x3 + second.x2) / 2;
-        first.y4 = second.y1 = (first.y3 + second.y2) / 2;
-        b = second;
-        stack[size_t(top) + 1] = first;
-        levels[size_t(top) + 1] = --levels[size_t(top)];
-        ++top;
-    }
+    flattenQuarterCircle(r, [&quarter](double x, double y) { quarter.emplace_back(x, y); });
     // The other quarters mirror the first; each quarter's last corner is the next one's first.
     const size_t m = quarter.size() - 1;
     for (size_t k = 0; k < m; ++k)

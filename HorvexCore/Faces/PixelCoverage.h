@@ -161,4 +161,53 @@ private:
     }
 };
 
+// The surface fills a circle of radius r (device pixels, about the origin) as a
+// polygon: each quarter's cubic flattened into chords, which lie inside the curve, by
+// halving it until each piece is within a quarter pixel of straight. Calls
+// corner(x, y) for the first quarter's corners after (r, 0), in order, up to (0, r).
+template <typename Corner>
+void flattenQuarterCircle(double r, Corner&& corner)
+{
+    constexpr double kappa = 0.5522847498;  // the quarter circle's cubic
+    struct Cubic {
+        double x1, y1, x2, y2, x3, y3, x4, y4;
+    };
+    std::array<Cubic, 10> stack{};
+    std::array<int, 10> levels{};
+    stack[0] = {r, 0, r, kappa * r, kappa * r, r, 0, r};
+    levels[0] = 9;
+    int top = 0;
+    while (top >= 0) {
+        Cubic& b = stack[size_t(top)];
+        const double dx = b.x4 - b.x1, dy = b.y4 - b.y1;
+        double l = std::abs(dx) + std::abs(dy), d;
+        if (l > 1) {
+            d = std::abs(dx * (b.y1 - b.y2) - dy * (b.x1 - b.x2)) + std::abs(dx * (b.y1 - b.y3) - dy * (b.x1 - b.x3));
+        } else {
+            d = std::abs(b.x1 - b.x2) + std::abs(b.y1 - b.y2) + std::abs(b.x1 - b.x3) + std::abs(b.y1 - b.y3);
+            l = 1;
+        }
+        if (d < 0.25 * l || levels[size_t(top)] == 0) {
+            corner(b.x4, b.y4);
+            --top;
+            continue;
+        }
+        // De Casteljau halves: the first half is flattened first.
+        Cubic first, second;
+        const double cx = (b.x2 + b.x3) / 2, cy = (b.y2 + b.y3) / 2;
+        first.x1 = b.x1, first.y1 = b.y1;
+        first.x2 = (b.x1 + b.x2) / 2, first.y2 = (b.y1 + b.y2) / 2;
+        second.x4 = b.x4, second.y4 = b.y4;
+        second.x3 = (b.x3 + b.x4) / 2, second.y3 = (b.y3 + b.y4) / 2;
+        first.x3 = (first.x2 + cx) / 2, first.y3 = (first.y2 + cy) / 2;
+        second.x2 = (second.x3 + cx) / 2, second.y2 = (second.y3 + cy) / 2;
+        first.x4 = second.x1 = (first.x3 + second.x2) / 2;
+        first.y4 = second.y1 = (first.y3 + second.y2) / 2;
+        b = second;
+        stack[size_t(top) + 1] = first;
+        levels[size_t(top) + 1] = --levels[size_t(top)];
+        ++top;
+    }
+}
+
 } // namespace horvex::pixels
