@@ -465,34 +465,7 @@ private:
         const double xa = std::clamp(e.x0 + (top - e.y0) * dxdy, 0.0, double(w_));
         const double xb = std::clamp(e.x0 + (bottom - e.y0) * dxdy, 0.0, double(w_));
         const double d = (bottom - top) * e.direction;
-        double* a = s_.cells.data();
-        const double xl = std::min(xa, xb), xr = std::max(xa, xb);
-        const double xlf = std::floor(xl), xrc = std::ceil(xr);
-        const int il = int(xlf), ir = int(xrc);
-        if (ir <= il + 1) {
-            const double xm = 0.5 * (xa + xb) - xlf;
-            a[il] += d - d * xm;
-            a[il + 1] += d * xm;
-            return {il, il + 1};
-        }
-        const double s = 1 / (xr - xl);
-        const double fl = xl - xlf;
-        const double a0 = 0.5 * s * (1 - fl) * (1 - fl);
-        const double fr = xr - xrc + 1;
-        const double am = 0.5 * s * fr * fr;
-        a[il] += d * a0;
-        if (ir == il + 2) {
-            a[il + 1] += d * (1 - a0 - am);
-        } else {
-            const double a1 = s * (1.5 - fl);
-            a[il + 1] += d * (a1 - a0);
-            for (int i = il + 2; i < ir - 1; ++i)
-                a[i] += d * s;
-            const double a2 = a1 + (ir - il - 3) * s;
-            a[ir - 1] += d * (1 - a2 - am);
-        }
-        a[ir] += d * am;
-        return {il, ir};
+        return addEdgeSpan(s_.cells.data(), xa, xb, d);
     }
 
     uchar* bits_;

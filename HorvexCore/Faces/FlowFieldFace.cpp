@@ -1,4 +1,5 @@
 #include "Faces/FlowFieldFace.h"
+#include "Faces/PixelCoverage.h"
 
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
@@ -16,6 +17,8 @@
 namespace horvex {
 
 namespace {
+
+using pixels::sideArea;
 
 constexpr double pi = std::numbers::pi;
 constexpr int seedCount = 1400;
@@ -290,22 +293,6 @@ private:
                     sum += std::max(0.0f, std::min(float(y + 1), extent_[i][1]) - std::max(float(y), extent_[i][0]));
                 blend((y - y0_) * tile + x - x0_, int(sum / columns * 255 + 0.5f), premultiplied);
             }
-    }
-
-    // The area of the unit pixel about the origin on the side n.x <= t of a
-    // line, for a unit normal whose larger component is p and smaller q: the
-    // pixel's projection on the normal is a trapezoid.
-    static double sideArea(double t, double p, double q)
-    {
-        const double a = 0.5 * (p + q), b = 0.5 * (p - q);
-        const auto rising = [&](double x) {
-            if (x <= -a)
-                return 0.0;
-            if (x < -b)
-                return (x + a) * (x + a) / (2 * p * q);
-            return std::min(1.0, 0.5 + x / p);
-        };
-        return t <= 0 ? rising(t) : 1 - rising(-t);
     }
 
     // A band's coverage of a pixel by the distance of the pixel's centre from the

@@ -1,4 +1,5 @@
 #include "Faces/MyceliumFace.h"
+#include "Faces/PixelCoverage.h"
 
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
@@ -24,6 +25,8 @@ using namespace Qt::StringLiterals;
 namespace horvex {
 
 namespace {
+
+using pixels::sideArea;
 
 // ---- Constants ---------------------------------------------------------------
 
@@ -263,22 +266,6 @@ void paintBranches(GraphicsContext& layer, const std::vector<BranchMarks>& marks
     }
     strokes.stroke(layer);
     dots.fill(layer);
-}
-
-// The area of the unit pixel about the origin on the side n.x <= t of a
-// line, for a unit normal whose larger component is p and smaller q: the
-// pixel's projection on the normal is a trapezoid.
-double sideArea(double t, double p, double q)
-{
-    const double a = 0.5 * (p + q), b = 0.5 * (p - q);
-    const auto rising = [&](double x) {
-        if (x <= -a)
-            return 0.0;
-        if (x < -b)
-            return (x + a) * (x + a) / (2 * p * q);
-        return std::min(1.0, 0.5 + x / p);
-    };
-    return t <= 0 ? rising(t) : 1 - rising(-t);
 }
 
 // Hundreds of thin additive strokes handed to the painter cost an outline

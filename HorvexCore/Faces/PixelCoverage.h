@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace horvex::pixels {
 
@@ -46,6 +47,57 @@ inline int coverageOf(double area)
     if (i < v)
         ++i;
     return std::min(i, 255);
+}
+
+// Adds an edge's share of one row to the row's cells: the edge crosses the row
+// from x = xa to x = xb (both within the row) over the signed height d, and each
+// cell gets the change of covered area it makes, so that a running sum along the
+// row gives each pixel's coverage. Returns the first and last cell it changed.
+inline std::pair<int, int> addEdgeSpan(double* a, double xa, double xb, double d)
+{
+    const double xl = std::min(xa, xb), xr = std::max(xa, xb);
+    const double xlf = std::floor(xl), xrc = std::ceil(xr);
+    const int il = int(xlf), ir = int(xrc);
+    if (ir <= il + 1) {
+        const double xm = 0.5 * (xa + xb) - xlf;
+        a[il] += d - d * xm;
+        a[il + 1] += d * xm;
+        return {il, il + 1};
+    }
+    const double s = 1 / (xr - xl);
+    const double fl = xl - xlf;
+    const double a0 = 0.5 * s * (1 - fl) * (1 - fl);
+    const double fr = xr - xrc + 1;
+    const double am = 0.5 * s * fr * fr;
+    a[il] += d * a0;
+    if (ir == il + 2) {
+        a[il + 1] += d * (1 - a0 - am);
+    } else {
+        const double a1 = s * (1.5 - fl);
+        a[il + 1] += d * (a1 - a0);
+        for (int i = il + 2; i < ir - 1; ++i)
+            a[i] += d * s;
+        const double a2 = a1 + (ir - il - 3) * s;
+        a[ir - 1] += d * (1 - a2 - am);
+    }
+    a[ir] += d * am;
+    return {il, ir};
+}
+
+// The area of the unit pixel about the origin on the side n.x <= t of a
+// line, for a unit normal whose larger component is p and smaller q: the
+// pixel's projection on the normal is a trapezoid.
+inline double sideArea(double t, double p, double q)
+{
+    const double a = 0.5 * (p + q), b = 0.5 * (p - q);
+    const auto rising = [&](double x) {
+        if (x <= -a)
+            return 0.0;
+        if (x < -b)
+            return (x + a) * (x + a) / (2 * p * q);
+        return std::min(1.0, 0.5 + x / p);
+    };
+    return t <= 0 ? rising(t) : 1 - rising(-t);
 }
 
 // A line one pixel wide with flat ends, as the surface's stroker for such
