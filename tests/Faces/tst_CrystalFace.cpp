@@ -419,18 +419,8 @@ private slots:
         env.reducedMotion = false;
         env.widgetCompact = compact;
         const Date d = utc(instant.toLatin1().constData());
-        const auto draw = [&](bool offGrid) {
-            return test::renderDrawing(
-                size,
-                [&](GraphicsContext& context) {
-                    if (offGrid)
-                        context.translateBy(1e-6, 0);
-                    CrystalFace().render(context, SizeF(size), d, env);
-                },
-                Color::black(), scale);
-        };
-        const QImage pixels = draw(false);
-        const QImage surface = draw(true);
+        const QImage pixels = test::renderFace(CrystalFace(), size, d, env, Color::black(), scale);
+        const QImage surface = test::renderFaceOffGrid(CrystalFace(), size, d, env, Color::black(), scale);
         QCOMPARE(pixels.size(), surface.size());
         // Rounding may differ by a few levels on a pixel; a shape drawn
         // elsewhere, in another colour or order would differ by far more.

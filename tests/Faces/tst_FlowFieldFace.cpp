@@ -202,13 +202,7 @@ private slots:
         env.reducedMotion = reducedMotion;
         const Date date = utc("2024-05-01T10:20:30.4Z");
         const QImage pixels = test::renderFace(FlowFieldFace(), size, date, env, env.palette.background, scale);
-        const QImage painter = test::renderDrawing(
-            size,
-            [&](GraphicsContext& context) {
-                context.translateBy(1e-6, 0);
-                FlowFieldFace().render(context, SizeF(size), date, env);
-            },
-            env.palette.background, scale);
+        const QImage painter = test::renderFaceOffGrid(FlowFieldFace(), size, date, env, env.palette.background, scale);
         QCOMPARE(pixels.size(), painter.size());
         QVERIFY(pixels != painter);  // the two ways really were taken
         qint64 total = 0, apart = 0, far = 0;

@@ -209,13 +209,7 @@ private slots:
         const QColor bg = env.palette.background.toQColor();
         const QImage kept = test::renderFace(LorenzFace(), size, date, env, std::nullopt, scale);
         QCOMPARE(test::renderFace(LorenzFace(), size, date, env, std::nullopt, scale), kept);
-        const QImage drawn = test::renderDrawing(
-            size,
-            [&](GraphicsContext& g) {
-                g.translateBy(1e-6, 0);
-                LorenzFace().render(g, QSizeF(size), date, env);
-            },
-            std::nullopt, scale);
+        const QImage drawn = test::renderFaceOffGrid(LorenzFace(), size, date, env, std::nullopt, scale);
         int differing = 0;
         for (int y = 0; y < kept.height(); ++y)
             for (int x = 0; x < kept.width(); ++x)

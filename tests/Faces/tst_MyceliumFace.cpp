@@ -433,13 +433,7 @@ private slots:
         env.widgetCompact = compact;
         const Date date = *Date::fromISO8601(instant);
         const QImage pixels = test::renderFace(MyceliumFace(), size, date, env, env.palette.background, scale);
-        const QImage painter = test::renderDrawing(
-            size,
-            [&](GraphicsContext& context) {
-                context.translateBy(1e-6, 0);
-                MyceliumFace().render(context, SizeF(size), date, env);
-            },
-            env.palette.background, scale);
+        const QImage painter = test::renderFaceOffGrid(MyceliumFace(), size, date, env, env.palette.background, scale);
         QCOMPARE(pixels.size(), painter.size());
         QVERIFY(pixels != painter);  // the two ways really were taken
         // The light added over the background, by either way.

@@ -33,6 +33,18 @@ QImage renderFace(const ClockFace& face, QSize size, Date date, const FaceEnviro
         background, scale);
 }
 
+QImage renderFaceOffGrid(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                         std::optional<Color> background, double scale)
+{
+    return renderDrawing(
+        size,
+        [&](GraphicsContext& context) {
+            context.translateBy(1e-6, 0);
+            face.render(context, SizeF(size.width(), size.height()), date, env);
+        },
+        background, scale);
+}
+
 QColor qColorAt(const QImage& image, QPointF point)
 {
     const int x = int(std::floor(point.x())), y = int(std::floor(point.y()));

@@ -30,6 +30,12 @@ namespace horvex::test {
 QImage renderFace(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                   std::optional<Color> background = std::nullopt, double scale = 1.0);
 
+// Renders the same way a millionth of a point off the pixel grid: a face that draws its own
+// pixels while the canvas lies on whole pixels then draws through the surface instead, so
+// tests can hold the two ways against each other.
+QImage renderFaceOffGrid(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                         std::optional<Color> background = std::nullopt, double scale = 1.0);
+
 // Runs a drawing on a fresh canvas the same way.
 QImage renderDrawing(QSize size, const std::function<void(GraphicsContext&)>& draw,
                      std::optional<Color> background = std::nullopt, double scale = 1.0);
