@@ -1,4 +1,5 @@
 #include "Faces/NeonFace.h"
+#include "Faces/PixelCoverage.h"
 
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
@@ -744,11 +745,10 @@ bool drawFrameAsPixels(GraphicsContext& context, double w, double h, const Shadi
     if (!grid || context.opacity() != 1 || context.blendMode() != BlendMode::normal)
         return false;
     const double scale = *grid;
-    const double pw = std::round(w * scale), ph = std::round(h * scale);
-    if (!(pw >= 1 && ph >= 1) || pw > 16384 || ph > 16384 || pw * ph > 40e6 || std::abs(pw - w * scale) > 1e-6
-        || std::abs(ph - h * scale) > 1e-6)
+    const std::optional<QSize> pixelSize = pixels::wholePixelCanvas(w, h, scale);
+    if (!pixelSize)
         return false;
-    const int width = int(pw), height = int(ph);
+    const int width = pixelSize->width(), height = pixelSize->height();
     const QTransform toCanvas = sway * QTransform::fromScale(scale, scale);
     if (!toCanvas.isInvertible())
         return false;

@@ -10,14 +10,28 @@
 #include "Platform/PixelMath.h"
 
 #include <QRectF>
+#include <QSize>
 #include <QRgba64>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace horvex::pixels {
+
+// The canvas in device pixels, when a w × h canvas at `scale` pixels per point covers whole
+// pixels exactly and is no larger than a face keeps pictures of (16384 pixels a side, 40
+// million in all); nothing otherwise, and then the face draws through the surface.
+inline std::optional<QSize> wholePixelCanvas(double w, double h, double scale)
+{
+    const double pw = std::round(w * scale), ph = std::round(h * scale);
+    if (!(pw >= 1 && ph >= 1) || pw > 16384 || ph > 16384 || pw * ph > 40e6 || std::abs(pw - w * scale) > 1e-6
+        || std::abs(ph - h * scale) > 1e-6)
+        return std::nullopt;
+    return QSize(int(pw), int(ph));
+}
 
 constexpr int tableSize = 1024;
 using GradientTable = std::array<quint32, tableSize>;

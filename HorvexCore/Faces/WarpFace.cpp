@@ -1,4 +1,5 @@
 #include "Faces/WarpFace.h"
+#include "Faces/PixelCoverage.h"
 
 #include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
@@ -594,11 +595,10 @@ bool drawSkyStarsVeil(GraphicsContext& context, const FaceEnvironment& env, doub
     if (!grid || !(bg.toQColor().alpha() == 255))
         return false;
     const double scale = *grid;
-    const double pw = std::round(w * scale), ph = std::round(h * scale);
-    if (!(pw >= 1 && ph >= 1) || pw > 16384 || ph > 16384 || pw * ph > 40e6 || std::abs(pw - w * scale) > 1e-6
-        || std::abs(ph - h * scale) > 1e-6)
+    const std::optional<QSize> pixelSize = pixels::wholePixelCanvas(w, h, scale);
+    if (!pixelSize)
         return false;
-    const int W = int(pw), H = int(ph);
+    const int W = pixelSize->width(), H = pixelSize->height();
 
     thread_local StarCanvas cache;
     if (cache.composed.isNull() || cache.size != QSizeF(w, h) || cache.scale != scale || !(cache.background == bg)) {
