@@ -200,29 +200,26 @@ private slots:
         QTest::addColumn<QString>("instant");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("scale");
-        QTest::newRow("09:41 wide") << "2024-06-21T09:41:07.250Z" << QSize(640, 420) << 1.0;
-        QTest::newRow("12:03 six squeezed blades") << "2024-06-21T12:03:30Z" << QSize(500, 500) << 1.0;
-        QTest::newRow("03:58 two pixels a point") << "2025-09-14T03:58:12.800Z" << QSize(300, 240) << 2.0;
-        QTest::newRow("12:00:00 collapsed fans") << "2024-06-21T00:00:00Z" << QSize(400, 400) << 1.0;
+        QTest::addColumn<bool>("fans"); // whether any blade is open to tell the two ways apart
+        QTest::newRow("09:41 wide") << "2024-06-21T09:41:07.250Z" << QSize(640, 420) << 1.0 << true;
+        QTest::newRow("12:03 six squeezed blades") << "2024-06-21T12:03:30Z" << QSize(500, 500) << 1.0 << true;
+        QTest::newRow("03:58 two pixels a point") << "2025-09-14T03:58:12.800Z" << QSize(300, 240) << 2.0 << true;
+        QTest::newRow("12:00:00 collapsed fans") << "2024-06-21T00:00:00Z" << QSize(400, 400) << 1.0 << false;
     }
     void fansMatchTheSurfaceDrawing()
     {
         QFETCH(QString, instant);
         QFETCH(QSize, size);
         QFETCH(double, scale);
+        QFETCH(bool, fans);
         const Date date = utc(instant.toLatin1().constData());
-        const auto drawn = [&](double turn) {
-            return test::renderDrawing(
-                size,
-                [&](GraphicsContext& c) {
-                    // A whole turn leaves every point where it was but takes the canvas off the pixel grid.
-                    c.rotate(turn);
-                    ManifoldFace().render(c, SizeF(size), date, environment());
-                },
-                FacePalette::bio().background, scale);
-        };
-        const QImage pixels = drawn(0), surface = drawn(2 * pi);
+        const QImage pixels =
+            test::renderFace(ManifoldFace(), size, date, environment(), FacePalette::bio().background, scale);
+        const QImage surface =
+            test::renderFaceOffGrid(ManifoldFace(), size, date, environment(), FacePalette::bio().background, scale);
         QCOMPARE(pixels.size(), surface.size());
+        if (fans)
+            QVERIFY(pixels != surface); // the two ways really were taken
         int worst = 0;
         for (int y = 0; y < pixels.height(); ++y)
             for (int x = 0; x < pixels.width(); ++x) {
