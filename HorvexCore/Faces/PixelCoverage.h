@@ -114,6 +114,45 @@ inline double sideArea(double t, double p, double q)
     return t <= 0 ? rising(t) : 1 - rising(-t);
 }
 
+// Cuts the line to a pixel beyond the bounds, as the stroker does; false when none of it is left.
+inline bool clipLine(double& x1, double& y1, double& x2, double& y2, const QRectF& bounds)
+{
+    const double xmin = bounds.left() - 1, xmax = bounds.right() + 1, ymin = bounds.top() - 1,
+                 ymax = bounds.bottom() + 1;
+    const auto cut = [](double& a1, double& b1, double a2, double b2, double edge) {
+        b1 += (b2 - b1) / (a2 - a1) * (edge - a1);
+        a1 = edge;
+    };
+    if (x1 < xmin) {
+        if (x2 <= xmin)
+            return false;
+        cut(x1, y1, x2, y2, xmin);
+    } else if (x1 > xmax) {
+        if (x2 >= xmax)
+            return false;
+        cut(x1, y1, x2, y2, xmax);
+    }
+    if (x2 < xmin)
+        cut(x2, y2, x1, y1, xmin);
+    else if (x2 > xmax)
+        cut(x2, y2, x1, y1, xmax);
+    if (y1 < ymin) {
+        if (y2 <= ymin)
+            return false;
+        cut(y1, x1, y2, x2, ymin);
+    } else if (y1 > ymax) {
+        if (y2 >= ymax)
+            return false;
+        cut(y1, x1, y2, x2, ymax);
+    }
+    if (y2 < ymin)
+        cut(y2, x2, y1, x1, ymin);
+    else if (y2 > ymax)
+        cut(y2, x2, y1, x1, ymax);
+    return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)
+        && std::abs(x1) < 1e7 && std::abs(y1) < 1e7 && std::abs(x2) < 1e7 && std::abs(y2) < 1e7;
+}
+
 // A line one pixel wide with flat ends, as the surface's stroker for such
 // lines draws it: a step a pixel along its longer axis, and at each step a
 // pair of pixels across it that share the coverage by where the line passes
@@ -130,7 +169,7 @@ struct Hairline {
     Hairline(PointF a, PointF b, const QRectF& bounds)
     {
         double x1 = a.x(), y1 = a.y(), x2 = b.x(), y2 = b.y();
-        if (!clip(x1, y1, x2, y2, bounds))
+        if (!clipLine(x1, y1, x2, y2, bounds))
             return;
         int fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
         vertical = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
@@ -184,46 +223,6 @@ struct Hairline {
                     plot(u, (v >> 16) + 1, c1);
             }
         }
-    }
-
-private:
-    // Cuts the line to a pixel beyond the bounds, as the stroker does; false when none of it is left.
-    static bool clip(double& x1, double& y1, double& x2, double& y2, const QRectF& bounds)
-    {
-        const double xmin = bounds.left() - 1, xmax = bounds.right() + 1, ymin = bounds.top() - 1,
-                     ymax = bounds.bottom() + 1;
-        const auto cut = [](double& a1, double& b1, double a2, double b2, double edge) {
-            b1 += (b2 - b1) / (a2 - a1) * (edge - a1);
-            a1 = edge;
-        };
-        if (x1 < xmin) {
-            if (x2 <= xmin)
-                return false;
-            cut(x1, y1, x2, y2, xmin);
-        } else if (x1 > xmax) {
-            if (x2 >= xmax)
-                return false;
-            cut(x1, y1, x2, y2, xmax);
-        }
-        if (x2 < xmin)
-            cut(x2, y2, x1, y1, xmin);
-        else if (x2 > xmax)
-            cut(x2, y2, x1, y1, xmax);
-        if (y1 < ymin) {
-            if (y2 <= ymin)
-                return false;
-            cut(y1, x1, y2, x2, ymin);
-        } else if (y1 > ymax) {
-            if (y2 >= ymax)
-                return false;
-            cut(y1, x1, y2, x2, ymax);
-        }
-        if (y2 < ymin)
-            cut(y2, x2, y1, x1, ymin);
-        else if (y2 > ymax)
-            cut(y2, x2, y1, x1, ymax);
-        return std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)
-            && std::abs(x1) < 1e7 && std::abs(y1) < 1e7 && std::abs(x2) < 1e7 && std::abs(y2) < 1e7;
     }
 };
 

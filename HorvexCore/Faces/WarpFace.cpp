@@ -367,37 +367,8 @@ private:
         const auto div16 = [](int a, int b) { return int((qint64(a) << 16) / b); };
         // The painter first cuts the line to a pixel beyond the canvas.
         double ax = s.x0, ay = s.y0, bx = s.x1, by = s.y1;
-        const double xmin = -1, xmax = width_ + 1, ymin = -1, ymax = height + 1;
-        const auto cut = [](double& p1, double& q1, double p2, double q2, double edge) {
-            q1 += (q2 - q1) / (p2 - p1) * (edge - p1);
-            p1 = edge;
-        };
-        if (ax < xmin) {
-            if (bx <= xmin)
-                return;
-            cut(ax, ay, bx, by, xmin);
-        } else if (ax > xmax) {
-            if (bx >= xmax)
-                return;
-            cut(ax, ay, bx, by, xmax);
-        }
-        if (bx < xmin)
-            cut(bx, by, ax, ay, xmin);
-        else if (bx > xmax)
-            cut(bx, by, ax, ay, xmax);
-        if (ay < ymin) {
-            if (by <= ymin)
-                return;
-            cut(ay, ax, by, bx, ymin);
-        } else if (ay > ymax) {
-            if (by >= ymax)
-                return;
-            cut(ay, ax, by, bx, ymax);
-        }
-        if (by < ymin)
-            cut(by, bx, ay, ax, ymin);
-        else if (by > ymax)
-            cut(by, bx, ay, ax, ymax);
+        if (!pixels::clipLine(ax, ay, bx, by, QRectF(0, 0, width_, height)))
+            return;
         int x1 = f26(ax), y1 = f26(ay), x2 = f26(bx), y2 = f26(by);
         const bool vertical = std::abs(x2 - x1) < std::abs(y2 - y1);
         if (!vertical) {
