@@ -332,11 +332,9 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
     }
 }
 
-// Fills of more than about a hundred rows are split by the surface among
-// helper threads, whose hand-offs cost more than these pixels on a busy
-// machine: the face's own wide fills and images go down in pieces of this many
-// rows, each cut on whole pixels so that the pieces meet without a seam.
-constexpr int kPieceRows = 64;
+// The sky, curtains and stars are made this many rows at a time in a small
+// buffer that stays in the processor's cache, and each band is put down whole.
+constexpr int kBandRows = 64;
 
 Shading skyShading(double h)
 {
@@ -346,61 +344,6 @@ Shading skyShading(double h)
                                                                  {Color::rgb255(1, 2, 6), 1}}),
                                    PointF(0, 0), PointF(0, h));
 }
-
-// A rectangle filled with a shading whose colour changes only down the
-// canvas, in pieces of whole pixel rows where the canvas lies on the pixel grid.
-void fillRows(GraphicsContext& context, const RectF& rect, const Shading& shading)
-{
-    const std::optional<double> grid = context.pixelGridScale();
-    const double top = rect.top() * grid.value_or(0), bottom = rect.bottom() * grid.value_or(0);
-    if (!grid || !std::isfinite(top) || !std::isfinite(bottom) || bottom - top <= kPieceRows
-        || bottom - top > 1 << 20) {
-        context.fill(Path(rect), shading);
-        return;
-    }
-    const double scale = *grid;
-    double from = rect.top();
-    for (double cut = std::floor(top) + kPieceRows; cut < bottom; cut += kPieceRows) {
-        const double to = cut / scale;
-        context.fill(Path(RectF(rect.left(), from, rect.width(), to - from)), shading);
-        from = to;
-    }
-    context.fill(Path(RectF(rect.left(), from, rect.width(), rect.bottom() - from)), shading);
-}
-
-// A kept picture drawn in pieces of rows. The pieces look into the picture's
-// own pixels, which stay in place while it is redrawn for a new key.
-struct RowPieces {
-    QImage pixels;
-    std::vector<Image> pieces;
-
-    // A transparent picture of the size to draw into; cut() once drawn.
-    QImage& clear(int width, int height)
-    {
-        pieces.clear();
-        if (pixels.width() != width || pixels.height() != height)
-            pixels = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(Qt::transparent);
-        return pixels;
-    }
-    void cut()
-    {
-        pieces.clear();
-        const uchar* bits = pixels.constBits();
-        for (int y = 0; y < pixels.height(); y += kPieceRows)
-            pieces.emplace_back(QImage(bits + qsizetype(y) * pixels.bytesPerLine(), pixels.width(),
-                                       std::min(kPieceRows, pixels.height() - y), pixels.bytesPerLine(),
-                                       QImage::Format_ARGB32_Premultiplied));
-    }
-    void draw(GraphicsContext& context, double left, double top, double scale) const
-    {
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            const Image& piece = pieces[i];
-            context.draw(piece, RectF(left, top + double(i) * kPieceRows / scale, piece.width() / scale,
-                                      piece.height() / scale));
-        }
-    }
-};
 
 // Packed premultiplied pixels: `add` channel by channel held at full onto
 // `line`, n pixels.
@@ -546,7 +489,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     const bool withSky = grid && previous == BlendMode::normal && context.opacity() >= 1 && whole(w * scale)
         && whole(h * scale) && w * scale <= 16384 && h * scale <= 16384 && w * scale >= 1 && h * scale >= 1;
     if (!withSky)
-        fillRows(context, RectF(0, 0, w, h), skyShading(h));
+        context.fill(Path(RectF(0, 0, w, h)), skyShading(h));
     double bottom = 0;
     for (const Strip& s : strips)
         bottom = std::max(bottom, s.bottom);
@@ -639,7 +582,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     }
 
     // Rows a band at a time, each put down in one piece.
-    const int bandRows = kPieceRows;
+    const int bandRows = kBandRows;
     thread_local QImage pixels;
     thread_local std::vector<uint> starLayer;  // all clear between bands
     if (pixels.width() != pw || pixels.height() != bandRows)
@@ -718,50 +661,6 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         }
     }
     context.setBlendMode(previous);
-}
-
-// The time's glow, added to the canvas: kept as a picture while the time
-// and the canvas hold, and added in pieces of rows (see fillRows).
-void drawAddedGlow(GraphicsContext& context, QSizeF size, QRectF area, const QString& key,
-                   const std::function<void(GraphicsContext&)>& draw)
-{
-    struct Kept {
-        QSizeF size;
-        QRectF area;
-        double scale = 0;
-        QString key;
-        RowPieces pieces;
-    };
-    thread_local Kept kept;
-    const std::optional<double> grid = context.pixelGridScale();
-    const double scale = context.pointScale();
-    area = area.intersected(QRectF(0, 0, size.width(), size.height()));
-    const double x0 = std::floor(area.left() * scale), y0 = std::floor(area.top() * scale);
-    const double x1 = std::ceil(area.right() * scale), y1 = std::ceil(area.bottom() * scale);
-    if (!grid || *grid != scale || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
-        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024) {
-        draw(context);
-        return;
-    }
-    if (kept.pieces.pieces.empty() || kept.size != size || kept.area != area || kept.scale != scale
-        || kept.key != key) {
-        QImage& pixels = kept.pieces.clear(int(x1 - x0), int(y1 - y0));
-        if (pixels.isNull()) {
-            draw(context);
-            return;
-        }
-        {
-            GraphicsContext still(pixels, scale);
-            still.translateBy(-x0 / scale, -y0 / scale);
-            draw(still);
-        }
-        kept.pieces.cut();
-        kept.size = size;
-        kept.area = area;
-        kept.scale = scale;
-        kept.key = key;
-    }
-    kept.pieces.draw(context, x0 / scale, y0 / scale, scale);
 }
 
 QString dateLine(const ClockTime& time)
@@ -870,7 +769,7 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
         // adds the same light with or without a layer of its own.
         const BlendMode previous = context.blendMode();
         context.setBlendMode(BlendMode::plusLighter);
-        fillRows(context, RectF(0, 0.83 * h, w, 0.1 * h),
+        context.fill(Path(RectF(0, 0.83 * h, w, 0.1 * h)),
                  Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(60, 150, 130, 0), 0},
                                                                         {Color::rgb255(40, 120, 110, 0.05), 1}}),
                                          PointF(0, 0.83 * h), PointF(0, 0.93 * h)));
@@ -901,9 +800,10 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const QString inkName = ink.toQColor().name(QColor::HexArgb);
     const QString key = timeString + QLatin1Char('|') + inkName;
     struct TimeInkTag;
+    struct TimeGlowTag;
     const BlendMode before = context.blendMode();
     context.setBlendMode(BlendMode::plusLighter);
-    drawAddedGlow(context, size, around, key, [&](GraphicsContext& still) {
+    drawStillLayer<TimeGlowTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
         still.draw(timeText.foregroundColor(Color::rgb255(150, 235, 220, 0.28)), PointF(w / 2, y), UnitPoint::center());
     });
     context.setBlendMode(before);
