@@ -205,22 +205,12 @@ private slots:
         const QImage painter = test::renderFaceOffGrid(FlowFieldFace(), size, date, env, env.palette.background, scale);
         QCOMPARE(pixels.size(), painter.size());
         QVERIFY(pixels != painter);  // the two ways really were taken
-        qint64 total = 0, apart = 0, far = 0;
-        for (int y = 0; y < pixels.height(); ++y)
-            for (int x = 0; x < pixels.width(); ++x) {
-                const QColor a = pixels.pixelColor(x, y), b = painter.pixelColor(x, y);
-                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                        std::abs(a.blue() - b.blue())});
-                total += d;
-                apart += d > 8;
-                far += d > 48;
-            }
-        const double pixelCount = double(pixels.width()) * pixels.height();
+        const test::ImageDifference diff = test::imageDifference(pixels, painter);
         // Edge pixels differ by a few levels; a trail out of place or in the wrong
         // colour would move whole strokes' worth of pixels by far more.
-        QVERIFY2(total / pixelCount < 3, qPrintable(QStringLiteral("mean %1").arg(total / pixelCount)));
-        QVERIFY2(apart / pixelCount < 0.08, qPrintable(QStringLiteral("apart %1").arg(apart / pixelCount)));
-        QVERIFY2(far / pixelCount < 0.0005, qPrintable(QStringLiteral("far %1").arg(far / pixelCount)));
+        QVERIFY2(diff.mean < 3, qPrintable(QStringLiteral("mean %1").arg(diff.mean)));
+        QVERIFY2(diff.beyondNear < 0.08, qPrintable(QStringLiteral("apart %1").arg(diff.beyondNear)));
+        QVERIFY2(diff.beyondFar < 0.0005, qPrintable(QStringLiteral("far %1").arg(diff.beyondFar)));
     }
 
     // Pixels kept between frames never leak from one canvas into the next.

@@ -439,25 +439,20 @@ private slots:
         // The light added over the background, by either way.
         const QColor bg = env.palette.background.toQColor();
         const int ground = bg.red() + bg.green() + bg.blue();
-        qint64 total = 0, apart = 0, far = 0, inkA = 0, inkB = 0;
+        qint64 inkA = 0, inkB = 0;
         for (int y = 0; y < pixels.height(); ++y)
             for (int x = 0; x < pixels.width(); ++x) {
                 const QColor a = pixels.pixelColor(x, y), b = painter.pixelColor(x, y);
-                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                        std::abs(a.blue() - b.blue())});
-                total += d;
-                apart += d > 8;
-                far += d > 48;
                 inkA += a.red() + a.green() + a.blue() - ground;
                 inkB += b.red() + b.green() + b.blue() - ground;
             }
-        const double pixelCount = double(pixels.width()) * pixels.height();
+        const test::ImageDifference diff = test::imageDifference(pixels, painter);
         // Edge pixels differ by a few levels; a branch out of place, too wide
         // or in the wrong colour would move whole strokes' worth of pixels by
         // far more, and the light of the whole picture with them.
-        QVERIFY2(total / pixelCount < 1, qPrintable(QStringLiteral("mean %1").arg(total / pixelCount)));
-        QVERIFY2(apart / pixelCount < 0.03, qPrintable(QStringLiteral("apart %1").arg(apart / pixelCount)));
-        QVERIFY2(far / pixelCount < 0.0002, qPrintable(QStringLiteral("far %1").arg(far / pixelCount)));
+        QVERIFY2(diff.mean < 1, qPrintable(QStringLiteral("mean %1").arg(diff.mean)));
+        QVERIFY2(diff.beyondNear < 0.03, qPrintable(QStringLiteral("apart %1").arg(diff.beyondNear)));
+        QVERIFY2(diff.beyondFar < 0.0002, qPrintable(QStringLiteral("far %1").arg(diff.beyondFar)));
         QVERIFY2(std::abs(double(inkA - inkB)) < 0.03 * double(inkB),
                  qPrintable(QStringLiteral("light %1 against %2").arg(inkA).arg(inkB)));
     }

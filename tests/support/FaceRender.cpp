@@ -45,6 +45,28 @@ QImage renderFaceOffGrid(const ClockFace& face, QSize size, Date date, const Fac
         background, scale);
 }
 
+ImageDifference imageDifference(const QImage& a, const QImage& b, int near, int far)
+{
+    ImageDifference result;
+    if (a.size() != b.size() || a.isNull())
+        return {255, 1, 1};
+    qint64 total = 0, beyondNear = 0, beyondFar = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            const int d = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                    std::abs(p.blue() - q.blue())});
+            total += d;
+            beyondNear += d > near;
+            beyondFar += d > far;
+        }
+    const double count = double(a.width()) * a.height();
+    result.mean = total / count;
+    result.beyondNear = beyondNear / count;
+    result.beyondFar = beyondFar / count;
+    return result;
+}
+
 QColor qColorAt(const QImage& image, QPointF point)
 {
     const int x = int(std::floor(point.x())), y = int(std::floor(point.y()));

@@ -52,6 +52,16 @@ bool colorNear(QColor a, QColor b, int tolerance);
 // Empty when there is none.
 QRect inkBounds(const QImage& image, QColor background, int tolerance);
 
+// How far two images of one size lie apart, colour channels only: the mean over all pixels of
+// each pixel's largest channel difference, and the shares of pixels off by more than `near`
+// and by more than `far` levels.
+struct ImageDifference {
+    double mean = 0;
+    double beyondNear = 0;
+    double beyondFar = 0;
+};
+ImageDifference imageDifference(const QImage& a, const QImage& b, int near = 8, int far = 48);
+
 // Writes a PNG, creating the folder; false when it cannot.
 bool savePng(const QImage& image, const QString& path);
 
