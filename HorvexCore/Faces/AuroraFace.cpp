@@ -427,6 +427,11 @@ const StarSprites& starSprites(const std::vector<Star>& stars, double w, double 
         const double reach = 3 * star.radius * scale + 1;
         const double cx = star.centre.x() * scale, cy = star.centre.y() * scale;
         StarSprite sprite;
+        // A star beyond any canvas (told an absurd size) covers no pixels.
+        if (!(std::abs(cx) < 1e7 && std::abs(cy) < 1e7)) {
+            kept.sprites.push_back(std::move(sprite));
+            continue;
+        }
         sprite.left = int(std::floor(cx - reach));
         sprite.top = int(std::floor(cy - reach));
         sprite.side = int(std::ceil(2 * reach)) + 1;
@@ -447,9 +452,9 @@ void laySprite(uint* layer, qsizetype stride, const StarSprite& s, const std::ve
     const uint alpha = colour >> 24;
     for (int r = r0; r < r1; ++r) {
         uint* line = layer + qsizetype(r) * stride;
-        const uchar* row = cover.data() + size_t(r - s.top) * size_t(s.side) - size_t(s.left);
+        const uchar* row = cover.data() + size_t(r - s.top) * size_t(s.side);
         for (int c = c0; c < c1; ++c) {
-            const uint k = row[c];
+            const uint k = row[c - s.left];
             if (k == 0)
                 continue;
             if (k == 255) {
