@@ -15,6 +15,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace horvex {
 
 namespace {
@@ -686,69 +690,128 @@ inline quint32 blendPixels(quint32 a, quint32 b, quint32 t)
     return even | odd;
 }
 
-// Enlarges `small`, whose pixels stand for f x f blocks, bilinearly: the
-// pixels of `need` (full-resolution coordinates, the small image's corner at
-// the origin) go to `out` at `need`'s place plus `offset`. Samples sit at the
-// blocks' centres; beyond the outer ones the nearest is held.
-void enlarge(const QImage& small, int f, const QRect& need, QImage& out, QPoint offset)
+#if defined(__SSE2__)
+// blendPixels on four pixels, each channel weighing its own 16-bit t (t and
+// 256 - t, low pixels then high pixels). The sums stay below 2^16, so 16-bit
+// lanes give the same bytes.
+inline __m128i blendFour(__m128i a, __m128i b, __m128i tLow, __m128i tHigh)
 {
-    const int sw = small.width(), sh = small.height();
-    if (need.isEmpty() || sw <= 0 || sh <= 0)
-        return;
+    const __m128i zero = _mm_setzero_si128(), whole = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+    const auto mix = [&](__m128i x, __m128i y, __m128i t) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(whole, t)), _mm_mullo_epi16(y, t));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    return _mm_packus_epi16(mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), tLow),
+                            mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), tHigh));
+}
+#endif
+
+// Enlarges `small`, whose pixels stand for f x f blocks, bilinearly, a row at
+// a time: the pixels of `need` (full-resolution coordinates, the small image's
+// corner at the origin). Samples sit at the blocks' centres; beyond the outer
+// ones the nearest is held. Rows are asked for from the top down; only the two
+// small rows the current one blends are kept widened.
+class HaloEnlarger {
+public:
+    HaloEnlarger(const QImage& small, int f, const QRect& need) : small_(small), f_(f), need_(need)
+    {
+        const int width = need.width();
+        if (width <= 0 || small.width() <= 0 || small.height() <= 0)
+            return;
+        lo_.resize(size_t(width));
+        hi_.resize(size_t(width));
+        weights_.resize(size_t(width) * 4);
+        for (int x = 0; x < width; ++x) {
+            const Tap tap = tapFor(need.left() + x, small.width());
+            lo_[size_t(x)] = tap.lo;
+            hi_[size_t(x)] = tap.hi;
+            std::fill_n(weights_.begin() + ptrdiff_t(x) * 4, 4, quint16(tap.t));
+        }
+        for (Widened& w : widened_) {
+            w.row = -1;
+            w.pixels.resize(size_t(width));
+        }
+    }
+
+    // Row y (need's coordinates) into `out`, need.width() pixels.
+    void row(int y, quint32* out)
+    {
+        const int width = need_.width();
+        if (lo_.empty())
+            return;
+        const Tap tap = tapFor(y, small_.height());
+        const quint32* a = widenedRow(tap.lo, tap.hi);
+        if (tap.t == 0 || tap.lo == tap.hi) {
+            std::memcpy(out, a, size_t(width) * 4);
+            return;
+        }
+        const quint32* b = widenedRow(tap.hi, tap.lo);
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i t = _mm_set1_epi16(short(tap.t));
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blendFour(pa, pb, t, t));
+        }
+#endif
+        for (; x < width; ++x)
+            out[x] = blendPixels(a[x], b[x], tap.t);
+    }
+
+private:
     struct Tap {
         int lo, hi;
         quint32 t;
     };
+    struct Widened {
+        int row;
+        std::vector<quint32> pixels;
+    };
+
     // (i + 0.5) / f - 0.5 in 1/256 steps, clamped to the samples.
-    const auto tapFor = [f](int i, int n) {
-        const int pos = ((2 * i + 1) * 128) / f - 128;
+    Tap tapFor(int i, int n) const
+    {
+        const int pos = ((2 * i + 1) * 128) / f_ - 128;
         const int fl = pos >= 0 ? pos / 256 : -((-pos + 255) / 256);
         return Tap{std::clamp(fl, 0, n - 1), std::clamp(fl + 1, 0, n - 1), quint32(pos - fl * 256)};
-    };
-    const int width = need.width();
-    thread_local std::vector<Tap> taps;
-    taps.resize(size_t(width));
-    for (int x = 0; x < width; ++x)
-        taps[size_t(x)] = tapFor(need.left() + x, sw);
-    // Each small row widened once, when first wanted; two of them make a row.
-    thread_local std::vector<quint32> wide;
-    thread_local std::vector<int> widened;
-    wide.resize(size_t(width) * size_t(sh));
-    widened.assign(size_t(sh), 0);
-    const auto widenedRow = [&](int row) {
-        quint32* w = wide.data() + size_t(row) * size_t(width);
-        if (!widened[size_t(row)]) {
-            widened[size_t(row)] = 1;
-            const auto* in = reinterpret_cast<const quint32*>(small.constScanLine(row));
-            for (int x = 0; x < width; ++x) {
-                const Tap& tap = taps[size_t(x)];
-                w[x] = in[tap.lo] == in[tap.hi] ? in[tap.lo] : blendPixels(in[tap.lo], in[tap.hi], tap.t);
-            }
-        }
-        return w;
-    };
-    for (int y = need.top(); y <= need.bottom(); ++y) {
-        const Tap tap = tapFor(y, sh);
-        auto* o = reinterpret_cast<quint32*>(out.scanLine(y + offset.y())) + need.left() + offset.x();
-        const quint32* a = widenedRow(tap.lo);
-        if (tap.t == 0 || tap.lo == tap.hi) {
-            std::memcpy(o, a, size_t(width) * 4);
-            continue;
-        }
-        const quint32* b = widenedRow(tap.hi);
-        int x = 0;
-        for (; x + 8 <= width; x += 8) {
-            if (uniformPixels(a + x) && uniformPixels(b + x)) {
-                std::fill(o + x, o + x + 8, a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t));
-                continue;
-            }
-            for (int k = x; k < x + 8; ++k)
-                o[k] = a[k] == b[k] ? a[k] : blendPixels(a[k], b[k], tap.t);
-        }
-        for (; x < width; ++x)
-            o[x] = a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t);
     }
-}
+
+    // Small row `row` widened, evicting any row but `keep`.
+    const quint32* widenedRow(int row, int keep)
+    {
+        for (Widened& w : widened_)
+            if (w.row == row)
+                return w.pixels.data();
+        Widened& w = widened_[0].row == keep ? widened_[1] : widened_[0];
+        w.row = row;
+        const auto* in = reinterpret_cast<const quint32*>(small_.constScanLine(row));
+        quint32* out = w.pixels.data();
+        const int width = need_.width();
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4) {
+            const int* l = lo_.data() + x;
+            const int* h = hi_.data() + x;
+            const __m128i pa = _mm_set_epi32(int(in[l[3]]), int(in[l[2]]), int(in[l[1]]), int(in[l[0]]));
+            const __m128i pb = _mm_set_epi32(int(in[h[3]]), int(in[h[2]]), int(in[h[1]]), int(in[h[0]]));
+            const auto* t = reinterpret_cast<const __m128i*>(weights_.data() + size_t(x) * 4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             blendFour(pa, pb, _mm_loadu_si128(t), _mm_loadu_si128(t + 1)));
+        }
+#endif
+        for (; x < width; ++x)
+            out[x] = blendPixels(in[lo_[size_t(x)]], in[hi_[size_t(x)]], weights_[size_t(x) * 4]);
+        return out;
+    }
+
+    const QImage& small_;
+    int f_;
+    QRect need_;
+    std::vector<int> lo_, hi_;
+    std::vector<quint16> weights_;  // each column's t, once per channel
+    std::array<Widened, 2> widened_;
+};
 
 // The power-of-two reduction the halos are blurred at: as long as a reduced
 // pixel stays well within the blur's standard deviation.
@@ -837,7 +900,11 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
             // quarter of a reduced pixel's variance) is left out here.
             gaussianBlur(haloPixels, std::sqrt(std::max(0.0, sigma * sigma / (f * f) - 0.25)));
             const QPoint origin = small.topLeft() * f;
-            enlarge(haloPixels, f, haloArea.translated(-origin), pixels, origin - area.topLeft());
+            const QRect need = haloArea.translated(-origin);
+            HaloEnlarger enlarger(haloPixels, f, need);
+            for (int y = need.top(); y <= need.bottom(); ++y)
+                enlarger.row(y, reinterpret_cast<quint32*>(pixels.scanLine(y + origin.y() - area.top()))
+                                    + haloArea.left() - area.left());
         }
     }
     if (!dotArea.isEmpty()) {
