@@ -461,6 +461,24 @@ inline bool uniformPixels(const quint32* p)
         == 0;
 }
 
+#if defined(__SSE2__)
+// Four premultiplied pixels laid over four others: pixel + byteMul(under, 255 -
+// the pixel's alpha), worked out in 16-bit lanes, where it stays exact.
+inline __m128i overFour(__m128i pixel, __m128i under)
+{
+    const __m128i zero = _mm_setzero_si128(), rounding = _mm_set1_epi16(0x80);
+    const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(pixel, 24));
+    const __m128i both = _mm_or_si128(rest, _mm_slli_epi32(rest, 16));
+    const auto mul = [&](__m128i c, __m128i a) {
+        const __m128i t = _mm_mullo_epi16(c, a);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), rounding), 8);
+    };
+    const __m128i low = mul(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(both, both));
+    const __m128i high = mul(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(both, both));
+    return _mm_add_epi32(pixel, _mm_packus_epi16(low, high));
+}
+#endif
+
 // A pixel laid over another (`over`) or in its place.
 Q_ALWAYS_INLINE quint32 laidOver(quint32 pixel, quint32 under, bool over)
 {
@@ -517,11 +535,31 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
         const auto laid = [&](quint32 under) { return laidOver(entry, under, over); };
         int x = 0;
         for (; x + 8 <= area.width(); x += 8) {
-            if (uniformBytes(l + x) && uniformBytes(u + x) && (!over || uniformPixels(out + x))) {
+            const bool uniform = uniformBytes(l + x) && uniformBytes(u + x);
+            if (uniform && (!over || uniformPixels(out + x))) {
                 lookUp(x);
                 std::fill(out + x, out + x + 8, laid(out[x]));
                 continue;
             }
+#if defined(__SSE2__)
+            if (over) {
+                // Eight pixels of the unions over eight different ones.
+                quint32 laying[8];
+                for (int k = 0; k < 8; ++k) {
+                    if (!uniform || k == 0)
+                        lookUp(x + k);
+                    laying[k] = entry;
+                }
+                if (uniform && entry == 0)
+                    continue;
+                for (int k = 0; k < 8; k += 4) {
+                    auto* o = reinterpret_cast<__m128i*>(out + x + k);
+                    _mm_storeu_si128(o, overFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(laying + k)),
+                                                 _mm_loadu_si128(o)));
+                }
+                continue;
+            }
+#endif
             for (int k = x; k < x + 8; ++k) {
                 lookUp(k);
                 out[k] = laid(out[k]);
