@@ -828,6 +828,7 @@ private:
         const int width = need_.width();
         int x = 0;
 #if defined(__SSE2__)
+        x = widenBlocks(in, out);
         for (; x + 4 <= width; x += 4) {
             const int* l = lo_.data() + x;
             const int* h = hi_.data() + x;
@@ -842,6 +843,63 @@ private:
             out[x] = blendPixels(in[lo_[size_t(x)]], in[hi_[size_t(x)]], weights_[size_t(x) * 4]);
         return out;
     }
+
+#if defined(__SSE2__)
+    // Widens whole blocks of f pixels away from the row's ends for f = 2 and
+    // 4, where the taps repeat from block to block: from the first column that
+    // starts a block up to where a block would reach the last sample. Columns
+    // before that first one go the general way, as do those after the
+    // returned one; they are left alone here.
+    int widenBlocks(const quint32* in, quint32* out) const
+    {
+        const int width = need_.width(), sw = small_.width();
+        if (f_ != 2 && f_ != 4)
+            return 0;
+        const int start = (f_ - need_.left() % f_) % f_;
+        if (start >= width)
+            return 0;
+        // A block's columns blend samples k - 1 and k, then k and k + 1.
+        const int k0 = (need_.left() + start) / f_;
+        int x = start;
+        for (int j = 0; j < f_; ++j) {
+            const int at = std::min(width - 1, start + j);
+            const bool later = j >= f_ / 2;
+            if (start + j >= width || lo_[size_t(at)] != k0 - 1 + later || hi_[size_t(at)] != k0 + later)
+                return 0;
+        }
+        const auto weight = [&](int j) { return short(weights_[size_t(start + j) * 4]); };
+        int k = k0;
+        // The first block's columns go the general way, and so do blocks
+        // reaching past the first or last sample.
+        for (int j = 0; j < start; ++j)
+            out[j] = blendPixels(in[lo_[size_t(j)]], in[hi_[size_t(j)]], weights_[size_t(j) * 4]);
+        if (k0 < 1)
+            return start;
+        if (f_ == 2) {
+            const __m128i first = _mm_set1_epi16(weight(0)), second = _mm_set1_epi16(weight(1));
+            for (; x + 8 <= width && k + 4 <= sw - 1; x += 8, k += 4) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k - 1));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 1));
+                const __m128i even = blendFour(a, b, first, first), odd = blendFour(b, c, second, second);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi32(even, odd));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi32(even, odd));
+            }
+        } else {
+            const __m128i low = _mm_set_epi16(weight(1), weight(1), weight(1), weight(1), weight(0), weight(0),
+                                              weight(0), weight(0));
+            const __m128i high = _mm_set_epi16(weight(3), weight(3), weight(3), weight(3), weight(2), weight(2),
+                                               weight(2), weight(2));
+            for (; x + 4 <= width && k + 2 <= sw - 1; x += 4, ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k - 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 blendFour(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 0, 0)),
+                                           _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)), low, high));
+            }
+        }
+        return x;
+    }
+#endif
 
     const QImage& small_;
     int f_;
