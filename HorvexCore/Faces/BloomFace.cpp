@@ -488,36 +488,20 @@ Q_ALWAYS_INLINE quint32 laidOver(quint32 pixel, quint32 under, bool over)
 }
 
 // Two unions over the same area in their colours, `upper` laid over `lower`,
-// as premultiplied pixels. Each union is its colour at its opacity wherever it
-// covers a pixel: the two sets' fills composed one after the other. With
-// `over`, the result is laid over what the image holds at `at` already (the
-// surface's own rounding); otherwise the image becomes the area's size and
-// holds the result alone.
-void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
-                   const Color& upperColor, bool over = false, QPoint at = QPoint())
-{
-    // Every pair of coverages makes one pixel; only pairs met are worked out.
-    constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
-    thread_local std::vector<quint32> table;
-    table.assign(256 * 256, unknown);
-    const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-    const auto pixel = [&](int l, int u) {
-        const double g = upperColor.opacity * u / 255;
-        const double under = lowerColor.opacity * l / 255 * (1 - g);
-        return channel(g + under) << 24 | channel(upperColor.red * g + lowerColor.red * under) << 16
-            | channel(upperColor.green * g + lowerColor.green * under) << 8
-            | channel(upperColor.blue * g + lowerColor.blue * under);
-    };
-    const QRect& area = lower.area();
-    if (!over && image.size() != area.size())
-        image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || !image.rect().contains(QRect(at, area.size())))
-        return;
-    // A host may still hold last frame's picture: writing detaches from it.
-    for (int y = 0; y < area.height(); ++y) {
-        auto* out = reinterpret_cast<quint32*>(image.scanLine(at.y() + y)) + at.x();
-        const quint8* l = lower.row(area.top() + y);
-        const quint8* u = upper.row(area.top() + y);
+// as premultiplied pixels, a row at a time. Each union is its colour at its
+// opacity wherever it covers a pixel: the two sets' fills composed one after
+// the other. With `over`, the result is laid over what the row holds already
+// (the surface's own rounding); otherwise it takes the row's place. One
+// composer at a time per thread: they share their table.
+class UnionComposer {
+public:
+    UnionComposer(const Color& lowerColor, const Color& upperColor) : lowerColor_(lowerColor), upperColor_(upperColor)
+    {
+        table_.assign(256 * 256, unknown);
+    }
+
+    void row(quint32* out, const quint8* l, const quint8* u, int width, bool over)
+    {
         // Runs of one pair are common (the unions' insides): the last entry is
         // kept at hand, and eight pixels of one pair over one colour are one.
         size_t lastKey = size_t(-1);
@@ -526,7 +510,7 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
             const size_t key = size_t(l[x]) << 8 | u[x];
             if (key != lastKey) {
                 lastKey = key;
-                quint32& known = table[key];
+                quint32& known = table_[key];
                 if (known == unknown)
                     known = pixel(l[x], u[x]);
                 entry = known;
@@ -534,7 +518,7 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
         };
         const auto laid = [&](quint32 under) { return laidOver(entry, under, over); };
         int x = 0;
-        for (; x + 8 <= area.width(); x += 8) {
+        for (; x + 8 <= width; x += 8) {
             const bool uniform = uniformBytes(l + x) && uniformBytes(u + x);
             if (uniform && (!over || uniformPixels(out + x))) {
                 lookUp(x);
@@ -565,11 +549,46 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
                 out[k] = laid(out[k]);
             }
         }
-        for (; x < area.width(); ++x) {
+        for (; x < width; ++x) {
             lookUp(x);
             out[x] = laid(out[x]);
         }
     }
+
+private:
+    // Every pair of coverages makes one pixel; only pairs met are worked out.
+    static constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
+
+    quint32 pixel(int l, int u) const
+    {
+        const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+        const double g = upperColor_.opacity * u / 255;
+        const double under = lowerColor_.opacity * l / 255 * (1 - g);
+        return channel(g + under) << 24 | channel(upperColor_.red * g + lowerColor_.red * under) << 16
+            | channel(upperColor_.green * g + lowerColor_.green * under) << 8
+            | channel(upperColor_.blue * g + lowerColor_.blue * under);
+    }
+
+    Color lowerColor_, upperColor_;
+    static thread_local std::vector<quint32> table_;
+};
+
+thread_local std::vector<quint32> UnionComposer::table_;
+
+// Two unions in their colours as an image of their area's size.
+void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
+                   const Color& upperColor)
+{
+    const QRect& area = lower.area();
+    if (image.size() != area.size())
+        image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    UnionComposer composer(lowerColor, upperColor);
+    // A host may still hold last frame's picture: writing detaches from it.
+    for (int y = 0; y < area.height(); ++y)
+        composer.row(reinterpret_cast<quint32*>(image.scanLine(y)), lower.row(area.top() + y),
+                     upper.row(area.top() + y), area.width(), false);
 }
 
 // The pixel area of two sets of circles together, widened by `margin` and
@@ -845,36 +864,33 @@ private:
     }
 
 #if defined(__SSE2__)
-    // Widens whole blocks of f pixels away from the row's ends for f = 2 and
-    // 4, where the taps repeat from block to block: from the first column that
-    // starts a block up to where a block would reach the last sample. Columns
-    // before that first one go the general way, as do those after the
-    // returned one; they are left alone here.
+    // Widens a row for f = 2 and 4 up to the returned column (the rest go the
+    // general way): whole blocks of f pixels, where the taps repeat from
+    // block to block, up to where a block would reach the last sample; the
+    // columns before the first whole block one by one.
     int widenBlocks(const quint32* in, quint32* out) const
     {
         const int width = need_.width(), sw = small_.width();
         if (f_ != 2 && f_ != 4)
             return 0;
-        const int start = (f_ - need_.left() % f_) % f_;
-        if (start >= width)
+        // Blocks start where columns are a multiple of f; the first block
+        // blends the first sample with itself and goes the general way.
+        int start = (f_ - need_.left() % f_) % f_;
+        if ((need_.left() + start) / f_ < 1)
+            start += f_;
+        if (start + f_ > width)
             return 0;
         // A block's columns blend samples k - 1 and k, then k and k + 1.
         const int k0 = (need_.left() + start) / f_;
-        int x = start;
         for (int j = 0; j < f_; ++j) {
-            const int at = std::min(width - 1, start + j);
             const bool later = j >= f_ / 2;
-            if (start + j >= width || lo_[size_t(at)] != k0 - 1 + later || hi_[size_t(at)] != k0 + later)
+            if (lo_[size_t(start + j)] != k0 - 1 + later || hi_[size_t(start + j)] != k0 + later)
                 return 0;
         }
-        const auto weight = [&](int j) { return short(weights_[size_t(start + j) * 4]); };
-        int k = k0;
-        // The first block's columns go the general way, and so do blocks
-        // reaching past the first or last sample.
         for (int j = 0; j < start; ++j)
             out[j] = blendPixels(in[lo_[size_t(j)]], in[hi_[size_t(j)]], weights_[size_t(j) * 4]);
-        if (k0 < 1)
-            return start;
+        const auto weight = [&](int j) { return short(weights_[size_t(start + j) * 4]); };
+        int x = start, k = k0;
         if (f_ == 2) {
             const __m128i first = _mm_set1_epi16(weight(0)), second = _mm_set1_epi16(weight(1));
             for (; x + 8 <= width && k + 4 <= sw - 1; x += 8, k += 4) {
@@ -970,14 +986,16 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
         return false;
-    // The halos' picture covers the whole area but for an empty halo set.
-    if (haloArea != area)
-        pixels.fill(0);
+    // The halos are made first, blurred, at their own resolution; the picture
+    // is then put together a row at a time, halos enlarged and dots laid over
+    // them while the row is at hand.
+    int f = 1;
+    QPoint origin;
     if (!haloArea.isEmpty()) {
         // A blur this wide has no detail finer than a few pixels: the halos are
         // laid down, composed and blurred at a reduced resolution and enlarged
         // bilinearly, which stays within a level or two of the full one.
-        const int f = haloReduction(sigma);
+        f = haloReduction(sigma);
         const auto down = [f](int v) { return v >= 0 ? v / f : -((-v + f - 1) / f); };
         const QRect small(QPoint(down(haloArea.left()), down(haloArea.top())),
                           QPoint(down(haloArea.right()), down(haloArea.bottom())));
@@ -988,25 +1006,36 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
             return false;
         if (f == 1) {
             gaussianBlur(haloPixels, sigma, canvas.translated(-haloArea.topLeft()));
-            for (int y = 0; y < haloArea.height(); ++y)
-                std::memcpy(pixels.scanLine(haloArea.top() - area.top() + y) + 4 * (haloArea.left() - area.left()),
-                            haloPixels.constScanLine(y), size_t(haloArea.width()) * 4);
         } else {
             // What the block average and the enlargement blur already (about a
             // quarter of a reduced pixel's variance) is left out here.
             gaussianBlur(haloPixels, std::sqrt(std::max(0.0, sigma * sigma / (f * f) - 0.25)));
-            const QPoint origin = small.topLeft() * f;
-            const QRect need = haloArea.translated(-origin);
-            HaloEnlarger enlarger(haloPixels, f, need);
-            for (int y = need.top(); y <= need.bottom(); ++y)
-                enlarger.row(y, reinterpret_cast<quint32*>(pixels.scanLine(y + origin.y() - area.top()))
-                                    + haloArea.left() - area.left());
         }
+        origin = small.topLeft() * f;
     }
     if (!dotArea.isEmpty()) {
         rasterise(lower, dots.lower, scale, dotArea);
         rasterise(upper, dots.upper, scale, dotArea);
-        composeUnions(pixels, lower, dots.lowerColor, upper, dots.upperColor, true, dotArea.topLeft() - area.topLeft());
+    }
+    std::optional<HaloEnlarger> enlarger;
+    if (!haloArea.isEmpty() && f > 1)
+        enlarger.emplace(haloPixels, f, haloArea.translated(-origin));
+    UnionComposer composer(dots.lowerColor, dots.upperColor);
+    const int haloLeft = haloArea.left() - area.left(), haloRight = haloLeft + haloArea.width();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* out = reinterpret_cast<quint32*>(pixels.scanLine(y - area.top()));
+        if (haloArea.isEmpty() || y < haloArea.top() || y > haloArea.bottom()) {
+            std::fill(out, out + area.width(), 0u);
+        } else {
+            std::fill(out, out + haloLeft, 0u);
+            std::fill(out + haloRight, out + area.width(), 0u);
+            if (enlarger)
+                enlarger->row(y - origin.y(), out + haloLeft);
+            else
+                std::memcpy(out + haloLeft, haloPixels.constScanLine(y - haloArea.top()), size_t(haloArea.width()) * 4);
+        }
+        if (y >= dotArea.top() && y <= dotArea.bottom())
+            composer.row(out + dotArea.left() - area.left(), lower.row(y), upper.row(y), dotArea.width(), true);
     }
     if (bloomsApart) {
         drawBlooms(context, size, blooms);
