@@ -323,50 +323,91 @@ private:
             const int i = int(v);
             return i + (v > i);
         };
-        for (int row = top; row <= bottom; ++row) {
-            const double dy = row + 0.5 - y;
-            quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
-            if constexpr (inside) {
-                // Only the pixels wholly inside are laid down in this pass.
-                if (std::abs(dy) >= inner)
-                    continue;
-                const double full = std::sqrt(inner * inner - dy * dy);
-                const int fullLeft = std::max(area_.left(), ceilOf(x - full - 0.5));
-                const int fullRight = std::min(area_.right(), floorOf(x + full - 0.5));
-                if (fullLeft <= fullRight)
-                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
-                continue;
-            }
-            if (std::abs(dy) >= outer)
-                continue;
-            const double reach = std::sqrt(outer * outer - dy * dy);
-            const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
-            const int left = std::max(area_.left(), ceilOf(x - reach - 0.5));
-            const int right = std::min(area_.right(), floorOf(x + reach - 0.5));
+        // Whether the columns the circle's rows first..last reach (within
+        // `extent` of its centre) lie in covered tiles of one tile row: then
+        // those rows have nothing left to add.
+        const auto bandCovered = [&](int first, int last, double extent) {
+            const double nearest = y < first + 0.5 ? first + 0.5 - y : y > last + 0.5 ? y - (last + 0.5) : 0.0;
+            if (nearest >= extent)
+                return false;
+            const double half = std::sqrt(extent * extent - nearest * nearest);
+            const int left = std::max(area_.left(), ceilOf(x - half - 0.5));
+            const int right = std::min(area_.right(), floorOf(x + half - 0.5));
             if (left > right)
-                continue;
-            int fullLeft = right + 1, fullRight = right;
-            if (full >= 0) {
-                fullLeft = std::max(left, ceilOf(x - full - 0.5));
-                fullRight = std::min(right, floorOf(x + full - 0.5));
-                if (fullLeft > fullRight)
-                    fullLeft = right + 1, fullRight = right;
-            }
-            const auto edge = [&](int column) {
-                quint8& m = line[column];
-                if (m == 255)
-                    return;
-                const double dx = column + 0.5 - x;
-                const double d = std::sqrt(dx * dx + dy * dy);
-                const double c = d > 1e-9 ? edgeCoverage(r - d, dx / d, dy / d) : std::min(1.0, r / fringe);
-                const int cover = int(c * 255 + 0.5);
-                m = quint8(m + (cover * (255 - m) + 127) / 255);
-            };
-            for (int column = left; column < std::min(fullLeft, right + 1); ++column)
-                edge(column);
-            for (int column = std::max(fullRight + 1, left); column <= right; ++column)
-                edge(column);
+                return false;
+            const quint8* flags = covered_.data() + size_t((first - area_.top()) / tile) * size_t(tilesWide_);
+            for (int tx = (left - area_.left()) / tile; tx <= (right - area_.left()) / tile; ++tx)
+                if (!flags[tx])
+                    return false;
+            return true;
+        };
+        for (int row = top; row <= bottom;) {
+            const int bandEnd = std::min(bottom, area_.top() + ((row - area_.top()) / tile + 1) * tile - 1);
+            if (bandCovered(row, bandEnd, inside ? inner : outer))
+                row = bandEnd + 1;
+            else
+                for (; row <= bandEnd; ++row)
+                    addRow<inside>(x, y, r, row);
         }
+    }
+
+    // Row `row` of the circle add() lays down.
+    template <bool inside>
+    void addRow(double x, double y, double r, int row)
+    {
+        constexpr double fringe = 0.7072;
+        const double outer = r + fringe;
+        const double inner = r - fringe;
+        const auto floorOf = [](double v) {
+            const int i = int(v);
+            return i - (v < i);
+        };
+        const auto ceilOf = [](double v) {
+            const int i = int(v);
+            return i + (v > i);
+        };
+        const double dy = row + 0.5 - y;
+        quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
+        if constexpr (inside) {
+            // Only the pixels wholly inside are laid down in this pass.
+            if (std::abs(dy) >= inner)
+                return;
+            const double full = std::sqrt(inner * inner - dy * dy);
+            const int fullLeft = std::max(area_.left(), ceilOf(x - full - 0.5));
+            const int fullRight = std::min(area_.right(), floorOf(x + full - 0.5));
+            if (fullLeft <= fullRight)
+                std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
+            return;
+        }
+        if (std::abs(dy) >= outer)
+            return;
+        const double reach = std::sqrt(outer * outer - dy * dy);
+        const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
+        const int left = std::max(area_.left(), ceilOf(x - reach - 0.5));
+        const int right = std::min(area_.right(), floorOf(x + reach - 0.5));
+        if (left > right)
+            return;
+        int fullLeft = right + 1, fullRight = right;
+        if (full >= 0) {
+            fullLeft = std::max(left, ceilOf(x - full - 0.5));
+            fullRight = std::min(right, floorOf(x + full - 0.5));
+            if (fullLeft > fullRight)
+                fullLeft = right + 1, fullRight = right;
+        }
+        const auto edge = [&](int column) {
+            quint8& m = line[column];
+            if (m == 255)
+                return;
+            const double dx = column + 0.5 - x;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double c = d > 1e-9 ? edgeCoverage(r - d, dx / d, dy / d) : std::min(1.0, r / fringe);
+            const int cover = int(c * 255 + 0.5);
+            m = quint8(m + (cover * (255 - m) + 127) / 255);
+        };
+        for (int column = left; column < std::min(fullLeft, right + 1); ++column)
+            edge(column);
+        for (int column = std::max(fullRight + 1, left); column <= right; ++column)
+            edge(column);
     }
 
     QRect area_;
