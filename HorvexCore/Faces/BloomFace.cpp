@@ -713,12 +713,10 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
         const double half = std::sqrt(reach * reach - dy * dy);
         const int first = std::max(area.left(), int(std::floor(X - half - 0.5)));
         const int last = std::min(area.right(), int(std::ceil(X + half - 0.5)));
-        for (int column = first; column <= last; ++column) {
-            const double dx = column + 0.5 - X;
-            const double d = std::sqrt(dx * dx + dy * dy);
+        // The pixel at distance d from the centre, dx across: nothing beyond the glow.
+        const auto pixelAt = [&](double d, double dx) {
             if (d >= reach)
-                continue;
-            quint32 pixel;
+                return 0u;
             if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
                 quint32& known = byDistance[size_t(d * steps + 0.5)];
                 if (known == unknown) {
@@ -727,13 +725,40 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
                     const double dot = d <= solidDot ? c.opacity : 0.0;
                     known = pixelFor(dot + glowing * (1 - dot));
                 }
-                pixel = known;
-            } else {
-                // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
-                const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
-                const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
-                pixel = pixelFor(dot + glowing * (1 - dot));
+                return known;
             }
+            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
+            const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
+            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
+            return pixelFor(dot + glowing * (1 - dot));
+        };
+        int column = first;
+#if defined(__SSE2__)
+        if (under) {
+            // Four distances and four pixels laid under at once.
+            const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X), dy2 = _mm_set1_pd(dy * dy);
+            for (; column + 3 <= last; column += 4) {
+                alignas(16) double dx[4], d[4];
+                for (int k = 0; k < 4; k += 2) {
+                    const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + k + 1, column + k));
+                    const __m128d across = _mm_sub_pd(_mm_add_pd(at, half), centre);
+                    _mm_store_pd(dx + k, across);
+                    _mm_store_pd(d + k, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across, across), dy2)));
+                }
+                alignas(16) quint32 laying[4];
+                for (int k = 0; k < 4; ++k)
+                    laying[k] = pixelAt(d[k], dx[k]);
+                auto* o = reinterpret_cast<__m128i*>(out + column);
+                _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), _mm_load_si128(reinterpret_cast<const __m128i*>(laying))));
+            }
+        }
+#endif
+        for (; column <= last; ++column) {
+            const double dx = column + 0.5 - X;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d >= reach)
+                continue;
+            const quint32 pixel = pixelAt(d, dx);
             quint32& o = out[column];
             o = under ? o + byteMul(pixel, 255 - (o >> 24)) : pixel;
         }
