@@ -544,42 +544,50 @@ public:
     void row(quint32* out, const quint8* l, const quint8* u, int width, bool over)
     {
         // Runs of one pair are common (the unions' insides): the last entry is
-        // kept at hand, and eight pixels of one pair over one colour are one.
+        // kept at hand, and eight pixels of one pair are looked up once.
         size_t lastKey = size_t(-1);
         quint32 entry = 0;
-        const auto lookUp = [&](int x) {
+        const auto lookUp = [&](int x) __attribute__((always_inline)) {
             const size_t key = size_t(l[x]) << 8 | u[x];
             if (key != lastKey) {
                 lastKey = key;
-                quint32& known = table_[key];
-                if (known == unknown)
-                    known = pixel(l[x], u[x]);
-                entry = known;
+                entry = known(key);
             }
         };
-        const auto laid = [&](quint32 under) { return laidOver(entry, under, over); };
         int x = 0;
         for (; x + 8 <= width; x += 8) {
-            const bool uniform = uniformBytes(l + x) && uniformBytes(u + x);
-            if (uniform && (!over || uniformPixels(out + x))) {
-                lookUp(x);
-                std::fill(out + x, out + x + 8, laid(out[x]));
+            quint64 lower, upper;
+            std::memcpy(&lower, l + x, sizeof lower);
+            std::memcpy(&upper, u + x, sizeof upper);
+            // Where neither union reaches, nothing is laid over what is there.
+            if (over && (lower | upper) == 0)
                 continue;
+            const bool uniform = lower == l[x] * quint64(0x0101010101010101)
+                && upper == u[x] * quint64(0x0101010101010101);
+            if (uniform) {
+                lookUp(x);
+                if (!over || entry >= 0xff000000u) {
+                    std::fill(out + x, out + x + 8, entry);
+                    continue;
+                }
+                if (entry == 0)
+                    continue;
             }
 #if defined(__SSE2__)
             if (over) {
-                // Eight pixels of the unions over eight different ones.
-                quint32 laying[8];
-                for (int k = 0; k < 8; ++k) {
-                    if (!uniform || k == 0)
+                // Eight pixels of the unions over eight others.
+                alignas(16) quint32 laying[8];
+                if (uniform) {
+                    std::fill(laying, laying + 8, entry);
+                } else {
+                    for (int k = 0; k < 8; ++k) {
                         lookUp(x + k);
-                    laying[k] = entry;
+                        laying[k] = entry;
+                    }
                 }
-                if (uniform && entry == 0)
-                    continue;
                 for (int k = 0; k < 8; k += 4) {
                     auto* o = reinterpret_cast<__m128i*>(out + x + k);
-                    _mm_storeu_si128(o, overFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(laying + k)),
+                    _mm_storeu_si128(o, overFour(_mm_load_si128(reinterpret_cast<const __m128i*>(laying + k)),
                                                  _mm_loadu_si128(o)));
                 }
                 continue;
@@ -587,12 +595,12 @@ public:
 #endif
             for (int k = x; k < x + 8; ++k) {
                 lookUp(k);
-                out[k] = laid(out[k]);
+                out[k] = laidOver(entry, out[k], over);
             }
         }
         for (; x < width; ++x) {
             lookUp(x);
-            out[x] = laid(out[x]);
+            out[x] = laidOver(entry, out[x], over);
         }
     }
 
@@ -600,7 +608,15 @@ private:
     // Every pair of coverages makes one pixel; only pairs met are worked out.
     static constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
 
-    quint32 pixel(int l, int u) const
+    Q_ALWAYS_INLINE quint32 known(size_t key)
+    {
+        quint32& entry = table_[key];
+        if (entry == unknown)
+            entry = pixel(int(key >> 8), int(key & 0xff));
+        return entry;
+    }
+
+    Q_NEVER_INLINE quint32 pixel(int l, int u) const
     {
         const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
         const double g = upperColor_.opacity * u / 255;
