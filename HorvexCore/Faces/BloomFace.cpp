@@ -648,6 +648,36 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
                      upper.row(area.top() + y), area.width(), false);
 }
 
+// Row y of two masks laid over `out` (device columns) from column `first` to
+// `last`: in pieces where each mask has pixels or has none.
+void composeRow(UnionComposer& composer, quint32* out, int y, int first, int last, const UnionMask& lower,
+                const UnionMask& upper)
+{
+    thread_local std::vector<quint8> nothing;
+    if (nothing.size() < size_t(last - first + 1))
+        nothing.assign(size_t(last - first + 1), 0);
+    std::array<int, 6> cuts{first, last + 1};
+    int count = 2;
+    for (const UnionMask* mask : {&lower, &upper})
+        for (const int at : {mask->area().left(), mask->area().right() + 1})
+            if (at > first && at <= last)
+                cuts[size_t(count++)] = at;
+    for (int k = 1; k < count; ++k)
+        for (int j = k; j > 0 && cuts[size_t(j - 1)] > cuts[size_t(j)]; --j)
+            std::swap(cuts[size_t(j - 1)], cuts[size_t(j)]);
+    const auto rowOf = [&](const UnionMask& mask, int from) {
+        const QRect& a = mask.area();
+        return y >= a.top() && y <= a.bottom() && from >= a.left() && from <= a.right()
+            ? mask.row(y) + (from - a.left())
+            : nothing.data();
+    };
+    for (int k = 0; k + 1 < count; ++k) {
+        const int from = cuts[size_t(k)], to = cuts[size_t(k + 1)];
+        if (to > from)
+            composer.row(out + from, rowOf(lower, from), rowOf(upper, from), to - from, true);
+    }
+}
+
 // The pixel area of two sets of circles together, widened by `margin` and
 // then to whole blocks of 64 pixels, within `bounds`. The wobbling seeds move
 // their bounds by a pixel from frame to frame; whole blocks keep the images'
@@ -1095,9 +1125,11 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         }
         origin = small.topLeft() * f;
     }
+    // Each set of dots gets a mask over its own ink only: the grown ones fill
+    // an inner disc, the waiting ones what lies around it.
     if (!dotArea.isEmpty()) {
-        rasterise(lower, dots.lower, scale, dotArea);
-        rasterise(upper, dots.upper, scale, dotArea);
+        rasterise(lower, dots.lower, scale, pixelBounds(dots.lower, scale, dotArea));
+        rasterise(upper, dots.upper, scale, pixelBounds(dots.upper, scale, dotArea));
     }
     std::optional<HaloEnlarger> enlarger;
     if (!haloArea.isEmpty() && f > 1)
@@ -1117,7 +1149,7 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
                 std::memcpy(out + haloLeft, haloPixels.constScanLine(y - haloArea.top()), size_t(haloArea.width()) * 4);
         }
         if (y >= dotArea.top() && y <= dotArea.bottom())
-            composer.row(out + dotArea.left() - area.left(), lower.row(y), upper.row(y), dotArea.width(), true);
+            composeRow(composer, out - area.left(), y, dotArea.left(), dotArea.right(), lower, upper);
     }
     if (bloomsApart) {
         drawBlooms(context, size, blooms);
