@@ -237,26 +237,44 @@ private:
     static constexpr int tile = 8;
 
     // Which tiles of tile x tile pixels the insides laid so far cover wholly.
+    // Tiles marked while the insides went down are so; the others are looked at.
     void markCoveredTiles()
     {
         tilesWide_ = (area_.width() + tile - 1) / tile;
         const int tilesHigh = (area_.height() + tile - 1) / tile;
-        covered_.assign(size_t(tilesWide_) * size_t(tilesHigh), 1);
-        for (int y = 0; y < area_.height(); ++y) {
-            const quint8* line = coverage_.data() + size_t(y) * size_t(area_.width());
-            quint8* flags = covered_.data() + size_t(y / tile) * size_t(tilesWide_);
-            for (int x = 0; x < area_.width(); x += tile) {
-                quint8& flag = flags[x / tile];
-                if (!flag)
-                    continue;
-                if (x + tile <= area_.width()) {
-                    quint64 eight;
-                    std::memcpy(&eight, line + x, sizeof eight);
-                    flag = eight == ~quint64(0);
-                } else {
-                    flag = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
+        covered_.resize(size_t(tilesWide_) * size_t(tilesHigh), 0);
+        constexpr quint8 open = 2;  // not yet known: covered unless a row says otherwise
+        for (int ty = 0; ty < tilesHigh; ++ty) {
+            quint8* flags = covered_.data() + size_t(ty) * size_t(tilesWide_);
+            bool looking = false;
+            for (int tx = 0; tx < tilesWide_; ++tx)
+                if (!flags[tx]) {
+                    flags[tx] = open;
+                    looking = true;
+                }
+            if (!looking)
+                continue;
+            for (int y = ty * tile; y < std::min(area_.height(), ty * tile + tile); ++y) {
+                const quint8* line = coverage_.data() + size_t(y) * size_t(area_.width());
+                for (int tx = 0; tx < tilesWide_; ++tx) {
+                    if (flags[tx] != open)
+                        continue;
+                    const int x = tx * tile;
+                    bool full;
+                    if (x + tile <= area_.width()) {
+                        quint64 eight;
+                        std::memcpy(&eight, line + x, sizeof eight);
+                        full = eight == ~quint64(0);
+                    } else {
+                        full = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
+                    }
+                    if (!full)
+                        flags[tx] = 0;
                 }
             }
+            for (int tx = 0; tx < tilesWide_; ++tx)
+                if (flags[tx] == open)
+                    flags[tx] = 1;
         }
     }
 
