@@ -505,21 +505,6 @@ void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale
     mask.add(device);
 }
 
-// Whether the eight bytes or pixels from p on are all alike.
-inline bool uniformBytes(const quint8* p)
-{
-    quint64 eight;
-    std::memcpy(&eight, p, sizeof eight);
-    return eight == p[0] * quint64(0x0101010101010101);
-}
-
-inline bool uniformPixels(const quint32* p)
-{
-    return ((p[0] ^ p[1]) | (p[0] ^ p[2]) | (p[0] ^ p[3]) | (p[0] ^ p[4]) | (p[0] ^ p[5]) | (p[0] ^ p[6])
-            | (p[0] ^ p[7]))
-        == 0;
-}
-
 #if defined(__SSE2__)
 // Four premultiplied pixels laid over four others: pixel + byteMul(under, 255 -
 // the pixel's alpha), worked out in 16-bit lanes, where it stays exact.
