@@ -15,6 +15,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace horvex {
 
 namespace {
@@ -233,26 +237,44 @@ private:
     static constexpr int tile = 8;
 
     // Which tiles of tile x tile pixels the insides laid so far cover wholly.
+    // Tiles marked while the insides went down are so; the others are looked at.
     void markCoveredTiles()
     {
         tilesWide_ = (area_.width() + tile - 1) / tile;
         const int tilesHigh = (area_.height() + tile - 1) / tile;
-        covered_.assign(size_t(tilesWide_) * size_t(tilesHigh), 1);
-        for (int y = 0; y < area_.height(); ++y) {
-            const quint8* line = coverage_.data() + size_t(y) * size_t(area_.width());
-            quint8* flags = covered_.data() + size_t(y / tile) * size_t(tilesWide_);
-            for (int x = 0; x < area_.width(); x += tile) {
-                quint8& flag = flags[x / tile];
-                if (!flag)
-                    continue;
-                if (x + tile <= area_.width()) {
-                    quint64 eight;
-                    std::memcpy(&eight, line + x, sizeof eight);
-                    flag = eight == ~quint64(0);
-                } else {
-                    flag = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
+        covered_.resize(size_t(tilesWide_) * size_t(tilesHigh), 0);
+        constexpr quint8 open = 2;  // not yet known: covered unless a row says otherwise
+        for (int ty = 0; ty < tilesHigh; ++ty) {
+            quint8* flags = covered_.data() + size_t(ty) * size_t(tilesWide_);
+            bool looking = false;
+            for (int tx = 0; tx < tilesWide_; ++tx)
+                if (!flags[tx]) {
+                    flags[tx] = open;
+                    looking = true;
+                }
+            if (!looking)
+                continue;
+            for (int y = ty * tile; y < std::min(area_.height(), ty * tile + tile); ++y) {
+                const quint8* line = coverage_.data() + size_t(y) * size_t(area_.width());
+                for (int tx = 0; tx < tilesWide_; ++tx) {
+                    if (flags[tx] != open)
+                        continue;
+                    const int x = tx * tile;
+                    bool full;
+                    if (x + tile <= area_.width()) {
+                        quint64 eight;
+                        std::memcpy(&eight, line + x, sizeof eight);
+                        full = eight == ~quint64(0);
+                    } else {
+                        full = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
+                    }
+                    if (!full)
+                        flags[tx] = 0;
                 }
             }
+            for (int tx = 0; tx < tilesWide_; ++tx)
+                if (flags[tx] == open)
+                    flags[tx] = 1;
         }
     }
 
@@ -319,50 +341,91 @@ private:
             const int i = int(v);
             return i + (v > i);
         };
-        for (int row = top; row <= bottom; ++row) {
-            const double dy = row + 0.5 - y;
-            quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
-            if constexpr (inside) {
-                // Only the pixels wholly inside are laid down in this pass.
-                if (std::abs(dy) >= inner)
-                    continue;
-                const double full = std::sqrt(inner * inner - dy * dy);
-                const int fullLeft = std::max(area_.left(), ceilOf(x - full - 0.5));
-                const int fullRight = std::min(area_.right(), floorOf(x + full - 0.5));
-                if (fullLeft <= fullRight)
-                    std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
-                continue;
-            }
-            if (std::abs(dy) >= outer)
-                continue;
-            const double reach = std::sqrt(outer * outer - dy * dy);
-            const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
-            const int left = std::max(area_.left(), ceilOf(x - reach - 0.5));
-            const int right = std::min(area_.right(), floorOf(x + reach - 0.5));
+        // Whether the columns the circle's rows first..last reach (within
+        // `extent` of its centre) lie in covered tiles of one tile row: then
+        // those rows have nothing left to add.
+        const auto bandCovered = [&](int first, int last, double extent) {
+            const double nearest = y < first + 0.5 ? first + 0.5 - y : y > last + 0.5 ? y - (last + 0.5) : 0.0;
+            if (nearest >= extent)
+                return false;
+            const double half = std::sqrt(extent * extent - nearest * nearest);
+            const int left = std::max(area_.left(), ceilOf(x - half - 0.5));
+            const int right = std::min(area_.right(), floorOf(x + half - 0.5));
             if (left > right)
-                continue;
-            int fullLeft = right + 1, fullRight = right;
-            if (full >= 0) {
-                fullLeft = std::max(left, ceilOf(x - full - 0.5));
-                fullRight = std::min(right, floorOf(x + full - 0.5));
-                if (fullLeft > fullRight)
-                    fullLeft = right + 1, fullRight = right;
-            }
-            const auto edge = [&](int column) {
-                quint8& m = line[column];
-                if (m == 255)
-                    return;
-                const double dx = column + 0.5 - x;
-                const double d = std::sqrt(dx * dx + dy * dy);
-                const double c = d > 1e-9 ? edgeCoverage(r - d, dx / d, dy / d) : std::min(1.0, r / fringe);
-                const int cover = int(c * 255 + 0.5);
-                m = quint8(m + (cover * (255 - m) + 127) / 255);
-            };
-            for (int column = left; column < std::min(fullLeft, right + 1); ++column)
-                edge(column);
-            for (int column = std::max(fullRight + 1, left); column <= right; ++column)
-                edge(column);
+                return false;
+            const quint8* flags = covered_.data() + size_t((first - area_.top()) / tile) * size_t(tilesWide_);
+            for (int tx = (left - area_.left()) / tile; tx <= (right - area_.left()) / tile; ++tx)
+                if (!flags[tx])
+                    return false;
+            return true;
+        };
+        for (int row = top; row <= bottom;) {
+            const int bandEnd = std::min(bottom, area_.top() + ((row - area_.top()) / tile + 1) * tile - 1);
+            if (bandCovered(row, bandEnd, inside ? inner : outer))
+                row = bandEnd + 1;
+            else
+                for (; row <= bandEnd; ++row)
+                    addRow<inside>(x, y, r, row);
         }
+    }
+
+    // Row `row` of the circle add() lays down.
+    template <bool inside>
+    void addRow(double x, double y, double r, int row)
+    {
+        constexpr double fringe = 0.7072;
+        const double outer = r + fringe;
+        const double inner = r - fringe;
+        const auto floorOf = [](double v) {
+            const int i = int(v);
+            return i - (v < i);
+        };
+        const auto ceilOf = [](double v) {
+            const int i = int(v);
+            return i + (v > i);
+        };
+        const double dy = row + 0.5 - y;
+        quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
+        if constexpr (inside) {
+            // Only the pixels wholly inside are laid down in this pass.
+            if (std::abs(dy) >= inner)
+                return;
+            const double full = std::sqrt(inner * inner - dy * dy);
+            const int fullLeft = std::max(area_.left(), ceilOf(x - full - 0.5));
+            const int fullRight = std::min(area_.right(), floorOf(x + full - 0.5));
+            if (fullLeft <= fullRight)
+                std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
+            return;
+        }
+        if (std::abs(dy) >= outer)
+            return;
+        const double reach = std::sqrt(outer * outer - dy * dy);
+        const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
+        const int left = std::max(area_.left(), ceilOf(x - reach - 0.5));
+        const int right = std::min(area_.right(), floorOf(x + reach - 0.5));
+        if (left > right)
+            return;
+        int fullLeft = right + 1, fullRight = right;
+        if (full >= 0) {
+            fullLeft = std::max(left, ceilOf(x - full - 0.5));
+            fullRight = std::min(right, floorOf(x + full - 0.5));
+            if (fullLeft > fullRight)
+                fullLeft = right + 1, fullRight = right;
+        }
+        const auto edge = [&](int column) {
+            quint8& m = line[column];
+            if (m == 255)
+                return;
+            const double dx = column + 0.5 - x;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double c = d > 1e-9 ? edgeCoverage(r - d, dx / d, dy / d) : std::min(1.0, r / fringe);
+            const int cover = int(c * 255 + 0.5);
+            m = quint8(m + (cover * (255 - m) + 127) / 255);
+        };
+        for (int column = left; column < std::min(fullLeft, right + 1); ++column)
+            edge(column);
+        for (int column = std::max(fullRight + 1, left); column <= right; ++column)
+            edge(column);
     }
 
     QRect area_;
@@ -442,20 +505,23 @@ void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale
     mask.add(device);
 }
 
-// Whether the eight bytes or pixels from p on are all alike.
-inline bool uniformBytes(const quint8* p)
+#if defined(__SSE2__)
+// Four premultiplied pixels laid over four others: pixel + byteMul(under, 255 -
+// the pixel's alpha), worked out in 16-bit lanes, where it stays exact.
+inline __m128i overFour(__m128i pixel, __m128i under)
 {
-    quint64 eight;
-    std::memcpy(&eight, p, sizeof eight);
-    return eight == p[0] * quint64(0x0101010101010101);
+    const __m128i zero = _mm_setzero_si128(), rounding = _mm_set1_epi16(0x80);
+    const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(pixel, 24));
+    const __m128i both = _mm_or_si128(rest, _mm_slli_epi32(rest, 16));
+    const auto mul = [&](__m128i c, __m128i a) {
+        const __m128i t = _mm_mullo_epi16(c, a);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), rounding), 8);
+    };
+    const __m128i low = mul(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(both, both));
+    const __m128i high = mul(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(both, both));
+    return _mm_add_epi32(pixel, _mm_packus_epi16(low, high));
 }
-
-inline bool uniformPixels(const quint32* p)
-{
-    return ((p[0] ^ p[1]) | (p[0] ^ p[2]) | (p[0] ^ p[3]) | (p[0] ^ p[4]) | (p[0] ^ p[5]) | (p[0] ^ p[6])
-            | (p[0] ^ p[7]))
-        == 0;
-}
+#endif
 
 // A pixel laid over another (`over`) or in its place.
 Q_ALWAYS_INLINE quint32 laidOver(quint32 pixel, quint32 under, bool over)
@@ -466,67 +532,152 @@ Q_ALWAYS_INLINE quint32 laidOver(quint32 pixel, quint32 under, bool over)
 }
 
 // Two unions over the same area in their colours, `upper` laid over `lower`,
-// as premultiplied pixels. Each union is its colour at its opacity wherever it
-// covers a pixel: the two sets' fills composed one after the other. With
-// `over`, the result is laid over what the image holds at `at` already (the
-// surface's own rounding); otherwise the image becomes the area's size and
-// holds the result alone.
-void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
-                   const Color& upperColor, bool over = false, QPoint at = QPoint())
-{
-    // Every pair of coverages makes one pixel; only pairs met are worked out.
-    constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
-    thread_local std::vector<quint32> table;
-    table.assign(256 * 256, unknown);
-    const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-    const auto pixel = [&](int l, int u) {
-        const double g = upperColor.opacity * u / 255;
-        const double under = lowerColor.opacity * l / 255 * (1 - g);
-        return channel(g + under) << 24 | channel(upperColor.red * g + lowerColor.red * under) << 16
-            | channel(upperColor.green * g + lowerColor.green * under) << 8
-            | channel(upperColor.blue * g + lowerColor.blue * under);
-    };
-    const QRect& area = lower.area();
-    if (!over && image.size() != area.size())
-        image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || !image.rect().contains(QRect(at, area.size())))
-        return;
-    // A host may still hold last frame's picture: writing detaches from it.
-    for (int y = 0; y < area.height(); ++y) {
-        auto* out = reinterpret_cast<quint32*>(image.scanLine(at.y() + y)) + at.x();
-        const quint8* l = lower.row(area.top() + y);
-        const quint8* u = upper.row(area.top() + y);
+// as premultiplied pixels, a row at a time. Each union is its colour at its
+// opacity wherever it covers a pixel: the two sets' fills composed one after
+// the other. With `over`, the result is laid over what the row holds already
+// (the surface's own rounding); otherwise it takes the row's place. One
+// composer at a time per thread: they share their table.
+class UnionComposer {
+public:
+    UnionComposer(const Color& lowerColor, const Color& upperColor) : lowerColor_(lowerColor), upperColor_(upperColor)
+    {
+        table_.assign(256 * 256, unknown);
+    }
+
+    void row(quint32* out, const quint8* l, const quint8* u, int width, bool over)
+    {
         // Runs of one pair are common (the unions' insides): the last entry is
-        // kept at hand, and eight pixels of one pair over one colour are one.
+        // kept at hand, and eight pixels of one pair are looked up once.
         size_t lastKey = size_t(-1);
         quint32 entry = 0;
-        const auto lookUp = [&](int x) {
+        const auto lookUp = [&](int x) __attribute__((always_inline)) {
             const size_t key = size_t(l[x]) << 8 | u[x];
             if (key != lastKey) {
                 lastKey = key;
-                quint32& known = table[key];
-                if (known == unknown)
-                    known = pixel(l[x], u[x]);
-                entry = known;
+                entry = known(key);
             }
         };
-        const auto laid = [&](quint32 under) { return laidOver(entry, under, over); };
         int x = 0;
-        for (; x + 8 <= area.width(); x += 8) {
-            if (uniformBytes(l + x) && uniformBytes(u + x) && (!over || uniformPixels(out + x))) {
+        for (; x + 8 <= width; x += 8) {
+            quint64 lower, upper;
+            std::memcpy(&lower, l + x, sizeof lower);
+            std::memcpy(&upper, u + x, sizeof upper);
+            // Where neither union reaches, nothing is laid over what is there.
+            if (over && (lower | upper) == 0)
+                continue;
+            const bool uniform = lower == l[x] * quint64(0x0101010101010101)
+                && upper == u[x] * quint64(0x0101010101010101);
+            if (uniform) {
                 lookUp(x);
-                std::fill(out + x, out + x + 8, laid(out[x]));
+                if (!over || entry >= 0xff000000u) {
+                    std::fill(out + x, out + x + 8, entry);
+                    continue;
+                }
+                if (entry == 0)
+                    continue;
+            }
+#if defined(__SSE2__)
+            if (over) {
+                // Eight pixels of the unions over eight others.
+                alignas(16) quint32 laying[8];
+                if (uniform) {
+                    std::fill(laying, laying + 8, entry);
+                } else {
+                    for (int k = 0; k < 8; ++k) {
+                        lookUp(x + k);
+                        laying[k] = entry;
+                    }
+                }
+                for (int k = 0; k < 8; k += 4) {
+                    auto* o = reinterpret_cast<__m128i*>(out + x + k);
+                    _mm_storeu_si128(o, overFour(_mm_load_si128(reinterpret_cast<const __m128i*>(laying + k)),
+                                                 _mm_loadu_si128(o)));
+                }
                 continue;
             }
+#endif
             for (int k = x; k < x + 8; ++k) {
                 lookUp(k);
-                out[k] = laid(out[k]);
+                out[k] = laidOver(entry, out[k], over);
             }
         }
-        for (; x < area.width(); ++x) {
+        for (; x < width; ++x) {
             lookUp(x);
-            out[x] = laid(out[x]);
+            out[x] = laidOver(entry, out[x], over);
         }
+    }
+
+private:
+    // Every pair of coverages makes one pixel; only pairs met are worked out.
+    static constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
+
+    Q_ALWAYS_INLINE quint32 known(size_t key)
+    {
+        quint32& entry = table_[key];
+        if (entry == unknown)
+            entry = pixel(int(key >> 8), int(key & 0xff));
+        return entry;
+    }
+
+    Q_NEVER_INLINE quint32 pixel(int l, int u) const
+    {
+        const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+        const double g = upperColor_.opacity * u / 255;
+        const double under = lowerColor_.opacity * l / 255 * (1 - g);
+        return channel(g + under) << 24 | channel(upperColor_.red * g + lowerColor_.red * under) << 16
+            | channel(upperColor_.green * g + lowerColor_.green * under) << 8
+            | channel(upperColor_.blue * g + lowerColor_.blue * under);
+    }
+
+    Color lowerColor_, upperColor_;
+    static thread_local std::vector<quint32> table_;
+};
+
+thread_local std::vector<quint32> UnionComposer::table_;
+
+// Two unions in their colours as an image of their area's size.
+void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
+                   const Color& upperColor)
+{
+    const QRect& area = lower.area();
+    if (image.size() != area.size())
+        image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    UnionComposer composer(lowerColor, upperColor);
+    // A host may still hold last frame's picture: writing detaches from it.
+    for (int y = 0; y < area.height(); ++y)
+        composer.row(reinterpret_cast<quint32*>(image.scanLine(y)), lower.row(area.top() + y),
+                     upper.row(area.top() + y), area.width(), false);
+}
+
+// Row y of two masks laid over `out` (device columns) from column `first` to
+// `last`: in pieces where each mask has pixels or has none.
+void composeRow(UnionComposer& composer, quint32* out, int y, int first, int last, const UnionMask& lower,
+                const UnionMask& upper)
+{
+    thread_local std::vector<quint8> nothing;
+    if (nothing.size() < size_t(last - first + 1))
+        nothing.assign(size_t(last - first + 1), 0);
+    std::array<int, 6> cuts{first, last + 1};
+    int count = 2;
+    for (const UnionMask* mask : {&lower, &upper})
+        for (const int at : {mask->area().left(), mask->area().right() + 1})
+            if (at > first && at <= last)
+                cuts[size_t(count++)] = at;
+    for (int k = 1; k < count; ++k)
+        for (int j = k; j > 0 && cuts[size_t(j - 1)] > cuts[size_t(j)]; --j)
+            std::swap(cuts[size_t(j - 1)], cuts[size_t(j)]);
+    const auto rowOf = [&](const UnionMask& mask, int from) {
+        const QRect& a = mask.area();
+        return y >= a.top() && y <= a.bottom() && from >= a.left() && from <= a.right()
+            ? mask.row(y) + (from - a.left())
+            : nothing.data();
+    };
+    for (int k = 0; k + 1 < count; ++k) {
+        const int from = cuts[size_t(k)], to = cuts[size_t(k + 1)];
+        if (to > from)
+            composer.row(out + from, rowOf(lower, from), rowOf(upper, from), to - from, true);
     }
 }
 
@@ -611,12 +762,10 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
         const double half = std::sqrt(reach * reach - dy * dy);
         const int first = std::max(area.left(), int(std::floor(X - half - 0.5)));
         const int last = std::min(area.right(), int(std::ceil(X + half - 0.5)));
-        for (int column = first; column <= last; ++column) {
-            const double dx = column + 0.5 - X;
-            const double d = std::sqrt(dx * dx + dy * dy);
+        // The pixel at distance d from the centre, dx across: nothing beyond the glow.
+        const auto pixelAt = [&](double d, double dx) {
             if (d >= reach)
-                continue;
-            quint32 pixel;
+                return 0u;
             if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
                 quint32& known = byDistance[size_t(d * steps + 0.5)];
                 if (known == unknown) {
@@ -625,13 +774,40 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
                     const double dot = d <= solidDot ? c.opacity : 0.0;
                     known = pixelFor(dot + glowing * (1 - dot));
                 }
-                pixel = known;
-            } else {
-                // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
-                const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
-                const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
-                pixel = pixelFor(dot + glowing * (1 - dot));
+                return known;
             }
+            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
+            const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
+            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
+            return pixelFor(dot + glowing * (1 - dot));
+        };
+        int column = first;
+#if defined(__SSE2__)
+        if (under) {
+            // Four distances and four pixels laid under at once.
+            const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X), dy2 = _mm_set1_pd(dy * dy);
+            for (; column + 3 <= last; column += 4) {
+                alignas(16) double dx[4], d[4];
+                for (int k = 0; k < 4; k += 2) {
+                    const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + k + 1, column + k));
+                    const __m128d across = _mm_sub_pd(_mm_add_pd(at, half), centre);
+                    _mm_store_pd(dx + k, across);
+                    _mm_store_pd(d + k, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across, across), dy2)));
+                }
+                alignas(16) quint32 laying[4];
+                for (int k = 0; k < 4; ++k)
+                    laying[k] = pixelAt(d[k], dx[k]);
+                auto* o = reinterpret_cast<__m128i*>(out + column);
+                _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), _mm_load_si128(reinterpret_cast<const __m128i*>(laying))));
+            }
+        }
+#endif
+        for (; column <= last; ++column) {
+            const double dx = column + 0.5 - X;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d >= reach)
+                continue;
+            const quint32 pixel = pixelAt(d, dx);
             quint32& o = out[column];
             o = under ? o + byteMul(pixel, 255 - (o >> 24)) : pixel;
         }
@@ -686,69 +862,183 @@ inline quint32 blendPixels(quint32 a, quint32 b, quint32 t)
     return even | odd;
 }
 
-// Enlarges `small`, whose pixels stand for f x f blocks, bilinearly: the
-// pixels of `need` (full-resolution coordinates, the small image's corner at
-// the origin) go to `out` at `need`'s place plus `offset`. Samples sit at the
-// blocks' centres; beyond the outer ones the nearest is held.
-void enlarge(const QImage& small, int f, const QRect& need, QImage& out, QPoint offset)
+#if defined(__SSE2__)
+// blendPixels on four pixels, each channel weighing its own 16-bit t (t and
+// 256 - t, low pixels then high pixels). The sums stay below 2^16, so 16-bit
+// lanes give the same bytes.
+inline __m128i blendFour(__m128i a, __m128i b, __m128i tLow, __m128i tHigh)
 {
-    const int sw = small.width(), sh = small.height();
-    if (need.isEmpty() || sw <= 0 || sh <= 0)
-        return;
+    const __m128i zero = _mm_setzero_si128(), whole = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+    const auto mix = [&](__m128i x, __m128i y, __m128i t) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(x, _mm_sub_epi16(whole, t)), _mm_mullo_epi16(y, t));
+        return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    return _mm_packus_epi16(mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), tLow),
+                            mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), tHigh));
+}
+#endif
+
+// Enlarges `small`, whose pixels stand for f x f blocks, bilinearly, a row at
+// a time: the pixels of `need` (full-resolution coordinates, the small image's
+// corner at the origin). Samples sit at the blocks' centres; beyond the outer
+// ones the nearest is held. Rows are asked for from the top down; only the two
+// small rows the current one blends are kept widened.
+class HaloEnlarger {
+public:
+    HaloEnlarger(const QImage& small, int f, const QRect& need) : small_(small), f_(f), need_(need)
+    {
+        const int width = need.width();
+        if (width <= 0 || small.width() <= 0 || small.height() <= 0)
+            return;
+        lo_.resize(size_t(width));
+        hi_.resize(size_t(width));
+        weights_.resize(size_t(width) * 4);
+        for (int x = 0; x < width; ++x) {
+            const Tap tap = tapFor(need.left() + x, small.width());
+            lo_[size_t(x)] = tap.lo;
+            hi_[size_t(x)] = tap.hi;
+            std::fill_n(weights_.begin() + ptrdiff_t(x) * 4, 4, quint16(tap.t));
+        }
+        for (Widened& w : widened_) {
+            w.row = -1;
+            w.pixels.resize(size_t(width));
+        }
+    }
+
+    // Row y (need's coordinates) into `out`, need.width() pixels.
+    void row(int y, quint32* out)
+    {
+        const int width = need_.width();
+        if (lo_.empty())
+            return;
+        const Tap tap = tapFor(y, small_.height());
+        const quint32* a = widenedRow(tap.lo, tap.hi);
+        if (tap.t == 0 || tap.lo == tap.hi) {
+            std::memcpy(out, a, size_t(width) * 4);
+            return;
+        }
+        const quint32* b = widenedRow(tap.hi, tap.lo);
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i t = _mm_set1_epi16(short(tap.t));
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+            const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), blendFour(pa, pb, t, t));
+        }
+#endif
+        for (; x < width; ++x)
+            out[x] = blendPixels(a[x], b[x], tap.t);
+    }
+
+private:
     struct Tap {
         int lo, hi;
         quint32 t;
     };
+    struct Widened {
+        int row;
+        std::vector<quint32> pixels;
+    };
+
     // (i + 0.5) / f - 0.5 in 1/256 steps, clamped to the samples.
-    const auto tapFor = [f](int i, int n) {
-        const int pos = ((2 * i + 1) * 128) / f - 128;
+    Tap tapFor(int i, int n) const
+    {
+        const int pos = ((2 * i + 1) * 128) / f_ - 128;
         const int fl = pos >= 0 ? pos / 256 : -((-pos + 255) / 256);
         return Tap{std::clamp(fl, 0, n - 1), std::clamp(fl + 1, 0, n - 1), quint32(pos - fl * 256)};
-    };
-    const int width = need.width();
-    thread_local std::vector<Tap> taps;
-    taps.resize(size_t(width));
-    for (int x = 0; x < width; ++x)
-        taps[size_t(x)] = tapFor(need.left() + x, sw);
-    // Each small row widened once, when first wanted; two of them make a row.
-    thread_local std::vector<quint32> wide;
-    thread_local std::vector<int> widened;
-    wide.resize(size_t(width) * size_t(sh));
-    widened.assign(size_t(sh), 0);
-    const auto widenedRow = [&](int row) {
-        quint32* w = wide.data() + size_t(row) * size_t(width);
-        if (!widened[size_t(row)]) {
-            widened[size_t(row)] = 1;
-            const auto* in = reinterpret_cast<const quint32*>(small.constScanLine(row));
-            for (int x = 0; x < width; ++x) {
-                const Tap& tap = taps[size_t(x)];
-                w[x] = in[tap.lo] == in[tap.hi] ? in[tap.lo] : blendPixels(in[tap.lo], in[tap.hi], tap.t);
-            }
-        }
-        return w;
-    };
-    for (int y = need.top(); y <= need.bottom(); ++y) {
-        const Tap tap = tapFor(y, sh);
-        auto* o = reinterpret_cast<quint32*>(out.scanLine(y + offset.y())) + need.left() + offset.x();
-        const quint32* a = widenedRow(tap.lo);
-        if (tap.t == 0 || tap.lo == tap.hi) {
-            std::memcpy(o, a, size_t(width) * 4);
-            continue;
-        }
-        const quint32* b = widenedRow(tap.hi);
-        int x = 0;
-        for (; x + 8 <= width; x += 8) {
-            if (uniformPixels(a + x) && uniformPixels(b + x)) {
-                std::fill(o + x, o + x + 8, a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t));
-                continue;
-            }
-            for (int k = x; k < x + 8; ++k)
-                o[k] = a[k] == b[k] ? a[k] : blendPixels(a[k], b[k], tap.t);
-        }
-        for (; x < width; ++x)
-            o[x] = a[x] == b[x] ? a[x] : blendPixels(a[x], b[x], tap.t);
     }
-}
+
+    // Small row `row` widened, evicting any row but `keep`.
+    const quint32* widenedRow(int row, int keep)
+    {
+        for (Widened& w : widened_)
+            if (w.row == row)
+                return w.pixels.data();
+        Widened& w = widened_[0].row == keep ? widened_[1] : widened_[0];
+        w.row = row;
+        const auto* in = reinterpret_cast<const quint32*>(small_.constScanLine(row));
+        quint32* out = w.pixels.data();
+        const int width = need_.width();
+        int x = 0;
+#if defined(__SSE2__)
+        x = widenBlocks(in, out);
+        for (; x + 4 <= width; x += 4) {
+            const int* l = lo_.data() + x;
+            const int* h = hi_.data() + x;
+            const __m128i pa = _mm_set_epi32(int(in[l[3]]), int(in[l[2]]), int(in[l[1]]), int(in[l[0]]));
+            const __m128i pb = _mm_set_epi32(int(in[h[3]]), int(in[h[2]]), int(in[h[1]]), int(in[h[0]]));
+            const auto* t = reinterpret_cast<const __m128i*>(weights_.data() + size_t(x) * 4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             blendFour(pa, pb, _mm_loadu_si128(t), _mm_loadu_si128(t + 1)));
+        }
+#endif
+        for (; x < width; ++x)
+            out[x] = blendPixels(in[lo_[size_t(x)]], in[hi_[size_t(x)]], weights_[size_t(x) * 4]);
+        return out;
+    }
+
+#if defined(__SSE2__)
+    // Widens a row for f = 2 and 4 up to the returned column (the rest go the
+    // general way): whole blocks of f pixels, where the taps repeat from
+    // block to block, up to where a block would reach the last sample; the
+    // columns before the first whole block one by one.
+    int widenBlocks(const quint32* in, quint32* out) const
+    {
+        const int width = need_.width(), sw = small_.width();
+        if (f_ != 2 && f_ != 4)
+            return 0;
+        // Blocks start where columns are a multiple of f; the first block
+        // blends the first sample with itself and goes the general way.
+        int start = (f_ - need_.left() % f_) % f_;
+        if ((need_.left() + start) / f_ < 1)
+            start += f_;
+        if (start + f_ > width)
+            return 0;
+        // A block's columns blend samples k - 1 and k, then k and k + 1.
+        const int k0 = (need_.left() + start) / f_;
+        for (int j = 0; j < f_; ++j) {
+            const bool later = j >= f_ / 2;
+            if (lo_[size_t(start + j)] != k0 - 1 + later || hi_[size_t(start + j)] != k0 + later)
+                return 0;
+        }
+        for (int j = 0; j < start; ++j)
+            out[j] = blendPixels(in[lo_[size_t(j)]], in[hi_[size_t(j)]], weights_[size_t(j) * 4]);
+        const auto weight = [&](int j) { return short(weights_[size_t(start + j) * 4]); };
+        int x = start, k = k0;
+        if (f_ == 2) {
+            const __m128i first = _mm_set1_epi16(weight(0)), second = _mm_set1_epi16(weight(1));
+            for (; x + 8 <= width && k + 4 <= sw - 1; x += 8, k += 4) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k - 1));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 1));
+                const __m128i even = blendFour(a, b, first, first), odd = blendFour(b, c, second, second);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi32(even, odd));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi32(even, odd));
+            }
+        } else {
+            const __m128i low = _mm_set_epi16(weight(1), weight(1), weight(1), weight(1), weight(0), weight(0),
+                                              weight(0), weight(0));
+            const __m128i high = _mm_set_epi16(weight(3), weight(3), weight(3), weight(3), weight(2), weight(2),
+                                               weight(2), weight(2));
+            for (; x + 4 <= width && k + 2 <= sw - 1; x += 4, ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k - 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                 blendFour(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 0, 0)),
+                                           _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)), low, high));
+            }
+        }
+        return x;
+    }
+#endif
+
+    const QImage& small_;
+    int f_;
+    QRect need_;
+    std::vector<int> lo_, hi_;
+    std::vector<quint16> weights_;  // each column's t, once per channel
+    std::array<Widened, 2> widened_;
+};
 
 // The power-of-two reduction the halos are blurred at: as long as a reduced
 // pixel stays well within the blur's standard deviation.
@@ -811,14 +1101,16 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
         return false;
-    // The halos' picture covers the whole area but for an empty halo set.
-    if (haloArea != area)
-        pixels.fill(0);
+    // The halos are made first, blurred, at their own resolution; the picture
+    // is then put together a row at a time, halos enlarged and dots laid over
+    // them while the row is at hand.
+    int f = 1;
+    QPoint origin;
     if (!haloArea.isEmpty()) {
         // A blur this wide has no detail finer than a few pixels: the halos are
         // laid down, composed and blurred at a reduced resolution and enlarged
         // bilinearly, which stays within a level or two of the full one.
-        const int f = haloReduction(sigma);
+        f = haloReduction(sigma);
         const auto down = [f](int v) { return v >= 0 ? v / f : -((-v + f - 1) / f); };
         const QRect small(QPoint(down(haloArea.left()), down(haloArea.top())),
                           QPoint(down(haloArea.right()), down(haloArea.bottom())));
@@ -829,21 +1121,38 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
             return false;
         if (f == 1) {
             gaussianBlur(haloPixels, sigma, canvas.translated(-haloArea.topLeft()));
-            for (int y = 0; y < haloArea.height(); ++y)
-                std::memcpy(pixels.scanLine(haloArea.top() - area.top() + y) + 4 * (haloArea.left() - area.left()),
-                            haloPixels.constScanLine(y), size_t(haloArea.width()) * 4);
         } else {
             // What the block average and the enlargement blur already (about a
             // quarter of a reduced pixel's variance) is left out here.
             gaussianBlur(haloPixels, std::sqrt(std::max(0.0, sigma * sigma / (f * f) - 0.25)));
-            const QPoint origin = small.topLeft() * f;
-            enlarge(haloPixels, f, haloArea.translated(-origin), pixels, origin - area.topLeft());
         }
+        origin = small.topLeft() * f;
     }
+    // Each set of dots gets a mask over its own ink only: the grown ones fill
+    // an inner disc, the waiting ones what lies around it.
     if (!dotArea.isEmpty()) {
-        rasterise(lower, dots.lower, scale, dotArea);
-        rasterise(upper, dots.upper, scale, dotArea);
-        composeUnions(pixels, lower, dots.lowerColor, upper, dots.upperColor, true, dotArea.topLeft() - area.topLeft());
+        rasterise(lower, dots.lower, scale, pixelBounds(dots.lower, scale, dotArea));
+        rasterise(upper, dots.upper, scale, pixelBounds(dots.upper, scale, dotArea));
+    }
+    std::optional<HaloEnlarger> enlarger;
+    if (!haloArea.isEmpty() && f > 1)
+        enlarger.emplace(haloPixels, f, haloArea.translated(-origin));
+    UnionComposer composer(dots.lowerColor, dots.upperColor);
+    const int haloLeft = haloArea.left() - area.left(), haloRight = haloLeft + haloArea.width();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* out = reinterpret_cast<quint32*>(pixels.scanLine(y - area.top()));
+        if (haloArea.isEmpty() || y < haloArea.top() || y > haloArea.bottom()) {
+            std::fill(out, out + area.width(), 0u);
+        } else {
+            std::fill(out, out + haloLeft, 0u);
+            std::fill(out + haloRight, out + area.width(), 0u);
+            if (enlarger)
+                enlarger->row(y - origin.y(), out + haloLeft);
+            else
+                std::memcpy(out + haloLeft, haloPixels.constScanLine(y - haloArea.top()), size_t(haloArea.width()) * 4);
+        }
+        if (y >= dotArea.top() && y <= dotArea.bottom())
+            composeRow(composer, out - area.left(), y, dotArea.left(), dotArea.right(), lower, upper);
     }
     if (bloomsApart) {
         drawBlooms(context, size, blooms);
