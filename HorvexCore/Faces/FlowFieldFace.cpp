@@ -236,7 +236,8 @@ public:
                 y0_ = r * tile;
                 x1_ = std::min(width_, x0_ + tile) - 1;
                 y1_ = std::min(height_, y0_ + tile) - 1;
-                inTile_.fill(0u);
+                for (int y = y0_; y <= y1_; ++y)
+                    std::fill_n(pixels_ + y * stride_ + x0_, x1_ - x0_ + 1, 0u);
                 for (quint32 m : reaching[size_t(r) * size_t(columns) + size_t(c)]) {
                     const Mark& mark = marks[m];
                     if (mark.count == 0) {
@@ -256,8 +257,6 @@ public:
                     }
                     flush(mark.premultiplied);
                 }
-                for (int y = y0_; y <= y1_; ++y)
-                    std::copy_n(inTile_.data() + (y - y0_) * tile, x1_ - x0_ + 1, pixels_ + y * stride_ + x0_);
             }
     }
 
@@ -291,7 +290,7 @@ private:
                 float sum = 0;
                 for (size_t i = size_t(x - x0) * columns, e = i + columns; i < e; ++i)
                     sum += std::max(0.0f, std::min(float(y + 1), extent_[i][1]) - std::max(float(y), extent_[i][0]));
-                blend((y - y0_) * tile + x - x0_, int(sum / columns * 255 + 0.5f), premultiplied);
+                blend(pixels_[y * stride_ + x], int(sum / columns * 255 + 0.5f), premultiplied);
             }
     }
 
@@ -332,6 +331,29 @@ private:
         return profiles_.emplace_back(radius);
     }
 
+    // The band's run of one row, between pixel centres `left` and `right`. Its
+    // inputs come by value: the cells it writes could otherwise be any of them,
+    // and each would be read again for every pixel.
+    void bandRun(int y, double vy, double left, double right, double fromX, double ux, double uy, const quint8* band,
+                 int last)
+    {
+        if (!(left <= right))
+            return;
+        const int x0 = std::max(x0_, ceilToInt(std::max(left - 0.5, double(x0_ - 1))));
+        const int x1 = std::min(x1_, floorToInt(std::min(right - 0.5, double(x1_ + 1))));
+        if (x0 > x1)
+            return;
+        quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+        const double scale = Profile::perPixel, stepAcross = uy * scale;
+        double across = (vy * ux - (x0 + 0.5 - fromX) * uy) * scale;
+        // The run lies within the band between the ends: no test per pixel.
+        for (int x = x0; x <= x1; ++x, across -= stepAcross) {
+            const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
+            cells[x] = std::max(cells[x], level);
+        }
+        mark(y, x0, x1);
+    }
+
     // Each segment brings the round cap about its end; only the first brings
     // the one about its start too, as the other starts are earlier ends. The
     // band between the ends is a run per row read straight from the profile;
@@ -356,23 +378,9 @@ private:
         if (length > 1e-9) {
             const int y0 = std::max(y0_, floorToInt(std::min(from.y(), to.y()) - bandReach));
             const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + bandReach));
-            const double scale = Profile::perPixel, stepAcross = uy * scale;
-            // The band's run of one row, between pixel centres `left` and `right`.
-            const auto run = [&](int y, double vy, double left, double right) {
-                if (!(left <= right))
-                    return;
-                const int x0 = std::max(x0_, ceilToInt(std::max(left - 0.5, double(x0_ - 1))));
-                const int x1 = std::min(x1_, floorToInt(std::min(right - 0.5, double(x1_ + 1))));
-                if (x0 > x1)
-                    return;
-                quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
-                double across = (vy * ux - (x0 + 0.5 - from.x()) * uy) * scale;
-                // The run lies within the band between the ends: no test per pixel.
-                for (int x = x0; x <= x1; ++x, across -= stepAcross) {
-                    const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
-                    cells[x] = std::max(cells[x], level);
-                }
-                mark(y, x0, x1);
+            const double fromX = from.x();
+            const auto run = [this, fromX, ux, uy, band, last](int y, double vy, double left, double right) {
+                bandRun(y, vy, left, right, fromX, ux, uy, band, last);
             };
             if (std::abs(ux) >= 1e-6 && std::abs(uy) >= 1e-6) {
                 // Within the band between the ends, 0 <= along <= length and
@@ -421,16 +429,20 @@ private:
         const double reach = profile.radius + 0.75, reachSquared = reach * reach;
         const int y0 = std::max(y0_, floorToInt(end.y() - reach)), y1 = std::min(y1_, floorToInt(end.y() + reach));
         const int x0 = std::max(x0_, floorToInt(end.x() - reach)), x1 = std::min(x1_, floorToInt(end.x() + reach));
+        // Held in locals: the cells written below could otherwise alias them.
+        const double endX = end.x(), endY = end.y(), fromX = from.x(), fromY = from.y();
+        const int distances = profile.distances, centre = band[0];
+        const quint8* const levels = profile.levels.data();
         for (int y = y0; y <= y1; ++y) {
-            const double vy = y + 0.5 - from.y(), ey = y + 0.5 - end.y();
+            const double vy = y + 0.5 - fromY, ey = y + 0.5 - endY;
             quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
             int lo = INT_MAX, hi = INT_MIN;
             for (int x = x0; x <= x1; ++x) {
-                const double ex = x + 0.5 - end.x();
+                const double ex = x + 0.5 - endX;
                 const double squared = ex * ex + ey * ey;
                 if (squared >= reachSquared)
                     continue;
-                const double vx = x + 0.5 - from.x();
+                const double vx = x + 0.5 - fromX;
                 const double along = vx * ux + vy * uy, across = vy * ux - vx * uy;
                 if ((start ? along >= 0 : along <= length) || !(std::abs(across) < bandReach))
                     continue;
@@ -439,12 +451,13 @@ private:
                     continue;
                 int level;
                 if (d < 1e-9) {
-                    level = band[0];
+                    level = centre;
                 } else {
                     const int i = int(d * Profile::perPixel + 0.5);
-                    level = i < profile.distances
-                                ? int(profile.row(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d))[i])
-                                : 0;
+                    level = i < distances ? int(levels[size_t(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d))
+                                                           * size_t(distances)
+                                                       + size_t(i)])
+                                          : 0;
                 }
                 if (level == 0)
                     continue;
@@ -473,12 +486,12 @@ private:
     {
         for (int row = firstRow_; row <= lastRow_; ++row) {
             const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
+            quint8* cells = coverage_.data() + row * tile - x0_;
+            quint32* line = pixels_ + (y0_ + row) * stride_;
             for (int x = from; x <= to; ++x) {
-                const int index = row * tile + x - x0_;
-                quint8& cell = coverage_[size_t(index)];
-                if (cell) {
-                    blend(index, cell, premultiplied);
-                    cell = 0;
+                if (const int cell = cells[x]) {
+                    blend(line[x], cell, premultiplied);
+                    cells[x] = 0;
                 }
             }
             touchedFrom_[size_t(row)] = INT_MAX;
@@ -499,20 +512,17 @@ private:
 
     // Source-over of a solid premultiplied colour at a coverage onto a pixel of
     // the tile, as the painter blends.
-    void blend(int index, int level, quint32 premultiplied)
+    static void blend(quint32& dest, int level, quint32 premultiplied)
     {
         if (level <= 0)
             return;
         const quint32 source = level >= 255 ? premultiplied : times(premultiplied, uint(level));
-        quint32& dest = inTile_[size_t(index)];
         dest = source + times(dest, qAlpha(~source));
     }
 
     quint32* pixels_;
     int stride_, width_, height_;
     int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;  // the tile being drawn, inclusive
-    // The tile's pixels while its marks land, then copied to the image.
-    std::array<quint32, tile * tile> inTile_{};
     // A stroke's coverage of the tile's pixels, all zero between strokes.
     std::array<quint8, tile * tile> coverage_{};
     // The current stroke's touched run on each row of the tile, and its rows.
