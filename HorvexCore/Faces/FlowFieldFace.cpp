@@ -8,11 +8,16 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <vector>
 
 #include <QImage>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace horvex {
 
@@ -334,13 +339,19 @@ private:
     // The band's run of one row, between pixel centres `left` and `right`. Its
     // inputs come by value: the cells it writes could otherwise be any of them,
     // and each would be read again for every pixel.
-    void bandRun(int y, double vy, double left, double right, double fromX, double ux, double uy, const quint8* band,
+    [[gnu::always_inline]] void bandRun(int y, double vy, double left, double right, double fromX, double ux, double uy, const quint8* band,
                  int last)
     {
-        if (!(left <= right))
-            return;
-        const int x0 = std::max(x0_, ceilToInt(std::max(left - 0.5, double(x0_ - 1))));
-        const int x1 = std::min(x1_, floorToInt(std::min(right - 0.5, double(x1_ + 1))));
+        // The bounds held within one pixel beyond the tile on either side (a
+        // bound that is not a number leaves the run empty), then made whole
+        // pixels without a branch: a run whose ends cross holds no pixel centre.
+        const double lo = double(x0_ - 1), hi = double(x1_ + 1);
+        double l = left - 0.5, r = right - 0.5;
+        l = l <= hi ? (l >= lo ? l : lo) : hi;
+        r = r >= lo ? (r <= hi ? r : hi) : lo;
+        int x0 = int(l), x1 = int(r);
+        x0 = std::max(x0_, x0 + (l > x0));
+        x1 = std::min(x1_, x1 - (r < x1));
         if (x0 > x1)
             return;
         quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
@@ -488,11 +499,24 @@ private:
             const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
             quint8* cells = coverage_.data() + row * tile - x0_;
             quint32* line = pixels_ + (y0_ + row) * stride_;
-            for (int x = from; x <= to; ++x) {
-                if (const int cell = cells[x]) {
-                    blend(line[x], cell, premultiplied);
-                    cells[x] = 0;
+            int x = from;
+#if defined(__SSE2__)
+            // Four pixels at a time; a cell the stroke missed (level 0) blends
+            // to the pixel unchanged, so no test per pixel is needed.
+            if (to - from >= 3) {
+                const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
+                for (; x + 3 <= to; x += 4) {
+                    quint32 levels;
+                    std::memcpy(&levels, cells + x, 4);
+                    std::memset(cells + x, 0, 4);
+                    auto* at = reinterpret_cast<__m128i*>(line + x);
+                    _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), levels, colour));
                 }
+            }
+#endif
+            for (; x <= to; ++x) {
+                blend(line[x], cells[x], premultiplied);
+                cells[x] = 0;
             }
             touchedFrom_[size_t(row)] = INT_MAX;
             touchedTo_[size_t(row)] = INT_MIN;
@@ -500,6 +524,34 @@ private:
         firstRow_ = INT_MAX;
         lastRow_ = INT_MIN;
     }
+
+#if defined(__SSE2__)
+    // Each 16-bit lane (a channel times a level) divided by 255, rounded as times() does.
+    static __m128i divide255(__m128i t)
+    {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+    }
+
+    // blend() for four pixels at once, each at its own level (a byte of
+    // `levels`), `colour` the solid colour's channels as 16-bit lanes (twice).
+    static __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i level = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(levels)), zero);  // four 16-bit levels
+        level = _mm_unpacklo_epi16(level, level);                                 // each twice
+        const __m128i half[2] = {_mm_unpacklo_epi32(level, level), _mm_unpackhi_epi32(level, level)};
+        const __m128i pixels[2] = {_mm_unpacklo_epi8(dest, zero), _mm_unpackhi_epi8(dest, zero)};
+        __m128i out[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m128i source = divide255(_mm_mullo_epi16(colour, half[i]));
+            __m128i keep = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
+            keep = _mm_shufflehi_epi16(keep, _MM_SHUFFLE(3, 3, 3, 3));
+            keep = _mm_sub_epi16(_mm_set1_epi16(255), keep);
+            out[i] = _mm_add_epi16(source, divide255(_mm_mullo_epi16(pixels[i], keep)));
+        }
+        return _mm_packus_epi16(out[0], out[1]);
+    }
+#endif
 
     // Each 8-bit channel of a premultiplied pixel times a level, rounded.
     static quint32 times(quint32 pixel, uint level)
