@@ -428,14 +428,15 @@ private:
                 }
             }
         }
-        cap(to, from, ux, uy, length, band, bandReach, profile, false);
+        cap<false>(to, from, ux, uy, length, band, bandReach, profile);
         if (first)
-            cap(from, from, ux, uy, length, band, bandReach, profile, true);
+            cap<true>(from, from, ux, uy, length, band, bandReach, profile);
     }
 
     // The round cap about one end of a segment: the pixels beyond that end.
+    template <bool start>
     void cap(PointF end, PointF from, double ux, double uy, double length, const quint8* band, double bandReach,
-             const Profile& profile, bool start)
+             const Profile& profile)
     {
         const double reach = profile.radius + 0.75, reachSquared = reach * reach;
         const int y0 = std::max(y0_, floorToInt(end.y() - reach)), y1 = std::min(y1_, floorToInt(end.y() + reach));
@@ -448,14 +449,15 @@ private:
             const double vy = y + 0.5 - fromY, ey = y + 0.5 - endY;
             quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
             int lo = INT_MAX, hi = INT_MIN;
+            const double eySquared = ey * ey, alongY = vy * uy, acrossY = vy * ux;
             for (int x = x0; x <= x1; ++x) {
                 const double ex = x + 0.5 - endX;
-                const double squared = ex * ex + ey * ey;
-                if (squared >= reachSquared)
-                    continue;
+                const double squared = ex * ex + eySquared;
                 const double vx = x + 0.5 - fromX;
-                const double along = vx * ux + vy * uy, across = vy * ux - vx * uy;
-                if ((start ? along >= 0 : along <= length) || !(std::abs(across) < bandReach))
+                const double along = vx * ux + alongY, across = acrossY - vx * uy;
+                // One test for the three ways out: beyond the cap's reach, on
+                // the segment's side of the end, or outside the band's strip.
+                if (!((squared < reachSquared) & (start ? along < 0 : along > length) & (std::abs(across) < bandReach)))
                     continue;
                 const double d = std::sqrt(squared);
                 if (d >= reach)
@@ -470,10 +472,7 @@ private:
                                                        + size_t(i)])
                                           : 0;
                 }
-                if (level == 0)
-                    continue;
-                quint8& cell = cells[x];
-                cell = quint8(std::max<int>(cell, level));
+                cells[x] = quint8(std::max<int>(cells[x], level));
                 lo = std::min(lo, x);
                 hi = x;
             }
