@@ -321,19 +321,94 @@ private:
                     levels[size_t(a) * size_t(distances) + size_t(i)] = quint8(std::clamp(c, 0.0, 1.0) * 255 + 0.5);
                 }
             }
+            makeStamps();
         }
         static int direction(double p) { return int((p - diagonal) * (directions / (1 - diagonal)) + 0.5); }
         const quint8* row(int direction) const { return levels.data() + size_t(direction) * size_t(distances); }
+
+        // A round join or cap as a disc of the band's half width, ready-made
+        // for the end point's position within its pixel in steps of 1/32 pixel:
+        // cells `stampFrom` to `stampFrom + stampSize - 1` about the end's
+        // pixel on either axis, each the level a pixel centre that far from the
+        // end gets (as for a cap), taken by the most with the band's. Only for
+        // thin strokes, where the discs stay a few pixels across.
+        static constexpr int stampSteps = 32, largestStamp = 7;
+        int stampFrom = 0, stampSize = 0;
+        std::vector<quint8> stamps;
+
+        void makeStamps()
+        {
+            const double reach = radius + 0.75, reachSquared = reach * reach;
+            stampFrom = floorToInt(-reach);
+            stampSize = floorToInt(1 + reach) - stampFrom + 1;
+            if (stampSize > largestStamp) {
+                stampSize = 0;
+                return;
+            }
+            const size_t cells = size_t(stampSize) * size_t(stampSize);
+            stamps.resize(size_t(stampSteps) * stampSteps * cells);
+            for (int qy = 0; qy < stampSteps; ++qy)
+                for (int qx = 0; qx < stampSteps; ++qx) {
+                    quint8* stamp = stamps.data() + (size_t(qy) * stampSteps + size_t(qx)) * cells;
+                    const double fx = (qx + 0.5) / stampSteps, fy = (qy + 0.5) / stampSteps;
+                    for (int j = 0; j < stampSize; ++j)
+                        for (int i = 0; i < stampSize; ++i) {
+                            const double ex = stampFrom + i + 0.5 - fx, ey = stampFrom + j + 0.5 - fy;
+                            const double squared = ex * ex + ey * ey;
+                            const double d = std::sqrt(squared);
+                            int level = 0;
+                            if (squared < reachSquared && d < reach) {
+                                const int k = int(d * perPixel + 0.5);
+                                if (k < distances)
+                                    level = row(direction(std::max(std::abs(ex), std::abs(ey)) / d))[k];
+                            }
+                            stamp[j * stampSize + i] = quint8(level);
+                        }
+                }
+        }
     };
 
-    const Profile& profileFor(double radius)
+    // Kept by each thread from frame to frame: a canvas keeps its stroke widths.
+    static const Profile& profileFor(double radius)
     {
-        for (const Profile& profile : profiles_)
+        thread_local std::vector<Profile> profiles;
+        for (const Profile& profile : profiles)
             if (profile.radius == radius)
                 return profile;
-        if (profiles_.size() >= 4)
-            profiles_.clear();
-        return profiles_.emplace_back(radius);
+        if (profiles.size() >= 4)
+            profiles.clear();
+        return profiles.emplace_back(radius);
+    }
+
+    // A join or cap from the profile's ready-made discs, or the exact cap where
+    // the stroke is too wide for them.
+    template <bool start>
+    void join(PointF end, PointF from, double ux, double uy, double length, const quint8* band, double bandReach,
+              const Profile& profile)
+    {
+        if (profile.stampSize == 0) {
+            cap<start>(end, from, ux, uy, length, band, bandReach, profile);
+            return;
+        }
+        const int size = profile.stampSize;
+        const int px = floorToInt(end.x()), py = floorToInt(end.y());
+        const int left = px + profile.stampFrom, top = py + profile.stampFrom;
+        const int x0 = std::max(x0_, left), x1 = std::min(x1_, left + size - 1);
+        const int y0 = std::max(y0_, top), y1 = std::min(y1_, top + size - 1);
+        if (x0 > x1 || y0 > y1)
+            return;
+        // Within the tile, so the end is a number near it and these are small.
+        const double fx = end.x() - px, fy = end.y() - py;
+        const int qx = std::clamp(int(fx * Profile::stampSteps), 0, Profile::stampSteps - 1);
+        const int qy = std::clamp(int(fy * Profile::stampSteps), 0, Profile::stampSteps - 1);
+        const quint8* stamp = profile.stamps.data() + (size_t(qy) * Profile::stampSteps + size_t(qx)) * size_t(size * size);
+        for (int y = y0; y <= y1; ++y) {
+            const quint8* levels = stamp + (y - top) * size - left;
+            quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+            for (int x = x0; x <= x1; ++x)
+                cells[x] = std::max(cells[x], levels[x]);
+            mark(y, x0, x1);
+        }
     }
 
     // The band's run of one row, between pixel centres `left` and `right`. Its
@@ -428,9 +503,9 @@ private:
                 }
             }
         }
-        cap<false>(to, from, ux, uy, length, band, bandReach, profile);
+        join<false>(to, from, ux, uy, length, band, bandReach, profile);
         if (first)
-            cap<true>(from, from, ux, uy, length, band, bandReach, profile);
+            join<true>(from, from, ux, uy, length, band, bandReach, profile);
     }
 
     // The round cap about one end of a segment: the pixels beyond that end.
@@ -580,7 +655,6 @@ private:
     std::array<int, tile> touchedFrom_ = filled(INT_MAX), touchedTo_ = filled(INT_MIN);
     int firstRow_ = INT_MAX, lastRow_ = INT_MIN;
     std::vector<std::array<float, 2>> extent_;
-    std::vector<Profile> profiles_;
 };
 
 // Draws the trails through TrailPixels into an image of the canvas's pixels
