@@ -273,30 +273,100 @@ private:
         return a;
     }
 
-    void disc(PointF c, double radius, quint32 premultiplied)
+    // A small dot's coverage, ready-made for its centre's place within its
+    // pixel in steps of 1/32 pixel: cells `from` to `from + size - 1` about
+    // the centre's pixel on either axis.
+    struct DotStamps {
+        static constexpr int steps = 32, largest = 7;
+        double radius = -1;
+        int from = 0, size = 0;
+        std::vector<quint8> levels;
+
+        explicit DotStamps(double r) : radius(r)
+        {
+            from = floorToInt(-r);
+            size = floorToInt(1 + r) - from + 1;
+            if (!(size <= largest)) {
+                size = 0;
+                return;
+            }
+            const size_t cells = size_t(size) * size_t(size);
+            levels.resize(size_t(steps) * steps * cells);
+            for (int qy = 0; qy < steps; ++qy)
+                for (int qx = 0; qx < steps; ++qx)
+                    coverage(PointF((qx + 0.5) / steps, (qy + 0.5) / steps), r, from, from + size - 1, from,
+                             from + size - 1, [&](int x, int y, int level) {
+                                 levels[(size_t(qy) * steps + size_t(qx)) * cells + size_t(y - from) * size_t(size)
+                                        + size_t(x - from)] = quint8(level);
+                             });
+        }
+    };
+
+    static const DotStamps& dotStampsFor(double radius)
     {
-        const int x0 = std::max(x0_, floorToInt(c.x() - radius)), x1 = std::min(x1_, floorToInt(c.x() + radius));
-        const int y0 = std::max(y0_, floorToInt(c.y() - radius)), y1 = std::min(y1_, floorToInt(c.y() + radius));
-        if (x0 > x1 || y0 > y1)
-            return;
-        // The disc's vertical extent at sixteen columns across each pixel: its
-        // area in a pixel is the mean overlap of those columns with the row.
+        thread_local std::vector<DotStamps> kept;
+        for (const DotStamps& stamps : kept)
+            if (stamps.radius == radius)
+                return stamps;
+        if (kept.size() >= 4)
+            kept.clear();
+        return kept.emplace_back(radius);
+    }
+
+    // The disc's vertical extent at sixteen columns across each pixel: its
+    // area in a pixel is the mean overlap of those columns with the row.
+    template <typename Level>
+    static void coverage(PointF c, double radius, int x0, int x1, int y0, int y1, Level&& level)
+    {
         constexpr int columns = 16;
+        thread_local std::vector<std::array<float, 2>> extent;
         const size_t across = size_t(x1 - x0 + 1);
-        extent_.resize(across * columns);
-        for (size_t i = 0; i < extent_.size(); ++i) {
+        extent.resize(across * columns);
+        for (size_t i = 0; i < extent.size(); ++i) {
             const double dx = x0 + (double(i) + 0.5) / columns - c.x();
             const double squared = radius * radius - dx * dx;
             const double half = squared > 0 ? std::sqrt(squared) : -1;
-            extent_[i] = {float(c.y() - half), float(c.y() + half)};
+            extent[i] = {float(c.y() - half), float(c.y() + half)};
         }
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 float sum = 0;
                 for (size_t i = size_t(x - x0) * columns, e = i + columns; i < e; ++i)
-                    sum += std::max(0.0f, std::min(float(y + 1), extent_[i][1]) - std::max(float(y), extent_[i][0]));
-                blend(pixels_[y * stride_ + x], int(sum / columns * 255 + 0.5f), premultiplied);
+                    sum += std::max(0.0f, std::min(float(y + 1), extent[i][1]) - std::max(float(y), extent[i][0]));
+                level(x, y, int(sum / columns * 255 + 0.5f));
             }
+    }
+
+    // A filled disc, from the ready-made dots where it is small.
+    void disc(PointF c, double radius, quint32 premultiplied)
+    {
+        const DotStamps& stamps = dotStampsFor(radius);
+        if (stamps.size > 0) {
+            const int px = floorToInt(c.x()), py = floorToInt(c.y());
+            const int left = px + stamps.from, top = py + stamps.from, size = stamps.size;
+            const int x0 = std::max(x0_, left), x1 = std::min(x1_, left + size - 1);
+            const int y0 = std::max(y0_, top), y1 = std::min(y1_, top + size - 1);
+            if (x0 > x1 || y0 > y1)
+                return;
+            // Within the tile, so the centre is a number near it and these are small.
+            const int qx = std::clamp(int((c.x() - px) * DotStamps::steps), 0, DotStamps::steps - 1);
+            const int qy = std::clamp(int((c.y() - py) * DotStamps::steps), 0, DotStamps::steps - 1);
+            const quint8* levels =
+                stamps.levels.data() + (size_t(qy) * DotStamps::steps + size_t(qx)) * size_t(size * size);
+            for (int y = y0; y <= y1; ++y) {
+                const quint8* row = levels + (y - top) * size - left;
+                quint32* line = pixels_ + y * stride_;
+                for (int x = x0; x <= x1; ++x)
+                    blend(line[x], row[x], premultiplied);
+            }
+            return;
+        }
+        const int x0 = std::max(x0_, floorToInt(c.x() - radius)), x1 = std::min(x1_, floorToInt(c.x() + radius));
+        const int y0 = std::max(y0_, floorToInt(c.y() - radius)), y1 = std::min(y1_, floorToInt(c.y() + radius));
+        if (x0 > x1 || y0 > y1)
+            return;
+        coverage(c, radius, x0, x1, y0, y1,
+                 [&](int x, int y, int level) { blend(pixels_[y * stride_ + x], level, premultiplied); });
     }
 
     // A band's coverage of a pixel by the distance of the pixel's centre from the
@@ -654,7 +724,6 @@ private:
     // The current stroke's touched run on each row of the tile, and its rows.
     std::array<int, tile> touchedFrom_ = filled(INT_MAX), touchedTo_ = filled(INT_MIN);
     int firstRow_ = INT_MAX, lastRow_ = INT_MIN;
-    std::vector<std::array<float, 2>> extent_;
 };
 
 // Draws the trails through TrailPixels into an image of the canvas's pixels
