@@ -402,7 +402,8 @@ private:
         // pixel on either axis, each the level a pixel centre that far from the
         // end gets (as for a cap), taken by the most with the band's. Only for
         // thin strokes, where the discs stay a few pixels across.
-        static constexpr int stampSteps = 32, largestStamp = 7;
+        // Each disc's rows are eight cells apart, the cells past its size 0.
+        static constexpr int stampSteps = 32, largestStamp = 7, stampStride = 8;
         int stampFrom = 0, stampSize = 0;
         std::vector<quint8> stamps;
 
@@ -415,8 +416,8 @@ private:
                 stampSize = 0;
                 return;
             }
-            const size_t cells = size_t(stampSize) * size_t(stampSize);
-            stamps.resize(size_t(stampSteps) * stampSteps * cells);
+            const size_t cells = size_t(stampSize) * stampStride;
+            stamps.assign(size_t(stampSteps) * stampSteps * cells, 0);
             for (int qy = 0; qy < stampSteps; ++qy)
                 for (int qx = 0; qx < stampSteps; ++qx) {
                     quint8* stamp = stamps.data() + (size_t(qy) * stampSteps + size_t(qx)) * cells;
@@ -432,7 +433,7 @@ private:
                                 if (k < distances)
                                     level = row(direction(std::max(std::abs(ex), std::abs(ey)) / d))[k];
                             }
-                            stamp[j * stampSize + i] = quint8(level);
+                            stamp[j * stampStride + i] = quint8(level);
                         }
                 }
         }
@@ -471,10 +472,23 @@ private:
         const double fx = end.x() - px, fy = end.y() - py;
         const int qx = std::clamp(int(fx * Profile::stampSteps), 0, Profile::stampSteps - 1);
         const int qy = std::clamp(int(fy * Profile::stampSteps), 0, Profile::stampSteps - 1);
-        const quint8* stamp = profile.stamps.data() + (size_t(qy) * Profile::stampSteps + size_t(qx)) * size_t(size * size);
+        const quint8* stamp = profile.stamps.data()
+                              + (size_t(qy) * Profile::stampSteps + size_t(qx)) * size_t(size * Profile::stampStride);
+        // A disc whole across the tile takes a row of eight cells at once: the
+        // cells past its size are 0 and leave theirs as they were.
+        const bool whole = x0 == left && x1 == left + size - 1;
         for (int y = y0; y <= y1; ++y) {
-            const quint8* levels = stamp + (y - top) * size - left;
+            const quint8* levels = stamp + (y - top) * Profile::stampStride - left;
             quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+#if defined(__SSE2__)
+            if (whole) {
+                auto* at = reinterpret_cast<__m128i*>(cells + left);
+                _mm_storel_epi64(at, _mm_max_epu8(_mm_loadl_epi64(at),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + left))));
+                mark(y, x0, x1);
+                continue;
+            }
+#endif
             for (int x = x0; x <= x1; ++x)
                 cells[x] = std::max(cells[x], levels[x]);
             mark(y, x0, x1);
@@ -720,7 +734,8 @@ private:
     int stride_, width_, height_;
     int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;  // the tile being drawn, inclusive
     // A stroke's coverage of the tile's pixels, all zero between strokes.
-    std::array<quint8, tile * tile> coverage_{};
+    // (Eight cells more, for a disc's row of eight that starts near the end.)
+    std::array<quint8, tile * tile + Profile::stampStride> coverage_{};
     // The current stroke's touched run on each row of the tile, and its rows.
     std::array<int, tile> touchedFrom_ = filled(INT_MAX), touchedTo_ = filled(INT_MIN);
     int firstRow_ = INT_MAX, lastRow_ = INT_MIN;
