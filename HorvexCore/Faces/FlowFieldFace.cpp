@@ -190,7 +190,7 @@ int ceilToInt(double v)
 // memory.
 class TrailPixels {
 public:
-    static constexpr int tile = 128;
+    static constexpr int tile = 256;
 
     // A polyline of round caps and joins (or a filled disc when count is 0), in
     // pixels, `radius` half its width (or the disc's radius).
