@@ -485,14 +485,15 @@ private:
                 auto* at = reinterpret_cast<__m128i*>(cells + left);
                 _mm_storel_epi64(at, _mm_max_epu8(_mm_loadl_epi64(at),
                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + left))));
-                mark(y, x0, x1);
+                widen(y, x0, x1);
                 continue;
             }
 #endif
             for (int x = x0; x <= x1; ++x)
                 cells[x] = std::max(cells[x], levels[x]);
-            mark(y, x0, x1);
+            widen(y, x0, x1);
         }
+        markRows(y0, y1);
     }
 
     // The band's run of one row, between pixel centres `left` and `right`. Its
@@ -521,7 +522,7 @@ private:
             const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
             cells[x] = std::max(cells[x], level);
         }
-        mark(y, x0, x1);
+        widen(y, x0, x1);
     }
 
     // Each segment brings the round cap about its end; only the first brings
@@ -586,6 +587,7 @@ private:
                     run(y, vy, left, right);
                 }
             }
+            markRows(y0, y1);
         }
         join<false>(to, from, ux, uy, length, band, bandReach, profile);
         if (first)
@@ -644,17 +646,33 @@ private:
     {
         if (lo > hi)
             return;
+        widen(y, lo, hi);
+        markRows(y, y);
+    }
+
+    // The two halves of mark(), for callers that touch a block of rows: the
+    // rows' runs one by one, the block's rows once (rows of the block left
+    // untouched keep an empty run).
+    void widen(int y, int lo, int hi)
+    {
         const int row = y - y0_;
         touchedFrom_[size_t(row)] = std::min(touchedFrom_[size_t(row)], lo);
         touchedTo_[size_t(row)] = std::max(touchedTo_[size_t(row)], hi);
-        firstRow_ = std::min(firstRow_, row);
-        lastRow_ = std::max(lastRow_, row);
+    }
+    void markRows(int y0, int y1)
+    {
+        if (y0 > y1)
+            return;
+        firstRow_ = std::min(firstRow_, y0 - y0_);
+        lastRow_ = std::max(lastRow_, y1 - y0_);
     }
 
     void flush(quint32 premultiplied)
     {
         for (int row = firstRow_; row <= lastRow_; ++row) {
             const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
+            if (from > to)
+                continue;
             quint8* cells = coverage_.data() + row * tile - x0_;
             quint32* line = pixels_ + (y0_ + row) * stride_;
             int x = from;
