@@ -8,11 +8,16 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <vector>
 
 #include <QImage>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace horvex {
 
@@ -185,7 +190,7 @@ int ceilToInt(double v)
 // memory.
 class TrailPixels {
 public:
-    static constexpr int tile = 128;
+    static constexpr int tile = 256;
 
     // A polyline of round caps and joins (or a filled disc when count is 0), in
     // pixels, `radius` half its width (or the disc's radius).
@@ -236,7 +241,8 @@ public:
                 y0_ = r * tile;
                 x1_ = std::min(width_, x0_ + tile) - 1;
                 y1_ = std::min(height_, y0_ + tile) - 1;
-                inTile_.fill(0u);
+                for (int y = y0_; y <= y1_; ++y)
+                    std::fill_n(pixels_ + y * stride_ + x0_, x1_ - x0_ + 1, 0u);
                 for (quint32 m : reaching[size_t(r) * size_t(columns) + size_t(c)]) {
                     const Mark& mark = marks[m];
                     if (mark.count == 0) {
@@ -256,8 +262,6 @@ public:
                     }
                     flush(mark.premultiplied);
                 }
-                for (int y = y0_; y <= y1_; ++y)
-                    std::copy_n(inTile_.data() + (y - y0_) * tile, x1_ - x0_ + 1, pixels_ + y * stride_ + x0_);
             }
     }
 
@@ -269,30 +273,100 @@ private:
         return a;
     }
 
-    void disc(PointF c, double radius, quint32 premultiplied)
+    // A small dot's coverage, ready-made for its centre's place within its
+    // pixel in steps of 1/32 pixel: cells `from` to `from + size - 1` about
+    // the centre's pixel on either axis.
+    struct DotStamps {
+        static constexpr int steps = 32, largest = 7;
+        double radius = -1;
+        int from = 0, size = 0;
+        std::vector<quint8> levels;
+
+        explicit DotStamps(double r) : radius(r)
+        {
+            from = floorToInt(-r);
+            size = floorToInt(1 + r) - from + 1;
+            if (!(size <= largest)) {
+                size = 0;
+                return;
+            }
+            const size_t cells = size_t(size) * size_t(size);
+            levels.resize(size_t(steps) * steps * cells);
+            for (int qy = 0; qy < steps; ++qy)
+                for (int qx = 0; qx < steps; ++qx)
+                    coverage(PointF((qx + 0.5) / steps, (qy + 0.5) / steps), r, from, from + size - 1, from,
+                             from + size - 1, [&](int x, int y, int level) {
+                                 levels[(size_t(qy) * steps + size_t(qx)) * cells + size_t(y - from) * size_t(size)
+                                        + size_t(x - from)] = quint8(level);
+                             });
+        }
+    };
+
+    static const DotStamps& dotStampsFor(double radius)
     {
-        const int x0 = std::max(x0_, floorToInt(c.x() - radius)), x1 = std::min(x1_, floorToInt(c.x() + radius));
-        const int y0 = std::max(y0_, floorToInt(c.y() - radius)), y1 = std::min(y1_, floorToInt(c.y() + radius));
-        if (x0 > x1 || y0 > y1)
-            return;
-        // The disc's vertical extent at sixteen columns across each pixel: its
-        // area in a pixel is the mean overlap of those columns with the row.
+        thread_local std::vector<DotStamps> kept;
+        for (const DotStamps& stamps : kept)
+            if (stamps.radius == radius)
+                return stamps;
+        if (kept.size() >= 4)
+            kept.clear();
+        return kept.emplace_back(radius);
+    }
+
+    // The disc's vertical extent at sixteen columns across each pixel: its
+    // area in a pixel is the mean overlap of those columns with the row.
+    template <typename Level>
+    static void coverage(PointF c, double radius, int x0, int x1, int y0, int y1, Level&& level)
+    {
         constexpr int columns = 16;
+        thread_local std::vector<std::array<float, 2>> extent;
         const size_t across = size_t(x1 - x0 + 1);
-        extent_.resize(across * columns);
-        for (size_t i = 0; i < extent_.size(); ++i) {
+        extent.resize(across * columns);
+        for (size_t i = 0; i < extent.size(); ++i) {
             const double dx = x0 + (double(i) + 0.5) / columns - c.x();
             const double squared = radius * radius - dx * dx;
             const double half = squared > 0 ? std::sqrt(squared) : -1;
-            extent_[i] = {float(c.y() - half), float(c.y() + half)};
+            extent[i] = {float(c.y() - half), float(c.y() + half)};
         }
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 float sum = 0;
                 for (size_t i = size_t(x - x0) * columns, e = i + columns; i < e; ++i)
-                    sum += std::max(0.0f, std::min(float(y + 1), extent_[i][1]) - std::max(float(y), extent_[i][0]));
-                blend((y - y0_) * tile + x - x0_, int(sum / columns * 255 + 0.5f), premultiplied);
+                    sum += std::max(0.0f, std::min(float(y + 1), extent[i][1]) - std::max(float(y), extent[i][0]));
+                level(x, y, int(sum / columns * 255 + 0.5f));
             }
+    }
+
+    // A filled disc, from the ready-made dots where it is small.
+    void disc(PointF c, double radius, quint32 premultiplied)
+    {
+        const DotStamps& stamps = dotStampsFor(radius);
+        if (stamps.size > 0) {
+            const int px = floorToInt(c.x()), py = floorToInt(c.y());
+            const int left = px + stamps.from, top = py + stamps.from, size = stamps.size;
+            const int x0 = std::max(x0_, left), x1 = std::min(x1_, left + size - 1);
+            const int y0 = std::max(y0_, top), y1 = std::min(y1_, top + size - 1);
+            if (x0 > x1 || y0 > y1)
+                return;
+            // Within the tile, so the centre is a number near it and these are small.
+            const int qx = std::clamp(int((c.x() - px) * DotStamps::steps), 0, DotStamps::steps - 1);
+            const int qy = std::clamp(int((c.y() - py) * DotStamps::steps), 0, DotStamps::steps - 1);
+            const quint8* levels =
+                stamps.levels.data() + (size_t(qy) * DotStamps::steps + size_t(qx)) * size_t(size * size);
+            for (int y = y0; y <= y1; ++y) {
+                const quint8* row = levels + (y - top) * size - left;
+                quint32* line = pixels_ + y * stride_;
+                for (int x = x0; x <= x1; ++x)
+                    blend(line[x], row[x], premultiplied);
+            }
+            return;
+        }
+        const int x0 = std::max(x0_, floorToInt(c.x() - radius)), x1 = std::min(x1_, floorToInt(c.x() + radius));
+        const int y0 = std::max(y0_, floorToInt(c.y() - radius)), y1 = std::min(y1_, floorToInt(c.y() + radius));
+        if (x0 > x1 || y0 > y1)
+            return;
+        coverage(c, radius, x0, x1, y0, y1,
+                 [&](int x, int y, int level) { blend(pixels_[y * stride_ + x], level, premultiplied); });
     }
 
     // A band's coverage of a pixel by the distance of the pixel's centre from the
@@ -317,19 +391,138 @@ private:
                     levels[size_t(a) * size_t(distances) + size_t(i)] = quint8(std::clamp(c, 0.0, 1.0) * 255 + 0.5);
                 }
             }
+            makeStamps();
         }
         static int direction(double p) { return int((p - diagonal) * (directions / (1 - diagonal)) + 0.5); }
         const quint8* row(int direction) const { return levels.data() + size_t(direction) * size_t(distances); }
+
+        // A round join or cap as a disc of the band's half width, ready-made
+        // for the end point's position within its pixel in steps of 1/32 pixel:
+        // cells `stampFrom` to `stampFrom + stampSize - 1` about the end's
+        // pixel on either axis, each the level a pixel centre that far from the
+        // end gets (as for a cap), taken by the most with the band's. Only for
+        // thin strokes, where the discs stay a few pixels across.
+        // Each disc's rows are eight cells apart, the cells past its size 0.
+        static constexpr int stampSteps = 32, largestStamp = 7, stampStride = 8;
+        int stampFrom = 0, stampSize = 0;
+        std::vector<quint8> stamps;
+
+        void makeStamps()
+        {
+            const double reach = radius + 0.75, reachSquared = reach * reach;
+            stampFrom = floorToInt(-reach);
+            stampSize = floorToInt(1 + reach) - stampFrom + 1;
+            if (stampSize > largestStamp) {
+                stampSize = 0;
+                return;
+            }
+            const size_t cells = size_t(stampSize) * stampStride;
+            stamps.assign(size_t(stampSteps) * stampSteps * cells, 0);
+            for (int qy = 0; qy < stampSteps; ++qy)
+                for (int qx = 0; qx < stampSteps; ++qx) {
+                    quint8* stamp = stamps.data() + (size_t(qy) * stampSteps + size_t(qx)) * cells;
+                    const double fx = (qx + 0.5) / stampSteps, fy = (qy + 0.5) / stampSteps;
+                    for (int j = 0; j < stampSize; ++j)
+                        for (int i = 0; i < stampSize; ++i) {
+                            const double ex = stampFrom + i + 0.5 - fx, ey = stampFrom + j + 0.5 - fy;
+                            const double squared = ex * ex + ey * ey;
+                            const double d = std::sqrt(squared);
+                            int level = 0;
+                            if (squared < reachSquared && d < reach) {
+                                const int k = int(d * perPixel + 0.5);
+                                if (k < distances)
+                                    level = row(direction(std::max(std::abs(ex), std::abs(ey)) / d))[k];
+                            }
+                            stamp[j * stampStride + i] = quint8(level);
+                        }
+                }
+        }
     };
 
-    const Profile& profileFor(double radius)
+    // Kept by each thread from frame to frame: a canvas keeps its stroke widths.
+    static const Profile& profileFor(double radius)
     {
-        for (const Profile& profile : profiles_)
+        thread_local std::vector<Profile> profiles;
+        for (const Profile& profile : profiles)
             if (profile.radius == radius)
                 return profile;
-        if (profiles_.size() >= 4)
-            profiles_.clear();
-        return profiles_.emplace_back(radius);
+        if (profiles.size() >= 4)
+            profiles.clear();
+        return profiles.emplace_back(radius);
+    }
+
+    // A join or cap from the profile's ready-made discs, or the exact cap where
+    // the stroke is too wide for them.
+    template <bool start>
+    void join(PointF end, PointF from, double ux, double uy, double length, const quint8* band, double bandReach,
+              const Profile& profile)
+    {
+        if (profile.stampSize == 0) {
+            cap<start>(end, from, ux, uy, length, band, bandReach, profile);
+            return;
+        }
+        const int size = profile.stampSize;
+        const int px = floorToInt(end.x()), py = floorToInt(end.y());
+        const int left = px + profile.stampFrom, top = py + profile.stampFrom;
+        const int x0 = std::max(x0_, left), x1 = std::min(x1_, left + size - 1);
+        const int y0 = std::max(y0_, top), y1 = std::min(y1_, top + size - 1);
+        if (x0 > x1 || y0 > y1)
+            return;
+        // Within the tile, so the end is a number near it and these are small.
+        const double fx = end.x() - px, fy = end.y() - py;
+        const int qx = std::clamp(int(fx * Profile::stampSteps), 0, Profile::stampSteps - 1);
+        const int qy = std::clamp(int(fy * Profile::stampSteps), 0, Profile::stampSteps - 1);
+        const quint8* stamp = profile.stamps.data()
+                              + (size_t(qy) * Profile::stampSteps + size_t(qx)) * size_t(size * Profile::stampStride);
+        // A disc whole across the tile takes a row of eight cells at once: the
+        // cells past its size are 0 and leave theirs as they were.
+        const bool whole = x0 == left && x1 == left + size - 1;
+        for (int y = y0; y <= y1; ++y) {
+            const quint8* levels = stamp + (y - top) * Profile::stampStride - left;
+            quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+#if defined(__SSE2__)
+            if (whole) {
+                auto* at = reinterpret_cast<__m128i*>(cells + left);
+                _mm_storel_epi64(at, _mm_max_epu8(_mm_loadl_epi64(at),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + left))));
+                widen(y, x0, x1);
+                continue;
+            }
+#endif
+            for (int x = x0; x <= x1; ++x)
+                cells[x] = std::max(cells[x], levels[x]);
+            widen(y, x0, x1);
+        }
+        markRows(y0, y1);
+    }
+
+    // The band's run of one row, between pixel centres `left` and `right`. Its
+    // inputs come by value: the cells it writes could otherwise be any of them,
+    // and each would be read again for every pixel.
+    [[gnu::always_inline]] void bandRun(int y, double vy, double left, double right, double fromX, double ux, double uy, const quint8* band,
+                 int last)
+    {
+        // The bounds held within one pixel beyond the tile on either side (a
+        // bound that is not a number leaves the run empty), then made whole
+        // pixels without a branch: a run whose ends cross holds no pixel centre.
+        const double lo = double(x0_ - 1), hi = double(x1_ + 1);
+        double l = left - 0.5, r = right - 0.5;
+        l = l <= hi ? (l >= lo ? l : lo) : hi;
+        r = r >= lo ? (r <= hi ? r : hi) : lo;
+        int x0 = int(l), x1 = int(r);
+        x0 = std::max(x0_, x0 + (l > x0));
+        x1 = std::min(x1_, x1 - (r < x1));
+        if (x0 > x1)
+            return;
+        quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+        const double scale = Profile::perPixel, stepAcross = uy * scale;
+        double across = (vy * ux - (x0 + 0.5 - fromX) * uy) * scale;
+        // The run lies within the band between the ends: no test per pixel.
+        for (int x = x0; x <= x1; ++x, across -= stepAcross) {
+            const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
+            cells[x] = std::max(cells[x], level);
+        }
+        widen(y, x0, x1);
     }
 
     // Each segment brings the round cap about its end; only the first brings
@@ -356,23 +549,9 @@ private:
         if (length > 1e-9) {
             const int y0 = std::max(y0_, floorToInt(std::min(from.y(), to.y()) - bandReach));
             const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + bandReach));
-            const double scale = Profile::perPixel, stepAcross = uy * scale;
-            // The band's run of one row, between pixel centres `left` and `right`.
-            const auto run = [&](int y, double vy, double left, double right) {
-                if (!(left <= right))
-                    return;
-                const int x0 = std::max(x0_, ceilToInt(std::max(left - 0.5, double(x0_ - 1))));
-                const int x1 = std::min(x1_, floorToInt(std::min(right - 0.5, double(x1_ + 1))));
-                if (x0 > x1)
-                    return;
-                quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
-                double across = (vy * ux - (x0 + 0.5 - from.x()) * uy) * scale;
-                // The run lies within the band between the ends: no test per pixel.
-                for (int x = x0; x <= x1; ++x, across -= stepAcross) {
-                    const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
-                    cells[x] = std::max(cells[x], level);
-                }
-                mark(y, x0, x1);
+            const double fromX = from.x();
+            const auto run = [this, fromX, ux, uy, band, last](int y, double vy, double left, double right) {
+                bandRun(y, vy, left, right, fromX, ux, uy, band, last);
             };
             if (std::abs(ux) >= 1e-6 && std::abs(uy) >= 1e-6) {
                 // Within the band between the ends, 0 <= along <= length and
@@ -408,48 +587,53 @@ private:
                     run(y, vy, left, right);
                 }
             }
+            markRows(y0, y1);
         }
-        cap(to, from, ux, uy, length, band, bandReach, profile, false);
+        join<false>(to, from, ux, uy, length, band, bandReach, profile);
         if (first)
-            cap(from, from, ux, uy, length, band, bandReach, profile, true);
+            join<true>(from, from, ux, uy, length, band, bandReach, profile);
     }
 
     // The round cap about one end of a segment: the pixels beyond that end.
+    template <bool start>
     void cap(PointF end, PointF from, double ux, double uy, double length, const quint8* band, double bandReach,
-             const Profile& profile, bool start)
+             const Profile& profile)
     {
         const double reach = profile.radius + 0.75, reachSquared = reach * reach;
         const int y0 = std::max(y0_, floorToInt(end.y() - reach)), y1 = std::min(y1_, floorToInt(end.y() + reach));
         const int x0 = std::max(x0_, floorToInt(end.x() - reach)), x1 = std::min(x1_, floorToInt(end.x() + reach));
+        // Held in locals: the cells written below could otherwise alias them.
+        const double endX = end.x(), endY = end.y(), fromX = from.x(), fromY = from.y();
+        const int distances = profile.distances, centre = band[0];
+        const quint8* const levels = profile.levels.data();
         for (int y = y0; y <= y1; ++y) {
-            const double vy = y + 0.5 - from.y(), ey = y + 0.5 - end.y();
+            const double vy = y + 0.5 - fromY, ey = y + 0.5 - endY;
             quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
             int lo = INT_MAX, hi = INT_MIN;
+            const double eySquared = ey * ey, alongY = vy * uy, acrossY = vy * ux;
             for (int x = x0; x <= x1; ++x) {
-                const double ex = x + 0.5 - end.x();
-                const double squared = ex * ex + ey * ey;
-                if (squared >= reachSquared)
-                    continue;
-                const double vx = x + 0.5 - from.x();
-                const double along = vx * ux + vy * uy, across = vy * ux - vx * uy;
-                if ((start ? along >= 0 : along <= length) || !(std::abs(across) < bandReach))
+                const double ex = x + 0.5 - endX;
+                const double squared = ex * ex + eySquared;
+                const double vx = x + 0.5 - fromX;
+                const double along = vx * ux + alongY, across = acrossY - vx * uy;
+                // One test for the three ways out: beyond the cap's reach, on
+                // the segment's side of the end, or outside the band's strip.
+                if (!((squared < reachSquared) & (start ? along < 0 : along > length) & (std::abs(across) < bandReach)))
                     continue;
                 const double d = std::sqrt(squared);
                 if (d >= reach)
                     continue;
                 int level;
                 if (d < 1e-9) {
-                    level = band[0];
+                    level = centre;
                 } else {
                     const int i = int(d * Profile::perPixel + 0.5);
-                    level = i < profile.distances
-                                ? int(profile.row(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d))[i])
-                                : 0;
+                    level = i < distances ? int(levels[size_t(Profile::direction(std::max(std::abs(ex), std::abs(ey)) / d))
+                                                           * size_t(distances)
+                                                       + size_t(i)])
+                                          : 0;
                 }
-                if (level == 0)
-                    continue;
-                quint8& cell = cells[x];
-                cell = quint8(std::max<int>(cell, level));
+                cells[x] = quint8(std::max<int>(cells[x], level));
                 lo = std::min(lo, x);
                 hi = x;
             }
@@ -462,24 +646,53 @@ private:
     {
         if (lo > hi)
             return;
+        widen(y, lo, hi);
+        markRows(y, y);
+    }
+
+    // The two halves of mark(), for callers that touch a block of rows: the
+    // rows' runs one by one, the block's rows once (rows of the block left
+    // untouched keep an empty run).
+    void widen(int y, int lo, int hi)
+    {
         const int row = y - y0_;
         touchedFrom_[size_t(row)] = std::min(touchedFrom_[size_t(row)], lo);
         touchedTo_[size_t(row)] = std::max(touchedTo_[size_t(row)], hi);
-        firstRow_ = std::min(firstRow_, row);
-        lastRow_ = std::max(lastRow_, row);
+    }
+    void markRows(int y0, int y1)
+    {
+        if (y0 > y1)
+            return;
+        firstRow_ = std::min(firstRow_, y0 - y0_);
+        lastRow_ = std::max(lastRow_, y1 - y0_);
     }
 
     void flush(quint32 premultiplied)
     {
         for (int row = firstRow_; row <= lastRow_; ++row) {
             const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
-            for (int x = from; x <= to; ++x) {
-                const int index = row * tile + x - x0_;
-                quint8& cell = coverage_[size_t(index)];
-                if (cell) {
-                    blend(index, cell, premultiplied);
-                    cell = 0;
+            if (from > to)
+                continue;
+            quint8* cells = coverage_.data() + row * tile - x0_;
+            quint32* line = pixels_ + (y0_ + row) * stride_;
+            int x = from;
+#if defined(__SSE2__)
+            // Four pixels at a time; a cell the stroke missed (level 0) blends
+            // to the pixel unchanged, so no test per pixel is needed.
+            if (to - from >= 3) {
+                const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
+                for (; x + 3 <= to; x += 4) {
+                    quint32 levels;
+                    std::memcpy(&levels, cells + x, 4);
+                    std::memset(cells + x, 0, 4);
+                    auto* at = reinterpret_cast<__m128i*>(line + x);
+                    _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), levels, colour));
                 }
+            }
+#endif
+            for (; x <= to; ++x) {
+                blend(line[x], cells[x], premultiplied);
+                cells[x] = 0;
             }
             touchedFrom_[size_t(row)] = INT_MAX;
             touchedTo_[size_t(row)] = INT_MIN;
@@ -487,6 +700,34 @@ private:
         firstRow_ = INT_MAX;
         lastRow_ = INT_MIN;
     }
+
+#if defined(__SSE2__)
+    // Each 16-bit lane (a channel times a level) divided by 255, rounded as times() does.
+    static __m128i divide255(__m128i t)
+    {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+    }
+
+    // blend() for four pixels at once, each at its own level (a byte of
+    // `levels`), `colour` the solid colour's channels as 16-bit lanes (twice).
+    static __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i level = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(levels)), zero);  // four 16-bit levels
+        level = _mm_unpacklo_epi16(level, level);                                 // each twice
+        const __m128i half[2] = {_mm_unpacklo_epi32(level, level), _mm_unpackhi_epi32(level, level)};
+        const __m128i pixels[2] = {_mm_unpacklo_epi8(dest, zero), _mm_unpackhi_epi8(dest, zero)};
+        __m128i out[2];
+        for (int i = 0; i < 2; ++i) {
+            const __m128i source = divide255(_mm_mullo_epi16(colour, half[i]));
+            __m128i keep = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
+            keep = _mm_shufflehi_epi16(keep, _MM_SHUFFLE(3, 3, 3, 3));
+            keep = _mm_sub_epi16(_mm_set1_epi16(255), keep);
+            out[i] = _mm_add_epi16(source, divide255(_mm_mullo_epi16(pixels[i], keep)));
+        }
+        return _mm_packus_epi16(out[0], out[1]);
+    }
+#endif
 
     // Each 8-bit channel of a premultiplied pixel times a level, rounded.
     static quint32 times(quint32 pixel, uint level)
@@ -499,27 +740,23 @@ private:
 
     // Source-over of a solid premultiplied colour at a coverage onto a pixel of
     // the tile, as the painter blends.
-    void blend(int index, int level, quint32 premultiplied)
+    static void blend(quint32& dest, int level, quint32 premultiplied)
     {
         if (level <= 0)
             return;
         const quint32 source = level >= 255 ? premultiplied : times(premultiplied, uint(level));
-        quint32& dest = inTile_[size_t(index)];
         dest = source + times(dest, qAlpha(~source));
     }
 
     quint32* pixels_;
     int stride_, width_, height_;
     int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;  // the tile being drawn, inclusive
-    // The tile's pixels while its marks land, then copied to the image.
-    std::array<quint32, tile * tile> inTile_{};
     // A stroke's coverage of the tile's pixels, all zero between strokes.
-    std::array<quint8, tile * tile> coverage_{};
+    // (Eight cells more, for a disc's row of eight that starts near the end.)
+    std::array<quint8, tile * tile + Profile::stampStride> coverage_{};
     // The current stroke's touched run on each row of the tile, and its rows.
     std::array<int, tile> touchedFrom_ = filled(INT_MAX), touchedTo_ = filled(INT_MIN);
     int firstRow_ = INT_MAX, lastRow_ = INT_MIN;
-    std::vector<std::array<float, 2>> extent_;
-    std::vector<Profile> profiles_;
 };
 
 // Draws the trails through TrailPixels into an image of the canvas's pixels

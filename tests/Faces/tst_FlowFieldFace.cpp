@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <future>
 #include <numbers>
 
 using namespace horvex;
@@ -192,6 +193,8 @@ private slots:
         QTest::newRow("wide") << QSize(640, 400) << 1.0 << false;
         QTest::newRow("still") << QSize(400, 400) << 1.0 << true;
         QTest::newRow("double scale") << QSize(300, 200) << 2.0 << false;
+        // Strokes and dots this wide are drawn exactly rather than from ready-made discs.
+        QTest::newRow("wide strokes") << QSize(160, 120) << 4.0 << false;
     }
     void pixelsMatchThePainter()
     {
@@ -221,6 +224,26 @@ private slots:
         render(QSize(300, 300), date, environment());
         render(QSize(500, 400), utc("2024-05-01T10:21:47Z"), environment());
         QCOMPARE(render(QSize(500, 400), date, environment()), first);
+    }
+
+    // Discs kept for one stroke width never serve another: frames at other
+    // pixel scales (more stroke widths than are kept) drawn before give the
+    // same frame as one drawn on a fresh thread, which has nothing kept (each
+    // drawn on a thread of its own, as what is kept is kept per thread).
+    void framesAtOtherScalesBefore()
+    {
+        const Date date = utc("2024-05-01T10:20:30.25Z");
+        const FaceEnvironment env = environment();
+        const auto at = [&](double scale) {
+            return test::renderFace(FlowFieldFace(), QSize(300, 200), date, env, env.palette.background, scale);
+        };
+        const QImage fresh = std::async(std::launch::async, at, 1.0).get();
+        const QImage after = std::async(std::launch::async, [&] {
+                                 for (double scale : {2.0, 1.5, 3.0, 1.25})
+                                     at(scale);
+                                 return at(1);
+                             }).get();
+        QCOMPARE(after, fresh);
     }
 
     void deterministic()
