@@ -579,19 +579,24 @@ public:
 #if defined(__SSE2__)
             if (over) {
                 // Eight pixels of the unions over eight others.
-                alignas(16) quint32 laying[8];
+                // Put together in registers: narrow stores read back as one
+                // wide load would stall on every group.
+                __m128i laying[2];
                 if (uniform) {
-                    std::fill(laying, laying + 8, entry);
+                    laying[0] = laying[1] = _mm_set1_epi32(int(entry));
                 } else {
-                    for (int k = 0; k < 8; ++k) {
+                    const auto next = [&](int k) __attribute__((always_inline)) {
                         lookUp(x + k);
-                        laying[k] = entry;
+                        return int(entry);
+                    };
+                    for (int k = 0; k < 2; ++k) {
+                        const int e0 = next(4 * k), e1 = next(4 * k + 1), e2 = next(4 * k + 2), e3 = next(4 * k + 3);
+                        laying[k] = _mm_set_epi32(e3, e2, e1, e0);
                     }
                 }
-                for (int k = 0; k < 8; k += 4) {
-                    auto* o = reinterpret_cast<__m128i*>(out + x + k);
-                    _mm_storeu_si128(o, overFour(_mm_load_si128(reinterpret_cast<const __m128i*>(laying + k)),
-                                                 _mm_loadu_si128(o)));
+                for (int k = 0; k < 2; ++k) {
+                    auto* o = reinterpret_cast<__m128i*>(out + x + 4 * k);
+                    _mm_storeu_si128(o, overFour(laying[k], _mm_loadu_si128(o)));
                 }
                 continue;
             }
@@ -794,11 +799,12 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
                     _mm_store_pd(dx + k, across);
                     _mm_store_pd(d + k, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across, across), dy2)));
                 }
-                alignas(16) quint32 laying[4];
-                for (int k = 0; k < 4; ++k)
-                    laying[k] = pixelAt(d[k], dx[k]);
+                // Put together in registers: four narrow stores read back as
+                // one wide load would stall on every group.
+                const __m128i laying = _mm_set_epi32(int(pixelAt(d[3], dx[3])), int(pixelAt(d[2], dx[2])),
+                                                     int(pixelAt(d[1], dx[1])), int(pixelAt(d[0], dx[0])));
                 auto* o = reinterpret_cast<__m128i*>(out + column);
-                _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), _mm_load_si128(reinterpret_cast<const __m128i*>(laying))));
+                _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), laying));
             }
         }
 #endif
