@@ -768,23 +768,30 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
         const int first = std::max(area.left(), int(std::floor(X - half - 0.5)));
         const int last = std::min(area.right(), int(std::ceil(X + half - 0.5)));
         // The pixel at distance d from the centre, dx across: nothing beyond the glow.
-        const auto pixelAt = [&](double d, double dx) {
-            if (d >= reach)
-                return 0u;
+        // Worked out where the table does not serve: near either edge, and
+        // the first time a distance is met.
+        const auto workedOut = [&](double d, double dx) __attribute__((noinline)) {
             if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
-                quint32& known = byDistance[size_t(d * steps + 0.5)];
-                if (known == unknown) {
-                    const double at = std::round(d * steps) / steps;
-                    const double glowing = glowAlpha * std::max(0.0, 1 - at / fade);
-                    const double dot = d <= solidDot ? c.opacity : 0.0;
-                    known = pixelFor(dot + glowing * (1 - dot));
-                }
-                return known;
+                const double at = std::round(d * steps) / steps;
+                const double glowing = glowAlpha * std::max(0.0, 1 - at / fade);
+                const double dot = d <= solidDot ? c.opacity : 0.0;
+                return pixelFor(dot + glowing * (1 - dot));
             }
             // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
             const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
             const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
             return pixelFor(dot + glowing * (1 - dot));
+        };
+        const auto pixelAt = [&](double d, double dx) __attribute__((always_inline)) {
+            if (d >= reach)
+                return 0u;
+            if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
+                quint32& known = byDistance[size_t(d * steps + 0.5)];
+                if (known == unknown)
+                    known = workedOut(d, dx);
+                return known;
+            }
+            return workedOut(d, dx);
         };
         int column = first;
 #if defined(__SSE2__)
