@@ -798,18 +798,47 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
         if (under) {
             // Four distances and four pixels laid under at once.
             const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X), dy2 = _mm_set1_pd(dy * dy);
+            const __m128d reachV = _mm_set1_pd(reach), solidV = _mm_set1_pd(solidDot), fromV = _mm_set1_pd(glowFrom),
+                          toV = _mm_set1_pd(glowTo), stepsV = _mm_set1_pd(steps);
+            // Lanes the distance table serves, as pixelAt tells them apart.
+            const auto served = [&](__m128d v) {
+                const __m128d inGlow = _mm_and_pd(_mm_cmpge_pd(v, fromV), _mm_cmple_pd(v, toV));
+                return _mm_and_pd(_mm_cmplt_pd(v, reachV), _mm_or_pd(_mm_cmple_pd(v, solidV), inGlow));
+            };
+            const quint32* table = byDistance.data();
             for (; column + 3 <= last; column += 4) {
                 alignas(16) double dx[4], d[4];
-                for (int k = 0; k < 4; k += 2) {
-                    const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + k + 1, column + k));
+                __m128d distance[2];
+                for (int k = 0; k < 2; ++k) {
+                    const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + 2 * k + 1, column + 2 * k));
                     const __m128d across = _mm_sub_pd(_mm_add_pd(at, half), centre);
-                    _mm_store_pd(dx + k, across);
-                    _mm_store_pd(d + k, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across, across), dy2)));
+                    distance[k] = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across, across), dy2));
+                    _mm_store_pd(dx + 2 * k, across);
+                    _mm_store_pd(d + 2 * k, distance[k]);
                 }
+                // All four beyond the glow: nothing goes under.
+                if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(distance[0], reachV), _mm_cmpge_pd(distance[1], reachV)))
+                    == 3)
+                    continue;
                 // Put together in registers: four narrow stores read back as
                 // one wide load would stall on every group.
-                const __m128i laying = _mm_set_epi32(int(pixelAt(d[3], dx[3])), int(pixelAt(d[2], dx[2])),
-                                                     int(pixelAt(d[1], dx[1])), int(pixelAt(d[0], dx[0])));
+                __m128i laying;
+                bool known = false;
+                if (_mm_movemask_pd(_mm_and_pd(served(distance[0]), served(distance[1]))) == 3) {
+                    // All four from the table, found by their indices at once.
+                    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(distance[0], stepsV), half));
+                    const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(distance[1], stepsV), half));
+                    const __m128i index = _mm_unpacklo_epi64(low, high);
+                    const quint32 p0 = table[_mm_cvtsi128_si32(index)];
+                    const quint32 p1 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))];
+                    const quint32 p2 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2))];
+                    const quint32 p3 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3))];
+                    known = p0 != unknown && p1 != unknown && p2 != unknown && p3 != unknown;
+                    laying = _mm_set_epi32(int(p3), int(p2), int(p1), int(p0));
+                }
+                if (!known)
+                    laying = _mm_set_epi32(int(pixelAt(d[3], dx[3])), int(pixelAt(d[2], dx[2])),
+                                           int(pixelAt(d[1], dx[1])), int(pixelAt(d[0], dx[0])));
                 auto* o = reinterpret_cast<__m128i*>(out + column);
                 _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), laying));
             }
