@@ -243,23 +243,20 @@ private:
         tilesWide_ = (area_.width() + tile - 1) / tile;
         const int tilesHigh = (area_.height() + tile - 1) / tile;
         covered_.resize(size_t(tilesWide_) * size_t(tilesHigh), 0);
-        constexpr quint8 open = 2;  // not yet known: covered unless a row says otherwise
         for (int ty = 0; ty < tilesHigh; ++ty) {
             quint8* flags = covered_.data() + size_t(ty) * size_t(tilesWide_);
-            bool looking = false;
+            // The tiles not yet known: covered unless a row says otherwise.
+            // Each row looks only at those still standing.
+            open_.clear();
             for (int tx = 0; tx < tilesWide_; ++tx)
-                if (!flags[tx]) {
-                    flags[tx] = open;
-                    looking = true;
-                }
-            if (!looking)
-                continue;
-            for (int y = ty * tile; y < std::min(area_.height(), ty * tile + tile); ++y) {
+                if (!flags[tx])
+                    open_.push_back(tx);
+            size_t standing = open_.size();
+            for (int y = ty * tile; y < std::min(area_.height(), ty * tile + tile) && standing; ++y) {
                 const quint8* line = coverage_.data() + size_t(y) * size_t(area_.width());
-                for (int tx = 0; tx < tilesWide_; ++tx) {
-                    if (flags[tx] != open)
-                        continue;
-                    const int x = tx * tile;
+                size_t kept = 0;
+                for (size_t k = 0; k < standing; ++k) {
+                    const int x = open_[k] * tile;
                     bool full;
                     if (x + tile <= area_.width()) {
                         quint64 eight;
@@ -268,13 +265,13 @@ private:
                     } else {
                         full = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
                     }
-                    if (!full)
-                        flags[tx] = 0;
+                    if (full)
+                        open_[kept++] = open_[k];
                 }
+                standing = kept;
             }
-            for (int tx = 0; tx < tilesWide_; ++tx)
-                if (flags[tx] == open)
-                    flags[tx] = 1;
+            for (size_t k = 0; k < standing; ++k)
+                flags[open_[k]] = 1;
         }
     }
 
@@ -431,6 +428,7 @@ private:
     QRect area_;
     std::vector<quint8> coverage_;
     std::vector<quint8> covered_;  // per tile: 1 when all its pixels are
+    std::vector<int> open_;        // tiles of one row still to be looked at
     int tilesWide_ = 0;
 };
 
