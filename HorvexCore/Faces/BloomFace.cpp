@@ -540,6 +540,7 @@ public:
     UnionComposer(const Color& lowerColor, const Color& upperColor) : lowerColor_(lowerColor), upperColor_(upperColor)
     {
         table_.assign(256 * 256, unknown);
+        entries_ = table_.data();
     }
 
     void row(quint32* out, const quint8* l, const quint8* u, int width, bool over)
@@ -616,7 +617,7 @@ private:
 
     Q_ALWAYS_INLINE quint32 known(size_t key)
     {
-        quint32& entry = table_[key];
+        quint32& entry = entries_[key];
         if (entry == unknown)
             entry = pixel(int(key >> 8), int(key & 0xff));
         return entry;
@@ -633,6 +634,7 @@ private:
     }
 
     Color lowerColor_, upperColor_;
+    quint32* entries_;  // the thread's table, found once rather than on every look-up
     static thread_local std::vector<quint32> table_;
 };
 
