@@ -778,7 +778,9 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
                 return pixelFor(dot + glowing * (1 - dot));
             }
             // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
-            const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
+            // Beyond the fade's end the glow gives nothing, whatever its edge covers.
+            const double fading = std::max(0.0, 1 - d / fade);
+            const double glowing = fading > 0 ? glowAlpha * fading * coverage(glowEdge, d, dx, dy) : 0.0;
             const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
             return pixelFor(dot + glowing * (1 - dot));
         };
