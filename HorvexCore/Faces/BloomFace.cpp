@@ -243,23 +243,20 @@ private:
         tilesWide_ = (area_.width() + tile - 1) / tile;
         const int tilesHigh = (area_.height() + tile - 1) / tile;
         covered_.resize(size_t(tilesWide_) * size_t(tilesHigh), 0);
-        constexpr quint8 open = 2;  // not yet known: covered unless a row says otherwise
         for (int ty = 0; ty < tilesHigh; ++ty) {
             quint8* flags = covered_.data() + size_t(ty) * size_t(tilesWide_);
-            bool looking = false;
+            // The tiles not yet known: covered unless a row says otherwise.
+            // Each row looks only at those still standing.
+            open_.clear();
             for (int tx = 0; tx < tilesWide_; ++tx)
-                if (!flags[tx]) {
-                    flags[tx] = open;
-                    looking = true;
-                }
-            if (!looking)
-                continue;
-            for (int y = ty * tile; y < std::min(area_.height(), ty * tile + tile); ++y) {
+                if (!flags[tx])
+                    open_.push_back(tx);
+            size_t standing = open_.size();
+            for (int y = ty * tile; y < std::min(area_.height(), ty * tile + tile) && standing; ++y) {
                 const quint8* line = coverage_.data() + size_t(y) * size_t(area_.width());
-                for (int tx = 0; tx < tilesWide_; ++tx) {
-                    if (flags[tx] != open)
-                        continue;
-                    const int x = tx * tile;
+                size_t kept = 0;
+                for (size_t k = 0; k < standing; ++k) {
+                    const int x = open_[k] * tile;
                     bool full;
                     if (x + tile <= area_.width()) {
                         quint64 eight;
@@ -268,13 +265,13 @@ private:
                     } else {
                         full = std::all_of(line + x, line + area_.width(), [](quint8 m) { return m == 255; });
                     }
-                    if (!full)
-                        flags[tx] = 0;
+                    if (full)
+                        open_[kept++] = open_[k];
                 }
+                standing = kept;
             }
-            for (int tx = 0; tx < tilesWide_; ++tx)
-                if (flags[tx] == open)
-                    flags[tx] = 1;
+            for (size_t k = 0; k < standing; ++k)
+                flags[open_[k]] = 1;
         }
     }
 
@@ -431,6 +428,7 @@ private:
     QRect area_;
     std::vector<quint8> coverage_;
     std::vector<quint8> covered_;  // per tile: 1 when all its pixels are
+    std::vector<int> open_;        // tiles of one row still to be looked at
     int tilesWide_ = 0;
 };
 
@@ -542,6 +540,7 @@ public:
     UnionComposer(const Color& lowerColor, const Color& upperColor) : lowerColor_(lowerColor), upperColor_(upperColor)
     {
         table_.assign(256 * 256, unknown);
+        entries_ = table_.data();
     }
 
     void row(quint32* out, const quint8* l, const quint8* u, int width, bool over)
@@ -579,19 +578,24 @@ public:
 #if defined(__SSE2__)
             if (over) {
                 // Eight pixels of the unions over eight others.
-                alignas(16) quint32 laying[8];
+                // Put together in registers: narrow stores read back as one
+                // wide load would stall on every group.
+                __m128i laying[2];
                 if (uniform) {
-                    std::fill(laying, laying + 8, entry);
+                    laying[0] = laying[1] = _mm_set1_epi32(int(entry));
                 } else {
-                    for (int k = 0; k < 8; ++k) {
+                    const auto next = [&](int k) __attribute__((always_inline)) {
                         lookUp(x + k);
-                        laying[k] = entry;
+                        return int(entry);
+                    };
+                    for (int k = 0; k < 2; ++k) {
+                        const int e0 = next(4 * k), e1 = next(4 * k + 1), e2 = next(4 * k + 2), e3 = next(4 * k + 3);
+                        laying[k] = _mm_set_epi32(e3, e2, e1, e0);
                     }
                 }
-                for (int k = 0; k < 8; k += 4) {
-                    auto* o = reinterpret_cast<__m128i*>(out + x + k);
-                    _mm_storeu_si128(o, overFour(_mm_load_si128(reinterpret_cast<const __m128i*>(laying + k)),
-                                                 _mm_loadu_si128(o)));
+                for (int k = 0; k < 2; ++k) {
+                    auto* o = reinterpret_cast<__m128i*>(out + x + 4 * k);
+                    _mm_storeu_si128(o, overFour(laying[k], _mm_loadu_si128(o)));
                 }
                 continue;
             }
@@ -613,7 +617,7 @@ private:
 
     Q_ALWAYS_INLINE quint32 known(size_t key)
     {
-        quint32& entry = table_[key];
+        quint32& entry = entries_[key];
         if (entry == unknown)
             entry = pixel(int(key >> 8), int(key & 0xff));
         return entry;
@@ -630,6 +634,7 @@ private:
     }
 
     Color lowerColor_, upperColor_;
+    quint32* entries_;  // the thread's table, found once rather than on every look-up
     static thread_local std::vector<quint32> table_;
 };
 
@@ -763,42 +768,81 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
         const int first = std::max(area.left(), int(std::floor(X - half - 0.5)));
         const int last = std::min(area.right(), int(std::ceil(X + half - 0.5)));
         // The pixel at distance d from the centre, dx across: nothing beyond the glow.
-        const auto pixelAt = [&](double d, double dx) {
+        // Worked out where the table does not serve: near either edge, and
+        // the first time a distance is met.
+        const auto workedOut = [&](double d, double dx) __attribute__((noinline)) {
+            if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
+                const double at = std::round(d * steps) / steps;
+                const double glowing = glowAlpha * std::max(0.0, 1 - at / fade);
+                const double dot = d <= solidDot ? c.opacity : 0.0;
+                return pixelFor(dot + glowing * (1 - dot));
+            }
+            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
+            // Beyond the fade's end the glow gives nothing, whatever its edge covers.
+            const double fading = std::max(0.0, 1 - d / fade);
+            const double glowing = fading > 0 ? glowAlpha * fading * coverage(glowEdge, d, dx, dy) : 0.0;
+            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
+            return pixelFor(dot + glowing * (1 - dot));
+        };
+        const auto pixelAt = [&](double d, double dx) __attribute__((always_inline)) {
             if (d >= reach)
                 return 0u;
             if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
                 quint32& known = byDistance[size_t(d * steps + 0.5)];
-                if (known == unknown) {
-                    const double at = std::round(d * steps) / steps;
-                    const double glowing = glowAlpha * std::max(0.0, 1 - at / fade);
-                    const double dot = d <= solidDot ? c.opacity : 0.0;
-                    known = pixelFor(dot + glowing * (1 - dot));
-                }
+                if (known == unknown)
+                    known = workedOut(d, dx);
                 return known;
             }
-            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
-            const double glowing = glowAlpha * std::max(0.0, 1 - d / fade) * coverage(glowEdge, d, dx, dy);
-            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
-            return pixelFor(dot + glowing * (1 - dot));
+            return workedOut(d, dx);
         };
         int column = first;
 #if defined(__SSE2__)
         if (under) {
             // Four distances and four pixels laid under at once.
             const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X), dy2 = _mm_set1_pd(dy * dy);
+            const __m128d reachV = _mm_set1_pd(reach), solidV = _mm_set1_pd(solidDot), fromV = _mm_set1_pd(glowFrom),
+                          toV = _mm_set1_pd(glowTo), stepsV = _mm_set1_pd(steps);
+            // Lanes the distance table serves, as pixelAt tells them apart.
+            const auto served = [&](__m128d v) {
+                const __m128d inGlow = _mm_and_pd(_mm_cmpge_pd(v, fromV), _mm_cmple_pd(v, toV));
+                return _mm_and_pd(_mm_cmplt_pd(v, reachV), _mm_or_pd(_mm_cmple_pd(v, solidV), inGlow));
+            };
+            const quint32* table = byDistance.data();
             for (; column + 3 <= last; column += 4) {
                 alignas(16) double dx[4], d[4];
-                for (int k = 0; k < 4; k += 2) {
-                    const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + k + 1, column + k));
+                __m128d distance[2];
+                for (int k = 0; k < 2; ++k) {
+                    const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + 2 * k + 1, column + 2 * k));
                     const __m128d across = _mm_sub_pd(_mm_add_pd(at, half), centre);
-                    _mm_store_pd(dx + k, across);
-                    _mm_store_pd(d + k, _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across, across), dy2)));
+                    distance[k] = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across, across), dy2));
+                    _mm_store_pd(dx + 2 * k, across);
+                    _mm_store_pd(d + 2 * k, distance[k]);
                 }
-                alignas(16) quint32 laying[4];
-                for (int k = 0; k < 4; ++k)
-                    laying[k] = pixelAt(d[k], dx[k]);
+                // All four beyond the glow: nothing goes under.
+                if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(distance[0], reachV), _mm_cmpge_pd(distance[1], reachV)))
+                    == 3)
+                    continue;
+                // Put together in registers: four narrow stores read back as
+                // one wide load would stall on every group.
+                __m128i laying;
+                bool known = false;
+                if (_mm_movemask_pd(_mm_and_pd(served(distance[0]), served(distance[1]))) == 3) {
+                    // All four from the table, found by their indices at once.
+                    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(distance[0], stepsV), half));
+                    const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(distance[1], stepsV), half));
+                    const __m128i index = _mm_unpacklo_epi64(low, high);
+                    const quint32 p0 = table[_mm_cvtsi128_si32(index)];
+                    const quint32 p1 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))];
+                    const quint32 p2 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2))];
+                    const quint32 p3 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3))];
+                    known = p0 != unknown && p1 != unknown && p2 != unknown && p3 != unknown;
+                    laying = _mm_set_epi32(int(p3), int(p2), int(p1), int(p0));
+                }
+                if (!known)
+                    laying = _mm_set_epi32(int(pixelAt(d[3], dx[3])), int(pixelAt(d[2], dx[2])),
+                                           int(pixelAt(d[1], dx[1])), int(pixelAt(d[0], dx[0])));
                 auto* o = reinterpret_cast<__m128i*>(out + column);
-                _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), _mm_load_si128(reinterpret_cast<const __m128i*>(laying))));
+                _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), laying));
             }
         }
 #endif
