@@ -693,10 +693,12 @@ private:
             int x = from;
 #if defined(__SSE2__)
             // Four pixels at a time; a cell the stroke missed (level 0) blends
-            // to the pixel unchanged, so no test per pixel is needed.
-            if (to - from >= 3) {
+            // to the pixel unchanged, so no test per pixel is needed. That
+            // holds past the run's end too (the cells there are 0), so the last
+            // four may reach beyond it while they stay within the tile.
+            {
                 const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
-                for (; x + 3 <= to; x += 4) {
+                for (const int end = std::min(to, x1_ - 3); x <= end; x += 4) {
                     quint32 levels;
                     std::memcpy(&levels, cells + x, 4);
                     std::memset(cells + x, 0, 4);
