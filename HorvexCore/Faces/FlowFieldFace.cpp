@@ -518,10 +518,28 @@ private:
         const double scale = Profile::perPixel, stepAcross = uy * scale;
         double across = (vy * ux - (x0 + 0.5 - fromX) * uy) * scale;
         // The run lies within the band between the ends: no test per pixel.
+#if defined(__SSE2__)
+        // Runs are mostly two to four pixels, so they go four cells at a time
+        // with no branch per pixel; the cells past the run's end take level 0,
+        // which leaves them as they were (the coverage has room past its last
+        // row for that).
+        for (int x = x0; x <= x1; x += 4) {
+            quint32 levels = 0;
+            for (int i = 0; i < 4; ++i, across -= stepAcross)
+                levels |= quint32(band[std::min(int(std::abs(across) + 0.5), last)]) << (8 * i);
+            const int left4 = x1 - x;
+            levels &= left4 >= 3 ? 0xffffffffu : (1u << (8 * (left4 + 1))) - 1;
+            quint32 current;
+            std::memcpy(&current, cells + x, 4);
+            current = quint32(_mm_cvtsi128_si32(_mm_max_epu8(_mm_cvtsi32_si128(int(current)), _mm_cvtsi32_si128(int(levels)))));
+            std::memcpy(cells + x, &current, 4);
+        }
+#else
         for (int x = x0; x <= x1; ++x, across -= stepAcross) {
             const quint8 level = band[std::min(int(std::abs(across) + 0.5), last)];
             cells[x] = std::max(cells[x], level);
         }
+#endif
         widen(y, x0, x1);
     }
 
@@ -550,9 +568,6 @@ private:
             const int y0 = std::max(y0_, floorToInt(std::min(from.y(), to.y()) - bandReach));
             const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + bandReach));
             const double fromX = from.x();
-            const auto run = [this, fromX, ux, uy, band, last](int y, double vy, double left, double right) {
-                bandRun(y, vy, left, right, fromX, ux, uy, band, last);
-            };
             if (std::abs(ux) >= 1e-6 && std::abs(uy) >= 1e-6) {
                 // Within the band between the ends, 0 <= along <= length and
                 // |across| < bandReach, the centre's x lies between two pairs of
@@ -564,7 +579,7 @@ private:
                 for (int y = y0; y <= y1; ++y) {
                     const double vy = y + 0.5 - from.y();
                     const double a = alongBase + vy * alongSlope, b = acrossBase + vy * acrossSlope;
-                    run(y, vy, std::max(a, b), std::min(a + alongWidth, b + acrossWidth));
+                    bandRun(y, vy, std::max(a, b), std::min(a + alongWidth, b + acrossWidth), fromX, ux, uy, band, last);
                 }
             } else {
                 for (int y = y0; y <= y1; ++y) {
@@ -584,7 +599,7 @@ private:
                     };
                     within(ux, inverseX, vy * uy - from.x() * ux, 0, length);
                     within(-uy, inverseY, vy * ux + from.x() * uy, -bandReach, bandReach);
-                    run(y, vy, left, right);
+                    bandRun(y, vy, left, right, fromX, ux, uy, band, last);
                 }
             }
             markRows(y0, y1);
@@ -678,10 +693,12 @@ private:
             int x = from;
 #if defined(__SSE2__)
             // Four pixels at a time; a cell the stroke missed (level 0) blends
-            // to the pixel unchanged, so no test per pixel is needed.
-            if (to - from >= 3) {
+            // to the pixel unchanged, so no test per pixel is needed. That
+            // holds past the run's end too (the cells there are 0), so the last
+            // four may reach beyond it while they stay within the tile.
+            {
                 const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
-                for (; x + 3 <= to; x += 4) {
+                for (const int end = std::min(to, x1_ - 3); x <= end; x += 4) {
                     quint32 levels;
                     std::memcpy(&levels, cells + x, 4);
                     std::memset(cells + x, 0, 4);
