@@ -235,6 +235,7 @@ public:
 
 private:
     static constexpr int tile = 8;
+    static constexpr double fringe = 0.7072;  // half a pixel's diagonal: no edge reaches farther
 
     // Which tiles of tile x tile pixels the insides laid so far cover wholly.
     // Tiles marked while the insides went down are so; the others are looked at.
@@ -304,11 +305,11 @@ private:
     // its edge adds nothing to the union.
     bool insideCoveredTiles(const Circle& c) const
     {
-        constexpr double fringe = 1.0;
-        const int x0 = int(std::floor(c.x - c.r - fringe)) - area_.left();
-        const int y0 = int(std::floor(c.y - c.r - fringe)) - area_.top();
-        const int x1 = int(std::floor(c.x + c.r + fringe)) - area_.left();
-        const int y1 = int(std::floor(c.y + c.r + fringe)) - area_.top();
+        constexpr double reach = 1.0;  // a pixel beyond the circle
+        const int x0 = int(std::floor(c.x - c.r - reach)) - area_.left();
+        const int y0 = int(std::floor(c.y - c.r - reach)) - area_.top();
+        const int x1 = int(std::floor(c.x + c.r + reach)) - area_.left();
+        const int y1 = int(std::floor(c.y + c.r + reach)) - area_.top();
         if (x0 < 0 || y0 < 0 || x1 >= area_.width() || y1 >= area_.height())
             return false;
         for (int ty = y0 / tile; ty <= y1 / tile; ++ty)
@@ -323,21 +324,10 @@ private:
     {
         if (!(r > 0) || !std::isfinite(x) || !std::isfinite(y) || area_.isEmpty())
             return;
-        constexpr double fringe = 0.7072;  // half a pixel's diagonal: no edge reaches farther
         const double outer = r + fringe;
         const double inner = r - fringe;
         const int top = std::max(area_.top(), int(std::floor(y - outer)));
         const int bottom = std::min(area_.bottom(), int(std::floor(y + outer)));
-        // Coordinates here lie well within ±1e6 (the callers see to it), so
-        // whole parts can be taken by truncation.
-        const auto floorOf = [](double v) {
-            const int i = int(v);
-            return i - (v < i);
-        };
-        const auto ceilOf = [](double v) {
-            const int i = int(v);
-            return i + (v > i);
-        };
         // Whether the columns the circle's rows first..last reach (within
         // `extent` of its centre) lie in covered tiles of one tile row: then
         // those rows have nothing left to add.
@@ -346,8 +336,8 @@ private:
             if (nearest >= extent)
                 return false;
             const double half = std::sqrt(extent * extent - nearest * nearest);
-            const int left = std::max(area_.left(), ceilOf(x - half - 0.5));
-            const int right = std::min(area_.right(), floorOf(x + half - 0.5));
+            const int left = std::max(area_.left(), pixels::ceilToInt(x - half - 0.5));
+            const int right = std::min(area_.right(), pixels::floorToInt(x + half - 0.5));
             if (left > right)
                 return false;
             const quint8* flags = covered_.data() + size_t((first - area_.top()) / tile) * size_t(tilesWide_);
@@ -370,17 +360,8 @@ private:
     template <bool inside>
     void addRow(double x, double y, double r, int row)
     {
-        constexpr double fringe = 0.7072;
         const double outer = r + fringe;
         const double inner = r - fringe;
-        const auto floorOf = [](double v) {
-            const int i = int(v);
-            return i - (v < i);
-        };
-        const auto ceilOf = [](double v) {
-            const int i = int(v);
-            return i + (v > i);
-        };
         const double dy = row + 0.5 - y;
         quint8* line = coverage_.data() + size_t(row - area_.top()) * size_t(area_.width()) - area_.left();
         if constexpr (inside) {
@@ -388,8 +369,8 @@ private:
             if (std::abs(dy) >= inner)
                 return;
             const double full = std::sqrt(inner * inner - dy * dy);
-            const int fullLeft = std::max(area_.left(), ceilOf(x - full - 0.5));
-            const int fullRight = std::min(area_.right(), floorOf(x + full - 0.5));
+            const int fullLeft = std::max(area_.left(), pixels::ceilToInt(x - full - 0.5));
+            const int fullRight = std::min(area_.right(), pixels::floorToInt(x + full - 0.5));
             if (fullLeft <= fullRight)
                 std::memset(line + fullLeft, 255, size_t(fullRight - fullLeft + 1));
             return;
@@ -398,14 +379,14 @@ private:
             return;
         const double reach = std::sqrt(outer * outer - dy * dy);
         const double full = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : -1.0;
-        const int left = std::max(area_.left(), ceilOf(x - reach - 0.5));
-        const int right = std::min(area_.right(), floorOf(x + reach - 0.5));
+        const int left = std::max(area_.left(), pixels::ceilToInt(x - reach - 0.5));
+        const int right = std::min(area_.right(), pixels::floorToInt(x + reach - 0.5));
         if (left > right)
             return;
         int fullLeft = right + 1, fullRight = right;
         if (full >= 0) {
-            fullLeft = std::max(left, ceilOf(x - full - 0.5));
-            fullRight = std::min(right, floorOf(x + full - 0.5));
+            fullLeft = std::max(left, pixels::ceilToInt(x - full - 0.5));
+            fullRight = std::min(right, pixels::floorToInt(x + full - 0.5));
             if (fullLeft > fullRight)
                 fullLeft = right + 1, fullRight = right;
         }

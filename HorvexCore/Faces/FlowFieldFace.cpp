@@ -23,6 +23,8 @@ namespace horvex {
 
 namespace {
 
+using pixels::ceilToInt;
+using pixels::floorToInt;
 using pixels::sideArea;
 
 constexpr double pi = std::numbers::pi;
@@ -159,22 +161,6 @@ void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, c
         }
         context.fill(circle(q[trail.count - 1], dotRadius), Shading::color(dotColor.withOpacity(0.9 * trail.alpha)));
     }
-}
-
-// Whole parts of coordinates, without a library call per row of a stroke; a
-// value beyond any canvas (or not a number) comes back as a bound far outside.
-int floorToInt(double v)
-{
-    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
-    const int i = int(c);
-    return i - (c < i);
-}
-
-int ceilToInt(double v)
-{
-    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
-    const int i = int(c);
-    return i + (c > i);
 }
 
 // Thousands of thin see-through strokes cost the painter an outline each; these

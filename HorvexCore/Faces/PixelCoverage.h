@@ -21,6 +21,23 @@
 
 namespace horvex::pixels {
 
+// Whole parts of a coordinate without a library call, for loops that take them
+// per row of a shape; a value beyond any canvas (or not a number) comes back as a
+// bound far outside it.
+inline int floorToInt(double v)
+{
+    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
+    const int i = int(c);
+    return i - (c < i);
+}
+
+inline int ceilToInt(double v)
+{
+    const double c = v > -1e9 ? (v < 1e9 ? v : 1e9) : -1e9;
+    const int i = int(c);
+    return i + (c > i);
+}
+
 // The canvas in device pixels, when a w × h canvas at `scale` pixels per point covers whole
 // pixels exactly and is no larger than a face keeps pictures of (16384 pixels a side, 40
 // million in all); nothing otherwise, and then the face draws through the surface.
