@@ -235,7 +235,7 @@ public:
                         disc(mark.points[0], mark.radius, mark.premultiplied);
                         continue;
                     }
-                    const Profile& profile = profileFor(mark.radius);
+                    const Profile& profile = keptFor<Profile>(mark.radius);
                     if (mark.count == 1)
                         addSegment(mark.points[0], mark.points[0], profile, true);
                     const double reach = mark.radius + 1;
@@ -252,6 +252,26 @@ public:
     }
 
 private:
+    // A table made for one radius, kept by each thread from frame to frame (a
+    // canvas keeps its few stroke widths). Room for all is reserved up front, so a
+    // table handed out stays where it is until the next radius clears them.
+    template <typename Table>
+    static const Table& keptFor(double radius)
+    {
+        constexpr size_t most = 4;
+        thread_local std::vector<Table> kept = [] {
+            std::vector<Table> tables;
+            tables.reserve(most);
+            return tables;
+        }();
+        for (const Table& table : kept)
+            if (table.radius == radius)
+                return table;
+        if (kept.size() >= most)
+            kept.clear();
+        return kept.emplace_back(radius);
+    }
+
     static constexpr std::array<int, tile> filled(int value)
     {
         std::array<int, tile> a{};
@@ -288,16 +308,6 @@ private:
         }
     };
 
-    static const DotStamps& dotStampsFor(double radius)
-    {
-        thread_local std::vector<DotStamps> kept;
-        for (const DotStamps& stamps : kept)
-            if (stamps.radius == radius)
-                return stamps;
-        if (kept.size() >= 4)
-            kept.clear();
-        return kept.emplace_back(radius);
-    }
 
     // The disc's vertical extent at sixteen columns across each pixel: its
     // area in a pixel is the mean overlap of those columns with the row.
@@ -326,7 +336,7 @@ private:
     // A filled disc, from the ready-made dots where it is small.
     void disc(PointF c, double radius, quint32 premultiplied)
     {
-        const DotStamps& stamps = dotStampsFor(radius);
+        const DotStamps& stamps = keptFor<DotStamps>(radius);
         if (stamps.size > 0) {
             const int px = floorToInt(c.x()), py = floorToInt(c.y());
             const int left = px + stamps.from, top = py + stamps.from, size = stamps.size;
@@ -425,17 +435,6 @@ private:
         }
     };
 
-    // Kept by each thread from frame to frame: a canvas keeps its stroke widths.
-    static const Profile& profileFor(double radius)
-    {
-        thread_local std::vector<Profile> profiles;
-        for (const Profile& profile : profiles)
-            if (profile.radius == radius)
-                return profile;
-        if (profiles.size() >= 4)
-            profiles.clear();
-        return profiles.emplace_back(radius);
-    }
 
     // A join or cap from the profile's ready-made discs, or the exact cap where
     // the stroke is too wide for them.
