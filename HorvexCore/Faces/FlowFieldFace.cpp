@@ -388,6 +388,7 @@ private:
                 }
             }
             makeStamps();
+            makeRuns();
         }
         static int direction(double p) { return int((p - diagonal) * (directions / (1 - diagonal)) + 0.5); }
         const quint8* row(int direction) const { return levels.data() + size_t(direction) * size_t(distances); }
@@ -402,6 +403,40 @@ private:
         static constexpr int stampSteps = 32, largestStamp = 7, stampStride = 8;
         int stampFrom = 0, stampSize = 0;
         std::vector<quint8> stamps;
+
+        // A steep band crosses a row in a few cells about the point where its
+        // middle line meets the row's centres, and the levels there depend
+        // only on the band's direction and that point's place within its
+        // pixel. They are ready-made for each direction and each 1/64 of a
+        // pixel: eight cells from three before the point's pixel, as a 64-bit
+        // word of levels, a centre's distance from the middle being its
+        // distance along the row times the normal's larger component. Only for
+        // thin strokes, where the row's ink lies within those eight cells.
+        static constexpr int runSteps = 64, runCells = 8, runBefore = 3;
+        std::vector<quint64> runs;  // empty where the stroke is too wide
+
+        void makeRuns()
+        {
+            // Ink lies at most reach / diagonal from the point along a row;
+            // the eight cells hold every centre within 3.5 pixels of it.
+            if (!((radius + 0.75) / diagonal < 3.4))
+                return;
+            runs.assign(size_t(directions + 1) * runSteps, 0);
+            for (int a = 0; a <= directions; ++a) {
+                const double p = diagonal + (1 - diagonal) * a / directions;
+                for (int f = 0; f < runSteps; ++f) {
+                    const double point = (f + 0.5) / runSteps;
+                    quint64 word = 0;
+                    for (int k = 0; k < runCells; ++k) {
+                        const int i = int(std::abs(k - runBefore + 0.5 - point) * p * perPixel + 0.5);
+                        if (i < distances)
+                            word |= quint64(row(a)[i]) << (8 * k);
+                    }
+                    runs[size_t(a) * runSteps + size_t(f)] = word;
+                }
+            }
+        }
+        quint64 run(int direction, int step) const { return runs[size_t(direction) * runSteps + size_t(step)]; }
 
         void makeStamps()
         {
@@ -464,7 +499,7 @@ private:
         const bool whole = x0 == left && x1 == left + size - 1;
         for (int y = y0; y <= y1; ++y) {
             const quint8* levels = stamp + (y - top) * Profile::stampStride - left;
-            quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+            quint8* cells = cellsOf(y);
 #if defined(__SSE2__)
             if (whole) {
                 auto* at = reinterpret_cast<__m128i*>(cells + left);
@@ -499,7 +534,7 @@ private:
         x1 = std::min(x1_, x1 - (r < x1));
         if (x0 > x1)
             return;
-        quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+        quint8* cells = cellsOf(y);
         const double scale = Profile::perPixel, stepAcross = uy * scale;
         double across = (vy * ux - (x0 + 0.5 - fromX) * uy) * scale;
         // The run lies within the band between the ends: no test per pixel.
@@ -528,6 +563,48 @@ private:
         widen(y, x0, x1);
     }
 
+#if defined(__SSE2__)
+    // A steep thin band, a row at a time: the ready-made run about the point
+    // where the band's middle line crosses the row's centres, less the cells
+    // beyond either end of the segment (the joins draw those) and outside the
+    // tile, taken by the most with the cells' levels.
+    void steepRows(int y0, int y1, PointF from, double ux, double uy, double length, const Profile& profile,
+                   int direction)
+    {
+        constexpr int cells = Profile::runCells, before = Profile::runBefore;
+        const double slope = ux / uy, fromX = from.x(), fromY = from.y();
+        // The cells' steps along the segment, first four and last four.
+        const __m128 firstSteps = _mm_mul_ps(_mm_set_ps(3, 2, 1, 0), _mm_set1_ps(float(ux)));
+        const __m128 lastSteps = _mm_add_ps(firstSteps, _mm_set1_ps(float(4 * ux)));
+        const __m128 zero = _mm_setzero_ps(), end = _mm_set1_ps(float(length));
+        // Points further than four pixels outside the tile leave no ink in it.
+        const double leftmost = x0_ - 4.0, rightmost = x1_ + 4.0;
+        for (int y = y0; y <= y1; ++y) {
+            const double vy = y + 0.5 - fromY;
+            const double point = fromX + vy * slope;
+            if (!(point > leftmost && point < rightmost))
+                continue;
+            const int step = int((point - leftmost) * Profile::runSteps);
+            const int start = int(leftmost) + (step >> 6) - before;  // the first of the eight cells
+            quint64 levels = profile.run(direction, step & (Profile::runSteps - 1));
+            if (start < x0_)
+                levels &= ~quint64(0) << (8 * (x0_ - start));
+            if (start + cells - 1 > x1_)
+                levels &= ~quint64(0) >> (8 * (start + cells - 1 - x1_));
+            const __m128 along = _mm_set1_ps(float((start + 0.5 - fromX) * ux + vy * uy));
+            const __m128 a = _mm_add_ps(along, firstSteps), b = _mm_add_ps(along, lastSteps);
+            const __m128i within = _mm_packs_epi32(_mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(a, zero), _mm_cmple_ps(a, end))),
+                                                   _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(b, zero), _mm_cmple_ps(b, end))));
+            levels &= quint64(_mm_cvtsi128_si64(_mm_packs_epi16(within, within)));
+            if (levels == 0)
+                continue;
+            auto* at = reinterpret_cast<__m128i*>(cellsOf(y) + start);
+            _mm_storel_epi64(at, _mm_max_epu8(_mm_loadl_epi64(at), _mm_cvtsi64_si128(qint64(levels))));
+            widen(y, start + __builtin_ctzll(levels) / 8, start + (63 - __builtin_clzll(levels)) / 8);
+        }
+    }
+#endif
+
     // Each segment brings the round cap about its end; only the first brings
     // the one about its start too, as the other starts are earlier ends. The
     // band between the ends is a run per row read straight from the profile;
@@ -543,16 +620,25 @@ private:
         const double dx = to.x() - from.x(), dy = to.y() - from.y();
         const double length = std::sqrt(dx * dx + dy * dy);
         const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
-        const quint8* band = profile.row(Profile::direction(std::max(std::abs(ux), std::abs(uy))));
+        const int direction = Profile::direction(std::max(std::abs(ux), std::abs(uy)));
+        const quint8* band = profile.row(direction);
         const int last = profile.distances - 1;
         // A band leaves no ink on a pixel whose centre is further from it than
         // half the band and half the pixel's extent across it.
         const double bandReach = std::min(reach, radius + 0.5 * (std::abs(ux) + std::abs(uy)) + 1.0 / Profile::perPixel);
         const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
         if (length > 1e-9) {
-            const int y0 = std::max(y0_, floorToInt(std::min(from.y(), to.y()) - bandReach));
-            const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + bandReach));
+            // The rows whose centres lie within the band's height: its corners
+            // stand bandReach across it from the ends.
+            const double spread = std::abs(ux) * bandReach + 1.0 / Profile::perPixel;
+            const int y0 = std::max(y0_, ceilToInt(std::min(from.y(), to.y()) - spread - 0.5));
+            const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + spread - 0.5));
             const double fromX = from.x();
+#if defined(__SSE2__)
+            if (!profile.runs.empty() && std::abs(uy) >= std::abs(ux)) {
+                steepRows(y0, y1, from, ux, uy, length, profile, direction);
+            } else
+#endif
             if (std::abs(ux) >= 1e-6 && std::abs(uy) >= 1e-6) {
                 // Within the band between the ends, 0 <= along <= length and
                 // |across| < bandReach, the centre's x lies between two pairs of
@@ -608,7 +694,7 @@ private:
         const quint8* const levels = profile.levels.data();
         for (int y = y0; y <= y1; ++y) {
             const double vy = y + 0.5 - fromY, ey = y + 0.5 - endY;
-            quint8* cells = coverage_.data() + (y - y0_) * tile - x0_;
+            quint8* cells = cellsOf(y);
             int lo = INT_MAX, hi = INT_MIN;
             const double eySquared = ey * ey, alongY = vy * uy, acrossY = vy * ux;
             for (int x = x0; x <= x1; ++x) {
@@ -673,7 +759,7 @@ private:
             const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
             if (from > to)
                 continue;
-            quint8* cells = coverage_.data() + row * tile - x0_;
+            quint8* cells = cellsOf(y0_ + row);
             quint32* line = pixels_ + (y0_ + row) * stride_;
             int x = from;
 #if defined(__SSE2__)
@@ -753,9 +839,13 @@ private:
     quint32* pixels_;
     int stride_, width_, height_;
     int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;  // the tile being drawn, inclusive
-    // A stroke's coverage of the tile's pixels, all zero between strokes.
-    // (Eight cells more, for a disc's row of eight that starts near the end.)
-    std::array<quint8, tile * tile + Profile::stampStride> coverage_{};
+    // A stroke's coverage of the tile's pixels, all zero between strokes, with
+    // eight cells of room on either side: a band's or a disc's row of eight
+    // cells may start before the tile's first cell or end past its last (the
+    // cells outside the tile are taken at level 0, so they stay 0).
+    static constexpr int room = 8;
+    std::array<quint8, room + tile * tile + room> coverage_{};
+    quint8* cellsOf(int y) { return coverage_.data() + room + (y - y0_) * tile - x0_; }
     // The current stroke's touched run on each row of the tile, and its rows.
     std::array<int, tile> touchedFrom_ = filled(INT_MAX), touchedTo_ = filled(INT_MIN);
     int firstRow_ = INT_MAX, lastRow_ = INT_MIN;
