@@ -389,6 +389,7 @@ private:
             }
             makeStamps();
             makeRuns();
+            makeSlantRuns();
         }
         static int direction(double p) { return int((p - diagonal) * (directions / (1 - diagonal)) + 0.5); }
         const quint8* row(int direction) const { return levels.data() + size_t(direction) * size_t(distances); }
@@ -437,6 +438,40 @@ private:
             }
         }
         quint64 run(int direction, int step) const { return runs[size_t(direction) * runSteps + size_t(step)]; }
+
+        // The same for a shallow band, whose ink spreads further along a row
+        // the flatter it lies: sixteen cells from seven before the point's
+        // pixel, for the normal's smaller component from `leastSlant` (where
+        // the ink still lies within those cells) to 1/sqrt(2) in 256 steps and
+        // the point's place in 1/32 of a pixel. Flatter bands take rows.
+        static constexpr int slantSteps = 256, slantRunSteps = 32, slantCells = 16, slantBefore = 7;
+        double leastSlant = 1;
+        std::vector<std::array<quint8, slantCells>> slantRuns;  // empty where the stroke is too wide
+
+        void makeSlantRuns()
+        {
+            leastSlant = (radius + 0.75) / 7.4;
+            if (!(leastSlant < 0.5))
+                return;
+            slantRuns.resize(size_t(slantSteps) * slantRunSteps);
+            for (int g = 0; g < slantSteps; ++g) {
+                const double q = leastSlant + (diagonal - leastSlant) * (g + 0.5) / slantSteps;
+                const quint8* levels = row(direction(std::sqrt(1 - q * q)));
+                for (int f = 0; f < slantRunSteps; ++f) {
+                    const double point = (f + 0.5) / slantRunSteps;
+                    auto& cells = slantRuns[size_t(g) * slantRunSteps + size_t(f)];
+                    for (int k = 0; k < slantCells; ++k) {
+                        const int i = int(std::abs(k - slantBefore + 0.5 - point) * q * perPixel + 0.5);
+                        cells[size_t(k)] = i < distances ? levels[i] : 0;
+                    }
+                }
+            }
+        }
+        int slant(double q) const { return std::min(slantSteps - 1, int((q - leastSlant) * (slantSteps / (diagonal - leastSlant)))); }
+        const quint8* slantRun(int slant, int step) const
+        {
+            return slantRuns[size_t(slant) * slantRunSteps + size_t(step)].data();
+        }
 
         void makeStamps()
         {
@@ -605,6 +640,65 @@ private:
     }
 #endif
 
+#if defined(__SSE2__)
+    // A shallow thin band, a row at a time, as steepRows() but from the
+    // sixteen-cell runs.
+    void shallowRows(int y0, int y1, PointF from, double ux, double uy, double length, const Profile& profile)
+    {
+        constexpr int cells = Profile::slantCells, before = Profile::slantBefore, steps = Profile::slantRunSteps;
+        const int slant = profile.slant(std::abs(uy));
+        const double slope = ux / uy, fromX = from.x(), fromY = from.y();
+        const __m128 step = _mm_set1_ps(float(4 * ux));
+        const __m128 steps0 = _mm_mul_ps(_mm_set_ps(3, 2, 1, 0), _mm_set1_ps(float(ux)));
+        const __m128 steps1 = _mm_add_ps(steps0, step), steps2 = _mm_add_ps(steps1, step), steps3 = _mm_add_ps(steps2, step);
+        const __m128 zero = _mm_setzero_ps(), end = _mm_set1_ps(float(length));
+        const auto within = [&](__m128 along) {
+            return _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(along, zero), _mm_cmple_ps(along, end)));
+        };
+        // Points further than eight pixels outside the tile leave no ink in it.
+        const double leftmost = x0_ - 8.0, rightmost = x1_ + 8.0;
+        for (int y = y0; y <= y1; ++y) {
+            const double vy = y + 0.5 - fromY;
+            const double point = fromX + vy * slope;
+            if (!(point > leftmost && point < rightmost))
+                continue;
+            const int at = int((point - leftmost) * steps);
+            const int start = int(leftmost) + at / steps - before;  // the first of the sixteen cells
+            __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(profile.slantRun(slant, at % steps)));
+            // Cells outside the tile, then beyond either end of the segment, take 0.
+            levels = _mm_and_si128(levels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                               insideFrom.data() + 16 - std::clamp(x0_ - start, 0, 16))));
+            levels = _mm_and_si128(levels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                               insideTo.data() + std::clamp(start + cells - 1 - x1_, 0, 16))));
+            const __m128 along = _mm_set1_ps(float((start + 0.5 - fromX) * ux + vy * uy));
+            const __m128i low = _mm_packs_epi32(within(_mm_add_ps(along, steps0)), within(_mm_add_ps(along, steps1)));
+            const __m128i high = _mm_packs_epi32(within(_mm_add_ps(along, steps2)), within(_mm_add_ps(along, steps3)));
+            levels = _mm_and_si128(levels, _mm_packs_epi16(low, high));
+            const int inked = ~_mm_movemask_epi8(_mm_cmpeq_epi8(levels, _mm_setzero_si128())) & 0xffff;
+            if (inked == 0)
+                continue;
+            auto* cellsAt = reinterpret_cast<__m128i*>(cellsOf(y) + start);
+            _mm_storeu_si128(cellsAt, _mm_max_epu8(_mm_loadu_si128(cellsAt), levels));
+            widen(y, start + __builtin_ctz(unsigned(inked)), start + 31 - __builtin_clz(unsigned(inked)));
+        }
+    }
+
+    // Sixteen bytes read from 16 - k keep the cells from the k-th on; read
+    // from k, the cells before the last k.
+    static constexpr std::array<quint8, 32> insideFrom = [] {
+        std::array<quint8, 32> a{};
+        for (size_t i = 16; i < 32; ++i)
+            a[i] = 0xff;
+        return a;
+    }();
+    static constexpr std::array<quint8, 32> insideTo = [] {
+        std::array<quint8, 32> a{};
+        for (size_t i = 0; i < 16; ++i)
+            a[i] = 0xff;
+        return a;
+    }();
+#endif
+
     // Each segment brings the round cap about its end; only the first brings
     // the one about its start too, as the other starts are earlier ends. The
     // band between the ends is a run per row read straight from the profile;
@@ -637,6 +731,8 @@ private:
 #if defined(__SSE2__)
             if (!profile.runs.empty() && std::abs(uy) >= std::abs(ux)) {
                 steepRows(y0, y1, from, ux, uy, length, profile, direction);
+            } else if (!profile.slantRuns.empty() && std::abs(uy) >= profile.leastSlant && std::abs(uy) < std::abs(ux)) {
+                shallowRows(y0, y1, from, ux, uy, length, profile);
             } else
 #endif
             if (std::abs(ux) >= 1e-6 && std::abs(uy) >= 1e-6) {
@@ -840,10 +936,10 @@ private:
     int stride_, width_, height_;
     int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;  // the tile being drawn, inclusive
     // A stroke's coverage of the tile's pixels, all zero between strokes, with
-    // eight cells of room on either side: a band's or a disc's row of eight
-    // cells may start before the tile's first cell or end past its last (the
-    // cells outside the tile are taken at level 0, so they stay 0).
-    static constexpr int room = 8;
+    // sixteen cells of room on either side: a band's or a disc's row of up to
+    // sixteen cells may start before the tile's first cell or end past its
+    // last (the cells outside the tile are taken at level 0, so they stay 0).
+    static constexpr int room = 16;
     std::array<quint8, room + tile * tile + room> coverage_{};
     quint8* cellsOf(int y) { return coverage_.data() + room + (y - y0_) * tile - x0_; }
     // The current stroke's touched run on each row of the tile, and its rows.
