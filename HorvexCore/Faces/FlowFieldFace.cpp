@@ -3,6 +3,7 @@
 
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/SinePair.h"
 
 #include <algorithm>
 #include <array>
@@ -63,10 +64,14 @@ Vec onCircle(double radius, double fraction)
 
 Vec field(Vec q, double u, const Attractors& at)
 {
-    const double a = std::sin(3.1 * q.x + u) + std::cos(3.3 * q.y - 0.5 * u) + 0.6 * std::sin(4.2 * (q.x + q.y)) +
-                     0.35 * std::sin(7 * (q.x - q.y) + 0.7 * u);
+    // Five sines and cosines a step, some 130,000 a frame, taken two at a time.
+    const SinePair first = sinePair(3.1 * q.x + u, 4.2 * (q.x + q.y), false, false);
+    const SinePair second = sinePair(3.3 * q.y - 0.5 * u, 7 * (q.x - q.y) + 0.7 * u, true, false);
+    const double a = first.first + second.first + 0.6 * first.second + 0.35 * second.second;
     const double phi = 0.9 * pi * a + u;
-    Vec F{0.52 * std::cos(phi), 0.52 * std::sin(phi)};
+    const SinePair turn = sinePair(phi, phi, true, false);
+    const double cosPhi = turn.first, sinPhi = turn.second;
+    Vec F{0.52 * cosPhi, 0.52 * sinPhi};
     const auto pull = [&](Vec A, double c) {
         const double dx = A.x - q.x, dy = A.y - q.y;
         const double k = c / (dx * dx + dy * dy + 0.028);
