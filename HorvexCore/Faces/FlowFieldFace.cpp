@@ -612,35 +612,53 @@ private:
                    int direction)
     {
         constexpr int cells = Profile::runCells, before = Profile::runBefore;
-        const double slope = ux / uy, fromX = from.x(), fromY = from.y();
+        // Held in locals, stepped a row at a time: the cells written below
+        // could otherwise be any of the members, read again for every row.
+        const int tileLeft = x0_, tileRight = x1_;
+        quint8* rowCells = cellsOf(y0);
+        int* touchedFrom = touchedFrom_.data() + (y0 - y0_);
+        int* touchedTo = touchedTo_.data() + (y0 - y0_);
+        const quint64* runs = profile.runs.data() + size_t(direction) * Profile::runSteps;
+        const double slope = ux / uy;
+        // Points further than four pixels outside the tile leave no ink in it.
+        const double leftmost = tileLeft - 4.0, rightmost = tileRight + 4.0;
+        const int firstCell = tileLeft - 4 - before;
+        double point = from.x() + (y0 + 0.5 - from.y()) * slope;
+        // How far along the segment the centre of the row's cell 0 lies, and
+        // the least and most the eight cells add to that of their first.
+        double alongRow = (y0 + 0.5 - from.y()) * uy + (0.5 - from.x()) * ux;
+        const double fewest = std::min(0.0, (cells - 1) * ux), most = std::max(0.0, (cells - 1) * ux);
         // The cells' steps along the segment, first four and last four.
         const __m128 firstSteps = _mm_mul_ps(_mm_set_ps(3, 2, 1, 0), _mm_set1_ps(float(ux)));
         const __m128 lastSteps = _mm_add_ps(firstSteps, _mm_set1_ps(float(4 * ux)));
         const __m128 zero = _mm_setzero_ps(), end = _mm_set1_ps(float(length));
-        // Points further than four pixels outside the tile leave no ink in it.
-        const double leftmost = x0_ - 4.0, rightmost = x1_ + 4.0;
-        for (int y = y0; y <= y1; ++y) {
-            const double vy = y + 0.5 - fromY;
-            const double point = fromX + vy * slope;
+        for (int y = y0; y <= y1;
+             ++y, point += slope, alongRow += uy, rowCells += tile, ++touchedFrom, ++touchedTo) {
             if (!(point > leftmost && point < rightmost))
                 continue;
             const int step = int((point - leftmost) * Profile::runSteps);
-            const int start = int(leftmost) + (step >> 6) - before;  // the first of the eight cells
-            quint64 levels = profile.run(direction, step & (Profile::runSteps - 1));
-            if (start < x0_)
-                levels &= ~quint64(0) << (8 * (x0_ - start));
-            if (start + cells - 1 > x1_)
-                levels &= ~quint64(0) >> (8 * (start + cells - 1 - x1_));
-            const __m128 along = _mm_set1_ps(float((start + 0.5 - fromX) * ux + vy * uy));
-            const __m128 a = _mm_add_ps(along, firstSteps), b = _mm_add_ps(along, lastSteps);
-            const __m128i within = _mm_packs_epi32(_mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(a, zero), _mm_cmple_ps(a, end))),
-                                                   _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(b, zero), _mm_cmple_ps(b, end))));
-            levels &= quint64(_mm_cvtsi128_si64(_mm_packs_epi16(within, within)));
+            const int start = firstCell + (step >> 6);  // the first of the eight cells
+            quint64 levels = runs[step & (Profile::runSteps - 1)];
+            if (start < tileLeft)
+                levels &= ~quint64(0) << (8 * (tileLeft - start));
+            if (start + cells - 1 > tileRight)
+                levels &= ~quint64(0) >> (8 * (start + cells - 1 - tileRight));
+            // Rows about either end lose the cells beyond it.
+            const double along = alongRow + start * ux;
+            if (!(along + fewest >= 0 && along + most <= length)) {
+                const __m128 first = _mm_set1_ps(float(along));
+                const __m128 a = _mm_add_ps(first, firstSteps), b = _mm_add_ps(first, lastSteps);
+                const __m128i within =
+                    _mm_packs_epi32(_mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(a, zero), _mm_cmple_ps(a, end))),
+                                    _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(b, zero), _mm_cmple_ps(b, end))));
+                levels &= quint64(_mm_cvtsi128_si64(_mm_packs_epi16(within, within)));
+            }
             if (levels == 0)
                 continue;
-            auto* at = reinterpret_cast<__m128i*>(cellsOf(y) + start);
+            auto* at = reinterpret_cast<__m128i*>(rowCells + start);
             _mm_storel_epi64(at, _mm_max_epu8(_mm_loadl_epi64(at), _mm_cvtsi64_si128(qint64(levels))));
-            widen(y, start + __builtin_ctzll(levels) / 8, start + (63 - __builtin_clzll(levels)) / 8);
+            *touchedFrom = std::min(*touchedFrom, start + __builtin_ctzll(levels) / 8);
+            *touchedTo = std::max(*touchedTo, start + (63 - __builtin_clzll(levels)) / 8);
         }
     }
 #endif
@@ -651,8 +669,18 @@ private:
     void shallowRows(int y0, int y1, PointF from, double ux, double uy, double length, const Profile& profile)
     {
         constexpr int cells = Profile::slantCells, before = Profile::slantBefore, steps = Profile::slantRunSteps;
-        const int slant = profile.slant(std::abs(uy));
-        const double slope = ux / uy, fromX = from.x(), fromY = from.y();
+        // Held in locals, stepped a row at a time, as in steepRows().
+        const int tileLeft = x0_, tileRight = x1_;
+        quint8* rowCells = cellsOf(y0);
+        int* touchedFrom = touchedFrom_.data() + (y0 - y0_);
+        int* touchedTo = touchedTo_.data() + (y0 - y0_);
+        const quint8* runs = profile.slantRun(profile.slant(std::abs(uy)), 0);
+        const double slope = ux / uy;
+        // Points further than eight pixels outside the tile leave no ink in it.
+        const double leftmost = tileLeft - 8.0, rightmost = tileRight + 8.0;
+        const int firstCell = tileLeft - 8 - before;
+        double point = from.x() + (y0 + 0.5 - from.y()) * slope;
+        double alongRow = (y0 + 0.5 - from.y()) * uy + (0.5 - from.x()) * ux;
         const __m128 step = _mm_set1_ps(float(4 * ux));
         const __m128 steps0 = _mm_mul_ps(_mm_set_ps(3, 2, 1, 0), _mm_set1_ps(float(ux)));
         const __m128 steps1 = _mm_add_ps(steps0, step), steps2 = _mm_add_ps(steps1, step), steps3 = _mm_add_ps(steps2, step);
@@ -660,31 +688,29 @@ private:
         const auto within = [&](__m128 along) {
             return _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(along, zero), _mm_cmple_ps(along, end)));
         };
-        // Points further than eight pixels outside the tile leave no ink in it.
-        const double leftmost = x0_ - 8.0, rightmost = x1_ + 8.0;
-        for (int y = y0; y <= y1; ++y) {
-            const double vy = y + 0.5 - fromY;
-            const double point = fromX + vy * slope;
+        for (int y = y0; y <= y1;
+             ++y, point += slope, alongRow += uy, rowCells += tile, ++touchedFrom, ++touchedTo) {
             if (!(point > leftmost && point < rightmost))
                 continue;
             const int at = int((point - leftmost) * steps);
-            const int start = int(leftmost) + at / steps - before;  // the first of the sixteen cells
-            __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(profile.slantRun(slant, at % steps)));
+            const int start = firstCell + at / steps;  // the first of the sixteen cells
+            __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs + size_t(at % steps) * cells));
             // Cells outside the tile, then beyond either end of the segment, take 0.
             levels = _mm_and_si128(levels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                               insideFrom.data() + 16 - std::clamp(x0_ - start, 0, 16))));
+                                               insideFrom.data() + 16 - std::clamp(tileLeft - start, 0, 16))));
             levels = _mm_and_si128(levels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                               insideTo.data() + std::clamp(start + cells - 1 - x1_, 0, 16))));
-            const __m128 along = _mm_set1_ps(float((start + 0.5 - fromX) * ux + vy * uy));
+                                               insideTo.data() + std::clamp(start + cells - 1 - tileRight, 0, 16))));
+            const __m128 along = _mm_set1_ps(float(alongRow + start * ux));
             const __m128i low = _mm_packs_epi32(within(_mm_add_ps(along, steps0)), within(_mm_add_ps(along, steps1)));
             const __m128i high = _mm_packs_epi32(within(_mm_add_ps(along, steps2)), within(_mm_add_ps(along, steps3)));
             levels = _mm_and_si128(levels, _mm_packs_epi16(low, high));
             const int inked = ~_mm_movemask_epi8(_mm_cmpeq_epi8(levels, _mm_setzero_si128())) & 0xffff;
             if (inked == 0)
                 continue;
-            auto* cellsAt = reinterpret_cast<__m128i*>(cellsOf(y) + start);
+            auto* cellsAt = reinterpret_cast<__m128i*>(rowCells + start);
             _mm_storeu_si128(cellsAt, _mm_max_epu8(_mm_loadu_si128(cellsAt), levels));
-            widen(y, start + __builtin_ctz(unsigned(inked)), start + 31 - __builtin_clz(unsigned(inked)));
+            *touchedFrom = std::min(*touchedFrom, start + __builtin_ctz(unsigned(inked)));
+            *touchedTo = std::max(*touchedTo, start + 31 - __builtin_clz(unsigned(inked)));
         }
     }
 
