@@ -537,21 +537,25 @@ private:
         // A disc whole across the tile takes a row of eight cells at once: the
         // cells past its size are 0 and leave theirs as they were.
         const bool whole = x0 == left && x1 == left + size - 1;
-        for (int y = y0; y <= y1; ++y) {
-            const quint8* levels = stamp + (y - top) * Profile::stampStride - left;
-            quint8* cells = cellsOf(y);
+        // Held in locals, stepped a row at a time, as in steepRows().
+        quint8* rowCells = cellsOf(y0);
+        const quint8* levels = stamp + (y0 - top) * Profile::stampStride - left;
+        int* touchedFrom = touchedFrom_.data() + (y0 - y0_);
+        int* touchedTo = touchedTo_.data() + (y0 - y0_);
+        for (int y = y0; y <= y1;
+             ++y, rowCells += tile, levels += Profile::stampStride, ++touchedFrom, ++touchedTo) {
+            *touchedFrom = std::min(*touchedFrom, x0);
+            *touchedTo = std::max(*touchedTo, x1);
 #if defined(__SSE2__)
             if (whole) {
-                auto* at = reinterpret_cast<__m128i*>(cells + left);
+                auto* at = reinterpret_cast<__m128i*>(rowCells + left);
                 _mm_storel_epi64(at, _mm_max_epu8(_mm_loadl_epi64(at),
                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + left))));
-                widen(y, x0, x1);
                 continue;
             }
 #endif
             for (int x = x0; x <= x1; ++x)
-                cells[x] = std::max(cells[x], levels[x]);
-            widen(y, x0, x1);
+                rowCells[x] = std::max(rowCells[x], levels[x]);
         }
         markRows(y0, y1);
     }
