@@ -15,7 +15,9 @@
 
 #include <QImage>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -212,6 +214,57 @@ inline __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
 }
 #endif
 
+#if defined(__x86_64__)
+#define FLOW_FIELD_AVX2 1
+// divide255() and blendTwo() on both halves of a 256-bit register.
+__attribute__((target("avx2"))) inline __m256i divide255(__m256i t)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i blendTwo(__m256i pixels, __m256i level, __m256i colour)
+{
+    const __m256i source = divide255(_mm256_mullo_epi16(colour, level));
+    __m256i keep = _mm256_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
+    keep = _mm256_shufflehi_epi16(keep, _MM_SHUFFLE(3, 3, 3, 3));
+    keep = _mm256_sub_epi16(_mm256_set1_epi16(255), keep);
+    return _mm256_add_epi16(source, divide255(_mm256_mullo_epi16(pixels, keep)));
+}
+
+// blendFour() for eight pixels at once, `levels` a byte for each, `colour`
+// the solid colour's channels as 16-bit lanes (twice in each half).
+__attribute__((target("avx2"))) inline __m256i blendEight(__m256i dest, quint64 levels, __m256i colour)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    // Each pixel's level in the four 16-bit lanes its channels take once
+    // unpacked: pixels 0, 1 | 4, 5 for the low unpacking, 2, 3 | 6, 7 for the high.
+    const __m256i both = _mm256_set1_epi64x(qint64(levels));
+    const __m256i low = _mm256_shuffle_epi8(both, _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,
+                                                                   4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1));
+    const __m256i high = _mm256_shuffle_epi8(both, _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1,
+                                                                    6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+    return _mm256_packus_epi16(blendTwo(_mm256_unpacklo_epi8(dest, zero), low, colour),
+                               blendTwo(_mm256_unpackhi_epi8(dest, zero), high, colour));
+}
+
+// The first part of blendRow() eight cells at a time; returns where it stopped.
+__attribute__((target("avx2"))) int blendEights(quint32* line, quint8* cells, int x, int to, int last,
+                                                quint32 premultiplied)
+{
+    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(premultiplied)), _mm256_setzero_si256());
+    for (const int end = std::min(to, last - 7); x <= end; x += 8) {
+        quint64 levels;
+        std::memcpy(&levels, cells + x, 8);
+        if (levels == 0)
+            continue;
+        std::memset(cells + x, 0, 8);
+        auto* at = reinterpret_cast<__m256i*>(line + x);
+        _mm256_storeu_si256(at, blendEight(_mm256_loadu_si256(at), levels, colour));
+    }
+    return x;
+}
+#endif
+
 // Blends one row's run of coverage cells (from `from` to `to`, `cells` and
 // `line` indexed alike) onto its pixels and leaves the cells 0. Cells past the
 // run up to `last` are 0 already: a group may reach into them, as a level of 0
@@ -219,6 +272,11 @@ inline __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
 inline void blendRow(quint32* line, quint8* cells, int from, int to, int last, quint32 premultiplied)
 {
     int x = from;
+#if defined(FLOW_FIELD_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        x = blendEights(line, cells, x, to, last, premultiplied);
+#endif
 #if defined(__SSE2__)
     const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
     for (const int end = std::min(to, last - 3); x <= end; x += 4) {
