@@ -16,7 +16,9 @@
 
 #include <QImage>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -165,6 +167,137 @@ void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, c
             context.stroke(tip, Shading::color(trail.color.withOpacity(0.78 * trail.alpha)), head);
         }
         context.fill(circle(q[trail.count - 1], dotRadius), Shading::color(dotColor.withOpacity(0.9 * trail.alpha)));
+    }
+}
+
+// Each 8-bit channel of a premultiplied pixel times a level, rounded.
+quint32 times(quint32 pixel, uint level)
+{
+    quint64 t = ((quint64(pixel) | (quint64(pixel) << 24)) & 0x00ff00ff00ff00ffull) * level;
+    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+    t &= 0x00ff00ff00ff00ffull;
+    return quint32(t) | quint32(t >> 24);
+}
+
+// Source-over of a solid premultiplied colour at a coverage onto a pixel, as
+// the painter blends.
+void blend(quint32& dest, int level, quint32 premultiplied)
+{
+    if (level <= 0)
+        return;
+    const quint32 source = level >= 255 ? premultiplied : times(premultiplied, uint(level));
+    dest = source + times(dest, qAlpha(~source));
+}
+
+#if defined(__SSE2__)
+// Each 16-bit lane (a channel times a level) divided by 255, rounded as times() does.
+inline __m128i divide255(__m128i t)
+{
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// blend() for two pixels as 16-bit lanes, `level` each pixel's level in its
+// four lanes, `colour` the solid colour's channels (twice).
+inline __m128i blendTwo(__m128i pixels, __m128i level, __m128i colour)
+{
+    const __m128i source = divide255(_mm_mullo_epi16(colour, level));
+    __m128i keep = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
+    keep = _mm_shufflehi_epi16(keep, _MM_SHUFFLE(3, 3, 3, 3));
+    keep = _mm_sub_epi16(_mm_set1_epi16(255), keep);
+    return _mm_add_epi16(source, divide255(_mm_mullo_epi16(pixels, keep)));
+}
+
+// blend() for four pixels at once, each at its own level (a byte of `levels`).
+inline __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i level = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(levels)), zero);  // four 16-bit levels
+    level = _mm_unpacklo_epi16(level, level);                                 // each twice
+    const __m128i low = blendTwo(_mm_unpacklo_epi8(dest, zero), _mm_unpacklo_epi32(level, level), colour);
+    const __m128i high = blendTwo(_mm_unpackhi_epi8(dest, zero), _mm_unpackhi_epi32(level, level), colour);
+    return _mm_packus_epi16(low, high);
+}
+#endif
+
+#if defined(__x86_64__)
+#define FLOW_FIELD_AVX2 1
+// divide255() and blendTwo() on both halves of a 256-bit register.
+__attribute__((target("avx2"))) inline __m256i divide255(__m256i t)
+{
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i blendTwo(__m256i pixels, __m256i level, __m256i colour)
+{
+    const __m256i source = divide255(_mm256_mullo_epi16(colour, level));
+    __m256i keep = _mm256_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
+    keep = _mm256_shufflehi_epi16(keep, _MM_SHUFFLE(3, 3, 3, 3));
+    keep = _mm256_sub_epi16(_mm256_set1_epi16(255), keep);
+    return _mm256_add_epi16(source, divide255(_mm256_mullo_epi16(pixels, keep)));
+}
+
+// blendFour() for eight pixels at once, `levels` a byte for each, `colour`
+// the solid colour's channels as 16-bit lanes (twice in each half).
+__attribute__((target("avx2"))) inline __m256i blendEight(__m256i dest, quint64 levels, __m256i colour)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    // Each pixel's level in the four 16-bit lanes its channels take once
+    // unpacked: pixels 0, 1 | 4, 5 for the low unpacking, 2, 3 | 6, 7 for the high.
+    const __m256i both = _mm256_set1_epi64x(qint64(levels));
+    const __m256i low = _mm256_shuffle_epi8(both, _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1,
+                                                                   4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1));
+    const __m256i high = _mm256_shuffle_epi8(both, _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1,
+                                                                    6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1));
+    return _mm256_packus_epi16(blendTwo(_mm256_unpacklo_epi8(dest, zero), low, colour),
+                               blendTwo(_mm256_unpackhi_epi8(dest, zero), high, colour));
+}
+
+// The first part of blendRow() eight cells at a time; returns where it stopped.
+__attribute__((target("avx2"))) int blendEights(quint32* line, quint8* cells, int x, int to, int last,
+                                                quint32 premultiplied)
+{
+    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(premultiplied)), _mm256_setzero_si256());
+    for (const int end = std::min(to, last - 7); x <= end; x += 8) {
+        quint64 levels;
+        std::memcpy(&levels, cells + x, 8);
+        if (levels == 0)
+            continue;
+        std::memset(cells + x, 0, 8);
+        auto* at = reinterpret_cast<__m256i*>(line + x);
+        _mm256_storeu_si256(at, blendEight(_mm256_loadu_si256(at), levels, colour));
+    }
+    return x;
+}
+#endif
+
+// Blends one row's run of coverage cells (from `from` to `to`, `cells` and
+// `line` indexed alike) onto its pixels and leaves the cells 0. Cells past the
+// run up to `last` are 0 already: a group may reach into them, as a level of 0
+// blends to the pixel unchanged.
+inline void blendRow(quint32* line, quint8* cells, int from, int to, int last, quint32 premultiplied)
+{
+    int x = from;
+#if defined(FLOW_FIELD_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        x = blendEights(line, cells, x, to, last, premultiplied);
+#endif
+#if defined(__SSE2__)
+    const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
+    for (const int end = std::min(to, last - 3); x <= end; x += 4) {
+        quint32 levels;
+        std::memcpy(&levels, cells + x, 4);
+        // A stroke's run is wider than its ink: groups it missed keep their pixels.
+        if (levels == 0)
+            continue;
+        std::memset(cells + x, 0, 4);
+        auto* at = reinterpret_cast<__m128i*>(line + x);
+        _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), levels, colour));
+    }
+#endif
+    for (; x <= to; ++x) {
+        blend(line[x], cells[x], premultiplied);
+        cells[x] = 0;
     }
 }
 
@@ -890,81 +1023,12 @@ private:
             const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
             if (from > to)
                 continue;
-            quint8* cells = cellsOf(y0_ + row);
-            quint32* line = pixels_ + (y0_ + row) * stride_;
-            int x = from;
-#if defined(__SSE2__)
-            // Four pixels at a time; a cell the stroke missed (level 0) blends
-            // to the pixel unchanged, so no test per pixel is needed. That
-            // holds past the run's end too (the cells there are 0), so the last
-            // four may reach beyond it while they stay within the tile.
-            {
-                const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
-                for (const int end = std::min(to, x1_ - 3); x <= end; x += 4) {
-                    quint32 levels;
-                    std::memcpy(&levels, cells + x, 4);
-                    std::memset(cells + x, 0, 4);
-                    auto* at = reinterpret_cast<__m128i*>(line + x);
-                    _mm_storeu_si128(at, blendFour(_mm_loadu_si128(at), levels, colour));
-                }
-            }
-#endif
-            for (; x <= to; ++x) {
-                blend(line[x], cells[x], premultiplied);
-                cells[x] = 0;
-            }
+            blendRow(pixels_ + (y0_ + row) * stride_, cellsOf(y0_ + row), from, to, x1_, premultiplied);
             touchedFrom_[size_t(row)] = INT_MAX;
             touchedTo_[size_t(row)] = INT_MIN;
         }
         firstRow_ = INT_MAX;
         lastRow_ = INT_MIN;
-    }
-
-#if defined(__SSE2__)
-    // Each 16-bit lane (a channel times a level) divided by 255, rounded as times() does.
-    static __m128i divide255(__m128i t)
-    {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
-    }
-
-    // blend() for four pixels at once, each at its own level (a byte of
-    // `levels`), `colour` the solid colour's channels as 16-bit lanes (twice).
-    static __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
-    {
-        const __m128i zero = _mm_setzero_si128();
-        __m128i level = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(levels)), zero);  // four 16-bit levels
-        level = _mm_unpacklo_epi16(level, level);                                 // each twice
-        const __m128i half[2] = {_mm_unpacklo_epi32(level, level), _mm_unpackhi_epi32(level, level)};
-        const __m128i pixels[2] = {_mm_unpacklo_epi8(dest, zero), _mm_unpackhi_epi8(dest, zero)};
-        __m128i out[2];
-        for (int i = 0; i < 2; ++i) {
-            const __m128i source = divide255(_mm_mullo_epi16(colour, half[i]));
-            __m128i keep = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
-            keep = _mm_shufflehi_epi16(keep, _MM_SHUFFLE(3, 3, 3, 3));
-            keep = _mm_sub_epi16(_mm_set1_epi16(255), keep);
-            out[i] = _mm_add_epi16(source, divide255(_mm_mullo_epi16(pixels[i], keep)));
-        }
-        return _mm_packus_epi16(out[0], out[1]);
-    }
-#endif
-
-    // Each 8-bit channel of a premultiplied pixel times a level, rounded.
-    static quint32 times(quint32 pixel, uint level)
-    {
-        quint64 t = ((quint64(pixel) | (quint64(pixel) << 24)) & 0x00ff00ff00ff00ffull) * level;
-        t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
-        t &= 0x00ff00ff00ff00ffull;
-        return quint32(t) | quint32(t >> 24);
-    }
-
-    // Source-over of a solid premultiplied colour at a coverage onto a pixel of
-    // the tile, as the painter blends.
-    static void blend(quint32& dest, int level, quint32 premultiplied)
-    {
-        if (level <= 0)
-            return;
-        const quint32 source = level >= 255 ? premultiplied : times(premultiplied, uint(level));
-        dest = source + times(dest, qAlpha(~source));
     }
 
     quint32* pixels_;
