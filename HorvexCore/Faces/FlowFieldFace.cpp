@@ -142,6 +142,86 @@ struct Trail {
     double alpha = 0;
 };
 
+// What stepping a trail along the field needs of the frame.
+struct Stepping {
+    double w, h, u, stepLength;
+    Attractors at;
+};
+
+// One trail's points, from its seed: each a step of the same length along the field.
+void stepOne(const Stepping& s, const FlowFieldFace::Seed& seed, const Trail& trail, PointF* points)
+{
+    PointF p(seed.x * s.w, seed.y * s.h);
+    PointF* out = points + trail.first;
+    *out++ = p;
+    for (size_t k = 1; k < trail.count; ++k) {
+        const Vec F = field({p.x() / s.w, p.y() / s.h}, s.u, s.at);
+        const double length = std::max(std::sqrt(F.x * F.x + F.y * F.y), 0.001);
+        p = PointF(p.x() + s.stepLength * F.x / length, p.y() + s.stepLength * F.y / length);
+        *out++ = p;
+    }
+}
+
+#if defined(HORVEX_SINE_FOUR)
+// The pull towards one attractor, added to the field of four points.
+__attribute__((target("avx2"))) inline void pullFour(__m256d& fx, __m256d& fy, const __m256d& qx, const __m256d& qy,
+                                                     Vec A, double c)
+{
+    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(A.x), qx), dy = _mm256_sub_pd(_mm256_set1_pd(A.y), qy);
+    const __m256d k = _mm256_div_pd(
+        _mm256_set1_pd(c), _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_set1_pd(0.028)));
+    fx = _mm256_add_pd(fx, _mm256_mul_pd(k, dx));
+    fy = _mm256_add_pd(fy, _mm256_mul_pd(k, dy));
+}
+
+// stepOne() for four trails at once, a trail in each lane, each lane taking
+// exactly stepOne()'s steps (the same bits); a trail that has all its points
+// rides along unwritten until the longest is done.
+__attribute__((target("avx2"))) void stepFour(const Stepping& s, const FlowFieldFace::Seed* seeds, const Trail* trails,
+                                              PointF* points)
+{
+    using sinepair::sinQuarters;
+    const __m256d w = _mm256_set1_pd(s.w), h = _mm256_set1_pd(s.h), u = _mm256_set1_pd(s.u);
+    const __m256d halfU = _mm256_set1_pd(0.5 * s.u), mostU = _mm256_set1_pd(0.7 * s.u);
+    const __m256d stepLength = _mm256_set1_pd(s.stepLength);
+    __m256d px = _mm256_mul_pd(_mm256_setr_pd(seeds[0].x, seeds[1].x, seeds[2].x, seeds[3].x), w);
+    __m256d py = _mm256_mul_pd(_mm256_setr_pd(seeds[0].y, seeds[1].y, seeds[2].y, seeds[3].y), h);
+    size_t longest = 0;
+    for (int lane = 0; lane < 4; ++lane)
+        longest = std::max(longest, trails[lane].count);
+    alignas(32) double xs[4], ys[4];
+    for (size_t k = 0;; ++k) {
+        _mm256_store_pd(xs, px);
+        _mm256_store_pd(ys, py);
+        for (int lane = 0; lane < 4; ++lane)
+            if (k < trails[lane].count)
+                points[trails[lane].first + k] = PointF(xs[lane], ys[lane]);
+        if (k + 1 >= longest)
+            break;
+        const __m256d qx = _mm256_div_pd(px, w), qy = _mm256_div_pd(py, h);
+        const __m256i sines = _mm256_setzero_si256(), cosines = _mm256_set_epi32(0, 1, 0, 1, 0, 1, 0, 1);
+        const __m256d s1 = sinQuarters(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(3.1), qx), u), sines);
+        const __m256d c2 = sinQuarters(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(3.3), qy), halfU), cosines);
+        const __m256d s3 = sinQuarters(_mm256_mul_pd(_mm256_set1_pd(4.2), _mm256_add_pd(qx, qy)), sines);
+        const __m256d s4 =
+            sinQuarters(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(7.0), _mm256_sub_pd(qx, qy)), mostU), sines);
+        const __m256d a = _mm256_add_pd(
+            _mm256_add_pd(_mm256_add_pd(s1, c2), _mm256_mul_pd(_mm256_set1_pd(0.6), s3)), _mm256_mul_pd(_mm256_set1_pd(0.35), s4));
+        const __m256d phi = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9 * pi), a), u);
+        __m256d fx = _mm256_mul_pd(_mm256_set1_pd(0.52), sinQuarters(phi, cosines));
+        __m256d fy = _mm256_mul_pd(_mm256_set1_pd(0.52), sinQuarters(phi, sines));
+        pullFour(fx, fy, qx, qy, s.at.hour, 0.42);
+        pullFour(fx, fy, qx, qy, s.at.minute, 0.55);
+        pullFour(fx, fy, qx, qy, s.at.second, 0.28);
+        pullFour(fx, fy, qx, qy, Attractors::centre, 0.2);
+        const __m256d length = _mm256_max_pd(
+            _mm256_set1_pd(0.001), _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(fx, fx), _mm256_mul_pd(fy, fy))));
+        px = _mm256_add_pd(px, _mm256_div_pd(_mm256_mul_pd(stepLength, fx), length));
+        py = _mm256_add_pd(py, _mm256_div_pd(_mm256_mul_pd(stepLength, fy), length));
+    }
+}
+#endif
+
 // The trails as paths for the painter: each body, head and dot in turn.
 void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, const std::vector<Trail>& trails,
                   Color dotColor)
@@ -1145,22 +1225,31 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     thread_local std::vector<PointF> points;
     trails.clear();
     points.clear();
-    for (const Seed& seed : seeds()) {
-        const double life = env.reducedMotion ? 0.6 : fract(seed.phase + 0.1 * T);
+    // Each trail's points get their place first, then are stepped along the field.
+    const std::vector<Seed>& seedList = seeds();
+    trails.resize(seedList.size());
+    size_t total = 0;
+    for (size_t i = 0; i < seedList.size(); ++i) {
+        const double life = env.reducedMotion ? 0.6 : fract(seedList[i].phase + 0.1 * T);
         const int n = std::max(1, int(maxSteps * life));
-        Trail trail;
-        trail.first = points.size();
-        PointF p(seed.x * w, seed.y * h);
-        points.push_back(p);
-        for (int k = 0; k < n; ++k) {
-            const Vec F = field({p.x() / w, p.y() / h}, u, at);
-            const double length = std::max(std::sqrt(F.x * F.x + F.y * F.y), 0.001);
-            p = PointF(p.x() + stepLength * F.x / length, p.y() + stepLength * F.y / length);
-            points.push_back(p);
-        }
-        trail.count = points.size() - trail.first;
-        trail.alpha = std::sin(pi * life);
+        trails[i].first = total;
+        trails[i].count = size_t(n) + 1;
+        trails[i].alpha = std::sin(pi * life);
+        total += trails[i].count;
+    }
+    points.resize(total);
+    const Stepping stepping{w, h, u, stepLength, at};
+    size_t i = 0;
+#if defined(HORVEX_SINE_FOUR)
+    if (sineFourAvailable())
+        for (; i + 4 <= seedList.size(); i += 4)
+            stepFour(stepping, seedList.data() + i, trails.data() + i, points.data());
+#endif
+    for (; i < seedList.size(); ++i)
+        stepOne(stepping, seedList[i], trails[i], points.data());
 
+    for (Trail& trail : trails) {
+        const PointF p = points[trail.first + trail.count - 1];
         const Vec end{p.x() / w, p.y() / h};
         const double wh = 0.55 / (squaredDistance(at.hour, end) + 0.018);
         const double wm = 0.8 / (squaredDistance(at.minute, end) + 0.018);
@@ -1174,7 +1263,6 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
             trail.color = HorvexTheme::amber();
         else
             trail.color = palette.text.withOpacity(0.55);
-        trails.push_back(trail);
     }
     if (!drawTrailsAsPixels(context, size, points, trails, palette.text))
         strokeTrails(context, points, trails, palette.text);

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace horvex {
@@ -59,7 +59,58 @@ inline __m128d sinQuarters(__m128d x, __m128i quarters)
     return _mm_xor_pd(_mm_or_pd(_mm_and_pd(odd, c), _mm_andnot_pd(odd, s)), sign);
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define HORVEX_SINE_FOUR 1
+// sinQuarters() on four lanes at once, for processors with AVX2 (check
+// `sineFourAvailable()` first). Each lane takes exactly the steps of the
+// two-lane kernel, so both give the same bits.
+__attribute__((target("avx2"))) inline __m256d sinQuarters(__m256d x, __m256i quarters)
+{
+    const __m256d shifter = _mm256_set1_pd(6755399441055744.0);
+    const __m256d t = _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(0.6366197723675814)), shifter);
+    const __m256d n = _mm256_sub_pd(t, shifter);
+    __m256i q = _mm256_add_epi32(_mm256_castpd_si256(t), quarters);
+    __m256d r = _mm256_sub_pd(x, _mm256_mul_pd(n, _mm256_set1_pd(1.5707963109016418)));
+    r = _mm256_sub_pd(r, _mm256_mul_pd(n, _mm256_set1_pd(1.5893254712295857e-08)));
+    r = _mm256_sub_pd(r, _mm256_mul_pd(n, _mm256_set1_pd(6.123233932053594e-17)));
+    r = _mm256_sub_pd(r, _mm256_mul_pd(n, _mm256_set1_pd(6.36831716351095e-25)));
+    const __m256d z = _mm256_mul_pd(r, r);
+    __m256d s = _mm256_add_pd(_mm256_mul_pd(z, _mm256_set1_pd(1.58969099521155010221e-10)),
+                              _mm256_set1_pd(-2.50507602534068634195e-08));
+    s = _mm256_add_pd(_mm256_mul_pd(z, s), _mm256_set1_pd(2.75573137070700676789e-06));
+    s = _mm256_add_pd(_mm256_mul_pd(z, s), _mm256_set1_pd(-1.98412698298579493134e-04));
+    s = _mm256_add_pd(_mm256_mul_pd(z, s), _mm256_set1_pd(8.33333333332248946124e-03));
+    s = _mm256_add_pd(_mm256_mul_pd(z, s), _mm256_set1_pd(-1.66666666666666324348e-01));
+    s = _mm256_add_pd(r, _mm256_mul_pd(_mm256_mul_pd(z, r), s));
+    __m256d c = _mm256_add_pd(_mm256_mul_pd(z, _mm256_set1_pd(-1.13596475577881948265e-11)),
+                              _mm256_set1_pd(2.08757232129817482790e-09));
+    c = _mm256_add_pd(_mm256_mul_pd(z, c), _mm256_set1_pd(-2.75573143513906633035e-07));
+    c = _mm256_add_pd(_mm256_mul_pd(z, c), _mm256_set1_pd(2.48015872894767294178e-05));
+    c = _mm256_add_pd(_mm256_mul_pd(z, c), _mm256_set1_pd(-1.38888888888741095749e-03));
+    c = _mm256_add_pd(_mm256_mul_pd(z, c), _mm256_set1_pd(4.16666666666666019037e-02));
+    c = _mm256_mul_pd(_mm256_mul_pd(z, z), c);
+    const __m256d half = _mm256_mul_pd(z, _mm256_set1_pd(0.5));
+    const __m256d w = _mm256_sub_pd(_mm256_set1_pd(1.0), half);
+    c = _mm256_add_pd(w, _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), w), half), c));
+    q = _mm256_shuffle_epi32(q, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256d odd =
+        _mm256_castsi256_pd(_mm256_cmpeq_epi32(_mm256_and_si256(q, _mm256_set1_epi32(1)), _mm256_set1_epi32(1)));
+    const __m256d sign = _mm256_castsi256_pd(
+        _mm256_slli_epi64(_mm256_and_si256(_mm256_srli_epi32(q, 1), _mm256_set_epi32(0, 1, 0, 1, 0, 1, 0, 1)), 63));
+    return _mm256_xor_pd(_mm256_or_pd(_mm256_and_pd(odd, c), _mm256_andnot_pd(odd, s)), sign);
+}
+#endif
+
 } // namespace sinepair
+#endif
+
+#if defined(HORVEX_SINE_FOUR)
+// Whether sinepair's four-lane kernel runs here.
+inline bool sineFourAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
 #endif
 
 // sin a (cos a when `firstCosine`) and sin b (cos b when `secondCosine`).

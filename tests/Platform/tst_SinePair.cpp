@@ -5,11 +5,20 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
 
 using namespace horvex;
+
+#if defined(HORVEX_SINE_FOUR)
+// Sines of lanes 0 and 2, cosines of lanes 1 and 3.
+__attribute__((target("avx2"))) void fourLanes(const double* x, double* out)
+{
+    _mm256_store_pd(out, sinepair::sinQuarters(_mm256_load_pd(x), _mm256_set_epi32(0, 1, 0, 0, 0, 1, 0, 0)));
+}
+#endif
 
 class TestSinePair : public QObject {
     Q_OBJECT
@@ -77,6 +86,34 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // The four-lane kernel gives the two-lane kernel's very bits, so frames
+    // come out the same whichever a processor runs.
+    void fourLanesMatchTwo()
+    {
+#if defined(HORVEX_SINE_FOUR)
+        if (!sineFourAvailable())
+            QSKIP("this processor has no AVX2");
+        std::mt19937_64 random(11);
+        std::uniform_real_distribution<double> spread(-3e7, 3e7);
+        for (int i = 0; i < 20000; ++i) {
+            alignas(32) double x[4], four[4];
+            for (double& v : x)
+                v = i % 2 ? spread(random) : spread(random) * 1e-7;
+            fourLanes(x, four);
+            for (int lane = 0; lane < 4; ++lane) {
+                const bool cosine = lane % 2 == 1;
+                const SinePair two = sinePair(x[lane], x[lane], cosine, cosine);
+                if (std::memcmp(&two.first, &four[lane], sizeof(double)) != 0)
+                    QFAIL(qPrintable(QStringLiteral("lane %1 of %2: %3, two lanes give %4")
+                                         .arg(lane).arg(x[lane], 0, 'g', 17).arg(four[lane], 0, 'g', 17)
+                                         .arg(two.first, 0, 'g', 17)));
+            }
+        }
+#else
+        QSKIP("no four-lane kernel on this processor family");
+#endif
     }
 
     void notANumberStaysSo()
