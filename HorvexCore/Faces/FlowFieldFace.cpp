@@ -856,10 +856,16 @@ private:
             const int step = int((point - leftmost) * Profile::runSteps);
             const int start = firstCell + (step >> 6);  // the first of the eight cells
             quint64 levels = runs[step & (Profile::runSteps - 1)];
-            if (start < tileLeft)
-                levels &= ~quint64(0) << (8 * (tileLeft - start));
-            if (start + cells - 1 > tileRight)
-                levels &= ~quint64(0) >> (8 * (start + cells - 1 - tileRight));
+            // The cells the row may ink, within the tile.
+            int lo = start, hi = start + cells - 1;
+            if (lo < tileLeft) {
+                levels &= ~quint64(0) << (8 * (tileLeft - lo));
+                lo = tileLeft;
+            }
+            if (hi > tileRight) {
+                levels &= ~quint64(0) >> (8 * (hi - tileRight));
+                hi = tileRight;
+            }
             // Rows about either end lose the cells beyond it.
             const double along = alongRow + start * ux;
             if (!(along + fewest >= 0 && along + most <= length)) {
@@ -874,8 +880,8 @@ private:
                 continue;
             auto* at = reinterpret_cast<__m128i*>(rowCells + start);
             _mm_storel_epi64(at, _mm_max_epu8(_mm_loadl_epi64(at), _mm_cvtsi64_si128(qint64(levels))));
-            *touchedFrom = std::min(*touchedFrom, start + __builtin_ctzll(levels) / 8);
-            *touchedTo = std::max(*touchedTo, start + (63 - __builtin_clzll(levels)) / 8);
+            *touchedFrom = std::min(*touchedFrom, lo);
+            *touchedTo = std::max(*touchedTo, hi);
         }
     }
 #endif
