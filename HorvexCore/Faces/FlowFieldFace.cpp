@@ -97,37 +97,70 @@ Path circle(PointF c, double r)
     return Path::ellipse(RectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
 }
 
-void drawRimMarks(GraphicsContext& context, const FacePalette& palette, double w, double h, double hf, double mf,
-                  double sf)
-{
-    const PointF c(w / 2, h / 2);
-    const double Rr = 0.4 * std::min(w, h);
-    for (int i = 0; i < 12; ++i) {
-        const double a = 2 * pi * i / 12 - pi / 2;
-        const bool major = i % 3 == 0;
-        const double f = major ? 0.93 : 0.965;
-        Path tick;
-        tick.move(PointF(c.x() + Rr * std::cos(a), c.y() + Rr * std::sin(a)));
-        tick.addLine(PointF(c.x() + f * Rr * std::cos(a), c.y() + f * Rr * std::sin(a)));
-        context.stroke(tick, Shading::color(palette.text.withOpacity(major ? 0.18 : 0.1)), major ? 1.4 : 0.8);
-    }
+// The rim's twelve ticks and the three dots on the hands' places.
+struct Rim {
+    struct Tick {
+        PointF outer, inner;
+        double width;
+        Color color;
+    };
     struct Dot {
-        double radius;
-        double fraction;
+        PointF at;
         double size;
         Color color;
     };
-    const std::array<Dot, 3> dots{{{0.5 * Rr, hf, 0.018 * Rr, HorvexTheme::amber()},
-                                   {0.78 * Rr, mf, 0.014 * Rr, palette.accent},
-                                   {0.93 * Rr, sf, 0.009 * Rr, palette.text}}};
-    for (const Dot& dot : dots) {
-        const double a = angleOf(dot.fraction);
-        const PointF p(c.x() + dot.radius * std::cos(a), c.y() + dot.radius * std::sin(a));
-        const Gradient glow({Gradient::Stop{dot.color.withOpacity(0.95), 0}, Gradient::Stop{dot.color.withOpacity(0), 1}});
-        context.fill(circle(p, 3 * dot.size), Shading::radialGradient(glow, p, 0, 3 * dot.size));
-        context.fill(circle(p, 0.6 * dot.size), Shading::color(Color::white().withOpacity(0.9)));
+    std::array<Tick, 12> ticks;
+    std::array<Dot, 3> dots;
+
+    Rim(const FacePalette& palette, double w, double h, double hf, double mf, double sf)
+    {
+        const PointF c(w / 2, h / 2);
+        const double Rr = 0.4 * std::min(w, h);
+        for (int i = 0; i < 12; ++i) {
+            const double a = 2 * pi * i / 12 - pi / 2;
+            const bool major = i % 3 == 0;
+            const double f = major ? 0.93 : 0.965;
+            ticks[size_t(i)] = {PointF(c.x() + Rr * std::cos(a), c.y() + Rr * std::sin(a)),
+                                PointF(c.x() + f * Rr * std::cos(a), c.y() + f * Rr * std::sin(a)), major ? 1.4 : 0.8,
+                                palette.text.withOpacity(major ? 0.18 : 0.1)};
+        }
+        const auto dot = [&](double radius, double fraction, double size, Color color) {
+            const double a = angleOf(fraction);
+            return Dot{PointF(c.x() + radius * std::cos(a), c.y() + radius * std::sin(a)), size, color};
+        };
+        dots = {dot(0.5 * Rr, hf, 0.018 * Rr, HorvexTheme::amber()), dot(0.78 * Rr, mf, 0.014 * Rr, palette.accent),
+                dot(0.93 * Rr, sf, 0.009 * Rr, palette.text)};
     }
-}
+
+    void draw(GraphicsContext& context) const
+    {
+        for (const Tick& tick : ticks) {
+            Path path;
+            path.move(tick.outer);
+            path.addLine(tick.inner);
+            context.stroke(path, Shading::color(tick.color), tick.width);
+        }
+        for (const Dot& dot : dots) {
+            const Gradient glow({Gradient::Stop{dot.color.withOpacity(0.95), 0}, Gradient::Stop{dot.color.withOpacity(0), 1}});
+            context.fill(circle(dot.at, 3 * dot.size), Shading::radialGradient(glow, dot.at, 0, 3 * dot.size));
+            context.fill(circle(dot.at, 0.6 * dot.size), Shading::color(Color::white().withOpacity(0.9)));
+        }
+    }
+
+    // A rectangle about each mark (in points) holding all it paints.
+    template <typename Take>
+    void bounds(Take&& take) const
+    {
+        const auto about = [&](PointF a, PointF b, double reach) {
+            take(RectF(std::min(a.x(), b.x()) - reach, std::min(a.y(), b.y()) - reach, std::abs(a.x() - b.x()) + 2 * reach,
+                       std::abs(a.y() - b.y()) + 2 * reach));
+        };
+        for (const Tick& tick : ticks)
+            about(tick.outer, tick.inner, tick.width);
+        for (const Dot& dot : dots)
+            about(dot.at, dot.at, 3 * dot.size);
+    }
+};
 
 constexpr double bodyWidth = 1.15;
 constexpr double headWidth = 1.55;
@@ -350,6 +383,25 @@ __attribute__((target("avx2"))) int blendEights(quint32* line, quint8* cells, in
 }
 #endif
 
+// `n` pixels set to one value, sixteen bytes a store.
+inline void fillPixels(quint32* line, int n, quint32 value)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(int(value));
+    for (; x + 16 <= n; x += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x + 4), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x + 8), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x + 12), four);
+    }
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), four);
+#endif
+    for (; x < n; ++x)
+        line[x] = value;
+}
+
 // Blends one row's run of coverage cells (from `from` to `to`, `cells` and
 // `line` indexed alike) onto its pixels and leaves the cells 0. Cells past the
 // run up to `last` are 0 already: a group may reach into them, as a level of 0
@@ -405,9 +457,12 @@ public:
         quint32 premultiplied;
     };
 
-    explicit TrailPixels(QImage& image)
+    // Each tile is filled with `ground` before its marks land, all but the
+    // rectangles `kept` (in pixels, within the image), whose pixels stay as the
+    // image holds them.
+    TrailPixels(QImage& image, quint32 ground, const std::vector<QRect>& kept)
         : pixels_(reinterpret_cast<quint32*>(image.bits())), stride_(int(image.bytesPerLine() / 4)),
-          width_(image.width()), height_(image.height())
+          width_(image.width()), height_(image.height()), ground_(ground), kept_(kept)
     {
     }
 
@@ -445,8 +500,7 @@ public:
                 y0_ = r * tile;
                 x1_ = std::min(width_, x0_ + tile) - 1;
                 y1_ = std::min(height_, y0_ + tile) - 1;
-                for (int y = y0_; y <= y1_; ++y)
-                    std::fill_n(pixels_ + y * stride_ + x0_, x1_ - x0_ + 1, 0u);
+                fillTile();
                 for (quint32 m : reaching[size_t(r) * size_t(columns) + size_t(c)]) {
                     const Mark& mark = marks[m];
                     if (mark.count == 0) {
@@ -470,6 +524,32 @@ public:
     }
 
 private:
+    // The tile's pixels set to the ground but for the kept rectangles' (the
+    // tile is in the processor's cache from here on while its marks land).
+    void fillTile()
+    {
+        thread_local std::vector<QRect> within;
+        within.clear();
+        const QRect tileRect(QPoint(x0_, y0_), QPoint(x1_, y1_));
+        for (const QRect& r : kept_)
+            if (r.intersects(tileRect))
+                within.push_back(r.intersected(tileRect));
+        std::sort(within.begin(), within.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        for (int y = y0_; y <= y1_; ++y) {
+            quint32* line = pixels_ + y * stride_;
+            int x = x0_;
+            for (const QRect& r : within) {
+                if (y < r.top() || y > r.bottom())
+                    continue;
+                if (r.left() > x)
+                    fillPixels(line + x, r.left() - x, ground_);
+                x = std::max(x, r.right() + 1);
+            }
+            if (x <= x1_)
+                fillPixels(line + x, x1_ + 1 - x, ground_);
+        }
+    }
+
     // A table made for one radius, kept by each thread from frame to frame (a
     // canvas keeps its few stroke widths). Room for all is reserved up front, so a
     // table handed out stays where it is until the next radius clears them.
@@ -1119,6 +1199,8 @@ private:
 
     quint32* pixels_;
     int stride_, width_, height_;
+    quint32 ground_;
+    const std::vector<QRect>& kept_;
     int x0_ = 0, y0_ = 0, x1_ = -1, y1_ = -1;  // the tile being drawn, inclusive
     // A stroke's coverage of the tile's pixels, all zero between strokes, with
     // sixteen cells of room on either side: a band's or a disc's row of up to
@@ -1132,27 +1214,22 @@ private:
     int firstRow_ = INT_MAX, lastRow_ = INT_MIN;
 };
 
-// Draws the trails through TrailPixels into an image of the canvas's pixels
-// composed once (source-over composes the same whether drawn one by one or as
-// a layer). Declines where the canvas is not drawn on the pixel grid or is
-// larger than any screen, leaving the trails to the painter.
-bool drawTrailsAsPixels(GraphicsContext& context, SizeF size, const std::vector<PointF>& points,
-                        const std::vector<Trail>& trails, Color dotColor)
+// The canvas's pixels each thread keeps from frame to frame rather than map
+// fresh memory every frame (one image a thread, however it is drawn).
+QImage* keptImage(int width, int height)
 {
-    constexpr double largestPixels = 5120.0 * 2880.0;
-    const std::optional<double> scale = context.pixelGridScale();
-    if (!scale)
-        return false;
-    const double pixelWidth = std::ceil(size.width() * *scale), pixelHeight = std::ceil(size.height() * *scale);
-    if (!(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestPixels)
-        return false;
-    // Each thread keeps its last canvas's pixels rather than map fresh memory every frame.
     thread_local QImage image;
-    if (image.width() != int(pixelWidth) || image.height() != int(pixelHeight))
-        image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return false;
-    const double s = *scale;
+    if (image.width() != width || image.height() != height)
+        image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    else
+        image.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return image.isNull() ? nullptr : &image;
+}
+
+// The trails as TrailPixels marks, in device pixels at `scale` pixels a point.
+const std::vector<TrailPixels::Mark>& trailMarks(double s, const std::vector<PointF>& points,
+                                                 const std::vector<Trail>& trails, Color dotColor)
+{
     thread_local std::vector<PointF> device;
     device.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i)
@@ -1168,8 +1245,80 @@ bool drawTrailsAsPixels(GraphicsContext& context, SizeF size, const std::vector<
                              premultiplied(trail.color.withOpacity(0.78 * trail.alpha))});
         marks.push_back({q + trail.count - 1, 0, dotRadius * s, premultiplied(dotColor.withOpacity(0.9 * trail.alpha))});
     }
-    TrailPixels(image).draw(marks);
-    context.draw(Image(image), RectF(0, 0, pixelWidth / s, pixelHeight / s));
+    return marks;
+}
+
+constexpr double largestPixels = 5120.0 * 2880.0;
+
+// The whole face as one opaque picture of the canvas's pixels: the ground
+// (background and rim marks) painted into it, the trails blended straight onto
+// that, and the picture copied onto the canvas with nothing under it to blend
+// with. Declines, having drawn nothing, unless the canvas covers whole pixels
+// of the grid, the background is opaque and the face is drawn at full opacity
+// with normal blending.
+bool drawFaceAsPixels(GraphicsContext& context, SizeF size, const FacePalette& palette, const Rim& rim,
+                      const std::vector<PointF>& points, const std::vector<Trail>& trails, Color dotColor)
+{
+    const std::optional<double> scale = context.pixelGridScale();
+    if (!scale || context.opacity() != 1 || context.blendMode() != BlendMode::normal
+        || !(palette.background.opacity >= 1))
+        return false;
+    const double s = *scale;
+    const std::optional<QSize> canvas = pixels::wholePixelCanvas(size.width(), size.height(), s);
+    if (!canvas || double(canvas->width()) * canvas->height() > largestPixels)
+        return false;
+    QImage* image = keptImage(canvas->width(), canvas->height());
+    if (!image)
+        return false;
+    const quint32 ground = qPremultiply(palette.background.toQColor().rgba());
+    // The rim's marks first, each painted on the ground laid within a
+    // rectangle about it (two pixels wider for the painter's antialiasing);
+    // the tiles lay the ground everywhere else.
+    thread_local std::vector<QRect> kept;
+    kept.clear();
+    const QRect whole(QPoint(0, 0), *canvas);
+    rim.bounds([&](const RectF& b) {
+        // The canvas is on whole pixels and no larger than a screen, so the
+        // marks' places about its middle are small numbers.
+        const QRect r = QRect(QPoint(floorToInt(b.left() * s) - 2, floorToInt(b.top() * s) - 2),
+                              QPoint(ceilToInt(b.right() * s) + 2, ceilToInt(b.bottom() * s) + 2))
+                            .intersected(whole);
+        if (r.isEmpty())
+            return;
+        kept.push_back(r);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            fillPixels(reinterpret_cast<quint32*>(image->scanLine(y)) + r.left(), r.width(), ground);
+    });
+    {
+        GraphicsContext onImage(*image, s);
+        rim.draw(onImage);
+    }
+    TrailPixels(*image, ground, kept).draw(trailMarks(s, points, trails, dotColor));
+    // Every pixel is opaque now: the canvas takes them as they are.
+    image->reinterpretAsFormat(QImage::Format_RGB32);
+    context.draw(Image(*image), RectF(0, 0, size.width(), size.height()));
+    return true;
+}
+
+// Draws the trails through TrailPixels into an image of the canvas's pixels
+// composed once (source-over composes the same whether drawn one by one or as
+// a layer). Declines where the canvas is not drawn on the pixel grid or is
+// larger than any screen, leaving the trails to the painter.
+bool drawTrailsAsPixels(GraphicsContext& context, SizeF size, const std::vector<PointF>& points,
+                        const std::vector<Trail>& trails, Color dotColor)
+{
+    const std::optional<double> scale = context.pixelGridScale();
+    if (!scale)
+        return false;
+    const double pixelWidth = std::ceil(size.width() * *scale), pixelHeight = std::ceil(size.height() * *scale);
+    if (!(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestPixels)
+        return false;
+    QImage* image = keptImage(int(pixelWidth), int(pixelHeight));
+    if (!image)
+        return false;
+    const double s = *scale;
+    TrailPixels(*image, 0, {}).draw(trailMarks(s, points, trails, dotColor));
+    context.draw(Image(*image), RectF(0, 0, pixelWidth / s, pixelHeight / s));
     return true;
 }
 
@@ -1222,9 +1371,6 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const int maxSteps = env.widgetCompact ? 24 : 38;
     const Attractors at{onCircle(0.2, hf), onCircle(0.31, mf), onCircle(0.38, sf)};
 
-    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
-    drawRimMarks(context, palette, w, h, hf, mf, sf);
-
     // Kept by each thread between frames: freshly mapped memory for every frame
     // costs more than filling it.
     thread_local std::vector<Trail> trails;
@@ -1270,6 +1416,11 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
         else
             trail.color = palette.text.withOpacity(0.55);
     }
+    const Rim rim(palette, w, h, hf, mf, sf);
+    if (drawFaceAsPixels(context, size, palette, rim, points, trails, palette.text))
+        return;
+    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
+    rim.draw(context);
     if (!drawTrailsAsPixels(context, size, points, trails, palette.text))
         strokeTrails(context, points, trails, palette.text);
 }

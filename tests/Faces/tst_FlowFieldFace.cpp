@@ -190,19 +190,27 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("scale");
         QTest::addColumn<bool>("reducedMotion");
-        QTest::newRow("wide") << QSize(640, 400) << 1.0 << false;
-        QTest::newRow("still") << QSize(400, 400) << 1.0 << true;
-        QTest::newRow("double scale") << QSize(300, 200) << 2.0 << false;
+        QTest::addColumn<bool>("seeThrough");
+        QTest::newRow("wide") << QSize(640, 400) << 1.0 << false << false;
+        QTest::newRow("still") << QSize(400, 400) << 1.0 << true << false;
+        QTest::newRow("double scale") << QSize(300, 200) << 2.0 << false << false;
         // Strokes and dots this wide are drawn exactly rather than from ready-made discs.
-        QTest::newRow("wide strokes") << QSize(160, 120) << 4.0 << false;
+        QTest::newRow("wide strokes") << QSize(160, 120) << 4.0 << false << false;
+        // A background one can see through, or a canvas ending within a pixel,
+        // leaves the ground to the painter and lays the trails over it as a layer.
+        QTest::newRow("see-through background") << QSize(640, 400) << 1.0 << false << true;
+        QTest::newRow("part pixels") << QSize(322, 202) << 1.25 << false << false;
     }
     void pixelsMatchThePainter()
     {
         QFETCH(QSize, size);
         QFETCH(double, scale);
         QFETCH(bool, reducedMotion);
+        QFETCH(bool, seeThrough);
         FaceEnvironment env = environment();
         env.reducedMotion = reducedMotion;
+        if (seeThrough)
+            env.palette.background = env.palette.background.withOpacity(0.6);
         const Date date = utc("2024-05-01T10:20:30.4Z");
         const QImage pixels = test::renderFace(FlowFieldFace(), size, date, env, env.palette.background, scale);
         const QImage painter = test::renderFaceOffGrid(FlowFieldFace(), size, date, env, env.palette.background, scale);
@@ -223,6 +231,19 @@ private slots:
         const QImage first = render(QSize(500, 400), date, environment());
         render(QSize(300, 300), date, environment());
         render(QSize(500, 400), utc("2024-05-01T10:21:47Z"), environment());
+        QCOMPARE(render(QSize(500, 400), date, environment()), first);
+    }
+
+    // The ground laid under the trails follows the palette and the rim's dots
+    // (their places are kept from the last frame's drawing).
+    void framesOfOtherPalettesInBetween()
+    {
+        const Date date = utc("2024-05-01T10:20:30.25Z");
+        const QImage first = render(QSize(500, 400), date, environment());
+        FaceEnvironment other = environment();
+        other.palette = FacePalette::sodium();
+        const QImage second = render(QSize(500, 400), utc("2024-05-01T04:47:12Z"), other);
+        QVERIFY(second != first);
         QCOMPARE(render(QSize(500, 400), date, environment()), first);
     }
 
