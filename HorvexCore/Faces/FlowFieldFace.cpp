@@ -971,42 +971,42 @@ private:
     // sixteen-cell runs.
     void shallowRows(int y0, int y1, PointF from, double ux, double uy, double length, const Profile& profile)
     {
-        constexpr int cells = Profile::slantCells, before = Profile::slantBefore, steps = Profile::slantRunSteps;
+        constexpr int cells = Profile::slantCells, before = Profile::slantBefore;
+        constexpr unsigned steps = Profile::slantRunSteps;
         // Held in locals, stepped a row at a time, as in steepRows().
         const int tileLeft = x0_, tileRight = x1_;
         quint8* rowCells = cellsOf(y0);
         int* touchedFrom = touchedFrom_.data() + (y0 - y0_);
         int* touchedTo = touchedTo_.data() + (y0 - y0_);
         const quint8* runs = profile.slantRun(profile.slant(std::abs(uy)), 0);
-        const double slope = ux / uy;
+        const double slope = ux / uy, inverse = 1 / ux;
         // Points further than eight pixels outside the tile leave no ink in it.
         const double leftmost = tileLeft - 8.0, rightmost = tileRight + 8.0;
         const int firstCell = tileLeft - 8 - before;
         double point = from.x() + (y0 + 0.5 - from.y()) * slope;
         double alongRow = (y0 + 0.5 - from.y()) * uy + (0.5 - from.x()) * ux;
-        const __m128 step = _mm_set1_ps(float(4 * ux));
-        const __m128 steps0 = _mm_mul_ps(_mm_set_ps(3, 2, 1, 0), _mm_set1_ps(float(ux)));
-        const __m128 steps1 = _mm_add_ps(steps0, step), steps2 = _mm_add_ps(steps1, step), steps3 = _mm_add_ps(steps2, step);
-        const __m128 zero = _mm_setzero_ps(), end = _mm_set1_ps(float(length));
-        const auto within = [&](__m128 along) {
-            return _mm_castps_si128(_mm_and_ps(_mm_cmpge_ps(along, zero), _mm_cmple_ps(along, end)));
-        };
         for (int y = y0; y <= y1;
              ++y, point += slope, alongRow += uy, rowCells += tile, ++touchedFrom, ++touchedTo) {
             if (!(point > leftmost && point < rightmost))
                 continue;
-            const int at = int((point - leftmost) * steps);
-            const int start = firstCell + at / steps;  // the first of the sixteen cells
+            const unsigned at = unsigned((point - leftmost) * steps);
+            const int start = firstCell + int(at / steps);  // the first of the sixteen cells
+            // The cells between the segment's ends: cell k lies along + k ux
+            // along it. Small numbers here, as the row's cells lie near it.
+            const double along = alongRow + start * ux;
+            const double a = std::clamp(-along * inverse, -1.0, 17.0), b = std::clamp((length - along) * inverse, -1.0, 17.0);
+            const double lowest = std::min(a, b), highest = std::max(a, b);
+            int low = int(lowest), high = int(highest);
+            low += lowest > low;
+            high -= highest < high;
+            // ... and within the tile.
+            low = std::max({low, tileLeft - start, 0});
+            high = std::min({high, tileRight - start, cells - 1});
+            if (low > high)
+                continue;
             __m128i levels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(runs + size_t(at % steps) * cells));
-            // Cells outside the tile, then beyond either end of the segment, take 0.
-            levels = _mm_and_si128(levels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                               insideFrom.data() + 16 - std::clamp(tileLeft - start, 0, 16))));
-            levels = _mm_and_si128(levels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                               insideTo.data() + std::clamp(start + cells - 1 - tileRight, 0, 16))));
-            const __m128 along = _mm_set1_ps(float(alongRow + start * ux));
-            const __m128i low = _mm_packs_epi32(within(_mm_add_ps(along, steps0)), within(_mm_add_ps(along, steps1)));
-            const __m128i high = _mm_packs_epi32(within(_mm_add_ps(along, steps2)), within(_mm_add_ps(along, steps3)));
-            levels = _mm_and_si128(levels, _mm_packs_epi16(low, high));
+            levels = _mm_and_si128(levels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(insideFrom.data() + 16 - low)));
+            levels = _mm_and_si128(levels, _mm_loadu_si128(reinterpret_cast<const __m128i*>(insideTo.data() + 15 - high)));
             const int inked = ~_mm_movemask_epi8(_mm_cmpeq_epi8(levels, _mm_setzero_si128())) & 0xffff;
             if (inked == 0)
                 continue;
