@@ -365,22 +365,6 @@ __attribute__((target("avx2"))) inline __m256i blendEight(__m256i dest, quint64 
                                blendTwo(_mm256_unpackhi_epi8(dest, zero), high, colour));
 }
 
-// The first part of blendRow() eight cells at a time; returns where it stopped.
-__attribute__((target("avx2"))) int blendEights(quint32* line, quint8* cells, int x, int to, int last,
-                                                quint32 premultiplied)
-{
-    const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(premultiplied)), _mm256_setzero_si256());
-    for (const int end = std::min(to, last - 7); x <= end; x += 8) {
-        quint64 levels;
-        std::memcpy(&levels, cells + x, 8);
-        if (levels == 0)
-            continue;
-        std::memset(cells + x, 0, 8);
-        auto* at = reinterpret_cast<__m256i*>(line + x);
-        _mm256_storeu_si256(at, blendEight(_mm256_loadu_si256(at), levels, colour));
-    }
-    return x;
-}
 #endif
 
 // `n` pixels set to one value, sixteen bytes a store.
@@ -409,11 +393,6 @@ inline void fillPixels(quint32* line, int n, quint32 value)
 inline void blendRow(quint32* line, quint8* cells, int from, int to, int last, quint32 premultiplied)
 {
     int x = from;
-#if defined(FLOW_FIELD_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        x = blendEights(line, cells, x, to, last, premultiplied);
-#endif
 #if defined(__SSE2__)
     const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int(premultiplied)), _mm_setzero_si128());
     for (const int end = std::min(to, last - 3); x <= end; x += 4) {
@@ -1185,6 +1164,13 @@ private:
 
     void flush(quint32 premultiplied)
     {
+#if defined(FLOW_FIELD_AVX2)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) {
+            flushByEights(premultiplied);
+            return;
+        }
+#endif
         for (int row = firstRow_; row <= lastRow_; ++row) {
             const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
             if (from > to)
@@ -1196,6 +1182,40 @@ private:
         firstRow_ = INT_MAX;
         lastRow_ = INT_MIN;
     }
+
+#if defined(FLOW_FIELD_AVX2)
+    // flush() with the rows' runs blended eight cells at a time, the colour
+    // made ready once for the stroke.
+    __attribute__((target("avx2"))) void flushByEights(quint32 premultiplied)
+    {
+        const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(premultiplied)), _mm256_setzero_si256());
+        const int last = x1_;
+        for (int row = firstRow_; row <= lastRow_; ++row) {
+            const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
+            if (from > to)
+                continue;
+            touchedFrom_[size_t(row)] = INT_MAX;
+            touchedTo_[size_t(row)] = INT_MIN;
+            quint32* line = pixels_ + (y0_ + row) * stride_;
+            quint8* cells = cellsOf(y0_ + row);
+            int x = from;
+            for (const int end = std::min(to, last - 7); x <= end; x += 8) {
+                quint64 levels;
+                std::memcpy(&levels, cells + x, 8);
+                if (levels == 0)
+                    continue;
+                std::memset(cells + x, 0, 8);
+                auto* at = reinterpret_cast<__m256i*>(line + x);
+                _mm256_storeu_si256(at, blendEight(_mm256_loadu_si256(at), levels, colour));
+            }
+            // Near the tile's last column, fewer at a time.
+            if (x <= to)
+                blendRow(line, cells, x, to, last, premultiplied);
+        }
+        firstRow_ = INT_MAX;
+        lastRow_ = INT_MIN;
+    }
+#endif
 
     quint32* pixels_;
     int stride_, width_, height_;
