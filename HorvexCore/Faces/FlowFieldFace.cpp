@@ -33,6 +33,19 @@ using pixels::sideArea;
 constexpr double pi = std::numbers::pi;
 constexpr int seedCount = 1400;
 
+// The whole parts below and above a number the caller knows to be a number
+// near the canvas (the kit's floorToInt and ceilToInt hold any double).
+inline int floorNear(double v)
+{
+    const int i = int(v);
+    return i - (v < i);
+}
+inline int ceilNear(double v)
+{
+    const int i = int(v);
+    return i + (v > i);
+}
+
 double fract(double v)
 {
     return v - std::floor(v);
@@ -457,13 +470,19 @@ public:
             const Mark& mark = marks[m];
             const double reach = mark.radius + 1;
             double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
+            // A point that is not a number leaves its mark undrawn: every
+            // point drawn is then a number near the tile that takes it.
+            double spoiled = 0;
             for (size_t k = 0; k < std::max<size_t>(mark.count, 1); ++k) {
-                left = std::min(left, mark.points[k].x());
-                right = std::max(right, mark.points[k].x());
-                top = std::min(top, mark.points[k].y());
-                bottom = std::max(bottom, mark.points[k].y());
+                const double x = mark.points[k].x(), y = mark.points[k].y();
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                spoiled += x * 0 + y * 0;
             }
-            if (!(right + reach >= 0 && bottom + reach >= 0 && left - reach < width_ && top - reach < height_))
+            if (!(spoiled == 0 && right + reach >= 0 && bottom + reach >= 0 && left - reach < width_
+                  && top - reach < height_))
                 continue;
             const int c0 = std::max(0, floorToInt((left - reach) / tile));
             const int c1 = std::min(columns - 1, floorToInt((right + reach) / tile));
@@ -794,7 +813,7 @@ private:
             return;
         }
         const int size = profile.stampSize;
-        const int px = floorToInt(end.x()), py = floorToInt(end.y());
+        const int px = floorNear(end.x()), py = floorNear(end.y());
         const int left = px + profile.stampFrom, top = py + profile.stampFrom;
         const int x0 = std::max(x0_, left), x1 = std::min(x1_, left + size - 1);
         const int y0 = std::max(y0_, top), y1 = std::min(y1_, top + size - 1);
@@ -1033,13 +1052,12 @@ private:
         // A band leaves no ink on a pixel whose centre is further from it than
         // half the band and half the pixel's extent across it.
         const double bandReach = std::min(reach, radius + 0.5 * (std::abs(ux) + std::abs(uy)) + 1.0 / Profile::perPixel);
-        const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
         if (length > 1e-9) {
             // The rows whose centres lie within the band's height: its corners
             // stand bandReach across it from the ends.
             const double spread = std::abs(ux) * bandReach + 1.0 / Profile::perPixel;
-            const int y0 = std::max(y0_, ceilToInt(std::min(from.y(), to.y()) - spread - 0.5));
-            const int y1 = std::min(y1_, floorToInt(std::max(from.y(), to.y()) + spread - 0.5));
+            const int y0 = std::max(y0_, ceilNear(std::min(from.y(), to.y()) - spread - 0.5));
+            const int y1 = std::min(y1_, floorNear(std::max(from.y(), to.y()) + spread - 0.5));
             const double fromX = from.x();
 #if defined(__SSE2__)
             if (!profile.runs.empty() && std::abs(uy) >= std::abs(ux)) {
@@ -1067,6 +1085,7 @@ private:
                     // The run of the row within the band: 0 <= along <= length and
                     // |across| < bandReach, both linear in the centre's x.
                     double left = -1e300, right = 1e300;
+                    const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
                     const auto within = [&](double slope, double inverse, double offset, double lo, double hi) {
                         if (std::abs(slope) < 1e-12) {
                             if (offset < lo || offset > hi)
