@@ -255,12 +255,8 @@ void layFourRows(uint* beneath, int r, double sTop, double across, double locati
     const __m128i rest16 = _mm_packs_epi32(rest, rest);
     const __m128i pairs = _mm_unpacklo_epi16(rest16, rest16);
     const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beneath));
-    const auto scaled = [&](__m128i x, __m128i by) {
-        const __m128i t = _mm_mullo_epi16(x, by);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
-    };
-    const __m128i kept = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(below, zero16), _mm_unpacklo_epi32(pairs, pairs)),
-                                          scaled(_mm_unpackhi_epi8(below, zero16), _mm_unpackhi_epi32(pairs, pairs)));
+    const __m128i kept = _mm_packus_epi16(byteMulLanes(_mm_unpacklo_epi8(below, zero16), _mm_unpacklo_epi32(pairs, pairs)),
+                                          byteMulLanes(_mm_unpackhi_epi8(below, zero16), _mm_unpackhi_epi32(pairs, pairs)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(beneath), _mm_add_epi32(colour, kept));
 }
 #endif

@@ -489,15 +489,11 @@ void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale
 // the pixel's alpha), worked out in 16-bit lanes, where it stays exact.
 inline __m128i overFour(__m128i pixel, __m128i under)
 {
-    const __m128i zero = _mm_setzero_si128(), rounding = _mm_set1_epi16(0x80);
+    const __m128i zero = _mm_setzero_si128();
     const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(pixel, 24));
     const __m128i both = _mm_or_si128(rest, _mm_slli_epi32(rest, 16));
-    const auto mul = [&](__m128i c, __m128i a) {
-        const __m128i t = _mm_mullo_epi16(c, a);
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), rounding), 8);
-    };
-    const __m128i low = mul(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(both, both));
-    const __m128i high = mul(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(both, both));
+    const __m128i low = byteMulLanes(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(both, both));
+    const __m128i high = byteMulLanes(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(both, both));
     return _mm_add_epi32(pixel, _mm_packus_epi16(low, high));
 }
 #endif

@@ -69,6 +69,19 @@ struct Vec {
 struct Attractors {
     Vec hour, minute, second;
     static constexpr Vec centre{0.5, 0.5};
+    // The pulls' points and weights, in the order they are summed.
+    std::array<Vec, 4> points() const { return {hour, minute, second, centre}; }
+    static constexpr std::array<double, 4> weights{0.42, 0.55, 0.28, 0.2};
+};
+
+// The field's numbers (its four waves' frequencies, phases and weights, the
+// turn, the swirl's strength and the pulls' softening), in one place for both
+// ways of stepping along it, a trail at a time and four at once, which must
+// agree to the bit.
+struct Waves {
+    static constexpr double x = 3.1, y = 3.3, yPhase = 0.5, sum = 4.2, sumWeight = 0.6;
+    static constexpr double difference = 7, differencePhase = 0.7, differenceWeight = 0.35;
+    static constexpr double turn = 0.9 * std::numbers::pi, strength = 0.52, softening = 0.028;
 };
 
 Vec onCircle(double radius, double fraction)
@@ -80,23 +93,20 @@ Vec onCircle(double radius, double fraction)
 Vec field(Vec q, double u, const Attractors& at)
 {
     // Five sines and cosines a step, some 130,000 a frame, taken two at a time.
-    const SinePair first = sinePair(3.1 * q.x + u, 4.2 * (q.x + q.y), false, false);
-    const SinePair second = sinePair(3.3 * q.y - 0.5 * u, 7 * (q.x - q.y) + 0.7 * u, true, false);
-    const double a = first.first + second.first + 0.6 * first.second + 0.35 * second.second;
-    const double phi = 0.9 * pi * a + u;
+    const SinePair first = sinePair(Waves::x * q.x + u, Waves::sum * (q.x + q.y), false, false);
+    const SinePair second = sinePair(Waves::y * q.y - Waves::yPhase * u,
+                                     Waves::difference * (q.x - q.y) + Waves::differencePhase * u, true, false);
+    const double a = first.first + second.first + Waves::sumWeight * first.second + Waves::differenceWeight * second.second;
+    const double phi = Waves::turn * a + u;
     const SinePair turn = sinePair(phi, phi, true, false);
-    const double cosPhi = turn.first, sinPhi = turn.second;
-    Vec F{0.52 * cosPhi, 0.52 * sinPhi};
-    const auto pull = [&](Vec A, double c) {
-        const double dx = A.x - q.x, dy = A.y - q.y;
-        const double k = c / (dx * dx + dy * dy + 0.028);
+    Vec F{Waves::strength * turn.first, Waves::strength * turn.second};
+    const std::array<Vec, 4> points = at.points();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const double dx = points[i].x - q.x, dy = points[i].y - q.y;
+        const double k = Attractors::weights[i] / (dx * dx + dy * dy + Waves::softening);
         F.x += k * dx;
         F.y += k * dy;
-    };
-    pull(at.hour, 0.42);
-    pull(at.minute, 0.55);
-    pull(at.second, 0.28);
-    pull(Attractors::centre, 0.2);
+    }
     return F;
 }
 
@@ -209,17 +219,6 @@ void stepOne(const Stepping& s, const FlowFieldFace::Seed& seed, const Trail& tr
 }
 
 #if defined(HORVEX_SINE_FOUR)
-// The pull towards one attractor, added to the field of four points.
-__attribute__((target("avx2"))) inline void pullFour(__m256d& fx, __m256d& fy, const __m256d& qx, const __m256d& qy,
-                                                     Vec A, double c)
-{
-    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(A.x), qx), dy = _mm256_sub_pd(_mm256_set1_pd(A.y), qy);
-    const __m256d k = _mm256_div_pd(
-        _mm256_set1_pd(c), _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_set1_pd(0.028)));
-    fx = _mm256_add_pd(fx, _mm256_mul_pd(k, dx));
-    fy = _mm256_add_pd(fy, _mm256_mul_pd(k, dy));
-}
-
 // stepOne() for four trails at once, a trail in each lane, each lane taking
 // exactly stepOne()'s steps (the same bits); a trail that has all its points
 // rides along unwritten until the longest is done.
@@ -228,7 +227,8 @@ __attribute__((target("avx2"))) void stepFour(const Stepping& s, const FlowField
 {
     using sinepair::sinQuarters;
     const __m256d w = _mm256_set1_pd(s.w), h = _mm256_set1_pd(s.h), u = _mm256_set1_pd(s.u);
-    const __m256d halfU = _mm256_set1_pd(0.5 * s.u), mostU = _mm256_set1_pd(0.7 * s.u);
+    const __m256d yPhase = _mm256_set1_pd(Waves::yPhase * s.u), differencePhase = _mm256_set1_pd(Waves::differencePhase * s.u);
+    const std::array<Vec, 4> attractors = s.at.points();
     const __m256d stepLength = _mm256_set1_pd(s.stepLength);
     __m256d px = _mm256_mul_pd(_mm256_setr_pd(seeds[0].x, seeds[1].x, seeds[2].x, seeds[3].x), w);
     __m256d py = _mm256_mul_pd(_mm256_setr_pd(seeds[0].y, seeds[1].y, seeds[2].y, seeds[3].y), h);
@@ -246,20 +246,25 @@ __attribute__((target("avx2"))) void stepFour(const Stepping& s, const FlowField
             break;
         const __m256d qx = _mm256_div_pd(px, w), qy = _mm256_div_pd(py, h);
         const __m256i sines = _mm256_setzero_si256(), cosines = _mm256_set_epi32(0, 1, 0, 1, 0, 1, 0, 1);
-        const __m256d s1 = sinQuarters(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(3.1), qx), u), sines);
-        const __m256d c2 = sinQuarters(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(3.3), qy), halfU), cosines);
-        const __m256d s3 = sinQuarters(_mm256_mul_pd(_mm256_set1_pd(4.2), _mm256_add_pd(qx, qy)), sines);
-        const __m256d s4 =
-            sinQuarters(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(7.0), _mm256_sub_pd(qx, qy)), mostU), sines);
-        const __m256d a = _mm256_add_pd(
-            _mm256_add_pd(_mm256_add_pd(s1, c2), _mm256_mul_pd(_mm256_set1_pd(0.6), s3)), _mm256_mul_pd(_mm256_set1_pd(0.35), s4));
-        const __m256d phi = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.9 * pi), a), u);
-        __m256d fx = _mm256_mul_pd(_mm256_set1_pd(0.52), sinQuarters(phi, cosines));
-        __m256d fy = _mm256_mul_pd(_mm256_set1_pd(0.52), sinQuarters(phi, sines));
-        pullFour(fx, fy, qx, qy, s.at.hour, 0.42);
-        pullFour(fx, fy, qx, qy, s.at.minute, 0.55);
-        pullFour(fx, fy, qx, qy, s.at.second, 0.28);
-        pullFour(fx, fy, qx, qy, Attractors::centre, 0.2);
+        const __m256d s1 = sinQuarters(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(Waves::x), qx), u), sines);
+        const __m256d c2 = sinQuarters(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(Waves::y), qy), yPhase), cosines);
+        const __m256d s3 = sinQuarters(_mm256_mul_pd(_mm256_set1_pd(Waves::sum), _mm256_add_pd(qx, qy)), sines);
+        const __m256d s4 = sinQuarters(
+            _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(Waves::difference), _mm256_sub_pd(qx, qy)), differencePhase), sines);
+        const __m256d a = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s1, c2), _mm256_mul_pd(_mm256_set1_pd(Waves::sumWeight), s3)),
+                                        _mm256_mul_pd(_mm256_set1_pd(Waves::differenceWeight), s4));
+        const __m256d phi = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(Waves::turn), a), u);
+        __m256d fx = _mm256_mul_pd(_mm256_set1_pd(Waves::strength), sinQuarters(phi, cosines));
+        __m256d fy = _mm256_mul_pd(_mm256_set1_pd(Waves::strength), sinQuarters(phi, sines));
+        for (size_t i = 0; i < attractors.size(); ++i) {
+            const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(attractors[i].x), qx);
+            const __m256d dy = _mm256_sub_pd(_mm256_set1_pd(attractors[i].y), qy);
+            const __m256d k = _mm256_div_pd(_mm256_set1_pd(Attractors::weights[i]),
+                                            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
+                                                          _mm256_set1_pd(Waves::softening)));
+            fx = _mm256_add_pd(fx, _mm256_mul_pd(k, dx));
+            fy = _mm256_add_pd(fy, _mm256_mul_pd(k, dy));
+        }
         const __m256d length = _mm256_max_pd(
             _mm256_set1_pd(0.001), _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(fx, fx), _mm256_mul_pd(fy, fy))));
         px = _mm256_add_pd(px, _mm256_div_pd(_mm256_mul_pd(stepLength, fx), length));
@@ -296,44 +301,19 @@ void strokeTrails(GraphicsContext& context, const std::vector<PointF>& points, c
     }
 }
 
-// Each 8-bit channel of a premultiplied pixel times a level, rounded.
-quint32 times(quint32 pixel, uint level)
-{
-    quint64 t = ((quint64(pixel) | (quint64(pixel) << 24)) & 0x00ff00ff00ff00ffull) * level;
-    t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
-    t &= 0x00ff00ff00ff00ffull;
-    return quint32(t) | quint32(t >> 24);
-}
-
-// Source-over of a solid premultiplied colour at a coverage onto a pixel, as
-// the painter blends.
-void blend(quint32& dest, int level, quint32 premultiplied)
-{
-    if (level <= 0)
-        return;
-    const quint32 source = level >= 255 ? premultiplied : times(premultiplied, uint(level));
-    dest = source + times(dest, qAlpha(~source));
-}
-
 #if defined(__SSE2__)
-// Each 16-bit lane (a channel times a level) divided by 255, rounded as times() does.
-inline __m128i divide255(__m128i t)
-{
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
-}
-
-// blend() for two pixels as 16-bit lanes, `level` each pixel's level in its
+// The kit's blend() for two pixels as 16-bit lanes, `level` each pixel's level in its
 // four lanes, `colour` the solid colour's channels (twice).
 inline __m128i blendTwo(__m128i pixels, __m128i level, __m128i colour)
 {
-    const __m128i source = divide255(_mm_mullo_epi16(colour, level));
+    const __m128i source = byteMulLanes(colour, level);
     __m128i keep = _mm_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
     keep = _mm_shufflehi_epi16(keep, _MM_SHUFFLE(3, 3, 3, 3));
     keep = _mm_sub_epi16(_mm_set1_epi16(255), keep);
-    return _mm_add_epi16(source, divide255(_mm_mullo_epi16(pixels, keep)));
+    return _mm_add_epi16(source, byteMulLanes(pixels, keep));
 }
 
-// blend() for four pixels at once, each at its own level (a byte of `levels`).
+// The kit's blend() for four pixels at once, each at its own level (a byte of `levels`).
 inline __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -347,7 +327,7 @@ inline __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
 
 #if defined(__x86_64__)
 #define FLOW_FIELD_AVX2 1
-// divide255() and blendTwo() on both halves of a 256-bit register.
+// byteMulLanes() and blendTwo() on both halves of a 256-bit register.
 __attribute__((target("avx2"))) inline __m256i divide255(__m256i t)
 {
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
@@ -420,7 +400,7 @@ inline void blendRow(quint32* line, quint8* cells, int from, int to, int last, q
     }
 #endif
     for (; x <= to; ++x) {
-        blend(line[x], cells[x], premultiplied);
+        pixels::blend(line[x], premultiplied, cells[x]);
         cells[x] = 0;
     }
 }
@@ -508,7 +488,8 @@ public:
                     const Profile& profile = keptFor<Profile>(mark.radius);
                     if (mark.count == 1)
                         addSegment(mark.points[0], mark.points[0], profile, true);
-                    const double reach = mark.radius + 1;
+                    // Pixel centres further than this from a segment get no ink.
+                    const double reach = mark.radius + 0.75;
                     for (size_t k = 1; k < mark.count; ++k) {
                         const PointF a = mark.points[k - 1], b = mark.points[k];
                         if (std::max(a.x(), b.x()) + reach < x0_ || std::min(a.x(), b.x()) - reach > x1_ + 1
@@ -649,7 +630,7 @@ private:
                 const quint8* row = levels + (y - top) * size - left;
                 quint32* line = pixels_ + y * stride_;
                 for (int x = x0; x <= x1; ++x)
-                    blend(line[x], row[x], premultiplied);
+                    pixels::blend(line[x], premultiplied, row[x]);
             }
             return;
         }
@@ -658,7 +639,7 @@ private:
         if (x0 > x1 || y0 > y1)
             return;
         coverage(c, radius, x0, x1, y0, y1,
-                 [&](int x, int y, int level) { blend(pixels_[y * stride_ + x], level, premultiplied); });
+                 [&](int x, int y, int level) { pixels::blend(pixels_[y * stride_ + x], premultiplied, level); });
     }
 
     // A band's coverage of a pixel by the distance of the pixel's centre from the
@@ -712,6 +693,16 @@ private:
         static constexpr int runSteps = 64, runCells = 8, runBefore = 3;
         std::vector<quint64> runs;  // empty where the stroke is too wide
 
+        // The level, from a direction's `levels`, of the centre `cell` pixels
+        // on from the pixel of a point `point` of the way across it, its
+        // distance from the band's middle being that along the row times
+        // `share`.
+        quint8 alongRow(const quint8* levels, double share, double point, int cell) const
+        {
+            const int i = int(std::abs(cell + 0.5 - point) * share * perPixel + 0.5);
+            return i < distances ? levels[i] : 0;
+        }
+
         void makeRuns()
         {
             // Ink lies at most reach / diagonal from the point along a row;
@@ -724,16 +715,12 @@ private:
                 for (int f = 0; f < runSteps; ++f) {
                     const double point = (f + 0.5) / runSteps;
                     quint64 word = 0;
-                    for (int k = 0; k < runCells; ++k) {
-                        const int i = int(std::abs(k - runBefore + 0.5 - point) * p * perPixel + 0.5);
-                        if (i < distances)
-                            word |= quint64(row(a)[i]) << (8 * k);
-                    }
+                    for (int k = 0; k < runCells; ++k)
+                        word |= quint64(alongRow(row(a), p, point, k - runBefore)) << (8 * k);
                     runs[size_t(a) * runSteps + size_t(f)] = word;
                 }
             }
         }
-        quint64 run(int direction, int step) const { return runs[size_t(direction) * runSteps + size_t(step)]; }
 
         // The same for a shallow band, whose ink spreads further along a row
         // the flatter it lies: sixteen cells from seven before the point's
@@ -756,10 +743,8 @@ private:
                 for (int f = 0; f < slantRunSteps; ++f) {
                     const double point = (f + 0.5) / slantRunSteps;
                     auto& cells = slantRuns[size_t(g) * slantRunSteps + size_t(f)];
-                    for (int k = 0; k < slantCells; ++k) {
-                        const int i = int(std::abs(k - slantBefore + 0.5 - point) * q * perPixel + 0.5);
-                        cells[size_t(k)] = i < distances ? levels[i] : 0;
-                    }
+                    for (int k = 0; k < slantCells; ++k)
+                        cells[size_t(k)] = alongRow(levels, q, point, k - slantBefore);
                 }
             }
         }
@@ -1035,14 +1020,11 @@ private:
     // the one about its start too, as the other starts are earlier ends. The
     // band between the ends is a run per row read straight from the profile;
     // only the few pixels about a cap pay for a distance to a point.
+    // The caller has found the segment within reach of the tile.
     void addSegment(PointF from, PointF to, const Profile& profile, bool first)
     {
-        // Pixel centres further than this from the segment get no ink.
         const double radius = profile.radius;
         const double reach = radius + 0.75;
-        if (std::min(from.y(), to.y()) - reach > y1_ + 1 || std::max(from.y(), to.y()) + reach < y0_
-            || std::max(from.x(), to.x()) + reach < x0_ || std::min(from.x(), to.x()) - reach > x1_ + 1)
-            return;
         const double dx = to.x() - from.x(), dy = to.y() - from.y();
         const double length = std::sqrt(dx * dx + dy * dy);
         const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
@@ -1080,12 +1062,12 @@ private:
                     bandRun(y, vy, std::max(a, b), std::min(a + alongWidth, b + acrossWidth), fromX, ux, uy, band, last);
                 }
             } else {
+                const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
                 for (int y = y0; y <= y1; ++y) {
                     const double cy = y + 0.5, vy = cy - from.y();
                     // The run of the row within the band: 0 <= along <= length and
                     // |across| < bandReach, both linear in the centre's x.
                     double left = -1e300, right = 1e300;
-                    const double inverseX = std::abs(ux) < 1e-12 ? 0 : 1 / ux, inverseY = std::abs(uy) < 1e-12 ? 0 : -1 / uy;
                     const auto within = [&](double slope, double inverse, double offset, double lo, double hi) {
                         if (std::abs(slope) < 1e-12) {
                             if (offset < lo || offset > hi)
