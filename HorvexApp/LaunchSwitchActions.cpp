@@ -17,9 +17,7 @@ void applyLaunchSwitches(const LaunchSwitches& switches)
         DefaultsStore::standard().removeObject(HorvexSettings::storageKey());
     }
     if (switches.face && FaceRegistry::descriptor(*switches.face)) {
-        const DefaultsStore shared = HorvexSettings::sharedDefaults();
-        HorvexSettings settings = HorvexSettings::load(shared);
-        settings.selectedFaceID = *switches.face;
-        settings.save(shared);
+        const QString faceID = *switches.face;
+        HorvexSettings::update(HorvexSettings::sharedDefaults(), [faceID](HorvexSettings& s) { s.selectedFaceID = faceID; });
     }
 }

@@ -14,6 +14,7 @@
 #include "QuellorModeSystem.h"
 #include "Model/RariradErudDeepLink.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/TerminationSignals.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
 
@@ -64,6 +65,13 @@ int main(int argc, char** argv)
 
     const LaunchSwitches& switches = LaunchSwitches::current();
     applyLaunchSwitches(switches);
+
+    // A logout or Ctrl+C ends the program as closing its window does, so a change that still
+    // waits for the settings lock is written on the way out.
+    const TerminationSignals termination([](int) {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
 
     AppTheme::apply();
     QWidget window;

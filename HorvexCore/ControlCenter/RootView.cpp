@@ -1,6 +1,7 @@
 #include "ControlCenter/RootView.h"
 
 #include "ControlCenter/ControlCenterView.h"
+#include "ControlCenter/SettingsFileNotice.h"
 #include "ControlCenter/SettingsSheet.h"
 #include "Data/ScreenDataStore.h"
 #include "Display/DashboardBoard.h"
@@ -16,6 +17,7 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace horvex {
 
@@ -47,7 +49,13 @@ RootView::RootView(const LaunchSwitches& switches, QWidget* parent) : QWidget(pa
             m_controlCenter->setScreenData(data);
     });
 
-    m_stack = new QStackedLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Said once, at start: settings that could not be used, and where a damaged file went.
+    column->addWidget(new SettingsFileNotice(store(), this));
+    m_stack = new QStackedLayout;
+    column->addLayout(m_stack);
     m_stack->setStackingMode(QStackedLayout::StackOne);
     // Opening straight onto a face: the face comes first, the control center under it
     // is built once the loop is idle.
@@ -131,22 +139,35 @@ void RootView::setSettings(const HorvexSettings& settings)
 {
     if (settings == m_settings)
         return;
-    m_settings = settings;
-    persist();
-    if (m_controlCenter)
-        m_controlCenter->setSettings(m_settings);
+    persist(HorvexSettings::changeBetween(m_settings, settings));
 }
 
-bool RootView::persist()
+bool RootView::persist(const HorvexSettings::Change& change)
 {
-    if (!m_settings.save(store())) {
-        // Nothing new reached the store: widgets would reload the old record for nothing.
-        qWarning("Rarirad Erud: the settings could not be saved; widget timelines were not reloaded");
-        return false;
-    }
-    ++m_timelineReloads;
-    WidgetCenter::reloadAllTimelines();
-    return true;
+    // The change goes onto the record as it stands on disk, so what the face host, the data
+    // store or another program stored since this copy was loaded stays; widgets reload once
+    // it is there, also when it had to wait for the store's lock.
+    QPointer<RootView> guard(this);
+    const bool written = HorvexSettings::update(store(), change, [guard] {
+        if (guard)
+            ++guard->m_timelineReloads;
+        WidgetCenter::reloadAllTimelines();
+    });
+    if (!written && !DefaultsStore::hasPendingChanges())
+        qWarning("Rarirad Erud: the settings could not be saved");
+    adoptStoredSettings();
+    return written;
+}
+
+void RootView::adoptStoredSettings()
+{
+    // What is stored (with any change still waiting for the lock) is the window's settings.
+    const HorvexSettings stored = HorvexSettings::load(store());
+    if (stored == m_settings)
+        return;
+    m_settings = stored;
+    if (m_controlCenter)
+        m_controlCenter->setSettings(m_settings);
 }
 
 void RootView::openFace(const ClockDetailContext& context)
@@ -219,11 +240,13 @@ void RootView::closeClock()
     m_stack->removeWidget(host);
     host->hide();
     host->deleteLater();
-    // Whatever the face host stored becomes the window's settings.
-    const HorvexSettings stored = HorvexSettings::load(store());
-    if (stored != m_settings) {
-        m_settings = stored;
-        persist();
+    // Whatever the face host stored becomes the window's settings; it is on disk already, so
+    // widgets only need to look again.
+    const HorvexSettings before = m_settings;
+    adoptStoredSettings();
+    if (m_settings != before) {
+        ++m_timelineReloads;
+        WidgetCenter::reloadAllTimelines();
     }
     buildControlCenter(m_initialRoute);
     emit presentationChanged();
@@ -234,20 +257,8 @@ bool RootView::openURL(const QUrl& url)
     const auto link = RariradErudDeepLink::fromURL(url);
     if (!link || !FaceRegistry::descriptor(link->faceID))
         return false;
-    // The face host and other writers may have stored changes since this copy was
-    // loaded: start from what is stored, so none of them is overwritten.
-    const HorvexSettings before = m_settings;
-    HorvexSettings fresh = HorvexSettings::load(store());
-    fresh.selectedFaceID = link->faceID;
-    m_settings = fresh;
-    if (m_settings.save(store())) {
-        if (m_settings != before) {
-            ++m_timelineReloads;
-            WidgetCenter::reloadAllTimelines();
-        }
-    } else {
-        qWarning("Rarirad Erud: the settings could not be saved");
-    }
+    const QString faceID = link->faceID;
+    persist([faceID](HorvexSettings& s) { s.selectedFaceID = faceID; });
     m_requestedReturnSource = link->source;
     openFace(ClockDetailContext::make(link->faceID, link->source.value_or(ClockDetailSource::deepLink), std::nullopt,
                                       {link->faceID}));
@@ -283,7 +294,7 @@ void RootView::openSettingsFor(FaceHostView* host)
     // Runs however the sheet closes: Done, Esc, the window's close button, a command.
     connect(sheet, &QDialog::finished, this, [this, host] {
         if (!host)
-            setSettings(HorvexSettings::load(store()));
+            adoptStoredSettings();
         if (m_host)
             m_host->setFocus(Qt::OtherFocusReason);
         emit settingsSheetClosed();

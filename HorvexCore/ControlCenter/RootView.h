@@ -73,7 +73,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool persist();
+    // Stores one change on the record as it stands on disk and takes the stored record as
+    // the window's; widgets reload once it is written.
+    bool persist(const HorvexSettings::Change& change);
+    void adoptStoredSettings();
     void buildControlCenter(std::optional<ControlCenterRoute> route);
     void showBoard(QWidget* board);
     void closeBoard();

@@ -231,6 +231,7 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_settings = HorvexSettings::load(HorvexSettings::sharedDefaults());
+    m_storedSettings = m_settings;
     const QString faceID = m_detailContext ? m_detailContext->faceID : m_settings.selectedFaceID;
     m_faceIndex = FaceRegistry::index(faceID).value_or(FaceRegistry::all().isEmpty()
                                                            ? 0
@@ -521,8 +522,8 @@ void FaceHostView::selectFace(int index)
         m_faceIndex = index;
         prepare(index);
         m_settings.selectedFaceID = currentDescriptor().id;
-        saveSettings();
         introduceFace(currentDescriptor().id);
+        saveSettings(false);
         settingsChanged();
     }
     showHint();
@@ -540,9 +541,8 @@ void FaceHostView::stepStyle(int delta)
         return;
     }
     m_settings.faceVariants.insert(d.id, variant->id);
-    saveSettings();
-    // Widgets draw the face's theme, style and language too: tell them to look again.
-    WidgetCenter::reloadAllTimelines();
+    // Widgets draw the face's theme, style and language too: they look again once it is stored.
+    saveSettings(true);
     settingsChanged();
     showHint();
 }
@@ -571,9 +571,8 @@ void FaceHostView::stepTheme(int delta)
             }
         m_settings.paletteID = all.at(wrapped(i, delta, all.size())).id;
     }
-    saveSettings();
-    // Widgets draw the face's theme, style and language too: tell them to look again.
-    WidgetCenter::reloadAllTimelines();
+    // Widgets draw the face's theme, style and language too: they look again once it is stored.
+    saveSettings(true);
     settingsChanged();
     showHint();
 }
@@ -588,9 +587,8 @@ void FaceHostView::stepLanguage(int delta)
     const QString current = m_settings.faceLanguages.value(d.id, d.languages.first());
     const qsizetype i = std::max<qsizetype>(0, d.languages.indexOf(current));
     m_settings.faceLanguages.insert(d.id, d.languages.at(wrapped(i, delta, d.languages.size())));
-    saveSettings();
-    // Widgets draw the face's theme, style and language too: tell them to look again.
-    WidgetCenter::reloadAllTimelines();
+    // Widgets draw the face's theme, style and language too: they look again once it is stored.
+    saveSettings(true);
     settingsChanged();
     showHint();
 }
@@ -600,6 +598,7 @@ void FaceHostView::setSettings(const HorvexSettings& settings)
     if (settings == m_settings)
         return;
     m_settings = settings;
+    saveSettings(false);
     settingsChanged();
 }
 
@@ -611,7 +610,7 @@ void FaceHostView::faceSelected(const QString& faceID)
     m_faceIndex = *index;
     prepare(*index);
     m_settings.selectedFaceID = faceID;
-    saveSettings();
+    saveSettings(false);
     settingsChanged();
 }
 
@@ -659,15 +658,15 @@ void FaceHostView::setHintVisible(bool visible)
     }
 }
 
-void FaceHostView::introduceFace(const QString& faceID)
+bool FaceHostView::introduceFace(const QString& faceID)
 {
     if (!m_settings.showFaceIntro || m_reduceMotion)
-        return;
+        return false;
     if (m_settings.introducedFaceIDs.contains(faceID))
-        return;
+        return false;
     m_settings.introducedFaceIDs.insert(faceID);
-    saveSettings();
     showIntro();
+    return true;
 }
 
 void FaceHostView::showIntro()
@@ -689,15 +688,24 @@ void FaceHostView::setIntroVisible(bool visible)
 
 // ---- Settings and keep-awake --------------------------------------------------------
 
-void FaceHostView::saveSettings()
+void FaceHostView::saveSettings(bool reloadWidgets)
 {
-    if (!m_settings.save(HorvexSettings::sharedDefaults()))
+    // Only what this host changed since it last loaded or wrote the record goes to disk,
+    // applied to the record as it stands then: a location the data store saved meanwhile, or
+    // a change made in another window, stays. The window never waits for the store's lock:
+    // a change that cannot take it at once is kept by the store and written shortly after.
+    const HorvexSettings::Change change = HorvexSettings::changeBetween(m_storedSettings, m_settings);
+    m_storedSettings = m_settings;
+    std::function<void()> onWritten;
+    if (reloadWidgets)
+        onWritten = [] { WidgetCenter::reloadAllTimelines(); };
+    if (!HorvexSettings::update(HorvexSettings::sharedDefaults(), change, std::move(onWritten))
+        && !DefaultsStore::hasPendingChanges())
         qWarning("Rarirad Erud: the settings could not be saved");
 }
 
 void FaceHostView::settingsChanged()
 {
-    saveSettings();
     applyKeepAwake();
     refreshChrome();
     m_frameFace.reset();
@@ -996,7 +1004,8 @@ void FaceHostView::showEvent(QShowEvent*)
     prepare(m_faceIndex);
     applyKeepAwake();
     showHint();
-    introduceFace(currentDescriptor().id);
+    if (introduceFace(currentDescriptor().id))
+        saveSettings(false);
     m_dataStore->start();
     setFocus(Qt::OtherFocusReason);
     drawFrame();

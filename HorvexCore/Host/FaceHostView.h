@@ -136,11 +136,14 @@ private:
     void stepTheme(int delta);
     void stepLanguage(int delta);
     void showHint();
-    void introduceFace(const QString& faceID);
+    // Marks a face as introduced and shows its card; true when the settings changed.
+    bool introduceFace(const QString& faceID);
     void showIntro();
     void prepare(int index);
     const ClockFace* faceForFrame();
-    void saveSettings();
+    // Writes what changed since the record was last loaded or written, once per step;
+    // widgets are told to reload once it is on disk when `reloadWidgets`.
+    void saveSettings(bool reloadWidgets);
     void settingsChanged();
     void applyKeepAwake();
     void cancelPendingTap();
@@ -153,6 +156,8 @@ private:
     HostGestureLayoutDirection gestureDirection() const;
 
     HorvexSettings m_settings;
+    // The record as this host last loaded or wrote it: what a save compares against.
+    HorvexSettings m_storedSettings;
     int m_faceIndex = 0;
     bool m_hintVisible = false;
     QTimer m_hintHideTimer;

@@ -1,5 +1,7 @@
 #include "Platform/CloudKeyValueStore.h"
 
+#include "Platform/WholeFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -186,15 +187,7 @@ bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonVal
     else
         object.remove(key);
 
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    if (!WholeFile::write(filePath(), QJsonDocument(object).toJson(QJsonDocument::Indented)))
         return false;
     m_known = object;
     const QFileInfo info(filePath());
