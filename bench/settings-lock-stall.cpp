@@ -44,6 +44,7 @@ int holdLock()
 struct Run {
     std::vector<double> stepMs;
     double longestLoopGapMs = 0;
+    double longestLoopGapCpuMs = 0; // the GUI thread's own CPU time in its longest gap
 };
 
 Run stepThrough(FaceHostView& host)
@@ -61,14 +62,15 @@ Run stepThrough(FaceHostView& host)
     }
     watch.stop();
     run.longestLoopGapMs = watch.longest;
+    run.longestLoopGapCpuMs = watch.longestCpu;
     return run;
 }
 
 void print(const char* name, const Run& run)
 {
     const bench::Figures f = bench::figuresOf(run.stepMs);
-    std::printf("%-28s step median %6.2f ms  p90 %6.2f ms  longest %6.2f ms  longest loop gap %6.2f ms\n", name,
-                f.median, f.p90, bench::quantile(run.stepMs, 1.0), run.longestLoopGapMs);
+    std::printf("%-28s step median %6.2f ms  p90 %6.2f ms  longest %6.2f ms  longest loop gap %6.2f ms (%.2f ms CPU)\n",
+                name, f.median, f.p90, bench::quantile(run.stepMs, 1.0), run.longestLoopGapMs, run.longestLoopGapCpuMs);
 }
 
 } // namespace
