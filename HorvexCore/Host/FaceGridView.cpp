@@ -3,6 +3,7 @@
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/ReduceMotion.h"
 #include "Platform/Symbols.h"
 
 #include <QApplication>
@@ -336,7 +337,8 @@ void LandingAccordionSection::setExpanded(bool expanded)
         for (QWidget* item : m_items)
             item->show();
     }
-    if (!changed || m_reduceMotion || !isVisible()) {
+    // The desktop's wish for less motion opens and shuts sections at once.
+    if (!changed || m_reduceMotion || ReduceMotion::shared().on() || !isVisible()) {
         m_reveal->stop();
         m_revealFraction = expanded ? 1 : 0;
         settle();

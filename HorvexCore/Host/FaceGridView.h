@@ -89,7 +89,7 @@ public:
                             int spacing, QWidget* parent);
     bool isExpanded() const { return m_expanded; }
     // Opens or closes; a change while shown eases out over `revealSeconds` with a fade,
-    // unless motion is reduced.
+    // unless motion is reduced (here, or by the desktop).
     void setExpanded(bool expanded);
     void setReduceMotion(bool on) { m_reduceMotion = on; }
     static constexpr double revealSeconds = 0.18;
