@@ -9,10 +9,18 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+// Resources compiled into a static library are linked in only when something refers to
+// them: the viewer registers its document itself.
+static void initialiseHelpResources()
+{
+    Q_INIT_RESOURCE(HelpDocuments);
+}
+
 namespace horvex {
 
 QString HelpViewer::readme()
 {
+    initialiseHelpResources();
     QFile file(QStringLiteral(":/help/README.md"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }

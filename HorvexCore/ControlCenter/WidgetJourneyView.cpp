@@ -461,6 +461,7 @@ QWidget* WidgetJourneyView::addToDesktopRow(bool utility, QWidget* parent)
     add->setAccessibleDescription(QStringLiteral("Places a new ") + widgetName +
                                   QStringLiteral(" widget on the desktop with the default chosen above"));
     add->setMinimumHeight(32);
+    add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     add->setCursor(Qt::PointingHandCursor);
     add->setStyleSheet(QStringLiteral("QPushButton { background: rgb(6, 64, 87); color: white; border: none;"
                                       " border-radius: 8px; padding: 6px 16px; font-weight: 600; }"
@@ -472,6 +473,7 @@ QWidget* WidgetJourneyView::addToDesktopRow(bool utility, QWidget* parent)
     status->setObjectName(QStringLiteral("widget-add-status-") + which);
     status->hide();
     layout->addWidget(status, 1);
+    layout->addStretch(0);
     QPointer<QPushButton> button(add);
     QPointer<QLabel> label(status);
     connect(add, &QPushButton::clicked, this, [this, kind, widgetName, button, label] {

@@ -3,6 +3,7 @@
 // their pictures and the settings they hand up.
 
 #include "ControlCenter/ClockCatalogView.h"
+#include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/ControlCenterView.h"
 #include "ControlCenter/JourneyKit.h"
 #include "ControlCenter/WidgetJourneyView.h"
@@ -341,6 +342,43 @@ private slots:
     }
 
     // ---- Instruments ------------------------------------------------------------------------------
+
+    void enterActivatesAFocusedCard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void enterActivatesAFocusedCard()
+    {
+        QFETCH(int, key);
+        std::optional<ControlCenterRoute> picked;
+        ControlCenterHubPage hub(false, {}, [&](ControlCenterRoute r) { picked = r; });
+        hub.resize(900, 700);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        auto* card = hub.findChild<ControlCenterRouteCard*>(QStringLiteral("control-center-hub-clocks"));
+        QVERIFY(card);
+        card->setFocus();
+        QTest::keyClick(card, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(picked, std::optional(ControlCenterRoute::clocks));
+
+        // The catalogue's cards answer Enter too.
+        ClockCatalogSceneStorage storage;
+        std::optional<QString> opened;
+        ClockCatalogView view(HorvexSettings(), [&](const ClockDetailContext& c) { opened = c.faceID; }, &storage);
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString group = view.shownGroupIDs().first();
+        auto* face = qobject_cast<ClockCatalogCard*>(view.grid(group)->ensureItem(0));
+        QVERIFY(face);
+        face->setFocus();
+        QTest::keyClick(face, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(opened, std::optional(face->descriptor().id));
+    }
 
     void instrumentsOfferTheirPlacements_data()
     {
