@@ -1,5 +1,6 @@
 #include "LaunchSwitchActions.h"
 
+#include "Display/DisplayConfigurationSync.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/DefaultsStore.h"
@@ -15,6 +16,10 @@ void applyLaunchSwitches(const LaunchSwitches& switches)
         const DefaultsStore shared = HorvexSettings::sharedDefaults();
         shared.removePersistentDomain(HorvexSettings::appGroupID());
         DefaultsStore::standard().removeObject(HorvexSettings::storageKey());
+        // The display configuration kept in the synced folder goes too, so a reset run
+        // starts from nothing saved anywhere.
+        if (const auto cloud = CloudKeyValueStore::fromEnvironment())
+            cloud->removeObject(DisplayConfigurationSyncController::storageKey());
     }
     if (switches.face && FaceRegistry::descriptor(*switches.face)) {
         const QString faceID = *switches.face;

@@ -13,6 +13,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/WidgetCenter.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -57,9 +58,15 @@ RootView::RootView(const LaunchSwitches& switches, QWidget* parent) : QWidget(pa
     m_stack = new QStackedLayout;
     column->addLayout(m_stack);
     m_stack->setStackingMode(QStackedLayout::StackOne);
+    // A dashboard switch naming a known preset wins over opening the face.
+    std::optional<QString> dashboard;
+    if (switches.dashboard)
+        if (const auto preset = DashboardPresetCatalog::preset(*switches.dashboard))
+            dashboard = preset->id;
+    const bool openFaceAtStart = switches.open && !dashboard;
     // Opening straight onto a face: the face comes first, the control center under it
     // is built once the loop is idle.
-    if (switches.open)
+    if (openFaceAtStart)
         QTimer::singleShot(0, this, [this] {
             if (!m_controlCenter)
                 buildControlCenter(m_initialRoute);
@@ -76,8 +83,9 @@ RootView::RootView(const LaunchSwitches& switches, QWidget* parent) : QWidget(pa
         }
     });
 
-    // Dashboards are not part of this application yet: a dashboard switch opens nothing.
-    if (switches.open)
+    if (dashboard)
+        openDashboard(*dashboard);
+    else if (openFaceAtStart)
         openFace(ClockDetailContext::legacy(m_settings.selectedFaceID));
 }
 
@@ -178,6 +186,10 @@ void RootView::openFace(const ClockDetailContext& context)
         m_host->deleteLater();
     }
     m_presentedClock = context;
+    m_openedByLink = false;
+    // The card or button the face was opened with takes the focus back on return.
+    if (!m_focusBeforeClock && m_controlCenter && m_controlCenter->isAncestorOf(QApplication::focusWidget()))
+        m_focusBeforeClock = QApplication::focusWidget();
     auto* host = new FaceHostView(context, [this] { QTimer::singleShot(0, this, [this] { closeClock(); }); }, this);
     m_host = host;
     connect(host, &FaceHostView::controlsRequested, this, [this, host] { openSettingsFor(host); });
@@ -237,6 +249,8 @@ void RootView::closeClock()
     FaceHostView* host = m_host;
     m_host = nullptr;
     m_presentedClock.reset();
+    const bool openedByLink = m_openedByLink;
+    m_openedByLink = false;
     m_stack->removeWidget(host);
     host->hide();
     host->deleteLater();
@@ -248,7 +262,22 @@ void RootView::closeClock()
         ++m_timelineReloads;
         WidgetCenter::reloadAllTimelines();
     }
-    buildControlCenter(m_initialRoute);
+    if (!m_controlCenter) {
+        buildControlCenter(m_initialRoute);
+    } else {
+        // The control center waited under the face as it was: the page, the section and
+        // the scroll position the face was opened from come back. A face a link opened
+        // returns to the page the link's source names, when it names one.
+        m_controlCenter->setSettings(m_settings);
+        if (openedByLink)
+            m_controlCenter->applyRequestedRoute(m_requestedReturnSource);
+        m_stack->setCurrentWidget(m_controlCenter);
+        if (m_focusBeforeClock && m_focusBeforeClock->isVisible())
+            m_focusBeforeClock->setFocus(Qt::OtherFocusReason);
+        else
+            m_controlCenter->setFocus(Qt::OtherFocusReason);
+    }
+    m_focusBeforeClock = nullptr;
     emit presentationChanged();
 }
 
@@ -262,6 +291,7 @@ bool RootView::openURL(const QUrl& url)
     m_requestedReturnSource = link->source;
     openFace(ClockDetailContext::make(link->faceID, link->source.value_or(ClockDetailSource::deepLink), std::nullopt,
                                       {link->faceID}));
+    m_openedByLink = true;
     return true;
 }
 

@@ -90,12 +90,14 @@ private:
     bool m_singlePage = false;
     bool m_showTour = false;
     bool m_started = false;
+    bool m_openedByLink = false;
     int m_timelineReloads = 0;
     std::optional<ClockDetailContext> m_presentedClock;
     QStackedLayout* m_stack = nullptr;
     QPointer<ControlCenterView> m_controlCenter;
     QPointer<FaceHostView> m_host;
     QPointer<QWidget> m_board;
+    QPointer<QWidget> m_focusBeforeClock;
     QPointer<SettingsSheet> m_sheet;
     std::function<void(const SaverPresentation&)> m_quellorModeStarter;
 };

@@ -52,6 +52,17 @@ QColor withAlpha(QColor c, double alpha)
     return c;
 }
 
+// The contrast ratio of two opaque colours by their relative luminance (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 int wrapped(qsizetype i, int delta, qsizetype n)
 {
     return int(((i + (delta % n)) % n + n) % n);
@@ -994,11 +1005,18 @@ void FaceHostView::paintCanvas(QPainter& p)
         const QRect card(16, 68, textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28);
         QPainterPath shape;
         shape.addRoundedRect(card, 12, 12);
-        p.fillPath(shape, QColor(24, 26, 32, 200));
-        p.setPen(accent);
+        // The card is made of the palette's own ground, nearly opaque, so its words read on a
+        // light face as on a dark one and the face's labels beneath do not show through; the
+        // accent writes them only where it stands out from that ground, else the palette's text.
+        const QColor ground = palette.background.toQColor();
+        const QColor ink = contrastRatio(accent, ground) >= 4.5 ? accent : palette.text.toQColor();
+        p.fillPath(shape, withAlpha(ground, 0.94));
+        p.setPen(withAlpha(ink, 0.35));
+        p.drawPath(shape);
+        p.setPen(ink);
         p.setFont(title);
         p.drawText(QRect(card.left() + 14, card.top() + 14, maxText, titleRect.height()), Qt::TextWordWrap, d.name);
-        p.setPen(withAlpha(accent, 0.7));
+        p.setPen(withAlpha(ink, 0.8));
         p.setFont(body);
         p.drawText(QRect(card.left() + 14, card.top() + 18 + titleRect.height(), maxText, bodyRect.height()),
                    Qt::TextWordWrap, d.blurb);

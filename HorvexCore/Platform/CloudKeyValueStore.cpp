@@ -1,5 +1,6 @@
 #include "Platform/CloudKeyValueStore.h"
 
+#include "Platform/DefaultsStore.h"
 #include "Platform/WholeFile.h"
 
 #include <QCryptographicHash>
@@ -83,10 +84,39 @@ QString CloudKeyValueStore::fileName() { return QStringLiteral("rarirad-erud.clo
 
 std::unique_ptr<CloudKeyValueStore> CloudKeyValueStore::fromEnvironment(QObject* parent)
 {
-    const QString folder = qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR");
-    if (folder.trimmed().isEmpty())
+    const auto folder = configuredFolder();
+    if (!folder)
         return nullptr;
-    return std::make_unique<CloudKeyValueStore>(folder, parent);
+    return std::make_unique<CloudKeyValueStore>(*folder, parent);
+}
+
+QString CloudKeyValueStore::chosenFolderKey() { return QStringLiteral("rariradErud.syncedFolder"); }
+
+bool CloudKeyValueStore::environmentOverrides()
+{
+    return !qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR").trimmed().isEmpty();
+}
+
+std::optional<QString> CloudKeyValueStore::chosenFolder()
+{
+    const auto chosen = DefaultsStore::standard().string(chosenFolderKey());
+    if (!chosen || chosen->trimmed().isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+bool CloudKeyValueStore::setChosenFolder(const QString& folderPath)
+{
+    if (folderPath.trimmed().isEmpty())
+        return DefaultsStore::standard().removeObject(chosenFolderKey());
+    return DefaultsStore::standard().set(QDir::cleanPath(QDir(folderPath).absolutePath()), chosenFolderKey());
+}
+
+std::optional<QString> CloudKeyValueStore::configuredFolder()
+{
+    if (environmentOverrides())
+        return qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR");
+    return chosenFolder();
 }
 
 CloudKeyValueStore::CloudKeyValueStore(const QString& folderPath, QObject* parent)

@@ -410,6 +410,51 @@ private slots:
         QTRY_VERIFY(!DefaultsStore::hasPendingChanges());
         QCOMPARE(test::settingsOnDisk().paletteID, stepped);
     }
+
+    void introCardReadsOnLightAndDarkPalettes_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("light palette") << true;
+        QTest::newRow("dark palette") << false;
+    }
+
+    void introCardReadsOnLightAndDarkPalettes()
+    {
+        QFETCH(bool, light);
+        // A face that follows the global palette, and a palette of the asked lightness.
+        const auto face = firstFace([](const FaceDescriptor& d) { return d.customPalettes.isEmpty(); });
+        QVERIFY(face);
+        std::optional<FacePalette> palette;
+        for (const auto& p : FacePalette::builtIn())
+            if (p.isLight == light) {
+                palette = p;
+                break;
+            }
+        QVERIFY(palette);
+        HorvexSettings s;
+        s.showFaceIntro = true;
+        s.paletteID = palette->id;
+        QVERIFY(s.save(HorvexSettings::sharedDefaults()));
+        auto host = makeHost(contextOf({face->id}), QSize(900, 600));
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QVERIFY(host->introVisible());
+        QTest::qWait(800); // the card has faded in
+        const QImage shot = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Inside the card: its ground is the palette's, and its words stand out from it.
+        const QColor ground = palette->background.toQColor();
+        const QColor corner = shot.pixelColor(24, 76);
+        QVERIFY2(std::abs(corner.red() - ground.red()) + std::abs(corner.green() - ground.green()) +
+                         std::abs(corner.blue() - ground.blue()) < 40,
+                 qPrintable(corner.name() + QStringLiteral(" on ") + ground.name()));
+        const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+        int strong = 0;
+        for (int y = 82; y < 110; ++y)
+            for (int x = 30; x < 200; ++x)
+                if (std::abs(luminance(shot.pixelColor(x, y)) - luminance(corner)) > 0.35)
+                    ++strong;
+        QVERIFY2(strong > 40, qPrintable(QString::number(strong)));
+    }
 };
 
 QTEST_MAIN(tst_FaceHostView)
