@@ -123,8 +123,8 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
         // Seconds ticks turn with the seconds ring; the two weights go out as one path each.
         // A major tick starting at 215 cuts into the two-digit label beside it (the lit
         // one at 3 o'clock reaches about 217): it starts just clear of the widest label.
-        const double litHalfWidth =
-            dial.resolve(Text(QStringLiteral("00")).font(Font::system(16, FontWeight::bold))).measure(SizeF(480, 480)).width() / 2;
+        const ResolvedText widest = dial.resolve(Text(QStringLiteral("00")).font(Font::system(16, FontWeight::bold)));
+        const double litHalfWidth = widest.measure(SizeF(480, 480)).width() / 2;
         const double majorStart = std::clamp(207 + litHalfWidth + 2, 215.0, 221.0);
         Path major, minor;
         for (int i = 0; i < 60; ++i) {
