@@ -31,7 +31,6 @@ constexpr double hintSeconds = 1.6;
 constexpr double introSeconds = 4.0;
 constexpr double tapDeferral = 0.28;
 constexpr double doubleTapWindow = 0.3;
-constexpr int continuousIntervalMs = 1000 / 30;
 
 // A monotonic clock for the gesture model's times.
 double monotonicSeconds()
@@ -287,10 +286,13 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
         m_controlsButton->setChromeOpacity(m_chromeOpacity);
     });
 
-    m_frameTimer.setSingleShot(true);
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
-        drawFrame();
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] { drawFrame(); });
+    // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
+    // drawn; the current picture is drawn the moment it can be seen again.
+    m_exposure = new ViewExposure(this);
+    connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
+        if (seen)
+            drawFrame();
         scheduleFrame();
     });
 
@@ -499,7 +501,7 @@ void FaceHostView::exit()
         return;
     m_exiting = true;
     cancelPendingTap();
-    m_frameTimer.stop();
+    m_schedule.stop();
     m_inhibitor.release();
     if (m_onExit)
         m_onExit();
@@ -870,27 +872,23 @@ const ClockFace* FaceHostView::faceForFrame()
 
 void FaceHostView::scheduleFrame()
 {
-    if (m_exiting || !isVisible())
-        return;
-    if (isContinuous()) {
-        m_frameTimer.start(continuousIntervalMs);
+    if (m_exiting || !m_exposure->canBeSeen()) {
+        m_schedule.stop();
         return;
     }
-    // Once a second, just after the second turns, so the picture changes with the clock.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
-    m_frameTimer.start(int(1000 - ms) + 2);
+    if (isContinuous()) {
+        m_schedule.start(FrameSchedule::Step::beat);
+        return;
+    }
+    // Just after the second turns, so the picture changes with the clock; a face that shows
+    // nothing finer than the minute is woken only when the minute turns.
+    const ClockFace* face = faceForFrame();
+    const bool minute = face && face->changesOnlyOnTheMinute(frameEnvironment());
+    m_schedule.start(minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second);
 }
 
-void FaceHostView::drawFrame()
+FaceEnvironment FaceHostView::frameEnvironment() const
 {
-    if (m_exiting || !isVisible() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
-        return;
-    const double ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio)));
-    if (m_frame.size() != pixels)
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_frameDate = Date::now();
-
     FaceEnvironment env;
     env.twelveHour = m_settings.twelveHour;
     env.useUTC = m_settings.useUTC;
@@ -903,6 +901,19 @@ void FaceHostView::drawFrame()
     env.palette = currentPalette();
     env.temperatureFahrenheit = isFahrenheit(m_settings.temperatureUnit, QLocale());
     env.data = m_dataStore->data();
+    return env;
+}
+
+void FaceHostView::drawFrame()
+{
+    if (m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
+        return;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio)));
+    if (m_frame.size() != pixels)
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_frameDate = Date::now();
+    const FaceEnvironment env = frameEnvironment();
 
     m_frame.fill(env.palette.background.toQColor());
     if (const ClockFace* face = faceForFrame()) {
@@ -929,8 +940,15 @@ void FaceHostView::paintCanvas(QPainter& p)
 {
     const FacePalette palette = currentPalette();
     p.fillRect(m_canvas->rect(), palette.background.toQColor());
-    if (!m_frame.isNull())
-        p.drawImage(burnInOffset(m_frameDate), m_frame);
+    if (!m_frame.isNull()) {
+        // The frame is opaque (filled before the face draws) and lies on whole pixels: copied
+        // rather than blended, Qt moves it in one pass on this thread instead of handing
+        // slices of it to every pooled thread and waking each of them once a frame.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const QPointF offset = burnInOffset(m_frameDate);
+        p.drawImage(QPoint(qRound(offset.x()), qRound(offset.y())), m_frame);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
 
     const QColor accent = palette.accent.toQColor();
     p.setRenderHint(QPainter::Antialiasing);
@@ -1005,7 +1023,7 @@ void FaceHostView::showEvent(QShowEvent*)
 
 void FaceHostView::hideEvent(QHideEvent*)
 {
-    m_frameTimer.stop();
+    m_schedule.stop();
     m_inhibitor.release();
 }
 
