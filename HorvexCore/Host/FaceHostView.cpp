@@ -129,15 +129,29 @@ void FaceHostChromeButton::setChromeOpacity(double opacity)
 
 void FaceHostChromeButton::paintEvent(QPaintEvent*)
 {
+    // The button lies over the face and is painted again with every frame of it. Drawn afresh,
+    // its smooth disc is enough spans for Qt to hand slices of it to every pooled thread (and
+    // wake each) on every frame; its finished picture is a plain copy of a few rows.
+    const double ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_pictureAccent != m_accent || m_pictureOpacity != m_opacity ||
+        m_picture.devicePixelRatio() != ratio) {
+        m_picture = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
+        p.drawEllipse(rect());
+        p.setFont(Symbols::font(26));
+        p.setPen(withAlpha(m_accent, 0.75));
+        p.drawText(rect(), Qt::AlignCenter, m_glyph);
+        m_pictureAccent = m_accent;
+        m_pictureOpacity = m_opacity;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
-    p.drawEllipse(rect());
-    p.setFont(Symbols::font(26));
-    p.setPen(withAlpha(m_accent, 0.75));
-    p.drawText(rect(), Qt::AlignCenter, m_glyph);
+    p.drawImage(QPoint(0, 0), m_picture);
 }
 
 // ---- Canvas -------------------------------------------------------------------

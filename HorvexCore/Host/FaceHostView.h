@@ -42,6 +42,9 @@ private:
     QString m_glyph;
     QColor m_accent;
     double m_opacity = 0.24;
+    QImage m_picture; // the button as last painted, for the accent and opacity below
+    QColor m_pictureAccent;
+    double m_pictureOpacity = -1;
 };
 
 // The area the face is drawn in; it takes the drags, taps and accessibility actions.
