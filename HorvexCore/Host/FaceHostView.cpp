@@ -33,7 +33,6 @@ constexpr double hintSeconds = 1.6;
 constexpr double introSeconds = 4.0;
 constexpr double tapDeferral = 0.28;
 constexpr double doubleTapWindow = 0.3;
-constexpr int continuousIntervalMs = 1000 / 30;
 
 // A monotonic clock for the gesture model's times.
 double monotonicSeconds()
@@ -143,15 +142,29 @@ void FaceHostChromeButton::setChromeOpacity(double opacity)
 
 void FaceHostChromeButton::paintEvent(QPaintEvent*)
 {
+    // The button lies over the face and is painted again with every frame of it. Drawn afresh,
+    // its smooth disc is enough spans for Qt to hand slices of it to every pooled thread (and
+    // wake each) on every frame; its finished picture is a plain copy of a few rows.
+    const double ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_pictureAccent != m_accent || m_pictureOpacity != m_opacity ||
+        m_picture.devicePixelRatio() != ratio) {
+        m_picture = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
+        p.drawEllipse(rect());
+        p.setFont(Symbols::font(26));
+        p.setPen(withAlpha(m_accent, 0.75));
+        p.drawText(rect(), Qt::AlignCenter, m_glyph);
+        m_pictureAccent = m_accent;
+        m_pictureOpacity = m_opacity;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
-    p.drawEllipse(rect());
-    p.setFont(Symbols::font(26));
-    p.setPen(withAlpha(m_accent, 0.75));
-    p.drawText(rect(), Qt::AlignCenter, m_glyph);
+    p.drawImage(QPoint(0, 0), m_picture);
 }
 
 // ---- Canvas -------------------------------------------------------------------
@@ -301,10 +314,13 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
         m_controlsButton->setChromeOpacity(m_chromeOpacity);
     });
 
-    m_frameTimer.setSingleShot(true);
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
-        drawFrame();
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] { drawFrame(); });
+    // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
+    // drawn; the current picture is drawn the moment it can be seen again.
+    m_exposure = new ViewExposure(this);
+    connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
+        if (seen)
+            drawFrame();
         scheduleFrame();
     });
 
@@ -525,7 +541,7 @@ void FaceHostView::exit()
         return;
     m_exiting = true;
     cancelPendingTap();
-    m_frameTimer.stop();
+    m_schedule.stop();
     m_inhibitor.release();
     if (m_onExit)
         m_onExit();
@@ -913,27 +929,23 @@ void FaceHostView::timelineChanged()
 
 void FaceHostView::scheduleFrame()
 {
-    if (m_exiting || !isVisible())
-        return;
-    if (isContinuous()) {
-        m_frameTimer.start(continuousIntervalMs);
+    if (m_exiting || !m_exposure->canBeSeen()) {
+        m_schedule.stop();
         return;
     }
-    // Once a second, just after the second turns, so the picture changes with the clock.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
-    m_frameTimer.start(int(1000 - ms) + 2);
+    if (isContinuous()) {
+        m_schedule.start(FrameSchedule::Step::beat);
+        return;
+    }
+    // Just after the second turns, so the picture changes with the clock; a face that shows
+    // nothing finer than the minute is woken only when the minute turns.
+    const ClockFace* face = faceForFrame();
+    const bool minute = face && face->changesOnlyOnTheMinute(frameEnvironment());
+    m_schedule.start(minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second);
 }
 
-void FaceHostView::drawFrame()
+FaceEnvironment FaceHostView::frameEnvironment() const
 {
-    if (m_exiting || !isVisible() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
-        return;
-    const double ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio)));
-    if (m_frame.size() != pixels)
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_frameDate = Date::now();
-
     FaceEnvironment env;
     env.twelveHour = m_settings.twelveHour;
     env.useUTC = m_settings.useUTC;
@@ -946,6 +958,19 @@ void FaceHostView::drawFrame()
     env.palette = currentPalette();
     env.temperatureFahrenheit = isFahrenheit(m_settings.temperatureUnit, QLocale());
     env.data = m_dataStore->data();
+    return env;
+}
+
+void FaceHostView::drawFrame()
+{
+    if (m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
+        return;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio)));
+    if (m_frame.size() != pixels)
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_frameDate = Date::now();
+    const FaceEnvironment env = frameEnvironment();
 
     m_frame.fill(env.palette.background.toQColor());
     if (const ClockFace* face = faceForFrame()) {
@@ -972,8 +997,15 @@ void FaceHostView::paintCanvas(QPainter& p)
 {
     const FacePalette palette = currentPalette();
     p.fillRect(m_canvas->rect(), palette.background.toQColor());
-    if (!m_frame.isNull())
-        p.drawImage(burnInOffset(m_frameDate), m_frame);
+    if (!m_frame.isNull()) {
+        // The frame is opaque (filled before the face draws) and lies on whole pixels: copied
+        // rather than blended, Qt moves it in one pass on this thread instead of handing
+        // slices of it to every pooled thread and waking each of them once a frame.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const QPointF offset = burnInOffset(m_frameDate);
+        p.drawImage(QPoint(qRound(offset.x()), qRound(offset.y())), m_frame);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
 
     const QColor accent = palette.accent.toQColor();
     p.setRenderHint(QPainter::Antialiasing);
@@ -1056,7 +1088,7 @@ void FaceHostView::showEvent(QShowEvent*)
 
 void FaceHostView::hideEvent(QHideEvent*)
 {
-    m_frameTimer.stop();
+    m_schedule.stop();
     m_inhibitor.release();
 }
 

@@ -7,6 +7,8 @@
 #include "Platform/Date.h"
 #include "Platform/DisplaySleepInhibitor.h"
 #include "Platform/FrameDrawer.h"
+#include "Platform/FrameSchedule.h"
+#include "Platform/ViewExposure.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -40,6 +42,9 @@ private:
     QString m_glyph;
     QColor m_accent;
     double m_opacity = 0.24;
+    QImage m_picture; // the button as last painted, for the accent and opacity below
+    QColor m_pictureAccent;
+    double m_pictureOpacity = -1;
 };
 
 // The area the face is drawn in; it takes the drags, taps and accessibility actions.
@@ -93,7 +98,11 @@ public:
     QString canvasAccessibleValue() const;
     QString canvasAccessibleHint() const;
     // Milliseconds until the next frame is due; -1 when none is scheduled.
-    int scheduledFrameDelay() const { return m_frameTimer.isActive() ? m_frameTimer.interval() : -1; }
+    int scheduledFrameDelay() const { return m_schedule.interval(); }
+    // Whether the face can be seen at all; frames are drawn only then.
+    bool canBeSeen() const { return m_exposure->canBeSeen(); }
+    // How the next frames are timed while shown.
+    FrameSchedule::Step frameStep() const { return m_schedule.step(); }
     // How many frames have been drawn (for measurements).
     quint64 framesDrawn() const { return m_framesDrawn; }
 
@@ -152,6 +161,7 @@ private:
     void scheduleFrame();
     void timelineChanged();
     void drawFrame();
+    FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
     void refreshChrome();
     void setHintVisible(bool visible);
@@ -185,7 +195,8 @@ private:
     QWidget* m_chrome = nullptr;
     FaceHostChromeButton* m_backButton = nullptr;
     FaceHostChromeButton* m_controlsButton = nullptr;
-    QTimer m_frameTimer;
+    FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
+    ViewExposure* m_exposure = nullptr;
     QImage m_frame;
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
     Date m_frameDate;

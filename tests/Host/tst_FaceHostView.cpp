@@ -285,12 +285,18 @@ private slots:
     void frameCadence()
     {
         const auto continuous = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
-        const auto perSecond = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::perSecond; });
+        // A face that changes each second (some per-second faces show nothing finer than the minute).
+        const auto perSecond = firstFace([](const FaceDescriptor& d) {
+            return d.cadence == FaceCadence::perSecond &&
+                   !FaceRegistry::makeDisplayFace(d.id)->changesOnlyOnTheMinute(FaceEnvironment());
+        });
         QVERIFY(continuous && perSecond);
         auto fast = makeHost(contextOf({continuous->id}), {320, 240});
         fast->show();
         QVERIFY(fast->isContinuous());
-        QCOMPARE(fast->scheduledFrameDelay(), 1000 / 30);
+        // The same steady beat as Quellor Mode: 1/30 s from the beat before, to the next whole ms.
+        QVERIFY(fast->scheduledFrameDelay() >= 1 && fast->scheduledFrameDelay() <= 34);
+        QCOMPARE(fast->frameStep(), FrameSchedule::Step::beat);
         const quint64 fastStart = fast->framesDrawn();
         QTRY_VERIFY(fast->framesDrawn() >= fastStart + 3); // it keeps drawing on its own
         fast->hide();
@@ -308,6 +314,64 @@ private slots:
         QTest::qWait(2100);
         // At most one frame per second turn, however fast the machine.
         QVERIFY2(slow->framesDrawn() - slowStart <= 3, qPrintable(QString::number(slow->framesDrawn() - slowStart)));
+    }
+
+    void aFaceWaitsOnlyForItsOwnChange_data()
+    {
+        QTest::addColumn<QString>("faceID");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("longestWait");
+        QTest::newRow("words, once a minute") << QStringLiteral("wordclock") << int(FrameSchedule::Step::minute) << 60'002;
+        QTest::newRow("binary, once a second") << QStringLiteral("binary") << int(FrameSchedule::Step::second) << 1'002;
+    }
+    void aFaceWaitsOnlyForItsOwnChange()
+    {
+        QFETCH(QString, faceID);
+        QFETCH(int, step);
+        QFETCH(int, longestWait);
+        auto host = makeHost(contextOf({faceID}), {320, 240});
+        host->show();
+        QCOMPARE(host->currentDescriptor().id, faceID);
+        QCOMPARE(int(host->frameStep()), step);
+        QVERIFY2(host->scheduledFrameDelay() >= 2 && host->scheduledFrameDelay() <= longestWait,
+                 qPrintable(QString::number(host->scheduledFrameDelay())));
+    }
+
+    void nothingIsDrawnOutOfSight()
+    {
+        const auto continuous = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
+        QVERIFY(continuous);
+        auto host = makeHost(contextOf({continuous->id}), {320, 240});
+        host->move(50, 50);
+        host->show();
+        QVERIFY(host->canBeSeen());
+        QVERIFY(host->scheduledFrameDelay() >= 0);
+
+        // A window of ours over every screen (Quellor Mode) hides it: no timer, no frames.
+        QWidget cover;
+        cover.setGeometry(0, 0, 1920, 1080);
+        cover.show();
+        ViewExposure::addCoveringWindow(&cover);
+        QVERIFY(!host->canBeSeen());
+        QCOMPARE(host->scheduledFrameDelay(), -1);
+        const quint64 covered = host->framesDrawn();
+        QTest::qWait(300);
+        QCOMPARE(host->framesDrawn(), covered);
+
+        // Uncovered, the current picture is drawn at once and the beat goes on.
+        ViewExposure::removeCoveringWindow(&cover);
+        QCOMPARE(host->framesDrawn(), covered + 1);
+        QVERIFY(host->scheduledFrameDelay() >= 0);
+        QTRY_VERIFY(host->framesDrawn() >= covered + 3);
+
+        // Screens asleep: the same.
+        ViewExposure::setScreensAsleep(true);
+        QCOMPARE(host->scheduledFrameDelay(), -1);
+        const quint64 asleep = host->framesDrawn();
+        QTest::qWait(200);
+        QCOMPARE(host->framesDrawn(), asleep);
+        ViewExposure::setScreensAsleep(false);
+        QCOMPARE(host->framesDrawn(), asleep + 1);
     }
 
     void introShownOncePerFace()
