@@ -3,9 +3,27 @@
 #include "Platform/DefaultsStore.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A socket of this user's own at the path: anything else there (a plain file, a folder,
+// a link, another user's socket) is not a running instance of ours.
+bool isOwnSocket(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent)
 {
@@ -30,17 +48,31 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent)
     });
 }
 
+QString SingleInstance::runtimeDirectory()
+{
+    // Qt takes $XDG_RUNTIME_DIR only when it is a real folder (no link) of this user's
+    // closed to everyone else, and otherwise makes or checks the same kind of folder in the
+    // temporary folder; it answers empty when neither can be had.
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
 QString SingleInstance::serverName()
 {
-    const QByteArray folder =
+    const QString folder = runtimeDirectory();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray config =
         QCryptographicHash::hash(horvex::DefaultsStore::directoryPath().toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("rarirad-erud-%1-%2").arg(getuid()).arg(QString::fromLatin1(folder.left(16)));
+    return folder + QStringLiteral("/rarirad-erud-%1").arg(QString::fromLatin1(config.left(16)));
 }
 
 bool SingleInstance::sendToRunningInstance(const QString& message, int timeoutMs)
 {
+    const QString name = serverName();
+    if (name.isEmpty() || !isOwnSocket(name))
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(serverName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
     QByteArray bytes = message.toUtf8();
@@ -56,13 +88,29 @@ bool SingleInstance::sendToRunningInstance(const QString& message, int timeoutMs
 
 bool SingleInstance::listen()
 {
-    if (m_server.listen(serverName()))
-        return true;
-    // A socket left by a process that died: nobody answers on it, so take it over.
-    QLocalSocket probe;
-    probe.connectToServer(serverName());
-    if (probe.waitForConnected(500))
+    m_error.clear();
+    const QString name = serverName();
+    if (name.isEmpty()) {
+        m_error = QStringLiteral("there is no private runtime folder for this user: XDG_RUNTIME_DIR is unset or "
+                                 "not a folder of this user's closed to others, and so is the fallback in %1")
+                      .arg(QDir::tempPath());
         return false;
-    QLocalServer::removeServer(serverName());
-    return m_server.listen(serverName());
+    }
+    // Only a socket of our own that answers is another instance; asked first, since Qt's
+    // listen puts its new socket in place of whatever has the name.
+    if (isOwnSocket(name)) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500))
+            return false;
+    }
+    // Anything else at the name lies in this user's private folder and is in the way: a socket
+    // left by a process that died, a plain file, another owner's socket.
+    if (m_server.listen(name))
+        return true;
+    QLocalServer::removeServer(name);
+    if (m_server.listen(name))
+        return true;
+    m_error = QStringLiteral("cannot listen on %1: %2").arg(name, m_server.errorString());
+    return false;
 }

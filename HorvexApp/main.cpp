@@ -18,6 +18,9 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
@@ -62,9 +65,19 @@ int main(int argc, char** argv)
 
     SingleInstance instance;
     if (!instance.listen()) {
-        // Another start won the race between our probe and our listen: hand over to it.
-        SingleInstance::sendToRunningInstance(message, 1500);
-        return 0;
+        if (instance.errorString().isEmpty()) {
+            // Another start won the race between our probe and our listen: hand over to it.
+            SingleInstance::sendToRunningInstance(message, 1500);
+            return 0;
+        }
+        // Neither reached nor listening: a start that vanished without a word would leave
+        // the user clicking again and again.
+        const QString text = QStringLiteral("Rarirad Erud cannot start: %1.").arg(instance.errorString());
+        std::fprintf(stderr, "horvex-app: %s\n", qPrintable(text));
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Rarirad Erud"), text, QMessageBox::Close);
+        box.setObjectName(QStringLiteral("single-instance-error"));
+        box.exec();
+        return 1;
     }
 
     const LaunchSwitches& switches = LaunchSwitches::current();

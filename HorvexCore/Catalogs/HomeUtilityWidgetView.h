@@ -73,11 +73,6 @@ struct HomeUtilityWidgetView {
     bool fahrenheit() const;
 };
 
-// Degrees beyond this many Celsius from zero are taken for broken data.
-inline constexpr double plausibleTemperatureLimitC = 200;
-// Tide heights beyond this many metres from the datum are taken for broken data.
-inline constexpr double plausibleTideLimitM = 100;
-
 // The symbol of a moon phase 0...1 ("moonphase.waxing.crescent", ...).
 QString moonPhaseSymbolName(double phase);
 

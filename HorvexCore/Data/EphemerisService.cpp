@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTime>
 #include <QTimeZone>
 #include <QTimer>
@@ -103,7 +104,32 @@ std::optional<double> firstDouble(const QJsonValue& arrayValue)
     return EphemerisService::doubleValue(array.at(0));
 }
 
-bool isUsable(const std::optional<double>& value) { return value && std::isfinite(*value); }
+// What a reading can be. A value outside is broken data rather than weather: stored, it would
+// be drawn as a temperature of 1e300 degrees or a gauge wound past its end.
+struct Range {
+    double low;
+    double high;
+    // The value when there is one within the range (its ends included), else none.
+    std::optional<double> operator()(const std::optional<double>& value) const
+    {
+        if (value && *value >= low && *value <= high)
+            return value;
+        return std::nullopt;
+    }
+};
+constexpr Range temperatureRange{-plausibleTemperatureLimitC, plausibleTemperatureLimitC};
+constexpr Range percentRange{0, 100};
+constexpr Range windRange{0, 500};          // km/h; the strongest gust measured is about 408
+constexpr Range directionRange{0, 360};     // degrees
+constexpr Range precipitationRange{0, 1000}; // mm; the wettest hour measured brought about 305
+constexpr Range pressureRange{100, 1200};   // hPa at the ground, from the highest summits to the strongest highs
+constexpr Range visibilityRange{0, 1000};   // km
+constexpr Range uvRange{0, 50};             // the highest index measured is about 43
+constexpr Range aqiRange{0, 1000};          // the US scale ends at 500; readings beyond it are still given
+constexpr Range tideRange{-plausibleTideLimitM, plausibleTideLimitM};
+
+// The WMO weather interpretation codes run from 0 to 99.
+bool isWeatherCode(const std::optional<qint64>& code) { return code && *code >= 0 && *code <= 99; }
 
 // "yyyy-MM-dd" + separator + "HH:mm" at a fixed offset; nothing else is accepted.
 std::optional<Date> parseStamp(const QString& text, QChar separator, int offsetSeconds)
@@ -129,20 +155,108 @@ QString tideStamp(Date date)
     return moment.isValid() ? moment.toString(QStringLiteral("yyyyMMdd HH:mm")) : QString();
 }
 
-QJsonObject readReply(QNetworkReply* reply)
+// The JSON object of an answer's body; throws as fetchJSON documents.
+QJsonObject decodeObject(const QByteArray& body)
 {
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        const int code = status.toInt();
-        if (unsigned(code) - 200u >= 100u)
-            fail(ServiceError::httpStatus(code));
-    }
-    if (reply->error() != QNetworkReply::NoError)
-        throw Failure<QNetworkReply::NetworkError>(reply->error());
-    const QJsonValue root = parseJSONData(reply->readAll());
+    const QJsonValue root = parseJSONData(body);
     if (!root.isObject())
         fail(ServiceError::emptyPayload());
     return root.toObject();
+}
+
+// Where answers are decoded and parsed: a small pool of its own, so that neither the window nor
+// the faces drawing on Qt's global pool wait for a large answer.
+QThreadPool* parserPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(2);
+    }
+    return pool;
+}
+
+// The body of one GET, read as it arrives and given up past maxAnswerBytes. Completes on the GUI
+// thread with the status and transport checks of fetchJSON done.
+QFuture<QByteArray> fetchBody(const QUrl& url)
+{
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    promise->start();
+    QFuture<QByteArray> future = promise->future();
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(EphemerisService::timeoutMilliseconds);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // A redirect to another host would hand that host's answer in as the user's weather.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkReply* reply = EphemerisService::session().get(request);
+    // Qt holds back no more than this unread: the rest waits in the socket until we read.
+    reply->setReadBufferSize(256 * 1024);
+
+    // The transfer time-out restarts with every byte; this one bounds the whole request, so a body
+    // that trickles in forever still ends.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
+    QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline->start(EphemerisService::timeoutMilliseconds);
+
+    struct Transfer {
+        QByteArray body;
+        bool tooLarge = false;
+    };
+    auto transfer = std::make_shared<Transfer>();
+    const auto refuse = [transfer, reply] {
+        transfer->tooLarge = true;
+        transfer->body = QByteArray();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        bool known = false;
+        const qlonglong announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > EphemerisService::maxAnswerBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer, refuse] {
+        if (transfer->tooLarge)
+            return;
+        if (transfer->body.size() + reply->bytesAvailable() > EphemerisService::maxAnswerBytes)
+            return refuse();
+        transfer->body.append(reply->readAll());
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [promise, reply, transfer] {
+        try {
+            if (transfer->tooLarge)
+                throw Failure<QNetworkReply::NetworkError>(QNetworkReply::UnknownContentError);
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid()) {
+                const int code = status.toInt();
+                if (unsigned(code) - 200u >= 100u)
+                    fail(ServiceError::httpStatus(code));
+            }
+            if (reply->error() != QNetworkReply::NoError)
+                throw Failure<QNetworkReply::NetworkError>(reply->error());
+            if (transfer->body.size() + reply->bytesAvailable() > EphemerisService::maxAnswerBytes)
+                throw Failure<QNetworkReply::NetworkError>(QNetworkReply::UnknownContentError);
+            transfer->body.append(reply->readAll());
+            promise->addResult(std::move(transfer->body));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+// The answer at a URL parsed off the GUI thread; the future completes back on the GUI thread.
+template <class Parse>
+auto fetchParsed(const QUrl& url, Parse parse) -> QFuture<std::invoke_result_t<Parse, const QJsonObject&>>
+{
+    using Result = std::invoke_result_t<Parse, const QJsonObject&>;
+    return fetchBody(url)
+        .then(parserPool(), [parse](const QByteArray& body) { return parse(decodeObject(body)); })
+        .then(&EphemerisService::session(), [](Result value) { return value; });
 }
 
 } // namespace
@@ -180,33 +294,7 @@ QNetworkAccessManager& EphemerisService::session()
 
 QFuture<QJsonObject> EphemerisService::fetchJSON(const QUrl& url)
 {
-    auto promise = std::make_shared<QPromise<QJsonObject>>();
-    promise->start();
-    QFuture<QJsonObject> future = promise->future();
-
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMilliseconds);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply* reply = session().get(request);
-
-    // The transfer time-out restarts with every byte; this one bounds the whole request, so a body
-    // that trickles in forever still ends.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    deadline->setTimerType(Qt::PreciseTimer);
-    QObject::connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline->start(timeoutMilliseconds);
-
-    QObject::connect(reply, &QNetworkReply::finished, reply, [promise, reply] {
-        try {
-            promise->addResult(readReply(reply));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
+    return fetchParsed(url, [](const QJsonObject& root) { return root; });
 }
 
 std::optional<QUrl> EphemerisService::forecastURL(double lat, double lon)
@@ -264,7 +352,7 @@ QFuture<WeatherData> EphemerisService::fetchForecast(double lat, double lon)
     const auto url = forecastURL(lat, lon);
     if (!url)
         return failedFuture<WeatherData>(ServiceError::badURL());
-    return fetchJSON(*url).then([](const QJsonObject& root) { return parseForecast(root); });
+    return fetchParsed(*url, &EphemerisService::parseForecast);
 }
 
 QFuture<EphemerisService::AirQuality> EphemerisService::fetchAirQuality(double lat, double lon)
@@ -272,7 +360,7 @@ QFuture<EphemerisService::AirQuality> EphemerisService::fetchAirQuality(double l
     const auto url = airQualityURL(lat, lon);
     if (!url)
         return failedFuture<AirQuality>(ServiceError::badURL());
-    return fetchJSON(*url).then([](const QJsonObject& root) { return parseAirQuality(root); });
+    return fetchParsed(*url, &EphemerisService::parseAirQuality);
 }
 
 QFuture<WeatherData> EphemerisService::fetchWeather(double lat, double lon)
@@ -315,7 +403,7 @@ QFuture<std::optional<TideData>> EphemerisService::fetchTide(double lat, double 
     const auto url = tideURL(*station, now.addingTimeInterval(-10800), now.addingTimeInterval(86400));
     if (!url)
         return failedFuture<std::optional<TideData>>(ServiceError::badURL());
-    return fetchJSON(*url).then([label = station->name](const QJsonObject& root) {
+    return fetchParsed(*url, [label = station->name](const QJsonObject& root) {
         return std::optional<TideData>(parseTide(root, label));
     });
 }
@@ -326,12 +414,12 @@ WeatherData EphemerisService::parseForecast(const QJsonObject& root)
     if (!current)
         fail(ServiceError::malformedPayload());
     WeatherData weather;
-    const auto temperature = doubleValue(current->value(QLatin1String("temperature_2m")));
-    if (!isUsable(temperature))
+    const auto temperature = temperatureRange(doubleValue(current->value(QLatin1String("temperature_2m"))));
+    if (!temperature)
         fail(ServiceError::malformedPayload());
     weather.temperatureC = *temperature;
     const auto code = intValue(current->value(QLatin1String("weather_code")));
-    if (!code || *code < 0)
+    if (!isWeatherCode(code))
         fail(ServiceError::malformedPayload());
     weather.weatherCode = *code;
     const auto offset = intValue(root.value(QLatin1String("utc_offset_seconds")));
@@ -339,22 +427,22 @@ WeatherData EphemerisService::parseForecast(const QJsonObject& root)
         || !QTimeZone(int(*offset)).isValid())
         fail(ServiceError::malformedPayload());
 
-    auto optional = [&](const char* key) { return doubleValue(current->value(QLatin1String(key))); };
-    weather.apparentTemperatureC = optional("apparent_temperature");
-    weather.humidityPct = optional("relative_humidity_2m");
-    weather.precipitationMm = optional("precipitation");
-    weather.windSpeedKph = optional("wind_speed_10m");
-    weather.windDirectionDeg = optional("wind_direction_10m");
-    weather.windGustKph = optional("wind_gusts_10m");
-    weather.cloudCoverPct = optional("cloud_cover");
-    weather.pressureHpa = optional("surface_pressure");
-    weather.dewPointC = optional("dew_point_2m");
-    if (const auto visibility = optional("visibility"))
-        weather.visibilityKm = *visibility / 1000.0;
+    auto optional = [&](const char* key, Range range) { return range(doubleValue(current->value(QLatin1String(key)))); };
+    weather.apparentTemperatureC = optional("apparent_temperature", temperatureRange);
+    weather.humidityPct = optional("relative_humidity_2m", percentRange);
+    weather.precipitationMm = optional("precipitation", precipitationRange);
+    weather.windSpeedKph = optional("wind_speed_10m", windRange);
+    weather.windDirectionDeg = optional("wind_direction_10m", directionRange);
+    weather.windGustKph = optional("wind_gusts_10m", windRange);
+    weather.cloudCoverPct = optional("cloud_cover", percentRange);
+    weather.pressureHpa = optional("surface_pressure", pressureRange);
+    weather.dewPointC = optional("dew_point_2m", temperatureRange);
+    if (const auto visibility = doubleValue(current->value(QLatin1String("visibility"))))
+        weather.visibilityKm = visibilityRange(*visibility / 1000.0);
 
     if (const auto daily = asObject(root.value(QLatin1String("daily")))) {
-        weather.tempMaxC = firstDouble(daily->value(QLatin1String("temperature_2m_max")));
-        weather.tempMinC = firstDouble(daily->value(QLatin1String("temperature_2m_min")));
+        weather.tempMaxC = temperatureRange(firstDouble(daily->value(QLatin1String("temperature_2m_max"))));
+        weather.tempMinC = temperatureRange(firstDouble(daily->value(QLatin1String("temperature_2m_min"))));
         const QStringList times = asStringArray(daily->value(QLatin1String("time"))).value_or(QStringList());
         const QJsonArray codes = asArray(daily->value(QLatin1String("weather_code")));
         const QJsonArray highs = asArray(daily->value(QLatin1String("temperature_2m_max")));
@@ -368,13 +456,13 @@ WeatherData EphemerisService::parseForecast(const QJsonObject& root)
             if (!date)
                 continue;
             const auto dayCode = intValue(codes.at(i));
-            if (!dayCode)
+            if (!isWeatherCode(dayCode))
                 continue;
-            const auto high = doubleValue(highs.at(i));
-            const auto low = doubleValue(lows.at(i));
-            if (!isUsable(high) || !isUsable(low))
+            const auto high = temperatureRange(doubleValue(highs.at(i)));
+            const auto low = temperatureRange(doubleValue(lows.at(i)));
+            if (!high || !low)
                 continue;
-            const double precip = i < precips.size() ? doubleValue(precips.at(i)).value_or(0.0) : 0.0;
+            const double precip = i < precips.size() ? percentRange(doubleValue(precips.at(i))).value_or(0.0) : 0.0;
             weather.daily.append(WeatherData::DayPoint{*date, *dayCode, *high, *low, precip});
         }
     }
@@ -389,14 +477,14 @@ WeatherData EphemerisService::parseForecast(const QJsonObject& root)
                 const auto time = parseLocalTime(times->at(i), *offset);
                 if (!time)
                     continue;
-                const auto temperatureAt = doubleValue(temps.at(i));
+                const auto temperatureAt = temperatureRange(doubleValue(temps.at(i)));
                 if (!temperatureAt)
                     continue;
-                const double precip = i < precips.size() ? doubleValue(precips.at(i)).value_or(0.0) : 0.0;
+                const double precip = i < precips.size() ? percentRange(doubleValue(precips.at(i))).value_or(0.0) : 0.0;
                 weather.hourly.append(WeatherData::HourPoint{*time, *temperatureAt, precip});
             }
         }
-        weather.precipProbabilityNow = firstDouble(hourly->value(QLatin1String("precipitation_probability")));
+        weather.precipProbabilityNow = percentRange(firstDouble(hourly->value(QLatin1String("precipitation_probability"))));
     }
     return weather;
 }
@@ -405,12 +493,12 @@ EphemerisService::AirQuality EphemerisService::parseAirQuality(const QJsonObject
 {
     AirQuality reading;
     if (const auto current = asObject(root.value(QLatin1String("current")))) {
-        reading.uvIndex = doubleValue(current->value(QLatin1String("uv_index")));
-        reading.aqi = doubleValue(current->value(QLatin1String("us_aqi")));
+        reading.uvIndex = uvRange(doubleValue(current->value(QLatin1String("uv_index"))));
+        reading.aqi = aqiRange(doubleValue(current->value(QLatin1String("us_aqi"))));
     }
     if (const auto hourly = asObject(root.value(QLatin1String("hourly")))) {
         for (const QJsonValue& value : asArray(hourly->value(QLatin1String("uv_index")))) {
-            const auto uv = doubleValue(value);
+            const auto uv = uvRange(doubleValue(value));
             if (uv && (!reading.uvIndexMax || *uv > *reading.uvIndexMax))
                 reading.uvIndexMax = uv;
         }
@@ -442,11 +530,12 @@ TideData EphemerisService::parseTide(const QJsonObject& root, const QString& sta
         const auto time = parseTideTime(t.toString());
         if (!time)
             fail(ServiceError::malformedPayload());
-        const auto height = doubleValue(prediction.value(QLatin1String("v")));
-        if (!isUsable(height))
-            fail(ServiceError::malformedPayload());
         // The service answers in feet.
-        tide.points.append(TideData::Point{*time, *height * 0.3048});
+        const auto feet = doubleValue(prediction.value(QLatin1String("v")));
+        const auto height = tideRange(feet ? std::optional(*feet * 0.3048) : std::nullopt);
+        if (!height)
+            fail(ServiceError::malformedPayload());
+        tide.points.append(TideData::Point{*time, *height});
     }
     return tide;
 }

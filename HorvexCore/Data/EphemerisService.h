@@ -17,7 +17,10 @@ namespace horvex {
 
 // The one network client: the forecast, air-quality and tide services over one shared HTTP client.
 //
-// Every fetch returns a QFuture that completes on the GUI thread (where the fetch must be started).
+// Every fetch returns a QFuture that completes on the GUI thread (where the fetch must be started);
+// the body is decoded and parsed on a thread of its own, so no answer holds up the window.
+// A redirect is followed only within the same scheme, host and port: an answer from anywhere else
+// is never taken for the user's weather (Failure<QNetworkReply::NetworkError> InsecureRedirectError).
 // A failed fetch carries its error as an exception, rethrown by QFuture::result():
 //   Failure<ServiceError>                  the service's answer is unusable (see Kind);
 //   Failure<QNetworkReply::NetworkError>   transport trouble: no connection, time-out, abort;
@@ -49,6 +52,10 @@ public:
 
     // Requests time out after this long without completing.
     static constexpr int timeoutMilliseconds = 10000;
+    // The longest answer read. The services answer a few kilobytes; a body announced or arriving
+    // past this is abandoned as it comes and fails as Failure<QNetworkReply::NetworkError> with
+    // UnknownContentError, so a huge answer costs neither memory nor time.
+    static constexpr qint64 maxAnswerBytes = 4 * 1024 * 1024;
 
     // The shared client: no disk cache, no cookies; created on first use, lives with the application.
     static QNetworkAccessManager& session();
@@ -64,7 +71,11 @@ public:
     static std::optional<QUrl> airQualityURL(double lat, double lon);
     static std::optional<QUrl> tideURL(const TideStation& station, Date begin, Date end);
 
-    // Throws Failure<ServiceError>.
+    // Throws Failure<ServiceError>. Readings no weather or tide has (a temperature beyond
+    // plausibleTemperatureLimitC, a weather code outside the WMO codes 0...99, a percentage
+    // outside 0...100, a negative wind, a tide height beyond plausibleTideLimitM, ...) count as
+    // unreadable: a required one fails the answer, an optional one is left absent, a row
+    // holding one is skipped as a row with an unreadable value is.
     static WeatherData parseForecast(const QJsonObject& root);
     static AirQuality parseAirQuality(const QJsonObject& root);
     static TideData parseTide(const QJsonObject& root, const QString& stationLabel);

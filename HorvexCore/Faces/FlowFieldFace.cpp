@@ -1380,6 +1380,14 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const double w = size.width();
     const double h = size.height();
     const FacePalette& palette = env.palette;
+    // No screen comes near a million pixels a side. Past that only the ground is laid: the
+    // painter would spend seconds stroking trails wider than any picture (a canvas of 1e94
+    // pixels, say), of which only a corner could ever be seen.
+    const double pixelScale = context.pixelGridScale().value_or(context.pointScale());
+    if (!(std::max(w, h) * pixelScale < 1 << 20)) {
+        context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
+        return;
+    }
     const ClockTime time(date, env.useUTC);
     const double sf = time.second / 60.0;
     const double mf = (time.minute + time.second / 60.0) / 60.0;

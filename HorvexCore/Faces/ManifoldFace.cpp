@@ -484,6 +484,10 @@ bool drawFansAsPixels(GraphicsContext& context, SizeF size, PointF c, double r0,
         return false;
     const double scale = *grid;
     const QRectF canvas(0, 0, size.width() * scale, size.height() * scale);
+    // Whole-pixel rectangles hold ints: past 2^30 pixels a side their edges and sizes no longer
+    // fit, and no screen comes near. Such a canvas is left to the painter.
+    if (!(canvas.width() < double(1 << 30) && canvas.height() < double(1 << 30)))
+        return false;
     const QRectF need = fanBounds(c, r0, minuteFan, scale)
                             .united(fanBounds(c, r0, hourFan, scale))
                             .united(minuteHandBounds);

@@ -102,6 +102,10 @@ struct WeatherData {
     friend bool operator==(const WeatherData&, const WeatherData&) = default;
 };
 
+// Degrees beyond this many Celsius from zero are taken for broken data: the service reader
+// refuses them and the instruments show "\u2014" for them.
+inline constexpr double plausibleTemperatureLimitC = 200;
+
 inline size_t qHash(const WeatherData::LocalDate& date, size_t seed = 0)
 {
     return qHashMulti(seed, date.year, date.month, date.day);
@@ -121,6 +125,9 @@ struct TideData {
     QList<Point> points;
     friend bool operator==(const TideData&, const TideData&);
 };
+
+// Tide heights beyond this many metres from the datum are taken for broken data.
+inline constexpr double plausibleTideLimitM = 100;
 
 // The environmental snapshot handed to faces, widgets and dashboards.
 struct ScreenData {

@@ -3,6 +3,7 @@
 #include "Model/ScreenDataJSON.h"
 #include "Platform/DefaultsStore.h"
 #include "support/FakeHttpServer.h"
+#include "support/LoopWatch.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -77,6 +78,7 @@ QList<std::pair<QString, QString>> itemsOf(const QUrl& url)
 
 using Kind = ServiceError::Kind;
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<double>)
 
 class TestEphemerisService : public QObject {
     Q_OBJECT
@@ -318,6 +320,8 @@ private slots:
         QTest::newRow("temperature overflowing") << "temperature_2m" << QJsonValue("1e999") << false;
         QTest::newRow("temperature null") << "temperature_2m" << QJsonValue() << false;
         QTest::newRow("temperature missing") << "temperature_2m" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("temperature 1e300") << "temperature_2m" << QJsonValue(1e300) << false;
+        QTest::newRow("temperature text -201") << "temperature_2m" << QJsonValue("-201") << false;
         QTest::newRow("code 3") << "weather_code" << QJsonValue(3) << true;
         QTest::newRow("code 3.0") << "weather_code" << QJsonValue(3.0) << true;
         QTest::newRow("code text 3") << "weather_code" << QJsonValue("3") << true;
@@ -327,6 +331,8 @@ private slots:
         QTest::newRow("code 1e300") << "weather_code" << QJsonValue(1e300) << false;
         QTest::newRow("code text beyond 64 bits") << "weather_code" << QJsonValue("9223372036854775808") << false;
         QTest::newRow("code missing") << "weather_code" << QJsonValue(QJsonValue::Undefined) << false;
+        QTest::newRow("code 123456789") << "weather_code" << QJsonValue(123456789) << false;
+        QTest::newRow("code 100, past the WMO codes") << "weather_code" << QJsonValue(100) << false;
     }
     void requiredCurrentValues()
     {
@@ -374,6 +380,91 @@ private slots:
         current.insert("visibility", 1000);
         root.insert("current", current);
         QCOMPARE(EphemerisService::parseForecast(root).visibilityKm, std::optional(1.0));
+    }
+
+    void optionalReadingsNoWeatherHasAreAbsent_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<std::optional<double>>("kept"); // the field's value, or none
+        const auto none = std::optional<double>();
+        QTest::newRow("felt 1e300") << "apparent_temperature" << QJsonValue(1e300) << none;
+        QTest::newRow("felt -45") << "apparent_temperature" << QJsonValue(-45) << std::optional(-45.0);
+        QTest::newRow("dew point -1e300") << "dew_point_2m" << QJsonValue(-1e300) << none;
+        QTest::newRow("humidity 101") << "relative_humidity_2m" << QJsonValue(101) << none;
+        QTest::newRow("humidity 100") << "relative_humidity_2m" << QJsonValue(100) << std::optional(100.0);
+        QTest::newRow("humidity -1") << "relative_humidity_2m" << QJsonValue(-1) << none;
+        QTest::newRow("cloud cover 1e308") << "cloud_cover" << QJsonValue(1e308) << none;
+        QTest::newRow("precipitation -0.5") << "precipitation" << QJsonValue(-0.5) << none;
+        QTest::newRow("precipitation 1e9") << "precipitation" << QJsonValue(1e9) << none;
+        QTest::newRow("wind -3") << "wind_speed_10m" << QJsonValue(-3) << none;
+        QTest::newRow("gusts 1e12") << "wind_gusts_10m" << QJsonValue(1e12) << none;
+        QTest::newRow("direction 361") << "wind_direction_10m" << QJsonValue(361) << none;
+        QTest::newRow("direction 360") << "wind_direction_10m" << QJsonValue(360) << std::optional(360.0);
+        QTest::newRow("pressure 1e6") << "surface_pressure" << QJsonValue(1e6) << none;
+        QTest::newRow("pressure 0") << "surface_pressure" << QJsonValue(0) << none;
+        QTest::newRow("visibility -1 m") << "visibility" << QJsonValue(-1) << none;
+        QTest::newRow("visibility 1e300 m") << "visibility" << QJsonValue(1e300) << none;
+    }
+    void optionalReadingsNoWeatherHasAreAbsent()
+    {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(std::optional<double>, kept);
+        const QHash<QString, std::optional<double> WeatherData::*> fields{
+            {"apparent_temperature", &WeatherData::apparentTemperatureC},
+            {"dew_point_2m", &WeatherData::dewPointC},
+            {"relative_humidity_2m", &WeatherData::humidityPct},
+            {"cloud_cover", &WeatherData::cloudCoverPct},
+            {"precipitation", &WeatherData::precipitationMm},
+            {"wind_speed_10m", &WeatherData::windSpeedKph},
+            {"wind_gusts_10m", &WeatherData::windGustKph},
+            {"wind_direction_10m", &WeatherData::windDirectionDeg},
+            {"surface_pressure", &WeatherData::pressureHpa},
+            {"visibility", &WeatherData::visibilityKm}};
+        QVERIFY(fields.contains(key));
+        QJsonObject root = fullForecast();
+        QJsonObject current = root.value("current").toObject();
+        current.insert(key, value);
+        root.insert("current", current);
+        // The rest of the answer stands.
+        const WeatherData weather = EphemerisService::parseForecast(root);
+        QCOMPARE(weather.*fields.value(key), kept);
+        QCOMPARE(weather.temperatureC, 74.2);
+        QCOMPARE(weather.daily.size(), 7);
+    }
+
+    void dailyAndHourlyRowsWithReadingsNoWeatherHas()
+    {
+        QJsonObject root = fullForecast();
+        root.insert("utc_offset_seconds", 0);
+        QJsonObject daily;
+        daily.insert("time", QJsonArray{"2024-03-01", "2024-03-02", "2024-03-03", "2024-03-04", "2024-03-05"});
+        daily.insert("weather_code", QJsonArray{123456789, -1, 3, 3, 61});
+        daily.insert("temperature_2m_max", QJsonArray{1e300, 10, 11, 12, 13});
+        daily.insert("temperature_2m_min", QJsonArray{0, 1, -1e300, 3, 4});
+        daily.insert("precipitation_probability_max", QJsonArray{0, 0, 0, 1e9, 40});
+        root.insert("daily", daily);
+        QJsonObject hourly;
+        hourly.insert("time", QJsonArray{"2024-03-01T00:00", "2024-03-01T01:00", "2024-03-01T02:00"});
+        hourly.insert("temperature_2m", QJsonArray{1e300, 5.5, 6.5});
+        hourly.insert("precipitation_probability", QJsonArray{250, -3, 30});
+        root.insert("hourly", hourly);
+        const WeatherData weather = EphemerisService::parseForecast(root);
+        // Day 1 has a code past the WMO codes and a high of 1e300, day 2 a negative code, day 3 a
+        // low of -1e300; day 4's probability of 1e9 reads as an unreadable one does.
+        QCOMPARE(weather.daily.size(), 2);
+        QCOMPARE(weather.daily.at(0).date, (WeatherData::LocalDate{2024, 3, 4}));
+        QCOMPARE(weather.daily.at(0).precipProbabilityMax, 0.0);
+        QCOMPARE(weather.daily.at(1).precipProbabilityMax, 40.0);
+        QVERIFY(!weather.tempMaxC);
+        QCOMPARE(weather.tempMinC, std::optional(0.0));
+        // The hour at 1e300 degrees is skipped; probabilities outside 0...100 read as 0.
+        QCOMPARE(weather.hourly.size(), 2);
+        QCOMPARE(weather.hourly.at(0).temperatureC, 5.5);
+        QCOMPARE(weather.hourly.at(0).precipProbability, 0.0);
+        QCOMPARE(weather.hourly.at(1).precipProbability, 30.0);
+        QVERIFY(!weather.precipProbabilityNow);
     }
 
     void dailyRows()
@@ -525,6 +616,11 @@ private slots:
                  Kind::malformedPayload);
         QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": "nan"}]})"), Kind::malformedPayload);
         QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": null}]})"), Kind::malformedPayload);
+        // No sea stands 100 metres (328 feet) off its datum.
+        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1e300}]})"), Kind::malformedPayload);
+        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1}, {"t": "2015-01-01 04:40", "v": -330}]})"),
+                 Kind::malformedPayload);
+        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 320}]})"), std::nullopt);
         QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1}]})"), std::nullopt);
         QCOMPARE(EphemerisService::parseTide(parseObject(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1}]})"), "X")
                      .points.first().heightM, 0.3048);
@@ -598,6 +694,49 @@ private slots:
         QCOMPARE(takeResult(hourlyOnly), EphemerisService::AirQuality{});
     }
 
+    void airQualityReadingsNoAirHasAreAbsent()
+    {
+        m_server->route(airPath, 200, R"({"current": {"us_aqi": -1e9, "uv_index": 1e308},
+                                          "hourly": {"uv_index": [1e308, 2.5, -4, 7.25]}})");
+        auto future = EphemerisService::fetchAirQuality(52.52, 13.405);
+        QVERIFY(test::waitFor(future));
+        QCOMPARE(takeResult(future), (EphemerisService::AirQuality{std::nullopt, 7.25, std::nullopt}));
+        m_server->route(airPath, 200, R"({"current": {"us_aqi": 1001, "uv_index": 51}})");
+        auto beyond = EphemerisService::fetchAirQuality(52.52, 13.405);
+        QVERIFY(test::waitFor(beyond));
+        QCOMPARE(takeResult(beyond), EphemerisService::AirQuality{});
+        m_server->route(airPath, 200, R"({"current": {"us_aqi": 1000, "uv_index": 50}})");
+        auto edges = EphemerisService::fetchAirQuality(52.52, 13.405);
+        QVERIFY(test::waitFor(edges));
+        QCOMPARE(takeResult(edges), (EphemerisService::AirQuality{50.0, std::nullopt, 1000.0}));
+    }
+
+    // Without a UV series the day's highest UV index is unknown, never 0.
+    void uvMaximumWithoutASeriesIsUnknown_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("no hourly block") << QByteArray(R"({"current": {"us_aqi": 40, "uv_index": 0}})");
+        QTest::newRow("hourly block without uv_index")
+            << QByteArray(R"({"current": {"us_aqi": 40, "uv_index": 0}, "hourly": {"time": ["2024-03-01T00:00"]}})");
+        QTest::newRow("empty series") << QByteArray(R"({"current": {"us_aqi": 40, "uv_index": 0}, "hourly": {"uv_index": []}})");
+        QTest::newRow("series of nulls")
+            << QByteArray(R"({"current": {"us_aqi": 40, "uv_index": 0}, "hourly": {"uv_index": [null, null]}})");
+        QTest::newRow("series not a list")
+            << QByteArray(R"({"current": {"us_aqi": 40, "uv_index": 0}, "hourly": {"uv_index": 0}})");
+    }
+    void uvMaximumWithoutASeriesIsUnknown()
+    {
+        QFETCH(QByteArray, answer);
+        m_server->route(forecastPath, 200, bytes(fullForecast()));
+        m_server->route(airPath, 200, answer);
+        auto future = EphemerisService::fetchWeather(52.52, 13.405);
+        QVERIFY(test::waitFor(future));
+        const WeatherData weather = takeResult(future);
+        QCOMPARE(weather.uvIndexMax, std::nullopt);
+        QCOMPARE(weather.uvIndex, std::optional(0.0));
+        QCOMPARE(weather.aqi, std::optional(40.0));
+    }
+
     void failedForecastSkipsAirQuality()
     {
         m_server->route(forecastPath, 500, QByteArray("{\"error\":true}"));
@@ -608,19 +747,115 @@ private slots:
         QCOMPARE(m_server->hits(airPath), 0);
     }
 
-    void severalMegabyteBodyParses()
+    void answersUpToTheCapParse_data()
     {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("parses");
+        QTest::newRow("megabytes, exactly the cap") << EphemerisService::maxAnswerBytes << true;
+        QTest::newRow("one byte past the cap") << EphemerisService::maxAnswerBytes + 1 << false;
+    }
+    void answersUpToTheCapParse()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, parses);
         QJsonObject root = fullForecast();
-        root.insert("padding", QString(6 * 1024 * 1024, QLatin1Char('x')));
+        root.insert("padding", QString());
+        root.insert("padding", QString(qsizetype(size - bytes(root).size()), QLatin1Char('x')));
         const QByteArray body = bytes(root);
-        QVERIFY(body.size() > 6 * 1024 * 1024);
+        QCOMPARE(body.size(), size);
         m_server->route(forecastPath, 200, body);
         QElapsedTimer timer;
         timer.start();
         auto future = EphemerisService::fetchForecast(40.9, -73.1);
         QVERIFY(test::waitFor(future));
-        QCOMPARE(takeResult(future).temperatureC, 74.2);
-        qDebug() << "forecast of" << body.size() << "bytes fetched and parsed in" << timer.elapsed() << "ms";
+        if (parses) {
+            QCOMPARE(takeResult(future).temperatureC, 74.2);
+            qDebug() << "forecast of" << body.size() << "bytes fetched and parsed in" << timer.elapsed() << "ms";
+        } else {
+            try {
+                takeResult(future);
+                QFAIL("an answer past the cap was taken");
+            } catch (const Failure<QNetworkReply::NetworkError>& failure) {
+                QCOMPARE(failure.error, QNetworkReply::UnknownContentError);
+            }
+        }
+    }
+
+    // A 200 MB answer, valid JSON all the way: abandoned as it comes, so neither the window nor
+    // the memory notice it.
+    void hugeAnswersAreAbandoned_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("no length, ends when the connection closes") << false;
+    }
+    void hugeAnswersAreAbandoned()
+    {
+        QFETCH(bool, announced);
+        constexpr qint64 huge = 200LL * 1024 * 1024;
+        FakeHttpServer::Response answer;
+        answer.streamedBytes = huge;
+        answer.announceLength = announced;
+        m_server->route(forecastPath, answer);
+        const qint64 sentBefore = m_server->streamedBytesSent();
+        QVERIFY(test::resetPeakMemory());
+        const long memoryBeforeKB = test::statusKB("VmRSS:");
+        test::LoopStallWatch watch(50);
+        watch.start();
+        auto future = EphemerisService::fetchForecast(40.9, -73.1);
+        QVERIFY(test::waitFor(future, 30000));
+        watch.stop();
+        try {
+            takeResult(future);
+            QFAIL("a 200 MB answer was taken");
+        } catch (const Failure<QNetworkReply::NetworkError>& failure) {
+            QCOMPARE(failure.error, QNetworkReply::UnknownContentError);
+        }
+        const qint64 sentMB = (m_server->streamedBytesSent() - sentBefore) >> 20;
+        const long growthMB = (test::statusKB("VmHWM:") - memoryBeforeKB) >> 10;
+        qDebug() << "200 MB answer: abandoned after" << sentMB << "MB sent; peak memory grew" << growthMB
+                 << "MB; longest loop gap" << watch.longest << "ms," << watch.longestCpu << "ms of it on the GUI thread";
+        QVERIFY2(sentMB < 32, qPrintable(QString::number(sentMB)));
+        QVERIFY2(growthMB < 64, qPrintable(QString::number(growthMB)));
+        // The GUI thread's own time: a busy machine's waits for a core are no stall of ours.
+        QVERIFY2(watch.longestCpu < 50, qPrintable(QString::number(watch.longestCpu)));
+    }
+
+    void redirects_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameHost");
+        QTest::newRow("302 within the host") << 302 << true;
+        QTest::newRow("307 within the host") << 307 << true;
+        QTest::newRow("302 to another host") << 302 << false;
+        QTest::newRow("301 to another host") << 301 << false;
+    }
+    void redirects()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, sameHost);
+        FakeHttpServer elsewhere(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
+        elsewhere.route(forecastPath, 200, bytes(fullForecast()));
+        m_server->route("/moved", 200, bytes(fullForecast()));
+        const QString target = sameHost ? m_server->baseUrl() + "/moved" : elsewhere.baseUrl() + forecastPath;
+        FakeHttpServer::Response redirect{status, {}};
+        redirect.headers = {"Location: " + target.toLatin1()};
+        m_server->route(forecastPath, redirect);
+        auto future = EphemerisService::fetchForecast(40.9, -73.1);
+        QVERIFY(test::waitFor(future));
+        if (sameHost) {
+            QCOMPARE(takeResult(future).temperatureC, 74.2);
+            QCOMPARE(m_server->hits("/moved"), 1);
+            return;
+        }
+        bool refused = false;
+        try {
+            takeResult(future);
+        } catch (...) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(elsewhere.requests().size(), 0);
     }
 
     void bodyThatNeverFinishesTimesOut()

@@ -33,12 +33,14 @@ const GeoLocation denver{39.7392, -104.9903, QStringLiteral("Denver"), std::null
 
 QJsonObject fixtureObject(const char* name) { return QJsonDocument::fromJson(test::serviceFixture(name)).object(); }
 
-QByteArray forecastBody(double temperature)
+QByteArray forecastBody(double temperature, std::optional<qint64> weatherCode = std::nullopt)
 {
     QJsonObject root = fixtureObject("openmeteo_forecast_east_setauket_ny_current_hourly.json");
     root.insert("daily", fixtureObject("openmeteo_forecast_new_york_daily_timezone_auto_est.json").value("daily"));
     QJsonObject current = root.value("current").toObject();
     current.insert("temperature_2m", temperature);
+    if (weatherCode)
+        current.insert("weather_code", *weatherCode);
     root.insert("current", current);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
@@ -241,6 +243,9 @@ private slots:
         QTest::newRow("no current") << 200 << test::serviceFixture("openmeteo_forecast_paris_hourly_timezone_auto.json");
         QTest::newRow("null temperature") << 200 << forecastBody(0).replace("\"temperature_2m\":0", "\"temperature_2m\":null");
         QTest::newRow("nan temperature") << 200 << forecastBody(0).replace("\"temperature_2m\":0", "\"temperature_2m\":\"nan\"");
+        QTest::newRow("temperature of 1e300") << 200 << forecastBody(1e300);
+        QTest::newRow("weather code 123456789")
+            << 200 << forecastBody(0, 123456789);
     }
     void failedForecastKeepsThePreviousWeather()
     {
@@ -265,6 +270,41 @@ private slots:
         QCOMPARE(m_server->hits(airPath), 0);           // no air quality after a failed forecast
         QCOMPARE(*sharedSuite().data(ScreenDataCache::weatherKey()), weatherEnvelope);
         QCOMPARE(ScreenDataCache::load()->status, DataStatus::stale);
+    }
+
+    // Answers the reader refuses leave nothing behind: not in the store, not in the shared cache.
+    void refusedAnswersAreNeverCached_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("200 MB") << "huge";
+        QTest::newRow("redirect to another host") << "redirect";
+        QTest::newRow("temperature of 1e300") << "absurd";
+    }
+    void refusedAnswersAreNeverCached()
+    {
+        QFETCH(QString, answer);
+        serveAllGood();
+        FakeHttpServer elsewhere(nullptr, QHostAddress(QStringLiteral("127.0.0.2")));
+        elsewhere.route(forecastPath, 200, forecastBody(20.5));
+        FakeHttpServer::Response forecast{200, forecastBody(1e300)};
+        if (answer == QLatin1String("huge")) {
+            forecast = FakeHttpServer::Response{};
+            forecast.streamedBytes = 200LL * 1024 * 1024;
+        } else if (answer == QLatin1String("redirect")) {
+            forecast = FakeHttpServer::Response{302, {}};
+            forecast.headers = {"Location: " + (elsewhere.baseUrl() + forecastPath).toLatin1()};
+        }
+        m_server->route(forecastPath, forecast);
+        SettingsBox box;
+        auto store = makeStore(box);
+        QVERIFY(waitForIdle(*store, store->refresh()));
+        QVERIFY(!store->data().weather);
+        QVERIFY(store->data().tide); // the tides came in as usual
+        QVERIFY(!ScreenDataCache::loadWeather());
+        QVERIFY(ScreenDataCache::load());
+        QVERIFY(!ScreenDataCache::load()->weather);
+        QCOMPARE(m_server->hits(airPath), 0);
+        QCOMPARE(elsewhere.requests().size(), 0);
     }
 
     void weatherKeptInMemoryIsNeverRedated_data()

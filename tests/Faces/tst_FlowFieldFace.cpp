@@ -267,6 +267,31 @@ private slots:
         QCOMPARE(after, fresh);
     }
 
+    // Past any screen's size only the ground is laid: stroking trails a 1e94 pixels wide took
+    // the painter many seconds for a corner of 3 x 19 pixels.
+    void absurdCanvasesLayOnlyTheGround_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<SizeF>("size");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("scale 1.5e94") << QSize(3, 19) << SizeF(2, 12.6) << 1.5e94;
+        QTest::newRow("2^21 points a side") << QSize(40, 40) << SizeF(1 << 21, 1 << 21) << 1.0;
+        QTest::newRow("1e12 points wide at scale 3") << QSize(40, 27) << SizeF(1e12, 9) << 3.0;
+    }
+    void absurdCanvasesLayOnlyTheGround()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(SizeF, size);
+        QFETCH(double, scale);
+        const QImage image =
+            test::renderFaceCorner(FlowFieldFace(), pixels, size, scale, utc("2024-05-01T10:20:30Z"), environment());
+        const QColor ground = FacePalette::bio().background.toQColor();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY2(test::colorNear(test::qColorAt(image, QPointF(x + 0.5, y + 0.5)), ground, 1),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+
     void deterministic()
     {
         const Date date = utc("2024-05-01T10:20:30.25Z");

@@ -244,6 +244,26 @@ private slots:
         QCOMPARE(render(QSize(400, 300), date, environment()), first);
     }
 
+    // A canvas of 2^31 pixels or more a side no longer fits whole-pixel rectangles: the corner of
+    // the picture is drawn by the surface, the ground with the fans far off, as it lies.
+    void absurdCanvases_data()
+    {
+        QTest::addColumn<SizeF>("size");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("2^31 points a side") << SizeF(2147483648.0, 2147483648.0) << 1.0;
+        QTest::newRow("3e9 points wide at scale 2") << SizeF(3e9, 40) << 2.0;
+    }
+    void absurdCanvases()
+    {
+        QFETCH(SizeF, size);
+        QFETCH(double, scale);
+        const QImage image =
+            test::renderFaceCorner(ManifoldFace(), QSize(40, 40), size, scale, utc("2024-05-01T07:35:20Z"), environment());
+        const QColor ground = FacePalette::bio().background.toQColor();
+        QVERIFY(test::colorNear(test::qColorAt(image, QPointF(0.5, 0.5)), ground, 1));
+        QVERIFY(test::colorNear(test::qColorAt(image, QPointF(39.5, 39.5)), ground, 1));
+    }
+
     void deterministic()
     {
         const Date date = utc("2024-05-01T10:20:30.25Z");

@@ -34,6 +34,18 @@ QImage renderFace(const ClockFace& face, QSize size, Date date, const FaceEnviro
         background, scale);
 }
 
+QImage renderFaceCorner(const ClockFace& face, QSize pixels, SizeF size, double scale, Date date,
+                        const FaceEnvironment& env)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        GraphicsContext context(image, scale);
+        face.render(context, size, date, env);
+    }
+    return image;
+}
+
 QImage renderFaceOffGrid(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                          std::optional<Color> background, double scale)
 {

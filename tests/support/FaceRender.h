@@ -38,6 +38,11 @@ QImage renderFace(const ClockFace& face, QSize size, Date date, const FaceEnviro
 QImage renderFaceOffGrid(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                          std::optional<Color> background = std::nullopt, double scale = 1.0);
 
+// The top-left corner, `pixels` large, of a face drawn on a canvas of any size in points at any
+// scale (sizes and scales no image could hold included), on a transparent image.
+QImage renderFaceCorner(const ClockFace& face, QSize pixels, SizeF size, double scale, Date date,
+                        const FaceEnvironment& env);
+
 // Runs a drawing on a fresh canvas the same way.
 QImage renderDrawing(QSize size, const std::function<void(GraphicsContext&)>& draw,
                      std::optional<Color> background = std::nullopt, double scale = 1.0);

@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
+#include <memory>
 
 namespace horvex::test {
 
@@ -15,6 +17,9 @@ QByteArray reasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 307: return "Temporary Redirect";
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
@@ -32,10 +37,12 @@ QByteArray serviceFixture(const QString& fileName)
     return file.readAll();
 }
 
-FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent)
+FakeHttpServer::FakeHttpServer(QObject* parent, const QHostAddress& address) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &FakeHttpServer::onConnection);
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (!address.isLoopback())
+        qFatal("the fake server stays on this machine's loopback addresses");
+    if (!m_server.listen(address, 0))
         qFatal("fake server cannot listen: %s", qPrintable(m_server.errorString()));
 }
 
@@ -47,7 +54,7 @@ FakeHttpServer::~FakeHttpServer()
 
 QString FakeHttpServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    return QStringLiteral("http://%1:%2").arg(m_server.serverAddress().toString()).arg(m_server.serverPort());
 }
 
 void FakeHttpServer::route(const QString& path, const Response& response) { m_routes.insert(path, response); }
@@ -106,6 +113,15 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Response& response)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
         + "\r\nContent-Type: application/json; charset=utf-8\r\n";
+    for (const QByteArray& line : response.headers)
+        head += line + "\r\n";
+    if (response.streamedBytes > 0) {
+        if (response.announceLength)
+            head += "Content-Length: " + QByteArray::number(response.streamedBytes) + "\r\n";
+        socket->write(head + "Connection: close\r\n\r\n");
+        stream(socket, response.streamedBytes);
+        return;
+    }
     if (response.neverFinish) {
         // Promise more than is ever sent, then fall silent with the connection open.
         head += "Content-Length: " + QByteArray::number(response.body.size() + 1000) + "\r\n\r\n";
@@ -115,6 +131,34 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Response& response)
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n\r\n";
     socket->write(head + response.body);
     socket->disconnectFromHost();
+}
+
+void FakeHttpServer::stream(QTcpSocket* socket, qint64 bytes)
+{
+    // {"padding":"xxxx…"}: a valid answer of exactly `bytes` bytes (at least 16).
+    const QByteArray open = "{\"padding\":\"";
+    const QByteArray close = "\"}";
+    const QByteArray filler(64 * 1024, 'x');
+    auto left = std::make_shared<qint64>(bytes);
+    auto refill = [this, socket, left, open, close, filler, bytes] {
+        // A little ahead of the client, never the whole body.
+        while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 512 * 1024) {
+            QByteArray chunk;
+            if (*left == bytes)
+                chunk = open;
+            const qint64 room = *left - chunk.size() - close.size();
+            chunk += filler.left(qsizetype(std::clamp<qint64>(room, 0, filler.size())));
+            if (*left - chunk.size() == close.size())
+                chunk += close;
+            *left -= chunk.size();
+            m_streamedSent += chunk.size();
+            socket->write(chunk);
+        }
+        if (*left == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
 }
 
 } // namespace horvex::test

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,12 +26,21 @@ public:
         QByteArray body;
         int delayMs = 0;          // wait this long before answering
         bool neverFinish = false; // send the headers and part of the body, then nothing more
+        // Further header lines ("Location: http://..."), sent as they are.
+        QList<QByteArray> headers = {};
+        // When positive, the body is a JSON object this many bytes long, made as the socket drains
+        // so that the server itself never holds it; with `announceLength` false it goes without a
+        // Content-Length and ends when the connection closes.
+        qint64 streamedBytes = 0;
+        bool announceLength = true;
     };
 
-    explicit FakeHttpServer(QObject* parent = nullptr);
+    // Listens on a loopback address (127.0.0.1 unless told otherwise: another one, such as
+    // 127.0.0.2, stands for another host).
+    explicit FakeHttpServer(QObject* parent = nullptr, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     ~FakeHttpServer() override;
 
-    // "http://127.0.0.1:<port>"
+    // "http://<address>:<port>"
     QString baseUrl() const;
 
     void route(const QString& path, const Response& response);
@@ -48,6 +58,8 @@ public:
     QList<QUrl> requests(const QString& path) const;
     int hits(const QString& path) const { return int(requests(path).size()); }
     void clearRequests() { m_requests.clear(); }
+    // Bytes of streamed bodies written to clients so far.
+    qint64 streamedBytesSent() const { return m_streamedSent; }
 
 signals:
     void requestReceived(const QUrl& url);
@@ -56,6 +68,7 @@ private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Response& response);
+    void stream(QTcpSocket* socket, qint64 bytes);
 
     QTcpServer m_server;
     struct Refusal {
@@ -67,6 +80,7 @@ private:
     QList<Refusal> m_refusals;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QList<QUrl> m_requests;
+    qint64 m_streamedSent = 0;
 };
 
 // Spins the event loop until the future has finished (or the time runs out); true when it finished.
