@@ -83,6 +83,8 @@ public:
     bool hintVisible() const { return m_hintVisible; }
     bool introVisible() const { return m_introVisible; }
     bool isContinuous() const; // 30 frames a second rather than one
+    bool reduceMotion() const { return m_reduceMotion; }
+    bool thermalThrottled() const { return m_thermalThrottled; }
     bool keepAwakeActive() const { return m_inhibitor.isActive(); }
     // The canvas offset of burn-in protection at an instant.
     QPointF burnInOffset(Date date) const;
@@ -136,15 +138,19 @@ private:
     void stepTheme(int delta);
     void stepLanguage(int delta);
     void showHint();
-    void introduceFace(const QString& faceID);
+    // Marks a face as introduced and shows its card; true when the settings changed.
+    bool introduceFace(const QString& faceID);
     void showIntro();
     void prepare(int index);
     const ClockFace* faceForFrame();
-    void saveSettings();
+    // Writes what changed since the record was last loaded or written, once per step;
+    // widgets are told to reload once it is on disk when `reloadWidgets`.
+    void saveSettings(bool reloadWidgets);
     void settingsChanged();
     void applyKeepAwake();
     void cancelPendingTap();
     void scheduleFrame();
+    void timelineChanged();
     void drawFrame();
     void paintCanvas(QPainter& painter);
     void refreshChrome();
@@ -153,6 +159,8 @@ private:
     HostGestureLayoutDirection gestureDirection() const;
 
     HorvexSettings m_settings;
+    // The record as this host last loaded or wrote it: what a save compares against.
+    HorvexSettings m_storedSettings;
     int m_faceIndex = 0;
     bool m_hintVisible = false;
     QTimer m_hintHideTimer;
