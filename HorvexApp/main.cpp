@@ -19,8 +19,6 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPointer>
-#include <QScreen>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
