@@ -89,11 +89,12 @@ struct TrackKey {
 
 void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa, SizeF size, Color accent)
 {
-    constexpr double largestCachedPixels = 4096.0 * 2304.0;
+    // The finished track is kept at every size an image can hold (5K screens included): drawn
+    // anew, its thousands of strokes cost ten times the rest of the frame.
     const std::optional<double> scale = context.pixelGridScale();
     const double pixelWidth = scale ? std::ceil(size.width() * *scale) : 0;
     const double pixelHeight = scale ? std::ceil(size.height() * *scale) : 0;
-    if (!scale || !(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestCachedPixels) {
+    if (!scale || !(pixelWidth <= 16384 && pixelHeight <= 16384)) {
         context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent); });
         return;
     }
