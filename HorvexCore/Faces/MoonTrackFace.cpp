@@ -188,11 +188,22 @@ void MoonTrackFace::render(GraphicsContext& context, SizeF size, Date date, cons
 
     const int p = percent(moon.illumination);
     if (env.widgetCompact) {
-        const double size = 0.2 * std::min(W, H);
-        context.draw(Text(QString::number(p) + QLatin1Char('%'))
+        // At 0.86 H the percentage's upper half lay on the disc (which reaches 0.84 H):
+        // it is set in the band between the disc at its lowest drift and the bottom
+        // edge, and made just small enough to fit there when the band is narrow.
+        const QString label = QString::number(p) + QLatin1Char('%');
+        double size = 0.2 * std::min(W, H);
+        const double discBottom = 0.42 * H + 1.01 * r + std::max(0.012 * r, 1.0);
+        const double gap = 0.015 * std::min(W, H);
+        const double band = H - discBottom - 2 * gap;
+        const double ink = TextMask::lineImageBounds(label, QStringLiteral("JetBrains Mono-SemiBold"), size).height();
+        if (band > 0 && ink > band)
+            size *= band / ink;
+        const double y = std::max(0.86 * H, discBottom + gap + 0.5 * std::min(ink, band));
+        context.draw(Text(label)
                          .font(Font::system(size, FontWeight::semibold, FontDesign::monospaced))
                          .foregroundColor(palette.text),
-                     PointF(0.5 * W, 0.86 * H), UnitPoint::center());
+                     PointF(0.5 * W, y), UnitPoint::center());
         return;
     }
     const double n = std::max(std::min(0.06 * H, 0.052 * W), 13.0);

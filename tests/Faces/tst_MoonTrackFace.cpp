@@ -263,14 +263,19 @@ private slots:
         // Disc radius 84 about (100, 84): lit near its right and left limbs.
         QVERIFY(luminance(image.pixelColor(100 + 75, 84)) > 170);
         QVERIFY(luminance(image.pixelColor(100 - 75, 84)) > 170);
-        // "100%" in 40-point type centred on (100, 172): below the disc (which ends at 168)
-        // only the lower half of the figures shows as bright ink, centred across.
+        // "100%" stands whole in the band between the disc (which ends at 168) and the
+        // bottom edge, centred across, rather than half on the disc.
+        const QList<test::TextInk> texts = test::renderFaceTexts(MoonTrackFace(), size, utc("2024-04-23T23:49:00Z"), env);
+        QCOMPARE(texts.size(), 1);
+        const QRectF ink = texts[0].ink;
+        QVERIFY2(ink.top() > 169 && ink.bottom() <= 200,
+                 qPrintable(QStringLiteral("%1..%2").arg(ink.top()).arg(ink.bottom())));
+        QVERIFY(ink.width() > 40);
+        QVERIFY2(std::abs(ink.center().x() - 100) < 4, qPrintable(QString::number(ink.center().x())));
+        // Its ink is bright on the pixels too, and nothing bright lies between it and the disc.
         const auto rows = inkRows(image, 0, 199, 169, 199, 200);
         QCOMPARE(rows.size(), 1);
-        QVERIFY2(rows[0].second >= 180 && rows[0].second <= 192, qPrintable(QString::number(rows[0].second)));
-        const QRect ink = test::inkBounds(image.copy(0, 175, 200, 10), QColor(Qt::black), 200);
-        QVERIFY(ink.width() > 60);
-        QVERIFY2(std::abs(ink.center().x() + 0.5 - 100) < 4, qPrintable(QString::number(ink.center().x())));
+        QVERIFY(rows[0].first >= int(ink.top()) - 1);
     }
 
     // The disc drifts with time unless motion is reduced; the text never moves.
