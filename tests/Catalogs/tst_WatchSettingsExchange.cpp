@@ -3,6 +3,8 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -171,11 +173,14 @@ private slots:
         QVERIFY(!store().contains("horvex.watchSync.lastSentAt"));
         QCOMPARE(reloads, 0);
 
-        // A store that cannot be written at all.
-        QDir().mkpath(store().filePath());
+        // A store whose lock another process holds: the settings wait, not yet on disk.
+        QDir().mkpath(QFileInfo(store().filePath()).absolutePath());
+        QLockFile holder(store().filePath() + QStringLiteral(".lock"));
+        QVERIFY(holder.tryLock(0));
         QCOMPARE(WatchSettingsPayloadApplier::apply(payload("{00000000-0000-4000-8000-000000000006}", kNow), store(), {}, kNow).kind,
                  K::saveFailed);
-        QDir(store().filePath()).removeRecursively();
+        QVERIFY(!store().contains("horvex.watchSync.lastIdentifier"));
+        holder.unlock();
         QCOMPARE(WatchSettingsPayloadApplier::apply(payload("{00000000-0000-4000-8000-000000000006}", kNow), store(), {}, kNow).kind,
                  K::applied);
     }
