@@ -209,9 +209,9 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
 
     const BoardColors colors = BoardColors::from(env.palette);
 
+    const double J = 0.22 * w;
+    const RectF housing(x0 - J, y0 - J, 7.28 * w + 2 * J, h + 2 * J + (portrait ? 2.6 * h : 0));
     if (!env.widgetCompact) {
-        const double J = 0.22 * w;
-        const RectF housing(x0 - J, y0 - J, 7.28 * w + 2 * J, h + 2 * J + (portrait ? 2.6 * h : 0));
         const Path shape = Path::roundedRect(housing, 0.18 * w);
         context.fill(shape, verticalGradient({Color::white(env.palette.isLight ? 0.53 : 0.52), colors.housingLow},
                                              housing));
@@ -230,18 +230,26 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
 
     if (env.widgetCompact)
         return;
-    const double yc = y0 + (portrait ? 3.9 * h : h) + 14;
     const Color captionColor = env.palette.text.withOpacity(0.55);
-    context.draw(Text(QStringLiteral("Local · ") + env.palette.name)
-                     .font(Font::system(std::max(0.18 * w, 8.0), FontWeight::semibold, FontDesign::monospaced))
-                     .foregroundColor(captionColor),
-                 PointF(W / 2, yc), UnitPoint::center());
+    const double captionSize = std::max(0.18 * w, 8.0);
+    const Text caption = Text(QStringLiteral("Local · ") + env.palette.name)
+                             .font(Font::system(captionSize, FontWeight::semibold, FontDesign::monospaced))
+                             .foregroundColor(captionColor);
     // The calendar day of the system's own zone, as the caption says "Local".
     const QDate day = date.toQDateTime().toLocalTime().date();
-    context.draw(Text(QLocale::system().toString(day, QLocale::LongFormat).toUpper())
-                     .font(Font::system(std::max(0.28 * w, 10.0), FontWeight::medium, FontDesign::monospaced))
-                     .foregroundColor(captionColor),
-                 PointF(W / 2, yc + 18), UnitPoint::center());
+    const Text dateLine = Text(QLocale::system().toString(day, QLocale::LongFormat).toUpper())
+                              .font(Font::system(std::max(0.28 * w, 10.0), FontWeight::medium, FontDesign::monospaced))
+                              .foregroundColor(captionColor);
+    // Fixed offsets of 14 and 18 points suit a small board only: a larger
+    // housing reaches past them and its captions would lie on its lower edge
+    // and on each other. Each line therefore also keeps clear of what is above it.
+    const double captionHeight = context.resolve(caption).measure().height();
+    const double dateHeight = context.resolve(dateLine).measure().height();
+    const double clearance = 0.25 * captionSize;
+    const double yc = std::max(y0 + (portrait ? 3.9 * h : h) + 14, housing.bottom() + clearance + captionHeight / 2);
+    const double yd = std::max(yc + 18, yc + captionHeight / 2 + clearance + dateHeight / 2);
+    context.draw(caption, PointF(W / 2, yc), UnitPoint::center());
+    context.draw(dateLine, PointF(W / 2, yd), UnitPoint::center());
 }
 
 } // namespace horvex
