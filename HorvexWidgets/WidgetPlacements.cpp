@@ -1,6 +1,7 @@
 #include "WidgetPlacements.h"
 
 #include "Platform/DefaultsStore.h"
+#include "Platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <limits>
 #include <QUuid>
 
 namespace horvex {
@@ -121,6 +122,13 @@ QList<WidgetPlacement> load(const QString& path)
 bool save(const QList<WidgetPlacement>& placements, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // A file that is there but cannot be read may hold every widget the user placed: it is
+    // never replaced by what this host happens to know.
+    if (WholeFile::read(path, std::numeric_limits<qint64>::max()).state == WholeFile::ReadState::unreadable) {
+        qWarning("Rarirad Erud: %s cannot be read; it is left as it is and the widgets are not saved",
+                 qPrintable(path));
+        return false;
+    }
     if (fileIsDamaged(path)) {
         QString aside = path + QStringLiteral(".corrupt");
         for (int n = 1; QFile::exists(aside); ++n)
@@ -138,12 +146,8 @@ bool save(const QList<WidgetPlacement>& placements, const QString& path)
                                  {QStringLiteral("y"), p.position.y()},
                                  {QStringLiteral("configuration"), c}});
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("widgets"), array}})
-                   .toJson(QJsonDocument::Indented));
-    return file.commit();
+    return WholeFile::write(path, QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("widgets"), array}})
+                                      .toJson(QJsonDocument::Indented));
 }
 
 } // namespace WidgetPlacements

@@ -181,6 +181,9 @@ public:
     const QImage& image() const { return m_image; }
     // Continuous drawing on its own timer while on screen (After Dark cards).
     void animate(int intervalMs);
+    // Back to drawing only when out of date; the picture shown is drawn once more at once.
+    void stopAnimating();
+    bool isAnimating() const { return m_animation && m_animation->isActive(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -220,6 +223,8 @@ public:
     QSize minimumSizeHint() const override;
     // Makes every item up to and including this one and returns it (tests, scrolling to a card).
     QWidget* ensureItem(int index);
+    // Places the items again soon: one of them changed its height.
+    void scheduleRelayout();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -230,7 +235,6 @@ protected:
 private:
     void attach();
     void relayout();
-    void scheduleRelayout();
     int itemHeight(int index, int columnWidth) const;
     int rowHeight(int firstIndex, int columns, int columnWidth) const;
     QRect visibleArea() const;

@@ -10,20 +10,75 @@
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/ReduceMotion.h"
+#include "Platform/Symbols.h"
+#include "Platform/ThermalState.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 namespace horvex {
 
 namespace {
 
-constexpr qint64 kContinuousIntervalNs = 1'000'000'000 / 30; // at most 30 frames a second
 const QString kWordClock = QStringLiteral("wordclock");
+
+// What shows in place of a Quellor Home scene whose workspace could not be loaded: a symbol,
+// a title and a description, centred.
+class ContentUnavailableView : public QWidget {
+public:
+    ContentUnavailableView(QString symbol, QString title, QString description, QWidget* parent)
+        : QWidget(parent), m_symbol(std::move(symbol)), m_title(std::move(title)),
+          m_description(std::move(description))
+    {
+        setObjectName(QStringLiteral("quellor-home-unavailable"));
+        setAccessibleName(m_title);
+        setAccessibleDescription(m_description);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.fillRect(rect(), HorvexTheme::background().toQColor());
+        // Sized to the view, so the message reads on a television and in a small preview alike.
+        const double unit = std::clamp(std::min(width(), height()) / 18.0, 9.0, 40.0);
+        const QFont symbolFont = Symbols::font(int(unit * 2.6));
+        QFont title = font();
+        title.setPixelSize(int(unit * 1.3));
+        title.setWeight(QFont::Bold);
+        QFont body = font();
+        body.setPixelSize(int(unit * 0.8));
+        const QFontMetricsF sm(symbolFont), tm(title), bm(body);
+        const double gap = unit * 0.6;
+        const double total = sm.height() + gap + tm.height() + gap * 0.5 + bm.height();
+        double y = (height() - total) / 2;
+        const auto line = [&](const QFont& f, const QColor& c, const QString& text, double h) {
+            p.setFont(f);
+            p.setPen(c);
+            const QFontMetrics fm(f);
+            p.drawText(QRectF(0, y, width(), h), Qt::AlignHCenter | Qt::AlignVCenter,
+                       fm.elidedText(text, Qt::ElideRight, std::max(1, width() - 2 * int(unit))));
+            y += h;
+        };
+        line(symbolFont, QColor(235, 235, 245, 150), Symbols::glyph(m_symbol), sm.height());
+        y += gap;
+        line(title, Qt::white, m_title, tm.height());
+        y += gap * 0.5;
+        line(body, QColor(235, 235, 245, 150), m_description, bm.height());
+    }
+
+private:
+    QString m_symbol, m_title, m_description;
+};
 
 FaceDescriptor descriptorFor(const QString& faceID)
 {
@@ -57,15 +112,29 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
       m_presentation(presentation.normalized()),
       m_settings(settings),
       m_screenData(screenData),
-      m_surface(quellorHomeSurface)
+      m_surface(quellorHomeSurface),
+      m_quellorHomeLoader([] { return QuellorHomeDefaultCatalog::load(); })
 {
     // The view never takes pointer input; its host owns all of it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] { drawDueFrame(); });
+    // Out of sight nothing is drawn; the current picture is drawn the moment it can be seen again.
+    m_exposure = new ViewExposure(this);
+    connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
+        if (seen)
+            tick();
+        else
+            scheduleTick();
+    });
+    // The desktop's reduce-motion setting and the machine's thermal state, as they are now
+    // and as they change.
+    m_reduceMotion = ReduceMotion::shared().on();
+    m_thermallyConstrained = ThermalState::shared().constrained();
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, &SaverPresentationView::setReduceMotion);
+    connect(&ThermalState::shared(), &ThermalState::levelChanged, this,
+            [this] { setThermallyConstrained(ThermalState::shared().constrained()); });
     rebuildContent();
 }
 
@@ -76,6 +145,16 @@ SaverPresentationView::~SaverPresentationView()
 }
 
 // ---- What a host changes ---------------------------------------------------------------
+
+void SaverPresentationView::setQuellorHomeLoader(QuellorHomeLoader loader)
+{
+    if (!loader)
+        return;
+    m_quellorHomeLoader = std::move(loader);
+    rebuildContent();
+    if (isVisible())
+        drawFrame(Date::now());
+}
 
 void SaverPresentationView::setPresentation(const SaverPresentation& presentation)
 {
@@ -141,12 +220,7 @@ bool SaverPresentationView::usesContinuousTimeline() const
     return SaverRenderPolicy::usesContinuousTimeline(faceDescriptor().cadence, m_reduceMotion, m_thermallyConstrained);
 }
 
-int SaverPresentationView::timelineInterval() const
-{
-    if (!m_timer.isActive())
-        return -1;
-    return m_timer.interval();
-}
+int SaverPresentationView::timelineInterval() const { return m_schedule.interval(); }
 
 FaceEnvironment SaverPresentationView::environment() const
 {
@@ -222,11 +296,18 @@ void SaverPresentationView::rebuildContent()
         setAccessibleName(DashboardPresetCatalog::resolved(m_presentation.payloadID).name + QStringLiteral(" dashboard"));
         break;
     case SaverPresentation::Kind::quellorHome:
-        setObjectName(QStringLiteral("quellor-mode-board-") + m_presentation.sceneID);
+        setObjectName(QStringLiteral("quellor-mode-quellor-home-") + m_presentation.sceneID);
+        m_quellorHome.reset();
         try {
-            setAccessibleName(QuellorHomeDefaultCatalog::load().workspace.name + QStringLiteral(" dashboard"));
+            m_quellorHome = m_quellorHomeLoader();
+            setAccessibleName(m_quellorHome->workspace.name + QStringLiteral(" dashboard"));
         } catch (...) {
-            setAccessibleName(QStringLiteral("Quellor Home dashboard"));
+            // A damaged workspace says so, rather than leave an empty board on the screen.
+            setAccessibleName(QStringLiteral("Quellor Home unavailable"));
+            m_content = new ContentUnavailableView(QStringLiteral("rectangle.slash"),
+                                                   QStringLiteral("Quellor Home unavailable"),
+                                                   QStringLiteral("The portable workspace could not be loaded."), this);
+            m_content->setVisible(true);
         }
         break;
     }
@@ -279,14 +360,9 @@ void SaverPresentationView::drawFrame(Date date)
     case SaverPresentation::Kind::quellorHome: {
         m_frame.fill(HorvexTheme::background().toQColor());
         GraphicsContext context(m_frame, ratio);
-        try {
-            QuellorHomeBoardView{QuellorHomeDefaultCatalog::load(), m_presentation.sceneID, m_surface, m_settings,
-                                 m_screenData}
+        if (m_quellorHome)
+            QuellorHomeBoardView{*m_quellorHome, m_presentation.sceneID, m_surface, m_settings, m_screenData}
                 .render(context, size, date, m_reduceMotion);
-        } catch (...) {
-            // A built-in workspace that cannot be read leaves the board empty rather than the screen
-            // unusable; normalisation already keeps such presentations from being chosen.
-        }
         break;
     }
     }
@@ -300,8 +376,12 @@ void SaverPresentationView::drawFrame(Date date)
 
 void SaverPresentationView::drawFrameOffThread(Date date)
 {
-    if (m_frameInFlight)
-        return; // this beat is skipped: the frame before is still being drawn
+    if (m_frameInFlight) {
+        // The frame before is still being drawn: this one starts as soon as that one is shown,
+        // rather than a whole beat later.
+        m_frameOwed = true;
+        return;
+    }
     const QSize canvas = canvasSize();
     if (canvas.width() <= 0 || canvas.height() <= 0)
         return;
@@ -310,19 +390,39 @@ void SaverPresentationView::drawFrameOffThread(Date date)
     QImage target = std::move(m_spareFrame);
     if (target.size() != pixels)
         target = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    const ClockFace* face = faceFor(faceIDFor(m_presentation));
-    const FaceEnvironment env = environment();
     const SizeF size(canvas.width(), canvas.height());
+    // What the drawing thread draws: the face, or a Quellor Home scene (a board of many tiles,
+    // far too dear for the GUI thread once a second).
+    std::function<void(GraphicsContext&)> draw;
+    QColor ground;
+    if (m_presentation.kind == SaverPresentation::Kind::quellorHome) {
+        ground = HorvexTheme::background().toQColor();
+        draw = [sceneID = m_presentation.sceneID, surface = m_surface, settings = m_settings, data = m_screenData,
+                reduceMotion = m_reduceMotion, size, date](GraphicsContext& context) {
+            try {
+                QuellorHomeBoardView{QuellorHomeDefaultCatalog::load(), sceneID, surface, settings, data}.render(
+                    context, size, date, reduceMotion);
+            } catch (...) {
+                // As on the GUI thread: an unreadable built-in workspace leaves the board empty.
+            }
+        };
+    } else {
+        const ClockFace* face = faceFor(faceIDFor(m_presentation));
+        const FaceEnvironment env = environment();
+        ground = env.palette.background.toQColor();
+        draw = [face, env, size, date](GraphicsContext& context) { face->render(context, size, date, env); };
+    }
     const quint64 generation = m_generation;
     m_frameInFlight = true;
     // The GUI thread keeps only putting finished frames on screen, so two or more displays
     // at 30 frames a second draw side by side on their own threads.
-    m_drawer.start([this, face, env, size, ratio, date, generation, target = std::move(target)]() mutable {
+    m_drawer.start([this, draw = std::move(draw), ground, ratio, date, generation,
+                    target = std::move(target)]() mutable {
         target.setDevicePixelRatio(1);
-        target.fill(env.palette.background.toQColor());
+        target.fill(ground);
         {
             GraphicsContext context(target, ratio);
-            face->render(context, size, date, env);
+            draw(context);
         }
         target.setDevicePixelRatio(ratio);
         QMetaObject::invokeMethod(
@@ -331,16 +431,18 @@ void SaverPresentationView::drawFrameOffThread(Date date)
                 m_frameInFlight = false;
                 if (generation != m_generation) {
                     m_spareFrame = std::move(target);
-                    return; // drawn for a face, settings or size that have changed since
+                } else {
+                    m_spareFrame = std::move(m_frame);
+                    m_frame = std::move(target);
+                    m_frameDate = date;
+                    ++m_framesDrawn;
+                    const QString value = accessibilityValue(date);
+                    if (accessibleDescription() != value)
+                        setAccessibleDescription(value);
+                    update();
                 }
-                m_spareFrame = std::move(m_frame);
-                m_frame = std::move(target);
-                m_frameDate = date;
-                ++m_framesDrawn;
-                const QString value = accessibilityValue(date);
-                if (accessibleDescription() != value)
-                    setAccessibleDescription(value);
-                update();
+                if (std::exchange(m_frameOwed, false) && m_schedule.isActive())
+                    drawFrameOffThread(Date::now());
             },
             Qt::QueuedConnection);
     });
@@ -357,43 +459,38 @@ void SaverPresentationView::placeContent(Date date)
 
 void SaverPresentationView::tick()
 {
-    if (m_presentation.kind == SaverPresentation::Kind::face && !m_content && usesContinuousTimeline())
+    if (m_exposure->canBeSeen())
+        drawDueFrame();
+    scheduleTick();
+}
+
+void SaverPresentationView::drawDueFrame()
+{
+    const bool offThread = m_presentation.kind == SaverPresentation::Kind::quellorHome ||
+                           (m_presentation.kind == SaverPresentation::Kind::face && usesContinuousTimeline());
+    if (!m_content && offThread)
         drawFrameOffThread(Date::now());
     else
         drawFrame(Date::now());
-    scheduleTick();
 }
 
 void SaverPresentationView::scheduleTick()
 {
-    m_timer.stop();
-    if (!isVisible() || !usesContinuousTimeline())
-        m_nextBeatNs = 0;
-    if (!isVisible())
+    m_frameOwed = false;
+    if (!m_exposure->canBeSeen()) {
+        m_schedule.stop();
         return;
+    }
     if (usesContinuousTimeline()) {
-        // Frames start on a steady beat 1/30 s apart, counted in nanoseconds from the beat
-        // before (not from when the timer happened to fire), so neither drawing time nor the
-        // timer's whole milliseconds make the rate drift below 30. A beat already missed
-        // starts the beat anew from now instead of rushing frames to catch up.
-        if (!m_tickClock.isValid())
-            m_tickClock.start();
-        const qint64 now = m_tickClock.nsecsElapsed();
-        m_nextBeatNs = m_nextBeatNs ? m_nextBeatNs + kContinuousIntervalNs : now + kContinuousIntervalNs;
-        if (m_nextBeatNs < now)
-            m_nextBeatNs = now;
-        m_timer.start(int(std::max<qint64>(1, (m_nextBeatNs - now + 999'999) / 1'000'000)));
+        m_schedule.start(FrameSchedule::Step::beat);
         return;
     }
-    // A dashboard just after each minute turns, so its clock tile never shows the minute before.
-    if (m_presentation.kind == SaverPresentation::Kind::dashboard) {
-        const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 60000;
-        m_timer.start(int(60000 - ms) + 2);
-        return;
-    }
-    // Once a second, just after the second turns, so the picture changes with the clock.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
-    m_timer.start(int(1000 - ms) + 2);
+    // A dashboard just after each minute turns, so its clock tile never shows the minute before;
+    // a face just after each second turns, or each minute when it shows nothing finer.
+    bool minute = m_presentation.kind == SaverPresentation::Kind::dashboard;
+    if (m_presentation.kind == SaverPresentation::Kind::face && !m_content)
+        minute = faceFor(faceIDFor(m_presentation))->changesOnlyOnTheMinute(environment());
+    m_schedule.start(minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second);
 }
 
 // ---- Lifecycle ---------------------------------------------------------------------------
@@ -414,12 +511,12 @@ void SaverPresentationView::paintEvent(QPaintEvent*)
 void SaverPresentationView::resizeEvent(QResizeEvent*)
 {
     ++m_generation;
-    if (isVisible())
+    if (m_exposure->canBeSeen())
         drawFrame(Date::now());
 }
 
 void SaverPresentationView::showEvent(QShowEvent*) { tick(); }
 
-void SaverPresentationView::hideEvent(QHideEvent*) { m_timer.stop(); }
+void SaverPresentationView::hideEvent(QHideEvent*) { m_schedule.stop(); }
 
 } // namespace horvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Display/QuellorHome/QuellorHomeImporter.h"
 #include "Display/QuellorHome/QuellorHomeWorkspace.h"
 #include "Display/SaverPresentation.h"
 #include "Model/ClockFace.h"
@@ -7,6 +8,8 @@
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
 #include "Platform/FrameDrawer.h"
+#include "Platform/FrameSchedule.h"
+#include "Platform/ViewExposure.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -14,7 +17,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace horvex {
 
@@ -71,8 +76,14 @@ public:
     // Where the picture of a frame at `date` lies in the view: larger than the view by the
     // drift on every side when burn-in shift is on, moved by the drift.
     QRectF pictureRect(Date date) const;
-    // The child that shows a dashboard or Quellor Home scene, when one does.
+    // The child that shows something other than a drawn picture: the "Quellor Home
+    // unavailable" view when the workspace of a Quellor Home scene cannot be loaded.
     QWidget* contentWidget() const { return m_content; }
+    // Where Quellor Home scenes come from: the built-in workspace unless told otherwise
+    // (an imported workspace, or a failing one in tests). The loader throws when the
+    // workspace cannot be loaded.
+    using QuellorHomeLoader = std::function<QuellorHomeImport()>;
+    void setQuellorHomeLoader(QuellorHomeLoader loader);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -85,6 +96,7 @@ private:
     void rebuildContent();
     void scheduleTick();
     void tick();
+    void drawDueFrame();
     // A frame of a continuous face, drawn on this view's own drawing thread and shown when done.
     void drawFrameOffThread(Date date);
     void placeContent(Date date);
@@ -106,10 +118,12 @@ private:
     FrameDrawer m_drawer; // continuous faces draw here, off the GUI thread
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
-    QTimer m_timer;
-    QElapsedTimer m_tickClock;
-    qint64 m_nextBeatNs = 0; // on m_tickClock; 0 while no continuous timeline runs
+    FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
+    ViewExposure* m_exposure = nullptr;
+    bool m_frameOwed = false;  // a beat came while a frame was still drawn: the next starts when it is shown
     QPointer<QWidget> m_content;
+    QuellorHomeLoader m_quellorHomeLoader;
+    std::optional<QuellorHomeImport> m_quellorHome; // the scene's workspace, loaded with the content
 };
 
 } // namespace horvex

@@ -136,8 +136,7 @@ QString WordWeatherFace::conditionName(qint64 code)
     case 80: case 81: case 82: return QStringLiteral("Rain Showers");
     case 85: case 86: return QStringLiteral("Snow Showers");
     case 95: return QStringLiteral("Thunderstorm");
-    // WMO 96 and 99 are thunderstorms that bring hail, not hail alone.
-    case 96: case 99: return QStringLiteral("Thunderstorm with Hail");
+    case 96: case 99: return QStringLiteral("Hailstorm");
     default: return kDash;
     }
 }
@@ -426,7 +425,9 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         return;
     }
 
-    const bool stacked = w < 700;
+    // A tall canvas stacks the panels too: side by side they became two tall columns
+    // of small type.
+    const bool stacked = w < 700 || h > w;
     const RectF words = stacked ? RectF(0, 0, w, h / 2) : RectF(0, 0, 0.525 * w, h);
     const RectF R = stacked ? RectF(0, h / 2, w, h / 2) : RectF(0.525 * w, 0, 0.475 * w, h);
 

@@ -1,5 +1,8 @@
 #include "Platform/CloudKeyValueStore.h"
 
+#include "Platform/DefaultsStore.h"
+#include "Platform/WholeFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -7,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -82,10 +84,39 @@ QString CloudKeyValueStore::fileName() { return QStringLiteral("rarirad-erud.clo
 
 std::unique_ptr<CloudKeyValueStore> CloudKeyValueStore::fromEnvironment(QObject* parent)
 {
-    const QString folder = qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR");
-    if (folder.trimmed().isEmpty())
+    const auto folder = configuredFolder();
+    if (!folder)
         return nullptr;
-    return std::make_unique<CloudKeyValueStore>(folder, parent);
+    return std::make_unique<CloudKeyValueStore>(*folder, parent);
+}
+
+QString CloudKeyValueStore::chosenFolderKey() { return QStringLiteral("rariradErud.syncedFolder"); }
+
+bool CloudKeyValueStore::environmentOverrides()
+{
+    return !qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR").trimmed().isEmpty();
+}
+
+std::optional<QString> CloudKeyValueStore::chosenFolder()
+{
+    const auto chosen = DefaultsStore::standard().string(chosenFolderKey());
+    if (!chosen || chosen->trimmed().isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+bool CloudKeyValueStore::setChosenFolder(const QString& folderPath)
+{
+    if (folderPath.trimmed().isEmpty())
+        return DefaultsStore::standard().removeObject(chosenFolderKey());
+    return DefaultsStore::standard().set(QDir::cleanPath(QDir(folderPath).absolutePath()), chosenFolderKey());
+}
+
+std::optional<QString> CloudKeyValueStore::configuredFolder()
+{
+    if (environmentOverrides())
+        return qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR");
+    return chosenFolder();
 }
 
 CloudKeyValueStore::CloudKeyValueStore(const QString& folderPath, QObject* parent)
@@ -186,15 +217,7 @@ bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonVal
     else
         object.remove(key);
 
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    if (!WholeFile::write(filePath(), QJsonDocument(object).toJson(QJsonDocument::Indented)))
         return false;
     m_known = object;
     const QFileInfo info(filePath());

@@ -1,6 +1,11 @@
 #include "support/TestSupport.h"
 
+#include "Data/ScreenDataStore.h"
+#include "Platform/DefaultsStore.h"
+#include "support/FakeLocationSource.h"
+
 #include <QDir>
+#include <QGeoCoordinate>
 #include <ctime>
 
 namespace horvex::test {
@@ -21,6 +26,27 @@ Date utc(const char* iso)
 QString serviceFixturePath(const QString& fileName)
 {
     return QDir(QStringLiteral(HORVEX_FIXTURES_DIR "/services")).filePath(fileName);
+}
+
+void saveDeviceLocationFix(double lat, double lon)
+{
+    auto fake = std::make_unique<FakeLocationSource>(LocationAuthorization::authorizedWhenInUse);
+    FakeLocationSource* source = fake.get();
+    ScreenDataStore store(ScreenDataStore::sharedSettingsProvider(), 1800, ScreenDataStore::sharedSettingsWriter(),
+                          std::move(fake));
+    store.start();
+    source->deliver({QGeoCoordinate(lat, lon)});
+}
+
+HorvexSettings settingsOnDisk()
+{
+    const QJsonObject file = DefaultsStore::readObject(HorvexSettings::sharedDefaults().filePath(), nullptr);
+    const auto data = DefaultsStore::dataValue(file.value(HorvexSettings::storageKey()));
+    try {
+        return data ? HorvexSettings::decode(*data) : HorvexSettings();
+    } catch (const Failure<SettingsDecodingError>&) {
+        return HorvexSettings();
+    }
 }
 
 } // namespace horvex::test

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
 
 namespace horvex::test {
@@ -15,5 +16,13 @@ Date utc(const char* iso);
 
 // The fixtures folder of the repository's shared service recordings.
 QString serviceFixturePath(const QString& fileName);
+
+// A device location fix taken the way the application's data store takes one (a location
+// source reports it) and saved into the shared settings: the other writer of two-writer tests.
+void saveDeviceLocationFix(double lat, double lon);
+
+// The settings record in the shared suite's file as it is on disk, without this process's
+// changes that still wait for the lock; the defaults when none is readable.
+HorvexSettings settingsOnDisk();
 
 } // namespace horvex::test
