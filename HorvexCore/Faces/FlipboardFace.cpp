@@ -230,18 +230,28 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
 
     if (env.widgetCompact)
         return;
-    const double yc = y0 + (portrait ? 3.9 * h : h) + 14;
     const Color captionColor = env.palette.text.withOpacity(0.55);
-    context.draw(Text(QStringLiteral("Local · ") + env.palette.name)
-                     .font(Font::system(std::max(0.18 * w, 8.0), FontWeight::semibold, FontDesign::monospaced))
-                     .foregroundColor(captionColor),
-                 PointF(W / 2, yc), UnitPoint::center());
+    const double captionSize = std::max(0.18 * w, 8.0);
+    const Text caption = Text(QStringLiteral("Local · ") + env.palette.name)
+                             .font(Font::system(captionSize, FontWeight::semibold, FontDesign::monospaced))
+                             .foregroundColor(captionColor);
     // The calendar day of the system's own zone, as the caption says "Local".
     const QDate day = date.toQDateTime().toLocalTime().date();
+    const Text dateText = Text(QLocale::system().toString(day, QLocale::LongFormat).toUpper())
+                              .font(Font::system(std::max(0.28 * w, 10.0), FontWeight::medium, FontDesign::monospaced));
+    // Fixed offsets of 14 and 18 points suit a small board only: a larger
+    // housing reaches past them and its captions would lie on its lower edge
+    // and on each other. Each line therefore also keeps clear of what is above it.
+    const double captionHeight = context.resolve(caption).measure().height();
+    const double dateHeight = context.resolve(dateText).measure().height();
+    const double clearance = 0.25 * captionSize;
+    const double yc = std::max(y0 + (portrait ? 3.9 * h : h) + 14, housing.bottom() + clearance + captionHeight / 2);
+    const double yd = std::max(yc + 18, yc + captionHeight / 2 + clearance + dateHeight / 2);
+    context.draw(caption, PointF(W / 2, yc), UnitPoint::center());
     // The dark text of the dark palettes (Solari, Amber) is lost where the date lies
     // on the bare background rather than on the housing: there it takes the cards'
     // light colour as far as it needs to read.
-    const PointF dateAt(W / 2, yc + 18);
+    const PointF dateAt(W / 2, yd);
     Color ground = env.palette.background;
     if (housing.contains(dateAt)) {
         const double t = std::clamp((dateAt.y() - housing.top()) / housing.height(), 0.0, 1.0);
@@ -250,10 +260,8 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
                        housingHigh.green + t * (low.green - housingHigh.green),
                        housingHigh.blue + t * (low.blue - housingHigh.blue));
     }
-    context.draw(Text(QLocale::system().toString(day, QLocale::LongFormat).toUpper())
-                     .font(Font::system(std::max(0.28 * w, 10.0), FontWeight::medium, FontDesign::monospaced))
-                     .foregroundColor(captionColor.readableOn(ground, env.palette.accent)),
-                 dateAt, UnitPoint::center());
+    context.draw(Text(dateText).foregroundColor(captionColor.readableOn(ground, env.palette.accent)), dateAt,
+                 UnitPoint::center());
 }
 
 } // namespace horvex

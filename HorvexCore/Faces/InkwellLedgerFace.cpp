@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace horvex {
@@ -195,7 +196,12 @@ QString InkwellLedgerFace::weatherSummary(const WeatherData& weather, bool fahre
         sky = QStringLiteral("a nearby storm");
     else
         sky = QStringLiteral("changeable weather");
-    return QString::asprintf("%.0f", t) + (fahrenheit ? QStringLiteral("\u00B0F") : QStringLiteral("\u00B0C"))
+    // The C library's "%.0f": an exact half goes to its even neighbour (22.5
+    // reads 22, 23.5 reads 24) and a reading just below zero keeps its sign
+    // (-0). Qt's own formatting takes halves away from zero.
+    std::array<char, 400> digits{};  // room for the longest double written whole
+    std::snprintf(digits.data(), digits.size(), "%.0f", t);
+    return QString::fromLatin1(digits.data()) + (fahrenheit ? QStringLiteral("\u00B0F") : QStringLiteral("\u00B0C"))
         + QStringLiteral(", ") + sky;
 }
 

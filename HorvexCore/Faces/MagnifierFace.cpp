@@ -28,12 +28,16 @@ const FaceDescriptor& MagnifierFace::descriptor()
 
 MagnifierFace::Positions MagnifierFace::positions(Date date, bool useUTC, bool reducedMotion)
 {
+    // Each tape rests on its value and moves only into the next one, in the
+    // closing part of the second in which that value ends: the lens reads the
+    // time all the while, rather than drifting off it as the step goes by.
     const ClockTime t(date, useUTC);
     const double f = reducedMotion ? 0.0 : date.fractionOfSecond();
+    const double move = std::clamp((f - (1 - stepLength)) / stepLength, 0.0, 1.0);
     Positions p;
-    p.seconds = t.second + f;
-    p.minutes = t.minute + p.seconds / 60;
-    p.hours = t.hour + p.minutes / 60;
+    p.seconds = t.second + move;
+    p.minutes = t.minute + (t.second == 59 ? move : 0.0);
+    p.hours = t.hour + (t.second == 59 && t.minute == 59 ? move : 0.0);
     return p;
 }
 

@@ -14,7 +14,11 @@ public:
     const FaceDescriptor& faceDescriptor() const override { return descriptor(); }
     void render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const override;
 
-    // Where each tape stands, in steps of its own unit (hours, minutes, seconds).
+    // The share of a second a tape takes to move into its next value; it rests
+    // on its value the rest of the time.
+    static constexpr double stepLength = 0.3;
+    // Where each tape stands, in steps of its own unit (hours, minutes, seconds):
+    // the value, plus how far the move into the next value has come.
     struct Positions {
         double hours = 0;
         double minutes = 0;

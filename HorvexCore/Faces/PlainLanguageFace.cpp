@@ -75,7 +75,8 @@ const FaceDescriptor& PlainLanguageFace::descriptor()
 
 QString PlainLanguageFace::numberWords(int n)
 {
-    const int m = std::abs(n);
+    // Wide enough for the magnitude of every int, the least one included.
+    const qint64 m = std::abs(qint64(n));
     QString words;
     if (m <= 19) {
         words = QString::fromLatin1(unitWords()[size_t(m)]);
@@ -86,7 +87,7 @@ QString PlainLanguageFace::numberWords(int n)
     } else if (m <= 1999) {
         words = QString::fromLatin1(unitWords()[size_t(m / 100)]) + QStringLiteral(" hundred");
         if (m % 100 != 0)
-            words += QLatin1Char(' ') + numberWords(m % 100);
+            words += QLatin1Char(' ') + numberWords(int(m % 100));
     } else {
         // Beyond any temperature: plain digits.
         words = QString::number(m);
@@ -165,13 +166,12 @@ int PlainLanguageFace::displayTemperature(double celsius, bool fahrenheit)
 
 QString PlainLanguageFace::weatherPhrase(const std::optional<WeatherData>& weather, bool fahrenheit)
 {
-    double t = 23, w = 9;
-    QString sky = QStringLiteral("partly cloudy");
-    if (weather) {
-        t = weather->temperatureC;
-        sky = skyWord(int(std::clamp<qint64>(weather->weatherCode, -1, 1000)));
-        w = weather->windSpeedKph.value_or(9);
-    }
+    // Without a reading the sentence says so, rather than a sky, a warmth and
+    // a wind nobody measured.
+    if (!weather)
+        return QStringLiteral("No weather report just now.");
+    const double t = weather->temperatureC;
+    QString sky = skyWord(int(std::clamp<qint64>(weather->weatherCode, -1, 1000)));
     if (!sky.isEmpty())
         sky[0] = sky[0].toUpper();
     const QString feel = t <= 0 ? QStringLiteral("freezing")
@@ -181,12 +181,17 @@ QString PlainLanguageFace::weatherPhrase(const std::optional<WeatherData>& weath
         : t < 27                ? QStringLiteral("warm")
         : t < 33                ? QStringLiteral("hot")
                                 : QStringLiteral("sweltering");
-    const QString wind = w < 3 ? QStringLiteral("the air dead still")
-        : w < 12               ? QStringLiteral("a light breeze")
-        : w < 25               ? QStringLiteral("a steady wind")
-                               : QStringLiteral("a brisk wind");
-    return sky + QStringLiteral(" and ") + feel + QStringLiteral(", about ")
-        + numberWords(displayTemperature(t, fahrenheit)) + QStringLiteral(" degrees, with ") + wind + QLatin1Char('.');
+    QString phrase = sky + QStringLiteral(" and ") + feel + QStringLiteral(", about ")
+        + numberWords(displayTemperature(t, fahrenheit)) + QStringLiteral(" degrees");
+    // A reading without the wind says nothing of the wind.
+    if (const std::optional<double> w = weather->windSpeedKph) {
+        phrase += QStringLiteral(", with ");
+        phrase += *w < 3 ? QStringLiteral("the air dead still")
+            : *w < 12    ? QStringLiteral("a light breeze")
+            : *w < 25    ? QStringLiteral("a steady wind")
+                         : QStringLiteral("a brisk wind");
+    }
+    return phrase + QLatin1Char('.');
 }
 
 QList<PlainLanguageFace::PhraseToken> PlainLanguageFace::timeTokens(const QString& phrase)

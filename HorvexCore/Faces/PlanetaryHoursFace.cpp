@@ -2,7 +2,6 @@
 
 #include "Faces/StillLayer.h"
 #include "Model/Astro.h"
-#include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
 #include <QHash>
@@ -165,14 +164,14 @@ Color PlanetaryHoursFace::color(const QString& planet)
     return Color::rgb255(207, 232, 255);
 }
 
-std::optional<PlanetaryHoursFace::Hours> PlanetaryHoursFace::hours(Date t, double lat, double lon)
+std::optional<PlanetaryHoursFace::Hours> PlanetaryHoursFace::hours(Date t, double lat, double lon, const QTimeZone& zone)
 {
     const Astro::SolarDayState today = Astro::daylightState(t, lat, lon);
     if (!today.window())
         return std::nullopt;
     const Date sunrise = today.window()->sunrise;
     const Date sunset = today.window()->sunset;
-    Date start, set, weekdayDate;
+    Date start, set;
     std::optional<Date> nextRise;
     if (t >= sunrise) {
         start = sunrise;
@@ -180,7 +179,6 @@ std::optional<PlanetaryHoursFace::Hours> PlanetaryHoursFace::hours(Date t, doubl
         const Astro::SolarDayState tomorrow = Astro::daylightState(t.addingTimeInterval(86400), lat, lon);
         if (tomorrow.window())
             nextRise = tomorrow.window()->sunrise;
-        weekdayDate = t;
     } else {
         const Astro::SolarDayState yesterday = Astro::daylightState(t.addingTimeInterval(-86400), lat, lon);
         if (!yesterday.window())
@@ -188,15 +186,19 @@ std::optional<PlanetaryHoursFace::Hours> PlanetaryHoursFace::hours(Date t, doubl
         start = yesterday.window()->sunrise;
         set = yesterday.window()->sunset;
         nextRise = sunrise;
-        weekdayDate = t.addingTimeInterval(-86400);
     }
     if (!nextRise)
         return std::nullopt;
     const double D = set.timeIntervalSince(start);
     const double N = nextRise->timeIntervalSince(set);
 
+    // The day belongs to the weekday its sunrise fell on at the place. The
+    // device's zone may be hours away from the place's, and the instant itself
+    // crosses midnight within the night, so neither may name the day.
+    const double meanSolarOffset = std::isfinite(lon) ? std::clamp(lon, -180.0, 180.0) * 240 : 0;
+    const QTimeZone dayZone = zone.isValid() ? zone : QTimeZone(int(std::lround(meanSolarOffset)));
     // Weekdays 1 = Sunday ... 7 = Saturday; Qt counts Monday = 1 ... Sunday = 7.
-    const int dayOfWeek = weekdayDate.toQDateTime().toTimeZone(ClockTime::calendar(false)).date().dayOfWeek();
+    const int dayOfWeek = start.toQDateTime().toTimeZone(dayZone).date().dayOfWeek();
     const int weekday = dayOfWeek % 7 + 1;
     const int k = (weekday - 1 + 7) % 7;
     Hours result;
@@ -222,6 +224,16 @@ std::optional<PlanetaryHoursFace::Hours> PlanetaryHoursFace::hours(Date t, doubl
         result.segs.push_back(seg);
     }
     return result;
+}
+
+QTimeZone PlanetaryHoursFace::placeZone(const GeoLocation& place)
+{
+    if (place.timeZoneIdentifier) {
+        QTimeZone zone(place.timeZoneIdentifier->toUtf8());
+        if (zone.isValid())
+            return zone;
+    }
+    return QTimeZone();
 }
 
 int PlanetaryHoursFace::activeIndex(const Hours& hours, Date at)
@@ -255,10 +267,12 @@ void PlanetaryHoursFace::render(GraphicsContext& context, SizeF size, Date date,
 
     double lat = 40.71, lon = -74.01;
     QString label = QStringLiteral("New York");
+    QTimeZone zone(QByteArrayLiteral("America/New_York"));
     if (env.data && env.data->location) {
         lat = env.data->location->lat;
         lon = env.data->location->lon;
         label = env.data->location->label;
+        zone = placeZone(*env.data->location);
     }
 
     const PointF c(0.5 * w, (env.widgetCompact ? 0.46 : 0.4) * h);
@@ -271,7 +285,7 @@ void PlanetaryHoursFace::render(GraphicsContext& context, SizeF size, Date date,
     const double symbolSize = std::max(0.1 * R, 11.0);
     const double smallSize = std::max(std::min(0.034 * h, 0.03 * w), 10.0);
 
-    const std::optional<Hours> day = hours(date, lat, lon);
+    const std::optional<Hours> day = hours(date, lat, lon, zone);
     if (!day) {
         context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
         const double T = (env.widgetCompact ? 0.08 : 0.05) * m;
@@ -290,8 +304,9 @@ void PlanetaryHoursFace::render(GraphicsContext& context, SizeF size, Date date,
     // The ring and the ruling planet change only when the planetary hour does:
     // kept as one picture per day's hours, active hour and palette.
     struct RingTag;
-    using RingKey = std::tuple<int, double, double, double, QRgb, QRgb, QRgb, bool>;
+    using RingKey = std::tuple<int, QString, double, double, double, QRgb, QRgb, QRgb, bool>;
     const RingKey ringKey{active,
+                          day->ruler,
                           day->rise.secondsSinceReferenceDate,
                           day->set.secondsSinceReferenceDate,
                           day->segs.empty() ? 0.0 : day->segs.back().end.secondsSinceReferenceDate,

@@ -3,6 +3,7 @@
 #include "Model/ClockFace.h"
 
 #include <QStringList>
+#include <QTimeZone>
 
 #include <optional>
 #include <vector>
@@ -37,8 +38,13 @@ public:
     // The planet's symbol, "?" for a name that is not a planet.
     static QString planetSymbol(const QString& planet);
     static Color color(const QString& planet);
-    // The planetary day holding an instant; absent in polar conditions.
-    static std::optional<Hours> hours(Date at, double lat, double lon);
+    // The planetary day holding an instant; absent in polar conditions. Its ruler
+    // is the weekday of the sunrise that began it, read in the place's zone; an
+    // invalid zone stands for the place's mean solar time.
+    static std::optional<Hours> hours(Date at, double lat, double lon, const QTimeZone& zone = QTimeZone());
+    // The zone a place's weekdays are read in: its own when known and valid,
+    // otherwise invalid (mean solar time at its longitude).
+    static QTimeZone placeZone(const GeoLocation& place);
     // Index of the hour holding the instant, -1 when none does.
     static int activeIndex(const Hours& hours, Date at);
     // "1H 30M", "25M": the remaining time of an hour.

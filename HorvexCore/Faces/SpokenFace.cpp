@@ -218,11 +218,21 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
         return lines;
     };
 
+    // A line outgrows the width only when one word alone is wider than it.
+    const auto widestWord = [](const std::vector<Line>& lines) {
+        double widest = 0;
+        for (const Line& line : lines)
+            for (const Placed& placed : line)
+                widest = std::max(widest, placed.width);
+        return widest;
+    };
     double F = std::max(minimumSize, std::min(0.16 * W, 0.18 * H));
     std::vector<Line> lines = layOut(F);
     for (int reduction = 0; reduction < maximumReductions; ++reduction) {
         const double blockHeight = double(lines.size()) * 1.08 * F;
-        if (!(blockHeight > availableHeight) || !(F > minimumSize))
+        // Too tall, or a long number word ("twenty-seven") running off both sides.
+        const bool fits = !(blockHeight > availableHeight) && !(widestWord(lines) > availableWidth);
+        if (fits || !(F > minimumSize))
             break;
         F *= 0.92;
         lines = layOut(F);

@@ -25,28 +25,65 @@ const FaceDescriptor& TideFace::descriptor()
 
 namespace {
 
-// The model level with the clock's zone already looked up: a frame evaluates the
-// model a few hundred times, and the zone does not change within one frame. The
-// wall-clock seconds are read exactly as ClockTime reads them.
-double modelLevel(Date date, const QTimeZone& zone)
+constexpr double twoPi = 6.283185307179586;
+// Half the model's window for its turning points: seven hours either side.
+constexpr double turnReach = 25200;
+
+// The model's phase: the clock's seconds as one continuous count, so the level
+// flows on through midnight. The zone's standard offset keeps the local and the
+// UTC reading apart without a step at a change to or from summer time. The zone
+// is looked up once per frame, as a frame evaluates the model a few hundred times.
+double standardOffset(Date date, const QTimeZone& zone)
 {
-    double s = 0;
     const double x = date.unixSeconds();
-    if (std::isfinite(x) && std::abs(std::floor(x)) <= 9.0e12) {
-        const qint64 secs = qint64(std::floor(x));
-        const int offset = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()));
-        qint64 secOfDay = (secs + offset) % 86400;
-        if (secOfDay < 0)
-            secOfDay += 86400;
-        s = double(secOfDay);
-    }
-    double f = std::isfinite(x) ? x - std::trunc(x) : 0.0;
-    if (f < 0)
-        f += 1;
-    const double theta = (s + f) * 6.283185307179586;
+    if (!std::isfinite(x) || std::abs(x) > 9.0e12)
+        return 0;
+    return zone.standardTimeOffset(QDateTime::fromSecsSinceEpoch(qint64(std::floor(x)), QTimeZone::utc()));
+}
+
+double modelPhase(Date date, const QTimeZone& zone)
+{
+    const double x = date.unixSeconds();
+    if (!std::isfinite(x))
+        return 0;
+    return (x + standardOffset(date, zone)) * twoPi;
+}
+
+double levelAt(double theta)
+{
     double level = 1.1 * std::sin(theta / 43200.0 + 1.9) + 3.8 * std::sin(theta / 44714.0 + 0.7);
     level += 0.6 * std::sin(theta / 80485.2);
     return level;
+}
+
+// The level's rate of change, in the same terms: its sign says rising or falling.
+double slopeAt(double theta)
+{
+    return 1.1 / 43200.0 * std::cos(theta / 43200.0 + 1.9) + 3.8 / 44714.0 * std::cos(theta / 44714.0 + 0.7) +
+        0.6 / 80485.2 * std::cos(theta / 80485.2);
+}
+
+double modelLevel(Date date, const QTimeZone& zone)
+{
+    return levelAt(modelPhase(date, zone));
+}
+
+// Of the turns after an instant, the most telling: one within six hours gains 2
+// on its level's size; on equal scores the earlier stays.
+std::optional<TideFace::TideEvent> mostTellingAhead(const QList<TideFace::TideEvent>& turns, Date after)
+{
+    std::optional<TideFace::TideEvent> best;
+    double bestScore = 0;
+    for (const TideFace::TideEvent& turn : turns) {
+        if (!(turn.time > after) || !(turn.time.timeIntervalSince(after) < turnReach))
+            continue;
+        const double score = turn.time.timeIntervalSince(after) < 21600 ? std::abs(turn.value) + 2 : std::abs(turn.value);
+        if (!best || score > bestScore) {
+            best = turn;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -76,32 +113,48 @@ TideFace::Curve TideFace::tideCurve(Date centre, double windowHours, int samples
     return curve;
 }
 
+QList<TideFace::TideEvent> TideFace::modelTurns(Date from, Date to, bool useUTC)
+{
+    QList<TideEvent> turns;
+    const double length = to.timeIntervalSince(from);
+    // A tide turns hours apart; ten minutes between looks misses none. Beyond
+    // a few days the question has no use, and is not answered.
+    if (!(length > 0) || length > 7 * 86400.0)
+        return turns;
+    const QTimeZone zone = ClockTime::calendar(useUTC);
+    const double offset = standardOffset(from, zone);
+    const auto slope = [&](double t) { return slopeAt((t + offset) * twoPi); };
+    const double t0 = from.unixSeconds();
+    const double t1 = to.unixSeconds();
+    double a = t0;
+    double slopeA = slope(a);
+    while (a < t1) {
+        const double b = std::min(a + 600, t1);
+        const double slopeB = slope(b);
+        if ((slopeA > 0 && slopeB <= 0) || (slopeA < 0 && slopeB >= 0)) {
+            // Halve the interval until the turn is pinned to well under a millisecond.
+            double lo = a, hi = b;
+            for (int i = 0; i < 24; ++i) {
+                const double mid = 0.5 * (lo + hi);
+                if ((slope(mid) > 0) == (slopeA > 0))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            const double t = 0.5 * (lo + hi);
+            const Date when = Date::fromUnix(t);
+            if (t > t0 && t < t1)
+                turns.append(TideEvent{slopeA > 0 ? QStringLiteral("H") : QStringLiteral("L"), when, modelLevel(when, zone)});
+        }
+        a = b;
+        slopeA = slopeB;
+    }
+    return turns;
+}
+
 std::optional<TideFace::TideEvent> TideFace::nextEvent(Date after, bool useUTC)
 {
-    const Curve curve = tideCurve(after, 14, 200, useUTC);
-    const QList<CurveSample>& p = curve.points;
-    const qsizetype count = p.size();
-    if (count < 5)
-        return std::nullopt;
-    std::optional<TideEvent> best;
-    double bestScore = 0;
-    for (qsizetype i = 2; i <= count - 3; ++i) {
-        if (!(p[i].t > after))
-            continue;
-        QString type;
-        if (p[i].v > p[i - 1].v && p[i].v > p[i + 1].v)
-            type = QStringLiteral("H");
-        else if (p[i].v < p[i - 1].v && p[i].v < p[i + 1].v)
-            type = QStringLiteral("L");
-        else
-            continue;
-        const double score = p[i].t.timeIntervalSince(after) < 21600 ? std::abs(p[i].v) + 2 : std::abs(p[i].v);
-        if (!best || score > bestScore) {
-            best = TideEvent{type, p[i].t, p[i].v};
-            bestScore = score;
-        }
-    }
-    return best;
+    return mostTellingAhead(modelTurns(after, after.addingTimeInterval(turnReach), useUTC), after);
 }
 
 // ---- Station -------------------------------------------------------------------
@@ -172,7 +225,10 @@ TideFace::Reading TideFace::reading(SizeF size, Date date, const FaceEnvironment
     r.samples = curve.points;
     r.level = curve.current;
     r.rising = tideHeight(date.addingTimeInterval(60), env.useUTC) >= r.level;
-    r.next = nextEvent(date, env.useUTC);
+    // One search for the turns serves the chart's marks and the reading of the
+    // next one, so the two agree to the minute.
+    r.turns = modelTurns(date.addingTimeInterval(-turnReach), date.addingTimeInterval(turnReach), env.useUTC);
+    r.next = mostTellingAhead(r.turns, date);
     r.stale = false;
     r.unit = QStringLiteral("FT");
     return r;
@@ -389,28 +445,26 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     // 10. Turning points.
     const Color dotColor = text.withOpacity(0.85);
     const Color turnColor = text.withOpacity(0.72);
-    for (qsizetype i = 1; i + 1 < r.samples.size(); ++i) {
-        const double v = r.samples[i].v, previous = r.samples[i - 1].v, next = r.samples[i + 1].v;
-        bool marked;
-        if (r.station) {
-            marked = (v > previous && v >= next) || (v < previous && v <= next);
-        } else {
-            if (std::abs(r.samples[i].t.timeIntervalSince(date)) > 25200)
-                continue;
-            marked = (v > previous && v > next) || (v < previous && v < next);
-        }
-        if (!marked)
-            continue;
-        const PointF p = points[i];
+    const auto mark = [&](PointF p, bool high, Date t) {
         context.fill(Path::ellipse(RectF(p.x() - 3.5, p.y() - 3.5, 7, 7)), Shading::color(dotColor));
         if (showReadings) {
-            const bool high = v > previous;
             const QString type = high ? QStringLiteral("H") : QStringLiteral("L");
             const double dy = l.turnFactor * (high ? -16.0 : 22.0);
-            context.draw(label(type + QLatin1Char(' ') + TideFace::compactTime(r.samples[i].t), l.turnSize,
-                               FontWeight::semibold, turnColor),
+            context.draw(label(type + QLatin1Char(' ') + TideFace::compactTime(t), l.turnSize, FontWeight::semibold, turnColor),
                          PointF(p.x(), p.y() + dy), UnitPoint::center());
         }
+    };
+    if (r.station) {
+        for (qsizetype i = 1; i + 1 < r.samples.size(); ++i) {
+            const double v = r.samples[i].v, previous = r.samples[i - 1].v, next = r.samples[i + 1].v;
+            if ((v > previous && v >= next) || (v < previous && v <= next))
+                mark(points[i], v > previous, r.samples[i].t);
+        }
+    } else {
+        // The model's turns where they truly fall, inside the drawn curve.
+        for (const TideFace::TideEvent& turn : r.turns)
+            if (turn.time > first && turn.time < r.samples.last().t)
+                mark(PointF(xOf(turn.time), yOf(turn.value)), turn.type == u"H", turn.time);
     }
 
     // 11. Grid.

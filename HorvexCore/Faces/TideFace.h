@@ -27,7 +27,8 @@ public:
         double current = 0;
         QList<CurveSample> points;
     };
-    // "H" for high water, "L" for low water, at the sample where the water turns.
+    // "H" for high water, "L" for low water, where the water turns: a station's
+    // point, or the model's own turning instant.
     struct TideEvent {
         QString type;
         Date time;
@@ -39,8 +40,8 @@ public:
     const FaceDescriptor& faceDescriptor() const override { return descriptor(); }
     void render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const override;
 
-    // The harmonic model: three tidal terms of the wall-clock seconds of the day,
-    // so the level restarts (and jumps) at every midnight of the chosen zone.
+    // The harmonic model: three tidal terms of the clock's seconds, counted on
+    // without a break through midnight (in the zone's standard time, or UTC).
     static double tideHeight(Date date, bool useUTC);
     // Rising when the level a minute later is at least the level now.
     static bool isRising(Date date, bool useUTC);
@@ -50,6 +51,9 @@ public:
     // The most telling turning point of the model within seven hours ahead;
     // turns in the next six hours win over farther ones.
     static std::optional<TideEvent> nextEvent(Date after, bool useUTC);
+    // Every high and low water of the model strictly between two instants (at
+    // most a week apart), in order, at the instant the water turns.
+    static QList<TideEvent> modelTurns(Date from, Date to, bool useUTC);
 
     // Station points: the height at an instant, linear between neighbours and
     // held beyond either end; absent only for no points.
@@ -68,6 +72,8 @@ public:
         double level = 0;
         bool rising = true;
         std::optional<TideEvent> next;
+        // The model's turns within seven hours either side; the station's are its points.
+        QList<TideEvent> turns;
         bool stale = false;
         QString unit;
     };

@@ -25,8 +25,8 @@ struct CalendarReading {
     int weekday = 1;      // 1 = Sunday ... 7 = Saturday
     int day = 1;
     int daysInMonth = 30;
-    int week = 1;         // ISO week of the week-based year
-    int weeksInWeekYear = 52;
+    int week = 1;         // week of the calendar year, Monday to Sunday, 1 January in week 1
+    int weeksInYear = 53;
     int month = 1;
     int dayOfYear = 1;
     int daysInYear = 365;
@@ -50,12 +50,14 @@ CalendarReading readCalendar(Date date, bool useUTC)
     r.dayOfYear = d.dayOfYear();
     r.daysInYear = d.daysInYear();
     r.year = d.year();
-    int weekYear = r.year;
-    r.week = d.weekNumber(&weekYear);
-    // 28 December always lies in the last week of its week-based year.
-    r.weeksInWeekYear = QDate(weekYear, 12, 28).weekNumber();
-    if (r.weeksInWeekYear <= 0)
-        r.weeksInWeekYear = 52;
+    // Weeks of the calendar year, not of the ISO week-based year: that one
+    // still counts late December's week 1 or early January's week 53 to the
+    // neighbouring year, which would show a full ring on 1 January.
+    const int firstWeekday = QDate(r.year, 1, 1).dayOfWeek();  // 1 = Monday
+    if (firstWeekday >= 1) {
+        r.week = (r.dayOfYear - 1 + firstWeekday - 1) / 7 + 1;
+        r.weeksInYear = (r.daysInYear - 1 + firstWeekday - 1) / 7 + 1;
+    }
     return r;
 }
 
@@ -89,11 +91,9 @@ QList<YearFace::Ring> YearFace::rings(Date date, bool useUTC)
     const ClockTime t(date, useUTC);
     const CalendarReading c = readCalendar(date, useUTC);
     const double d = double(t.hour * 3600 + t.minute * 60 + t.second) / 86400.0;
-    // The week ring counts weeks of the week-based year and is full only in
-    // its last week, 52 or 53. Dividing by a fixed 52 would fill it a week
-    // early in long years, and a week number that restarts inside late
-    // December would empty it at the very end of the year.
-    const double week = std::min(double(c.week) / double(c.weeksInWeekYear), 1.0);
+    // The week ring fills through the weeks the year touches, 53 or 54, and is
+    // full only in the last of them: near empty on 1 January beside the year.
+    const double week = std::min(double(c.week) / double(c.weeksInYear), 1.0);
     return {
         {u"SEC"_s, t.second / 60.0},
         {u"MIN"_s, (t.minute + t.second / 60.0) / 60.0},

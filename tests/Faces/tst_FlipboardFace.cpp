@@ -82,6 +82,51 @@ double maskDifference(const std::vector<bool>& a, const std::vector<bool>& b)
 class TestFlipboardFace : public QObject {
     Q_OBJECT
 private slots:
+    // The captions stand below the housing at every size: none of their ink on
+    // its lower part (whose rows are each one even tone), and both lines drawn.
+    void captionsBelowTheHousing_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("400x300") << QSize(400, 300);
+        QTest::newRow("600x400") << QSize(600, 400);
+        QTest::newRow("1200x800") << QSize(1200, 800);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+        QTest::newRow("portrait") << QSize(1080, 1920);
+    }
+    void captionsBelowTheHousing()
+    {
+        QFETCH(QSize, size);
+        const FaceEnvironment env = environment();
+        const QImage image = render(size, utc("2024-05-01T18:07:05Z"), env);
+        const double W = size.width(), H = size.height();
+        const bool portrait = H > 1.35 * W;
+        const double w = portrait ? std::min(0.82 * W, 0.78 * H) / 6.8 : std::min(0.92 * W, 0.72 * H) / 6.8;
+        const double h = 1.45 * w, J = 0.22 * w;
+        const double x0 = (W - 7.28 * w) / 2, y0 = (H - h) / 2;
+        const double bottom = y0 + h + J + (portrait ? 2.6 * h : 0);
+        // Below the lowest cells, inside the housing and clear of its rounded corners.
+        const int top = int(std::ceil(y0 + (portrait ? 3.6 * h : h) + 0.3 * J)), last = int(bottom) - 2;
+        QVERIFY(last > top);
+        for (int y = top; y <= last; ++y) {
+            const QColor edge = image.pixelColor(int(x0 + 0.3 * w), y);
+            for (int x = int(x0 + 0.3 * w); x < int(x0 + 7.28 * w - 0.3 * w); ++x)
+                QVERIFY2(test::colorNear(image.pixelColor(x, y), edge, 3),
+                         qPrintable(QStringLiteral("caption ink on the housing at %1,%2").arg(x).arg(y)));
+        }
+        // Both captions are drawn below it: two bands of ink rows.
+        const QColor ground = env.palette.background.toQColor();
+        int bands = 0;
+        bool inBand = false;
+        for (int y = int(bottom) + 2; y < size.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < size.width() && !ink; ++x)
+                ink = !test::colorNear(image.pixelColor(x, y), ground, 4);
+            bands += ink && !inBand;
+            inBand = ink;
+        }
+        QCOMPARE(bands, 2);
+    }
+
     void initTestCase() { test::setTimeZone("America/New_York"); }
 
     void descriptor()

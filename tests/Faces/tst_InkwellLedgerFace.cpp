@@ -158,6 +158,14 @@ private slots:
         QTest::newRow("storm") << 25.0 << 99 << false << QStringLiteral("25\u00B0C, a nearby storm");
         QTest::newRow("minus zero") << -0.3 << 0 << false << QStringLiteral("-0\u00B0C, clear sky");
         QTest::newRow("F") << 22.8 << 3 << true << QStringLiteral("73\u00B0F, a partly clouded sky");
+        // Exact halves go to the even neighbour, either side of zero.
+        QTest::newRow("22.5") << 22.5 << 0 << false << QStringLiteral("22\u00B0C, clear sky");
+        QTest::newRow("23.5") << 23.5 << 0 << false << QStringLiteral("24\u00B0C, clear sky");
+        QTest::newRow("-2.5") << -2.5 << 0 << false << QStringLiteral("-2\u00B0C, clear sky");
+        QTest::newRow("0.5") << 0.5 << 0 << false << QStringLiteral("0\u00B0C, clear sky");
+        QTest::newRow("-0.5") << -0.5 << 0 << false << QStringLiteral("-0\u00B0C, clear sky");
+        QTest::newRow("just above a half") << 22.500001 << 0 << false << QStringLiteral("23\u00B0C, clear sky");
+        QTest::newRow("F exact half") << 2.5 << 0 << true << QStringLiteral("36\u00B0F, clear sky");  // 36.5 °F
     }
     void weatherSummary()
     {

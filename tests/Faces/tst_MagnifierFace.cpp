@@ -81,11 +81,6 @@ double lensMismatch(const QImage& image, const Geometry& g, int tape, double q, 
     return mismatch(image, region, label, PointF(x0 + (c0 - q) * 1.9 * g.R, g.row(tape)), Color::white(), darkInk);
 }
 
-double eased(double p)
-{
-    return std::floor(p) + (p - std::floor(p)) * (p - std::floor(p));
-}
-
 } // namespace
 
 class TestMagnifierFace : public QObject {
@@ -139,12 +134,15 @@ private slots:
         QTest::addColumn<double>("hours");
         QTest::addColumn<double>("minutes");
         QTest::addColumn<double>("seconds");
-        QTest::newRow("UTC gliding") << "2024-05-01T17:05:09.5Z" << true << false << 17 + (5 + 9.5 / 60) / 60
-                                     << 5 + 9.5 / 60 << 9.5;
-        QTest::newRow("UTC reduced") << "2024-05-01T17:05:09.5Z" << true << true << 17 + (5 + 9.0 / 60) / 60
-                                     << 5 + 9.0 / 60 << 9.0;
-        QTest::newRow("local (EDT)") << "2024-05-01T17:05:09Z" << false << true << 13 + (5 + 9.0 / 60) / 60
-                                     << 5 + 9.0 / 60 << 9.0;
+        // Resting on the value for most of each second...
+        QTest::newRow("UTC resting") << "2024-05-01T17:05:09.5Z" << true << false << 17.0 << 5.0 << 9.0;
+        QTest::newRow("UTC reduced") << "2024-05-01T17:05:09.5Z" << true << true << 17.0 << 5.0 << 9.0;
+        QTest::newRow("local (EDT)") << "2024-05-01T17:05:09Z" << false << true << 13.0 << 5.0 << 9.0;
+        // ...and half way into the next in the middle of the closing 0.3 s.
+        QTest::newRow("seconds moving") << "2024-05-01T17:05:09.85Z" << true << false << 17.0 << 5.0 << 9.5;
+        QTest::newRow("minutes moving at :59") << "2024-05-01T17:05:59.85Z" << true << false << 17.0 << 5.5 << 59.5;
+        QTest::newRow("all moving at 23:59:59") << "2024-05-01T23:59:59.85Z" << true << false << 23.5 << 59.5 << 59.5;
+        QTest::newRow("reduced at 23:59:59") << "2024-05-01T23:59:59.85Z" << true << true << 23.0 << 59.0 << 59.0;
     }
     void positions()
     {
@@ -178,11 +176,13 @@ private slots:
                                                        << QSize(1920, 1080) << QStringList{"00", "00", "03"};
         QTest::newRow("tall") << "2024-05-01T23:28:17Z" << true << false << QSize(800, 1200)
                               << QStringList{"23", "28", "17"};
-        // Late in a step the eased tape has carried the next value nearer the
-        // lens's centre: at 10:20:50 the minutes tape stands at 20.69 and the
-        // lens is centred on 21.
+        // Late in the minute and the hour the lenses still read the time.
         QTest::newRow("late in the minute") << "2024-05-01T10:20:50Z" << true << false << QSize(1200, 800)
-                                            << QStringList{"10", "21", "50"};
+                                            << QStringList{"10", "20", "50"};
+        QTest::newRow("late in the hour") << "2024-05-01T10:52:30Z" << true << false << QSize(1200, 800)
+                                          << QStringList{"10", "52", "30"};
+        QTest::newRow("last second of the day") << "2024-05-01T23:59:59Z" << true << false << QSize(1200, 800)
+                                                << QStringList{"23", "59", "59"};
         QTest::newRow("medium widget") << "2024-05-01T06:30:30Z" << true << false << QSize(364, 170)
                                        << QStringList{"06", "30", "30"};
     }
@@ -200,7 +200,8 @@ private slots:
         const QImage image = render(size, date, env);
         const Geometry g(size);
         const auto p = MagnifierFace::positions(date, useUTC, true);
-        const std::array<double, 3> q{eased(p.hours), eased(p.minutes), eased(p.seconds)};
+        const std::array<double, 3> q{MagnifierFace::eased(p.hours), MagnifierFace::eased(p.minutes),
+                                      MagnifierFace::eased(p.seconds)};
         const std::array<int, 3> modulus{24, 60, 60};
         for (int tape = 0; tape < 3; ++tape) {
             const double right = lensMismatch(image, g, tape, q[size_t(tape)], expected[tape]);
@@ -208,6 +209,36 @@ private slots:
             // A label that differs in both digits.
             const QString other = QString::asprintf("%02d", (expected[tape].toInt() + 11) % modulus[size_t(tape)]);
             QVERIFY(lensMismatch(image, g, tape, q[size_t(tape)], other) > 0.25);
+        }
+    }
+
+    // With motion, the lenses read the time through the whole second, the last
+    // one of the day included, until the tapes move into the next values.
+    void lensesReadTheTimeInMotion_data()
+    {
+        QTest::addColumn<double>("fraction");
+        for (const double f : {0.0, 0.3, 0.6, 0.69, 0.75})
+            QTest::newRow(qPrintable(QString::number(f))) << f;
+    }
+    void lensesReadTheTimeInMotion()
+    {
+        QFETCH(double, fraction);
+        const QSize size(1200, 800);
+        FaceEnvironment env = environment();
+        env.reducedMotion = false;
+        const Date date = utc("2024-05-01T23:59:59Z").addingTimeInterval(fraction);
+        const QImage image = render(size, date, env);
+        const Geometry g(size);
+        const auto p = MagnifierFace::positions(date, true, false);
+        const std::array<double, 3> q{MagnifierFace::eased(p.hours), MagnifierFace::eased(p.minutes),
+                                      MagnifierFace::eased(p.seconds)};
+        const QStringList expected{"23", "59", "59"};
+        const QStringList next{"00", "00", "00"};
+        for (int tape = 0; tape < 3; ++tape) {
+            QCOMPARE(MagnifierFace::centreIndex(q[size_t(tape)]) % (tape == 0 ? 24 : 60), expected[tape].toLongLong());
+            const double right = lensMismatch(image, g, tape, q[size_t(tape)], expected[tape]);
+            QVERIFY2(right < 0.08, qPrintable(QStringLiteral("tape %1: %2").arg(tape).arg(right)));
+            QVERIFY(lensMismatch(image, g, tape, std::round(q[size_t(tape)]), next[tape]) > 0.25);
         }
     }
 
@@ -232,7 +263,7 @@ private slots:
                     > 120;
             });
         };
-        const double qh = eased(2.0 / 3600);
+        const double qh = 0;  // the hours tape rests on 00
         const double y = g.row(0);
         QVERIFY(tapeLabel("23", g.w / 2 + (-1 - qh) * g.d, y) < 0.1);
         QVERIFY(tapeLabel("01", g.w / 2 + (1 - qh) * g.d, y) < 0.1);
@@ -252,8 +283,8 @@ private slots:
                 }) < 0.1);
     }
 
-    // Within a second the tape eases in: half way through it has moved a
-    // quarter step, and it rests on the value at the whole second.
+    // The tape rests on its value until the closing 0.3 s of the second, then
+    // eases in: half way through that it has moved a quarter step.
     void easedMotionOnTheCanvas()
     {
         const QSize size(1200, 800);
@@ -278,8 +309,10 @@ private slots:
             return n > 0 ? sum / n : 0.0;
         };
         const double atRest = centroid(render(size, utc("2024-05-01T10:20:30Z"), env));
-        const double halfway = centroid(render(size, utc("2024-05-01T10:20:30.5Z"), env));
+        const double stillAtRest = centroid(render(size, utc("2024-05-01T10:20:30.6Z"), env));
+        const double halfway = centroid(render(size, utc("2024-05-01T10:20:30.85Z"), env));
         QVERIFY2(std::abs(atRest - (g.w / 2 + 2 * g.d)) < 1.5, qPrintable(QString::number(atRest)));
+        QVERIFY2(std::abs(stillAtRest - atRest) < 0.5, qPrintable(QString::number(stillAtRest)));
         QVERIFY2(std::abs(halfway - (g.w / 2 + 1.75 * g.d)) < 1.5, qPrintable(QString::number(halfway)));
         // Reduced motion rests on the whole second.
         env.reducedMotion = true;
@@ -325,7 +358,7 @@ private slots:
             // The outer half of the brass rim (R ± 0.08 R), clear of the glass and its highlight.
             const QColor rim = test::qColorAt(image, QPointF(g.w / 2 + 1.04 * g.R, g.row(tape)));
             QVERIFY2(test::colorNear(rim, QColor(122, 106, 72), 3), qPrintable(rim.name()));
-            const double q = tape == 0 ? eased(10 + 20.5 / 60) : tape == 1 ? eased(20.5) : 30;
+            const double q = tape == 0 ? 10 : tape == 1 ? 20 : 30;  // every tape at rest
             const QString value = tape == 0 ? "10" : tape == 1 ? "20" : "30";
             QVERIFY2(lensMismatch(image, g, tape, q, value) < 0.08, qPrintable(value));
         }
@@ -347,7 +380,12 @@ private slots:
         const QImage image = render(size, utc("2024-05-01T17:05:09Z"), environment());
         const Geometry g(size);
         const auto p = MagnifierFace::positions(utc("2024-05-01T17:05:09Z"), true, true);
-        QVERIFY(lensMismatch(image, g, 0, eased(p.hours), "17") < 0.12);
+        // A 35-pixel lens: the thin "1" leaves the antialiasing a larger share
+        // of its few ink pixels, so the right label is told by its distance
+        // from a wrong one as well.
+        const double hours = lensMismatch(image, g, 0, MagnifierFace::eased(p.hours), "17");
+        QVERIFY2(hours < 0.2, qPrintable(QString::number(hours)));
+        QVERIFY(lensMismatch(image, g, 0, MagnifierFace::eased(p.hours), "06") > 2 * hours);
         QVERIFY(lensMismatch(image, g, 2, 9, "09") < 0.12);
     }
 

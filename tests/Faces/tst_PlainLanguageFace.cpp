@@ -3,8 +3,10 @@
 #include "support/TestSupport.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
+#include <climits>
 #include <cmath>
 
 using namespace horvex;
@@ -118,6 +120,34 @@ private slots:
         QCOMPARE(PlainLanguageFace::numberWords(n), words);
     }
 
+    // Any int has words: spelled out up to 1999 either side, digits beyond, and
+    // "minus " exactly for the negative ones, the least int included.
+    void numberWordsOverTheWholeRange()
+    {
+        QList<qint64> values;
+        for (qint64 n = -2100; n <= 2100; ++n)
+            values << n;
+        for (int bit = 11; bit < 32; ++bit)
+            for (const qint64 d : {-1, 0, 1})
+                values << (qint64(1) << bit) + d << -(qint64(1) << bit) + d;
+        for (const qint64 v : values) {
+            if (v < INT_MIN || v > INT_MAX)
+                continue;
+            const int n = int(v);
+            const QString words = PlainLanguageFace::numberWords(n);
+            QCOMPARE(words.startsWith(QLatin1String("minus ")), n < 0);
+            const QString magnitude = n < 0 ? words.mid(6) : words;
+            QVERIFY2(!magnitude.isEmpty() && !magnitude.startsWith(QLatin1Char('-')), qPrintable(words));
+            const qint64 m = v < 0 ? -v : v;
+            if (m <= 1999)
+                QVERIFY2(!magnitude.contains(QRegularExpression(QStringLiteral("[^a-z -]"))), qPrintable(words));
+            else
+                QCOMPARE(magnitude, QString::number(m));
+        }
+        QCOMPARE(PlainLanguageFace::numberWords(INT_MIN), QStringLiteral("minus 2147483648"));
+        QCOMPARE(PlainLanguageFace::numberWords(INT_MAX), QStringLiteral("2147483647"));
+    }
+
     void displayTemperature_data()
     {
         QTest::addColumn<double>("celsius");
@@ -145,10 +175,8 @@ private slots:
         QTest::addColumn<bool>("fahrenheit");
         QTest::addColumn<QString>("phrase");
         const double none = qQNaN();
-        QTest::newRow("no weather") << false << 0.0 << 0 << none << false
-                                    << "Partly cloudy and warm, about twenty-three degrees, with a light breeze.";
-        QTest::newRow("no weather, F") << false << 0.0 << 0 << none << true
-                                       << "Partly cloudy and warm, about seventy-three degrees, with a light breeze.";
+        QTest::newRow("no weather") << false << 0.0 << 0 << none << false << "No weather report just now.";
+        QTest::newRow("no weather, F") << false << 0.0 << 0 << none << true << "No weather report just now.";
         QTest::newRow("-5.4") << true << -5.4 << 0 << 2.9 << false
                               << "Clear and freezing, about minus five degrees, with the air dead still.";
         QTest::newRow("zero") << true << 0.0 << 56 << 3.0 << false
@@ -158,7 +186,7 @@ private slots:
         QTest::newRow("32.9") << true << 32.9 << 4 << 24.9 << false
                               << "Calm and hot, about thirty-three degrees, with a steady wind.";
         QTest::newRow("no wind reading") << true << 10.0 << 100 << none << false
-                                         << "Calm and cool, about ten degrees, with a light breeze.";
+                                         << "Calm and cool, about ten degrees.";
         QTest::newRow("negative code") << true << 6.9 << -1 << 11.9 << false
                                        << "Calm and cold, about seven degrees, with a light breeze.";
         QTest::newRow("F keeps the Celsius feel") << true << 20.9 << 2 << 12.0 << true
@@ -270,6 +298,20 @@ private slots:
         QCOMPARE(a, b);
         // And it is not the picture of the same instant on the local clock.
         QVERIFY(a != render(size, utc(utcInstant.toLatin1().constData()), environment()));
+    }
+
+    // Without weather the second sentence claims no sky, warmth, temperature or wind.
+    void noWeatherStatesNone()
+    {
+        for (const bool fahrenheit : {false, true}) {
+            const QString phrase = PlainLanguageFace::weatherPhrase(std::nullopt, fahrenheit);
+            QVERIFY(!phrase.isEmpty());
+            for (const PlainLanguageFace::PhraseToken& token : PlainLanguageFace::weatherTokens(phrase)) {
+                QVERIFY2(token.role != PlainLanguageFace::TokenRole::temp, qPrintable(token.text));
+                for (const char* claim : {"degrees", "about", "breeze", "wind", "warm", "cloudy", "twenty", "seventy"})
+                    QVERIFY2(!token.text.contains(QLatin1String(claim), Qt::CaseInsensitive), qPrintable(token.text));
+            }
+        }
     }
 
     // Weather comes only from the data's weather; anything missing reads the defaults.

@@ -131,6 +131,71 @@ private slots:
         QVERIFY(!day->segs[size_t(active)].day);
     }
 
+    // A planetary day is ruled by the weekday of the sunrise that began it at the
+    // place, through the whole night after it and whatever zone the computer keeps.
+    void rulerThroughTheNight_data()
+    {
+        QTest::addColumn<QByteArray>("deviceZone");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<QString>("placeZone");
+        QTest::addColumn<QString>("evening");  // shortly after sunset on a Sunday at the place
+        QTest::newRow("New York on New York time") << QByteArray("America/New_York") << nyLat << nyLon
+                                                   << "America/New_York" << "2024-05-06T01:00:00Z";
+        QTest::newRow("New York on Tokyo time") << QByteArray("Asia/Tokyo") << nyLat << nyLon << "America/New_York"
+                                                << "2024-05-06T01:00:00Z";
+        QTest::newRow("Tokyo on New York time") << QByteArray("America/New_York") << 35.68 << 139.69 << "Asia/Tokyo"
+                                                << "2024-05-05T10:00:00Z";
+        QTest::newRow("Tokyo, zone unknown") << QByteArray("America/Los_Angeles") << 35.68 << 139.69 << QString()
+                                             << "2024-05-05T10:00:00Z";
+    }
+    void rulerThroughTheNight()
+    {
+        QFETCH(QByteArray, deviceZone);
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(QString, placeZone);
+        QFETCH(QString, evening);
+        test::setTimeZone(deviceZone);
+        GeoLocation place{lat, lon, QStringLiteral("Here"), std::nullopt};
+        if (!placeZone.isEmpty())
+            place.timeZoneIdentifier = placeZone;
+        const QTimeZone zone = PlanetaryHoursFace::placeZone(place);
+        const Date start = utc(evening.toLatin1().constData());
+        const auto first = PlanetaryHoursFace::hours(start, lat, lon, zone);
+        QVERIFY(first);
+        const Date nextRise = first->segs.back().end;
+        // Every half hour from the evening until just before the next sunrise.
+        for (Date t = start; t < nextRise; t = t.addingTimeInterval(1800)) {
+            const auto day = PlanetaryHoursFace::hours(t, lat, lon, zone);
+            QVERIFY(day);
+            QCOMPARE(day->rise, first->rise);
+            QVERIFY2(day->ruler == QLatin1String("Sun"), qPrintable(t.toQDateTime().toString(Qt::ISODate) + ' ' + day->ruler));
+        }
+        // From that sunrise on, Monday's Moon.
+        const auto monday = PlanetaryHoursFace::hours(nextRise.addingTimeInterval(60), lat, lon, zone);
+        QVERIFY(monday);
+        QCOMPARE(monday->ruler, QStringLiteral("Moon"));
+        test::setTimeZone("America/New_York");
+    }
+
+    // The face draws the same wheel and captions at one instant whatever zone the computer keeps.
+    void pictureIgnoresDeviceZone()
+    {
+        const QSize size(900, 700);
+        const Date lateNight = utc("2024-05-06T02:00:00Z");  // Sunday 22:00 in New York, Monday 11:00 in Tokyo
+        test::setTimeZone("America/New_York");
+        const QImage home = render(size, lateNight, environment());
+        test::setTimeZone("Asia/Tokyo");
+        const QImage away = render(size, lateNight, environment());
+        test::setTimeZone("America/New_York");
+        QCOMPARE(home, away);
+        // And the night is Sunday's: the caption names the Sun's day.
+        const auto day = PlanetaryHoursFace::hours(lateNight, nyLat, nyLon);
+        QVERIFY(day);
+        QCOMPARE(day->ruler, QStringLiteral("Sun"));
+    }
+
     // Day hours share one length and night hours another: longer by day in summer, shorter in winter.
     void unequalHours_data()
     {

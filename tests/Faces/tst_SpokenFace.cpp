@@ -223,20 +223,17 @@ private slots:
             return Color(t.red * a + b.red * (1 - a), t.green * a + b.green * (1 - a), t.blue * a + b.blue * (1 - a))
                 .toQColor();
         }();
+        // "twenty-five" / "minutes past" / "three".
         const QRect key = bandInk(image, bands[0], bg);
         const QRect link = bandInk(image, bands[1], bg);
-        const QRect mixed = bandInk(image, bands[2], bg);
-        // Full accent in the key word; none at all in the connecting word.
+        const QRect hour = bandInk(image, bands[2], bg);
+        // Full accent in the key words; none at all in the connecting words.
         QVERIFY2(pixelsNear(image, key, accent, 6) > 20, "key word not in the accent");
+        QVERIFY2(pixelsNear(image, hour, accent, 6) > 20, "hour word not in the accent");
         QCOMPARE(pixelsNear(image, link, accent, 6), 0);
         if (palette.id != QLatin1String("mono")) {
             QVERIFY2(pixelsNear(image, link, dimmed, 10) > 5, "connecting word not in the dimmed text colour");
         }
-        // "past three": the accent only in the right-hand word.
-        const QRect leftHalf(mixed.left(), mixed.top(), mixed.width() / 3, mixed.height());
-        const QRect rightPart(mixed.left() + mixed.width() / 2, mixed.top(), mixed.width() / 2, mixed.height());
-        QCOMPARE(pixelsNear(image, leftHalf, accent, 6), 0);
-        QVERIFY(pixelsNear(image, rightPart, accent, 6) > 20);
         // Key words are semibold, connecting words ultra-light: far more ink.
         const auto fill = [&](const QRect& r) {
             return 1 - double(pixelsNear(image, r, bg, 24)) / (r.width() * r.height());
@@ -336,6 +333,34 @@ private slots:
         QVERIFY(!all.isEmpty());
         QVERIFY2(all.top() >= 0.06 * 90 - 2 && all.bottom() <= 90 - 0.06 * 90 + 2,
                  qPrintable(QString("%1..%2").arg(all.top()).arg(all.bottom())));
+    }
+
+    // A long number word shrinks the type until it fits the width too: on square
+    // and tall canvases and the small widget, no word runs off either side.
+    void longWordsFitTheWidth_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("widget");
+        QTest::newRow("square") << QSize(800, 800) << false;
+        QTest::newRow("portrait") << QSize(1080, 1920) << false;
+        QTest::newRow("small widget") << QSize(170, 170) << true;
+    }
+    void longWordsFitTheWidth()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, widget);
+        FaceEnvironment env = environment();
+        env.widgetCompact = widget;
+        env.widgetRendering = widget;
+        const double inset = 0.06 * std::min(size.width(), size.height());
+        // 15:23 to 15:37: "twenty-three minutes past three" ... "twenty-three minutes to four".
+        for (int minute = 23; minute <= 37; ++minute) {
+            const Date date = utc("2024-05-01T15:00:00Z").addingTimeInterval(minute * 60.0);
+            const QRect ink = test::inkBounds(render(size, date, env), kBackground.toQColor(), 24);
+            QVERIFY(!ink.isEmpty());
+            QVERIFY2(ink.left() >= inset - 2 && ink.right() <= size.width() - inset + 2,
+                     qPrintable(QStringLiteral("15:%1: ink from %2 to %3").arg(minute).arg(ink.left()).arg(ink.right())));
+        }
     }
 
     // On a high-density canvas the words stand where they do at one pixel per

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <numbers>
 
 using namespace horvex;
 
@@ -134,23 +135,19 @@ private slots:
         QCOMPARE(palettes, (QStringList{"sky", "bio", "mono"}));
     }
 
-    // The model restarts with the wall clock of the chosen zone.
+    // The model counts the clock's seconds on without a break, in the zone's standard time or in UTC.
     void modelLevel_data()
     {
         QTest::addColumn<QString>("instant");
         QTest::addColumn<bool>("useUTC");
         QTest::addColumn<double>("level");
-        // New York is UTC-4 in May.
-        QTest::newRow("local midnight") << "2024-05-01T04:00:00Z" << false << 3.489;
-        QTest::newRow("local 06:00") << "2024-05-01T10:00:00Z" << false << -2.571;
-        QTest::newRow("local 12:00") << "2024-05-01T16:00:00Z" << false << 2.683;
-        QTest::newRow("local 18:00") << "2024-05-01T22:00:00Z" << false << -3.018;
-        QTest::newRow("local 23:59:59") << "2024-05-02T03:59:59Z" << false << 2.338;
-        QTest::newRow("UTC midnight") << "2024-05-01T00:00:00Z" << true << 3.489;
-        QTest::newRow("UTC 06:00") << "2024-05-01T06:00:00Z" << true << -2.571;
-        QTest::newRow("UTC 23:59:59") << "2024-05-01T23:59:59Z" << true << 2.338;
-        // The same instant as "UTC midnight", read on the local clock (20:00).
-        QTest::newRow("UTC midnight read locally") << "2024-05-01T00:00:00Z" << false << -4.3213;
+        // At the count's start the three terms stand at their phases: 1.1 sin 1.9 + 3.8 sin 0.7.
+        QTest::newRow("UTC start") << "1970-01-01T00:00:00Z" << true << 3.489;
+        QTest::newRow("New York start") << "1970-01-01T05:00:00Z" << false << 3.489;
+        // A quarter of the first term's period on: 1.1 sin(1.9 + π/2) + 3.8 sin(0.7 + 10800/44714 · 2π) + 0.6 sin(10800/80485.2 · 2π).
+        QTest::newRow("UTC three hours on") << "1970-01-01T03:00:00Z" << true
+                                            << 1.1 * std::sin(1.9 + std::numbers::pi / 2) + 3.8 * std::sin(0.7 + 10800.0 / 44714 * 2 * std::numbers::pi) +
+                0.6 * std::sin(10800.0 / 80485.2 * 2 * std::numbers::pi);
     }
     void modelLevel()
     {
@@ -159,6 +156,72 @@ private slots:
         QFETCH(double, level);
         const double got = TideFace::tideHeight(utc(instant.toLatin1().constData()), useUTC);
         QVERIFY2(std::abs(got - level) < 0.001, qPrintable(QString::number(got, 'f', 4)));
+    }
+
+    // Local time is the UTC reading shifted by the zone's standard offset, summer or winter.
+    void localFollowsStandardTime_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::newRow("summer") << "2024-07-01T12:34:56Z";
+        QTest::newRow("winter") << "2024-12-21T03:33:20Z";
+    }
+    void localFollowsStandardTime()
+    {
+        QFETCH(QString, instant);
+        const Date date = utc(instant.toLatin1().constData());
+        QVERIFY(std::abs(TideFace::tideHeight(date, false) - TideFace::tideHeight(date.addingTimeInterval(-5 * 3600), true)) < 1e-9);
+        QVERIFY(std::abs(TideFace::tideHeight(date, false) - TideFace::tideHeight(date, true)) > 1e-3);
+    }
+
+    // The water never steps: across midnight, summer time and every second between,
+    // the level moves no faster than its three terms allow.
+    void levelIsContinuous_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("useUTC");
+        QTest::newRow("local midnight") << "2024-05-02T04:00:00Z" << false;
+        QTest::newRow("UTC midnight") << "2024-05-02T00:00:00Z" << true;
+        QTest::newRow("clocks go forward") << "2024-03-10T07:00:00Z" << false;
+        QTest::newRow("clocks go back") << "2024-11-03T06:00:00Z" << false;
+        QTest::newRow("winter local midnight") << "2024-12-22T05:00:00Z" << false;
+    }
+    void levelIsContinuous()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, useUTC);
+        const double fastest = 2 * std::numbers::pi * (1.1 / 43200 + 3.8 / 44714 + 0.6 / 80485.2);
+        const Date centre = utc(instant.toLatin1().constData());
+        double previous = TideFace::tideHeight(centre.addingTimeInterval(-1800), useUTC);
+        for (int s = -1799; s <= 1800; ++s) {
+            const double level = TideFace::tideHeight(centre.addingTimeInterval(s), useUTC);
+            QVERIFY2(std::abs(level - previous) <= fastest * 1.001,
+                     qPrintable(QStringLiteral("step of %1 at %2 s").arg(level - previous).arg(s)));
+            previous = level;
+        }
+    }
+
+    // A chart spanning midnight draws one smooth line: no column of it holds a cliff.
+    void chartHasNoCliff_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("22:00, wide") << "2024-05-02T02:00:00Z" << QSize(1200, 800);
+        QTest::newRow("03:00, narrow") << "2024-05-02T07:00:00Z" << QSize(500, 400);
+        QTest::newRow("23:40, 4K") << "2024-05-02T03:40:00Z" << QSize(3840, 2160);
+    }
+    void chartHasNoCliff()
+    {
+        QFETCH(QString, instant);
+        QFETCH(QSize, size);
+        const QImage image = render(size, utc(instant.toLatin1().constData()), environment());
+        const double pad = std::max(0.04 * size.width(), 18.0);
+        int tallest = 0;
+        for (int x = int(pad) + 2; x < size.width() - int(pad) - 2; ++x) {
+            if (std::abs(x - size.width() / 2) < 10)
+                continue;  // the now dot
+            tallest = std::max(tallest, longestAccentRun(image, x).second);
+        }
+        QVERIFY2(tallest < 20, qPrintable(QString::number(tallest)));
     }
 
     void fractionalSecondMovesTheLevel()
@@ -174,14 +237,11 @@ private slots:
 
     void risingAcrossMidnight()
     {
-        // 23:59:30 local: a minute later the clock has restarted at the higher midnight level.
+        // Just before local midnight the trend is the model's own, with no restart to climb.
         const Date late = utc("2024-05-02T03:59:30Z");
-        QVERIFY(TideFace::isRising(late, false));
-        // Mid-morning the model is falling towards its 06:00 low... or rising out of it:
-        // the answer must agree with the two levels either way.
-        const Date morning = utc("2024-05-01T13:00:00Z");
-        QCOMPARE(TideFace::isRising(morning, false),
-                 TideFace::tideHeight(morning.addingTimeInterval(60), false) >= TideFace::tideHeight(morning, false));
+        QCOMPARE(TideFace::isRising(late, false),
+                 TideFace::tideHeight(late.addingTimeInterval(60), false) >= TideFace::tideHeight(late, false));
+        QVERIFY(std::abs(TideFace::tideHeight(late.addingTimeInterval(60), false) - TideFace::tideHeight(late, false)) < 0.05);
     }
 
     void curveShape_data()
@@ -202,7 +262,7 @@ private slots:
         const Date centre = utc("2024-05-01T16:00:00Z");
         const TideFace::Curve curve = TideFace::tideCurve(centre, 12, samples, false);
         QCOMPARE(curve.points.size(), qsizetype(samples));
-        QVERIFY(std::abs(curve.current - 2.683) < 0.001);
+        QCOMPARE(curve.current, TideFace::tideHeight(centre, false));
         if (samples == 0)
             return;
         QCOMPARE(curve.points.first().t.timeIntervalSince(centre), firstOffset);
@@ -239,6 +299,44 @@ private slots:
             QVERIFY(event->value > before && event->value > after);
         else
             QVERIFY(event->type == u"L" && event->value < before && event->value < after);
+    }
+
+    // The turns are where the water truly turns, and the reading of the next one
+    // is one of the turns the chart marks, so both read the same minute.
+    void nextAgreesWithTheChart_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<bool>("useUTC");
+        QTest::addColumn<double>("width");
+        QTest::newRow("morning, wide") << "2024-05-01T12:10:00Z" << false << 1200.0;
+        QTest::newRow("before midnight, narrow") << "2024-05-02T03:40:00Z" << false << 400.0;
+        QTest::newRow("UTC noon") << "2024-05-01T12:00:00Z" << true << 800.0;
+        QTest::newRow("winter night") << "2024-12-21T03:33:20Z" << false << 800.0;
+    }
+    void nextAgreesWithTheChart()
+    {
+        QFETCH(QString, instant);
+        QFETCH(bool, useUTC);
+        QFETCH(double, width);
+        const Date date = utc(instant.toLatin1().constData());
+        FaceEnvironment env = environment();
+        env.useUTC = useUTC;
+        const TideFace::Reading r = TideFace::reading(SizeF(width, 500), date, env);
+        QVERIFY(r.next);
+        QVERIFY(r.turns.contains(*r.next));
+        QCOMPARE(TideFace::nextEvent(date, useUTC), r.next);
+        // Fourteen hours hold two or three highs and lows, alternating, each a true turn.
+        QVERIFY(r.turns.size() >= 2);
+        for (qsizetype i = 0; i < r.turns.size(); ++i) {
+            const TideFace::TideEvent& turn = r.turns[i];
+            QVERIFY(std::abs(turn.time.timeIntervalSince(date)) < 25200);
+            if (i > 0)
+                QVERIFY(turn.type != r.turns[i - 1].type);
+            for (const double d : {-20.0, 20.0}) {
+                const double beside = TideFace::tideHeight(turn.time.addingTimeInterval(d), useUTC);
+                QVERIFY(turn.type == u"H" ? beside < turn.value : beside > turn.value);
+            }
+        }
     }
 
     void interpolation_data()

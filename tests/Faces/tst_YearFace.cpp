@@ -106,24 +106,25 @@ private slots:
         QTest::newRow("1 March 06:00 UTC") << marchFirstUTC << true << marchFirst;
         QTest::newRow("1 March 06:00 in New York") << marchFirstNewYork << false << marchFirst;
         // 23:59:30 on Wednesday 31 December 2025 in New York: the UTC reading is
-        // already Thursday 1 January 2026. 2025 is a year of 52 ISO weeks; its
-        // 29 December opens week 1 of 2026, which has 53.
+        // already Thursday 1 January 2026. 2025 touches 53 weeks (Monday to
+        // Sunday) and its last day lies in the last of them; 2026 touches 53 too.
         const double dNY = (23 * 3600 + 59 * 60 + 30) / 86400.0;
         QTest::newRow("New Year's Eve in New York")
             << utc("2026-01-01T04:59:30Z") << false
             << QList<double>{0.5, (59 + 0.5) / 60, (59 * 60 + 30) / 3600.0, dNY, (3 + dNY) / 7, (30 + dNY) / 31,
-                             1.0 / 53, (30.0 / 31 + 11) / 12, (364 + dNY) / 365, (364.0 / 365) / 10 + 0.5};
+                             1.0, (30.0 / 31 + 11) / 12, (364 + dNY) / 365, (364.0 / 365) / 10 + 0.5};
         const double dUTC = (4 * 3600 + 59 * 60 + 30) / 86400.0;
         QTest::newRow("the same instant in UTC")
             << utc("2026-01-01T04:59:30Z") << true
             << QList<double>{0.5, (59 + 0.5) / 60, (59 * 60 + 30) / 3600.0, dUTC, (4 + dUTC) / 7, dUTC / 31,
                              1.0 / 53, 0.0, dUTC / 365, 0.6};
-        // A leap day: 29 February 2028, a Tuesday, day 60 of 366, ISO week 9 of 52.
+        // A leap day: 29 February 2028, a Tuesday, day 60 of 366, in week 10 of
+        // the 53 the year touches (1 January is a Saturday).
         const double dLeap = (12 * 3600 + 34 * 60 + 56) / 86400.0;
         QTest::newRow("leap day")
             << utc("2028-02-29T12:34:56Z") << true
             << QList<double>{56 / 60.0, (34 + 56 / 60.0) / 60, (34 * 60 + 56) / 3600.0, dLeap, (2 + dLeap) / 7,
-                             (28 + dLeap) / 29, 9.0 / 52, (28.0 / 29 + 1) / 12, (59 + dLeap) / 366,
+                             (28 + dLeap) / 29, 10.0 / 53, (28.0 / 29 + 1) / 12, (59 + dLeap) / 366,
                              (59.0 / 366) / 10 + 0.8};
     }
     void rings()
@@ -142,19 +143,26 @@ private slots:
         }
     }
 
-    // The week ring is full only in the last ISO week of its week-based year,
-    // 52 or 53 weeks long, and starts again with week 1.
+    // The week ring fills through the weeks (Monday to Sunday) of the calendar
+    // year: it starts near empty on 1 January, like the year, and is full only
+    // in the year's last week.
     void weekRing_data()
     {
         QTest::addColumn<Date>("date");
         QTest::addColumn<double>("expected");
-        QTest::newRow("week 53 of 2026") << utc("2026-12-31T12:00:00Z") << 1.0;
-        QTest::newRow("week 52 of a 53-week year") << utc("2026-12-24T12:00:00Z") << 52.0 / 53;
-        QTest::newRow("1 January 2027 still in week 53") << utc("2027-01-01T12:00:00Z") << 1.0;
-        QTest::newRow("week 1 of 2027") << utc("2027-01-04T12:00:00Z") << 1.0 / 52;
-        QTest::newRow("week 52 of a 52-week year") << utc("2027-12-30T12:00:00Z") << 1.0;
-        QTest::newRow("late December in next year's week 1") << utc("2024-12-31T12:00:00Z") << 1.0 / 52;
-        QTest::newRow("week 51 of 52") << utc("2027-12-20T12:00:00Z") << 51.0 / 52;
+        QTest::newRow("1 January 2027, a Friday") << utc("2027-01-01T12:00:00Z") << 1.0 / 53;
+        QTest::newRow("1 January 2026, a Thursday") << utc("2026-01-01T00:00:00Z") << 1.0 / 53;
+        QTest::newRow("1 January 2024, a Monday") << utc("2024-01-01T12:00:00Z") << 1.0 / 53;
+        QTest::newRow("1 January 2028, a Saturday") << utc("2028-01-01T12:00:00Z") << 1.0 / 53;
+        QTest::newRow("1 January 2033, a Saturday") << utc("2033-01-01T12:00:00Z") << 1.0 / 53;
+        QTest::newRow("the second Monday of 2027") << utc("2027-01-04T12:00:00Z") << 2.0 / 53;
+        QTest::newRow("31 December 2026") << utc("2026-12-31T12:00:00Z") << 1.0;
+        QTest::newRow("the week before") << utc("2026-12-24T12:00:00Z") << 52.0 / 53;
+        QTest::newRow("31 December 2024, ISO week 1 of 2025") << utc("2024-12-31T12:00:00Z") << 1.0;
+        // A leap year starting on a Sunday touches 54 weeks.
+        QTest::newRow("2012 starts on a Sunday") << utc("2012-01-01T12:00:00Z") << 1.0 / 54;
+        QTest::newRow("2012 ends on a Monday") << utc("2012-12-31T12:00:00Z") << 1.0;
+        QTest::newRow("2012's second week") << utc("2012-01-02T12:00:00Z") << 2.0 / 54;
     }
     void weekRing()
     {
@@ -216,6 +224,19 @@ private slots:
         QVERIFY(test::colorNear(test::qColorAt(image, QPointF(g.cx, g.cy - g.radius(3) - 0.5 * g.step)), kBackdrop.toQColor(), 1));
         // Outside R, nothing.
         QVERIFY(test::inkBounds(image, kBackdrop.toQColor(), 0).width() <= int(2 * g.R) + 2);
+    }
+
+    // On 1 January the WEEK ring (6, even) starts near empty beside an empty YEAR ring.
+    void newYearsDayOnPixels()
+    {
+        FaceEnvironment env = environment();
+        env.useUTC = true;
+        const QImage image = render(utc("2027-01-01T12:00:00Z"), env);
+        const Geometry g(kSize);
+        QVERIFY(isAccent(image, g.at(6, 0.01), env.palette));
+        for (const double turn : {0.1, 0.5, 0.9})
+            QVERIFY2(isDark(image, g.at(6, turn)), qPrintable(QString::number(turn)));
+        QVERIFY(isDark(image, g.at(8, 0.1)));
     }
 
     void palettes_data()
