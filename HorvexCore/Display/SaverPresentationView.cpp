@@ -397,14 +397,12 @@ void SaverPresentationView::drawFrameOffThread(Date date)
     QColor ground;
     if (m_presentation.kind == SaverPresentation::Kind::quellorHome) {
         ground = HorvexTheme::background().toQColor();
-        draw = [sceneID = m_presentation.sceneID, surface = m_surface, settings = m_settings, data = m_screenData,
-                reduceMotion = m_reduceMotion, size, date](GraphicsContext& context) {
-            try {
-                QuellorHomeBoardView{QuellorHomeDefaultCatalog::load(), sceneID, surface, settings, data}.render(
-                    context, size, date, reduceMotion);
-            } catch (...) {
-                // As on the GUI thread: an unreadable built-in workspace leaves the board empty.
-            }
+        draw = [home = m_quellorHome, sceneID = m_presentation.sceneID, surface = m_surface, settings = m_settings,
+                data = m_screenData, reduceMotion = m_reduceMotion, size, date](GraphicsContext& context) {
+            // The workspace loaded with the content; one that could not be read shows the
+            // "unavailable" view instead and never comes here.
+            if (home)
+                QuellorHomeBoardView{*home, sceneID, surface, settings, data}.render(context, size, date, reduceMotion);
         };
     } else {
         const ClockFace* face = faceFor(faceIDFor(m_presentation));

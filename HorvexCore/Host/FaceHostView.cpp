@@ -920,9 +920,9 @@ const ClockFace* FaceHostView::faceForFrame()
 void FaceHostView::timelineChanged()
 {
     // The next frame comes on the timeline that now applies, drawn with the new environment.
-    if (m_exiting || !isVisible())
+    if (m_exiting || !m_exposure->canBeSeen())
         return;
-    m_frameTimer.stop();
+    m_schedule.stop(); // a new beat from now, or the next turn of the clock
     drawFrame();
     scheduleFrame();
 }
