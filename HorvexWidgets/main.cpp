@@ -8,9 +8,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -156,14 +153,19 @@ int main(int argc, char** argv)
         // One host per session: hand the new widget to the one that runs.
         if (addKind.isEmpty())
             return 0;
-        QDBusInterface running(WidgetHost::serviceName(), WidgetHost::objectPath(),
-                               QStringLiteral("com.tarnwick.horvex.Widgets"));
-        const QDBusReply<bool> reply = running.call(QStringLiteral("AddWidget"), addKind);
-        return reply.isValid() && reply.value() ? 0 : 1;
+        QString why;
+        if (WidgetHost::handOver(addKind, &why))
+            return 0;
+        std::fprintf(stderr, "horvex-widgets: the widget was not added: %s\n", qPrintable(why));
+        return 1;
     }
-    if (!addKind.isEmpty())
-        host.AddWidget(addKind);
-    if (host.windows().isEmpty())
+    if (!addKind.isEmpty()) {
+        const WidgetHost::AddOutcome outcome = host.addWidget(addKind);
+        if (outcome != WidgetHost::AddOutcome::added)
+            std::fprintf(stderr, "horvex-widgets: the widget was not added: %s\n",
+                         qPrintable(WidgetHost::refusal(outcome, addKind)));
+    }
+    if (host.windows().isEmpty() && host.notices().isEmpty())
         std::fprintf(stderr, "horvex-widgets: no widgets placed yet; add one with --add CompactWidget "
                              "(--list shows every kind)\n");
     return app.exec();
