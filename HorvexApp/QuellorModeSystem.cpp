@@ -2,7 +2,9 @@
 
 #include "Data/ScreenDataStore.h"
 #include "Platform/DisplaySleepInhibitor.h"
+#include "Platform/DisplaySleepMonitor.h"
 #include "Platform/IdleMonitor.h"
+#include "Platform/ReduceMotion.h"
 #include "Platform/SessionEvents.h"
 #include "QuellorModeWindow.h"
 
@@ -11,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QTimer>
 #include <QWidget>
 #include <unistd.h>
 
@@ -64,8 +67,8 @@ public:
             if (quintptr(s) == screen.handle)
                 qscreen = s;
         const ScreenData data = m_data ? m_data->data() : ScreenData();
-        auto* window = new QuellorModeWindow(qscreen, screen.geometry, presentation, settings, data, false,
-                                             std::move(onExit));
+        auto* window = new QuellorModeWindow(qscreen, screen.geometry, presentation, settings, data,
+                                             ReduceMotion::shared().on(), std::move(onExit));
         if (m_data) {
             QPointer<SaverPresentationView> view = window->presentationView();
             QObject::connect(m_data.data(), &ScreenDataStore::dataChanged, window, [view](const ScreenData& next) {
@@ -159,6 +162,17 @@ class SystemSessionEvents : public QuellorSessionEvents {
 public:
     SystemSessionEvents()
     {
+        QObject::connect(&DisplaySleepMonitor::shared(), &DisplaySleepMonitor::asleepChanged, &m_events,
+                         [this](bool asleep) {
+                             if (onEvent)
+                                 onEvent(asleep ? QuellorSessionEvent::screensDidSleep
+                                                : QuellorSessionEvent::screensDidWake);
+                         });
+        // Screens already asleep when the program starts: said once the controller listens.
+        QTimer::singleShot(0, &m_events, [this] {
+            if (onEvent && DisplaySleepMonitor::shared().asleep())
+                onEvent(QuellorSessionEvent::screensDidSleep);
+        });
         QObject::connect(&m_events, &SessionEvents::occurred, &m_events, [this](SessionEvents::Event e) {
             if (!onEvent)
                 return;
@@ -222,6 +236,30 @@ QList<QuellorScreen> QtQuellorScreens::screens() const
 
 // ---- Input ---------------------------------------------------------------------------------
 
+namespace {
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 QtQuellorInputMonitor::QtQuellorInputMonitor(QObject* parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
@@ -246,7 +284,10 @@ std::optional<QuellorInputType> QtQuellorInputMonitor::classify(const QEvent* ev
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
-        return QuellorInputType::keyDown;
+        // A modifier pressed on its own only changes the modifier state; the key it goes
+        // with (Ctrl+Alt+A) is the key press.
+        return isModifierKey(static_cast<const QKeyEvent*>(event)->key()) ? QuellorInputType::modifierFlags
+                                                                          : QuellorInputType::keyDown;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<const QMouseEvent*>(event);

@@ -3,7 +3,10 @@
 #include "ControlCenter/ControlCenterView.h"
 #include "ControlCenter/RootView.h"
 #include "ControlCenter/SettingsSheet.h"
+#include "Display/PassiveDisplayHostView.h"
 #include "Host/FaceHostView.h"
+#include "MainWindowCommands.h"
+#include "PassiveDisplayPresenter.h"
 #include "QuellorModeController.h"
 #include "QuellorModeWindow.h"
 
@@ -101,6 +104,18 @@ void TestProbe::write()
         }
         quellor.insert(QStringLiteral("screens"), screens);
         state.insert(QStringLiteral("quellor"), quellor);
+    }
+    if (m_window) {
+        const QRect g = m_window->geometry();
+        // Full screen as this program asked for it: without a window manager (as in tests) the
+        // window state never says so, and the geometry is what shows it.
+        const bool fullScreen = (m_commands && m_commands->inFullScreen()) || (m_passive && m_passive->isShown());
+        QJsonObject window{{QStringLiteral("geometry"), QJsonArray{g.x(), g.y(), g.width(), g.height()}},
+                           {QStringLiteral("fullScreen"), fullScreen},
+                           {QStringLiteral("visible"), m_window->isVisible()}};
+        if (m_passive && m_passive->host())
+            window.insert(QStringLiteral("passiveDisplay"), m_passive->host()->presentation().id());
+        state.insert(QStringLiteral("window"), window);
     }
     state.insert(QStringLiteral("pid"), double(QCoreApplication::applicationPid()));
     QJsonObject root{{QStringLiteral("widgets"), widgets}, {QStringLiteral("texts"), texts},

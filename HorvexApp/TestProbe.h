@@ -4,9 +4,13 @@
 #include <QString>
 #include <QTimer>
 
+class QWidget;
+
 namespace horvex {
 class RootView;
 class QuellorModeController;
+class MainWindowCommands;
+class PassiveDisplayPresenter;
 }
 
 // For automated interface tests only (behind the test-switch gate): writes, several times a
@@ -17,6 +21,13 @@ class TestProbe : public QObject {
 public:
     TestProbe(QString path, horvex::RootView* root, QObject* parent = nullptr);
     void setQuellorModeController(horvex::QuellorModeController* controller) { m_quellor = controller; }
+    // The main window's size and full-screen state, and what the passive display shows.
+    void setMainWindow(QWidget* window, horvex::MainWindowCommands* commands, horvex::PassiveDisplayPresenter* passive)
+    {
+        m_window = window;
+        m_commands = commands;
+        m_passive = passive;
+    }
 
 private:
     void write();
@@ -24,6 +35,9 @@ private:
     QString m_path;
     horvex::RootView* m_root;
     horvex::QuellorModeController* m_quellor = nullptr;
+    QWidget* m_window = nullptr;
+    horvex::MainWindowCommands* m_commands = nullptr;
+    horvex::PassiveDisplayPresenter* m_passive = nullptr;
     QTimer m_timer;
     QByteArray m_last;
 };

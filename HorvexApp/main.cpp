@@ -1,26 +1,22 @@
 // horvex-app: the Rarirad Erud application. One process per user: a later start hands
-// its deep link to the running one and exits.
+// its deep link, or --display, to the running one and exits.
 
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
 #include "Data/ScreenDataStore.h"
-#include "Display/DisplayConfigurationSync.h"
-#include "Display/PassiveDisplayHostView.h"
-#include "Display/QuellorModeConfiguration.h"
+#include "AppCommandLine.h"
 #include "LaunchSwitchActions.h"
+#include "MainWindowCommands.h"
+#include "PassiveDisplayPresenter.h"
 #include "QuellorModeController.h"
 #include "QuellorModeMenu.h"
 #include "QuellorModeSystem.h"
-#include "Model/RariradErudDeepLink.h"
-#include "Platform/NotificationCenter.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QPointer>
-#include <QScreen>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
@@ -32,33 +28,41 @@ using namespace horvex;
 
 namespace {
 
-// The first argument that looks like one of our links; anything else on the command line
-// (Qt's own options, launcher leftovers) is not a URL to open.
-QString urlArgument(const QStringList& arguments)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (arguments.at(i).startsWith(QLatin1String("rariraderud:"), Qt::CaseInsensitive))
-            return arguments.at(i);
-    return {};
-}
+// What a later start asks of the running window besides opening a link.
+const QString kDisplayMessage = QStringLiteral("--display");
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Rarirad Erud"));
-    QApplication::setDesktopFileName(QStringLiteral("rarirad-erud"));
-    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    applyApplicationIdentity();
+    AppCommandLine commandLine;
+    const AppCommandLine::Outcome outcome = commandLine.parse(AppCommandLine::arguments(argc, argv));
+    if (outcome != AppCommandLine::Outcome::run) {
+        // Printing needs no display.
+        QCoreApplication printer(argc, argv);
+        if (outcome == AppCommandLine::Outcome::help)
+            std::fputs(qPrintable(commandLine.helpText()), stdout);
+        else if (outcome == AppCommandLine::Outcome::version)
+            std::printf("%s\n", qPrintable(AppCommandLine::versionText()));
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(commandLine.errorText()));
+        return outcome == AppCommandLine::Outcome::error ? 1 : 0;
+    }
+    AppCommandLine::removeOwnOptions(argc, argv);
 
-    const QString url = urlArgument(QApplication::arguments());
-    if (SingleInstance::sendToRunningInstance(url, 1000))
+    QApplication app(argc, argv);
+    QApplication::setDesktopFileName(QStringLiteral("rarirad-erud"));
+
+    const QString url = commandLine.link();
+    const QString message = commandLine.display() ? kDisplayMessage : url;
+    if (SingleInstance::sendToRunningInstance(message, 1000))
         return 0;
 
     SingleInstance instance;
     if (!instance.listen()) {
         // Another start won the race between our probe and our listen: hand over to it.
-        SingleInstance::sendToRunningInstance(url, 1500);
+        SingleInstance::sendToRunningInstance(message, 1500);
         return 0;
     }
 
@@ -80,57 +84,38 @@ int main(int argc, char** argv)
     auto* quellor = new QuellorModeController(makeSystemQuellorModePlatform(quellorData), &window);
     auto* menuBar = new QMenuBar(&window);
     menuBar->setObjectName(QStringLiteral("menu-bar"));
-    menuBar->addMenu(new QuellorModeMenu(quellor, menuBar));
+    auto* commands = new MainWindowCommands(&window, menuBar, new QuellorModeMenu(quellor, menuBar), &window);
     root->setQuellorModeStarter([quellor](const SaverPresentation& p) { quellor->start(p, true); });
     layout->setMenuBar(menuBar);
 
-    QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &window,
-                     [&window](const QString& name) {
-                         // A window already in full screen stays as it is.
-                         if (name == QuellorModeNotifications::fullScreenRequested() && !window.isFullScreen())
-                             window.showFullScreen();
+    // `--display`: this computer is a passive display, here or in the window that already runs.
+    auto* passive = new PassiveDisplayPresenter(&window, layout, root, menuBar, quellorData,
+                                                [root] { return root->settings(); }, &window);
+    commands->keysTakenElsewhere = [passive] { return passive->isShown(); };
+
+    QObject::connect(&instance, &SingleInstance::messageReceived, &window,
+                     [&window, root, passive](const QString& message) {
+                         if (message == kDisplayMessage) {
+                             passive->show();
+                             return;
+                         }
+                         if (!message.isEmpty())
+                             root->openURL(QUrl(message));
+                         window.raise();
+                         window.activateWindow();
                      });
-    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window, root](const QString& message) {
-        if (!message.isEmpty())
-            root->openURL(QUrl(message));
-        window.raise();
-        window.activateWindow();
-    });
 
     if (switches.enabled) {
         const QString probe = QProcessEnvironment::systemEnvironment().value(QStringLiteral("UITEST_PROBE"));
-        if (!probe.isEmpty())
-            (new TestProbe(probe, root, &window))->setQuellorModeController(quellor);
+        if (!probe.isEmpty()) {
+            auto* testProbe = new TestProbe(probe, root, &window);
+            testProbe->setQuellorModeController(quellor);
+            testProbe->setMainWindow(&window, commands, passive);
+        }
     }
 
-    // `--display`: this computer is a passive display (a television or a spare screen): the
-    // presentation of the synced display configuration, full screen, until Escape or Back.
-    if (QApplication::arguments().contains(QStringLiteral("--display"))) {
-        const auto sync = DisplayConfigurationSyncController::forThisComputer();
-        const DisplayConfiguration configuration = sync->configuration();
-        QPointer<PassiveDisplayHostView> host;
-        host = new PassiveDisplayHostView(resolvedPresentation(configuration), root->settings(), quellorData->data(),
-                                          configuration, QuellorHomeSurface::display, true,
-                                          [&window, layout, root, menuBar, &host] {
-                                              if (!host)
-                                                  return;
-                                              layout->setCurrentWidget(root);
-                                              host->hide();
-                                              host->deleteLater();
-                                              menuBar->show();
-                                              window.showNormal();
-                                          },
-                                          &window);
-        QObject::connect(quellorData, &ScreenDataStore::dataChanged, host, &PassiveDisplayHostView::setScreenData);
-        layout->addWidget(host);
-        layout->setCurrentWidget(host);
-        menuBar->hide();
-        quellorData->start();
-        window.showFullScreen();
-        // Without a window manager nobody sizes a full-screen window: cover the screen ourselves.
-        if (window.screen() && window.geometry() != window.screen()->geometry())
-            window.setGeometry(window.screen()->geometry());
-        host->setFocus(Qt::OtherFocusReason);
+    if (commandLine.display()) {
+        passive->show();
         return app.exec();
     }
 

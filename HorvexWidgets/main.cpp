@@ -99,7 +99,8 @@ int main(int argc, char** argv)
     const bool headless = hasArgument(argc, argv, "--snapshot");
     // Nothing that only prints needs a display.
     const bool printsOnly = hasArgument(argc, argv, "--list") || hasArgument(argc, argv, "--help") ||
-                            hasArgument(argc, argv, "-h");
+                            hasArgument(argc, argv, "-h") || hasArgument(argc, argv, "--version") ||
+                            hasArgument(argc, argv, "-v");
     if ((headless || printsOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Under Wayland the desktop placement needs X11's window states: run through
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rarirad Erud Widgets"));
+    QApplication::setApplicationVersion(QStringLiteral(RARIRAD_ERUD_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("rarirad-erud-widgets"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -117,6 +119,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Rarirad Erud desktop widgets."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("snapshot"), QStringLiteral("Render one widget of this kind to a PNG and exit."),
          QStringLiteral("kind")},

@@ -6,6 +6,7 @@
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/ReduceMotion.h"
 #include "Platform/Symbols.h"
 
 #include <QBoxLayout>
@@ -625,18 +626,27 @@ QWidget* DisplayJourneyView::makeAfterDarkCard(const FaceDescriptor& d, QWidget*
                                           9, parent);
     card->setAccessibleName(d.name);
     const QString id = d.id;
-    constexpr bool reduceMotion = false; // the desktop's setting is not read yet
+    // Under the desktop's reduce-motion setting the scene stands still at the moment the card
+    // was made, and starts or stops moving as the setting changes.
+    const Date built = Date::now();
     auto* preview = new PreviewCanvas(
         m_clock, 16.0 / 9.0, 14, Qt::black,
-        [this, id](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
-            return [id, s = m_settings, data = m_screenData, date, pixels, ratio] {
-                return renderAfterDarkPreview(id, s, data, reduceMotion, date, pixels, ratio);
+        [this, id, built](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            const bool still = ReduceMotion::shared().on();
+            return [id, s = m_settings, data = m_screenData, still, date = still ? built : date, pixels, ratio] {
+                return renderAfterDarkPreview(id, s, data, still, date, pixels, ratio);
             };
         },
         card);
     preview->setAccessibleName(d.name + QStringLiteral(" live preview"));
-    if (!reduceMotion)
-        preview->animate(67);
+    const auto follow = [preview](bool still) {
+        if (still)
+            preview->stopAnimating();
+        else
+            preview->animate(67);
+    };
+    follow(ReduceMotion::shared().on());
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, preview, follow);
     card->stack()->addWidget(preview);
     card->stack()->addWidget(JourneyStyle::label(d.name, JourneyStyle::headline(), Qt::white, card));
     card->stack()->addWidget(JourneyStyle::label(d.blurb, JourneyStyle::caption(), JourneyStyle::secondary(), card, true));

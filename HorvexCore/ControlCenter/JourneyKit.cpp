@@ -515,6 +515,15 @@ void PreviewCanvas::animate(int intervalMs)
     m_animation->start(intervalMs);
 }
 
+void PreviewCanvas::stopAnimating()
+{
+    if (!m_animation)
+        return;
+    m_animation->stop();
+    if (isOnScreen())
+        render();
+}
+
 void PreviewCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

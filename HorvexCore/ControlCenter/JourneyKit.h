@@ -181,6 +181,9 @@ public:
     const QImage& image() const { return m_image; }
     // Continuous drawing on its own timer while on screen (After Dark cards).
     void animate(int intervalMs);
+    // Back to drawing only when out of date; the picture shown is drawn once more at once.
+    void stopAnimating();
+    bool isAnimating() const { return m_animation && m_animation->isActive(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -10,6 +10,8 @@
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/ReduceMotion.h"
+#include "Platform/ThermalState.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -66,6 +68,13 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    // The desktop's reduce-motion setting and the machine's thermal state, as they are now
+    // and as they change.
+    m_reduceMotion = ReduceMotion::shared().on();
+    m_thermallyConstrained = ThermalState::shared().constrained();
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, &SaverPresentationView::setReduceMotion);
+    connect(&ThermalState::shared(), &ThermalState::levelChanged, this,
+            [this] { setThermallyConstrained(ThermalState::shared().constrained()); });
     rebuildContent();
 }
 

@@ -7,7 +7,9 @@
 #include "Model/TemperatureUnit.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/ReduceMotion.h"
 #include "Platform/Symbols.h"
+#include "Platform/ThermalState.h"
 #include "Platform/WidgetCenter.h"
 
 #include <QAccessible>
@@ -292,6 +294,18 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     connect(&m_frameTimer, &QTimer::timeout, this, [this] {
         drawFrame();
         scheduleFrame();
+    });
+
+    // The desktop's reduce-motion setting and the machine's thermal state, followed while shown.
+    m_reduceMotion = ReduceMotion::shared().on();
+    m_thermalThrottled = ThermalState::shared().constrained();
+    connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this](bool on) {
+        m_reduceMotion = on;
+        timelineChanged();
+    });
+    connect(&ThermalState::shared(), &ThermalState::levelChanged, this, [this] {
+        m_thermalThrottled = ThermalState::shared().constrained();
+        timelineChanged();
     });
 
     m_dataStore = ScreenDataStore::sharedSettingsStore(1800, this);
@@ -866,6 +880,16 @@ const ClockFace* FaceHostView::faceForFrame()
         return m_cachedFace.get();
     m_frameFace = FaceRegistry::face(m_faceIndex);
     return m_frameFace.get();
+}
+
+void FaceHostView::timelineChanged()
+{
+    // The next frame comes on the timeline that now applies, drawn with the new environment.
+    if (m_exiting || !isVisible())
+        return;
+    m_frameTimer.stop();
+    drawFrame();
+    scheduleFrame();
 }
 
 void FaceHostView::scheduleFrame()

@@ -83,6 +83,8 @@ public:
     bool hintVisible() const { return m_hintVisible; }
     bool introVisible() const { return m_introVisible; }
     bool isContinuous() const; // 30 frames a second rather than one
+    bool reduceMotion() const { return m_reduceMotion; }
+    bool thermalThrottled() const { return m_thermalThrottled; }
     bool keepAwakeActive() const { return m_inhibitor.isActive(); }
     // The canvas offset of burn-in protection at an instant.
     QPointF burnInOffset(Date date) const;
@@ -145,6 +147,7 @@ private:
     void applyKeepAwake();
     void cancelPendingTap();
     void scheduleFrame();
+    void timelineChanged();
     void drawFrame();
     void paintCanvas(QPainter& painter);
     void refreshChrome();

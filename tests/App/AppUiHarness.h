@@ -99,6 +99,36 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), 15000);
     }
 
+    struct Run {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    // A further start of a program with the program's environment (less the X display when
+    // `withDisplay` is false), run to its end.
+    Run runProgram(const QString& program, const QStringList& arguments, bool withDisplay = true) const
+    {
+        QProcess p;
+        QProcessEnvironment env = appEnvironment();
+        if (!withDisplay) {
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        }
+        p.setProcessEnvironment(env);
+        p.start(program, arguments);
+        Run run;
+        if (!p.waitForFinished(10000)) {
+            p.kill();
+            p.waitForFinished(3000);
+            return run;
+        }
+        run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.out = p.readAllStandardOutput();
+        run.err = p.readAllStandardError();
+        return run;
+    }
+    Run runApp(const QStringList& arguments) const { return runProgram(QStringLiteral(HORVEX_APP_PATH), arguments); }
+
     QJsonObject probe() const
     {
         QFile f(probePath());

@@ -83,15 +83,7 @@ class tst_AppUi : public AppUiHarness {
     }
 
     // Sends a link the way the desktop does: a second start of the program.
-    int secondStart(const QString& url)
-    {
-        QProcess second;
-        second.setProcessEnvironment(appEnvironment());
-        second.start(QStringLiteral(HORVEX_APP_PATH), {url});
-        if (!second.waitForFinished(10000))
-            return -1;
-        return second.exitCode();
-    }
+    int secondStart(const QString& url) { return runApp({url}).exitCode; }
 
     void waitForFace(const QString& id)
     {

@@ -6,8 +6,13 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 #include "QuellorModeController.h"
+#include "QuellorModeMenu.h"
+#include "QuellorModeSystem.h"
 
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -468,6 +473,83 @@ private slots:
         w.log.clear();
         QVERIFY(w.handler(QuellorInputType::keyDown));
         QVERIFY(!w.log.join(',').contains(QStringLiteral("activate")));
+    }
+
+    // Keys as the application receives them, classified by the real input monitor.
+    void keysThroughTheClassifier_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl alone") << int(Qt::Key_Control) << int(Qt::ControlModifier) << false;
+        QTest::newRow("Alt alone") << int(Qt::Key_Alt) << int(Qt::AltModifier) << false;
+        QTest::newRow("Super alone") << int(Qt::Key_Super_L) << int(Qt::MetaModifier) << false;
+        QTest::newRow("Meta alone") << int(Qt::Key_Meta) << int(Qt::MetaModifier) << false;
+        QTest::newRow("Caps Lock") << int(Qt::Key_CapsLock) << int(Qt::NoModifier) << false;
+        QTest::newRow("a letter") << int(Qt::Key_Q) << int(Qt::NoModifier) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true;
+        QTest::newRow("Shift+letter") << int(Qt::Key_Q) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("F11") << int(Qt::Key_F11) << int(Qt::NoModifier) << true;
+    }
+    void keysThroughTheClassifier()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, ends);
+        storeSettings(false);
+        auto c = make();
+        QtQuellorInputMonitor monitor;
+        c->start(SaverPresentation::fallback(), true);
+        QVERIFY(monitor.install([this](QuellorInputType type) { return w.handler && w.handler(type); }));
+        QWidget target;
+        target.show();
+        QVERIFY(QTest::qWaitForWindowActive(&target));
+        QTest::keyPress(&target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(c->isActive(), !ends);
+        QTest::keyRelease(&target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(c->isActive(), !ends);
+        if (ends)
+            return;
+        // Once input is armed a modifier alone still does not end the run.
+        arm(*c);
+        QTest::keyPress(&target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyRelease(&target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(c->isActive());
+    }
+
+    // The menu's start shortcut pressed during a run ends it; it does not start another.
+    void theStartShortcutDuringARunEndsIt()
+    {
+        storeSettings(false);
+        auto c = make();
+        QtQuellorInputMonitor monitor;
+        QWidget window;
+        auto* bar = new QMenuBar(&window);
+        bar->addMenu(new QuellorModeMenu(c.get(), bar));
+        auto* layout = new QVBoxLayout(&window);
+        layout->setMenuBar(bar);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // Outside a run the shortcut starts one.
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_VERIFY(c->isActive());
+        QVERIFY(monitor.install([this](QuellorInputType type) { return w.handler && w.handler(type); }));
+        QSignalSpy active(c.get(), &QuellorModeController::activeChanged);
+
+        // As a person types it: Ctrl, then Alt, then A.
+        QTest::keyPress(&window, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyPress(&window, Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(c->isActive());
+        QTest::keyPress(&window, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyRelease(&window, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyRelease(&window, Qt::Key_Alt, Qt::ControlModifier);
+        QTest::keyRelease(&window, Qt::Key_Control, Qt::NoModifier);
+        QTest::qWait(50);
+        QVERIFY(!c->isActive());
+        QCOMPARE(active.size(), 1);
+        QCOMPARE(w.log.count(QStringLiteral("hide cursor")), 1);
     }
 
     void idleThresholds_data()

@@ -1,6 +1,7 @@
 // Quellor Mode as a person meets it: the real horvex-app in its own X server with two
-// screens, started with the menu shortcut, ended by a key and by a small pointer move, and
-// started by itself when the session has been idle long enough.
+// screens, started with the menu shortcut, ended by a key (not by a modifier alone) and by a
+// small pointer move, started by itself when the session has been idle long enough, and
+// ended while the desktop's screen saver blanks the screens.
 
 #include "AppUiHarness.h"
 #include "Display/QuellorModeConfiguration.h"
@@ -8,6 +9,7 @@
 #include "Platform/DefaultsStore.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -254,6 +256,27 @@ private slots:
         QTRY_COMPARE(cursor(), QStringLiteral("visible"));
     }
 
+    void aModifierAloneLeavesTheRunAndTheShortcutEndsIt()
+    {
+        startWithTheShortcut();
+        QTRY_VERIFY_WITH_TIMEOUT(quellor().value(QStringLiteral("armed")).toBool(), 3000);
+        for (const char* modifier : {"shift", "ctrl", "alt", "super"}) {
+            xdotool({QStringLiteral("keydown"), QString::fromLatin1(modifier)});
+            xdotool({QStringLiteral("keyup"), QString::fromLatin1(modifier)});
+        }
+        QTest::qWait(400);
+        QVERIFY(running());
+        QCOMPARE(windows().size(), 2);
+
+        // The start shortcut during a run ends it, and starts nothing new.
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+a")});
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        QTest::qWait(800);
+        QVERIFY(!running());
+        QCOMPARE(windows().size(), 0);
+        QTRY_COMPARE(cursor(), QStringLiteral("visible"));
+    }
+
     void theSessionIdleTimeStartsIt()
     {
         QVERIFY(QuellorModeConfiguration(SaverPresentation::face(QStringLiteral("lorenz")), 5, 1)
@@ -281,6 +304,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= queries + 1, 5000);
         QVERIFY(!running());
         QCOMPARE(cursor(), QStringLiteral("visible"));
+    }
+
+    // The desktop blanks its screens without locking: an automatic run stops drawing on the
+    // dark screens and starts again only once they are awake.
+    void screensAsleepEndTheRunUntilTheyWake()
+    {
+        const auto screenSaverActive = [](bool active) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                             QStringLiteral("org.freedesktop.ScreenSaver"),
+                                                             QStringLiteral("ActiveChanged"));
+            signal << active;
+            QVERIFY(QDBusConnection::sessionBus().send(signal));
+        };
+        QVERIFY(QuellorModeConfiguration(SaverPresentation::face(QStringLiteral("lorenz")), 5, 1)
+                    .save(HorvexSettings::sharedDefaults()));
+        m_screenSaver.idleMilliseconds = 301 * 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 6000);
+
+        screenSaverActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        QTRY_COMPARE(windows().size(), 0);
+        QTRY_COMPARE(cursor(), QStringLiteral("visible"));
+        // Still idle, but the screens are dark: no new run over two idle checks.
+        QTest::qWait(4500);
+        QVERIFY(!running());
+
+        screenSaverActive(false);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 6000);
+        QTRY_COMPARE(windows().size(), 2);
+
+        m_screenSaver.idleMilliseconds = 0;
+        xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
     }
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+namespace horvex {
+
+// horvex-app's command line: an optional rariraderud:// link, --display, --help and --version.
+// It is read before the application exists, so that printing help or an error needs no
+// display, and so that Qt never takes what follows --display for the name of an X display.
+class AppCommandLine {
+public:
+    enum class Outcome { run, help, version, error };
+
+    AppCommandLine();
+    Outcome parse(const QStringList& arguments);
+
+    bool display() const { return m_display; }
+    // The first argument that is one of our links; other leftovers (a launcher's) are ignored.
+    const QString& link() const { return m_link; }
+    // What --help, --version or an error print; help needs the application object to exist.
+    QString helpText() const { return m_parser.helpText(); }
+    static QString versionText();
+    QString errorText() const;
+
+    // The arguments of main(), as text.
+    static QStringList arguments(int argc, char** argv);
+    // Takes --display out of argv (the next argument stays for us); argc shrinks.
+    static void removeOwnOptions(int& argc, char** argv);
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_displayOption;
+    QString m_error;
+    bool m_display = false;
+    QString m_link;
+};
+
+// The program's names and version, as the desktop and --version show them.
+void applyApplicationIdentity();
+
+} // namespace horvex

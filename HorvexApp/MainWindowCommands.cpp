@@ -1,0 +1,127 @@
+#include "MainWindowCommands.h"
+
+#include "Display/QuellorModeConfiguration.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+
+namespace horvex {
+
+MainWindowCommands::MainWindowCommands(QWidget* window, QMenuBar* bar, QMenu* quellorMenu, QObject* parent)
+    : QObject(parent), m_window(window)
+{
+    auto* file = new QMenu(QStringLiteral("&File"), bar);
+    file->setObjectName(QStringLiteral("file-menu"));
+    m_quit = file->addAction(QStringLiteral("&Quit"));
+    m_quit->setObjectName(QStringLiteral("file-menu-quit"));
+    m_quit->setShortcut(QKeySequence::Quit);
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    m_quit->setMenuRole(QAction::QuitRole);
+    // Through the event loop, so that everything waiting for the end (saves, Quellor Mode) runs.
+    connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    auto* help = new QMenu(QStringLiteral("&Help"), bar);
+    help->setObjectName(QStringLiteral("help-menu"));
+    m_about = help->addAction(QStringLiteral("&About Rarirad Erud"));
+    m_about->setObjectName(QStringLiteral("help-menu-about"));
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, [this] {
+        auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Rarirad Erud"), aboutText(),
+                                    QMessageBox::Close, m_window);
+        box->setObjectName(QStringLiteral("about-dialog"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+
+    bar->addMenu(file);
+    if (quellorMenu)
+        bar->addMenu(quellorMenu);
+    bar->addMenu(help);
+
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+        if (name == QuellorModeNotifications::fullScreenRequested())
+            toggleFullScreen();
+    });
+    qApp->installEventFilter(this);
+}
+
+MainWindowCommands::~MainWindowCommands()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+QString MainWindowCommands::aboutText()
+{
+    return QStringLiteral("<h3>Rarirad Erud</h3><p>Version %1</p><p>A desktop clock: about fifty clock faces full "
+                          "screen, as desktop widgets, in Quellor Mode on every display, and in dashboards beside "
+                          "weather, air quality, tides, sun and moon.</p>")
+        .arg(QCoreApplication::applicationVersion());
+}
+
+void MainWindowCommands::toggleFullScreen()
+{
+    if (m_fullScreen)
+        leaveFullScreen();
+    else
+        enterFullScreen();
+}
+
+void MainWindowCommands::showFullScreenCovering(QWidget* window)
+{
+    window->showFullScreen();
+    // Without a window manager nobody sizes a full-screen window: cover the screen ourselves.
+    if (window->screen() && window->geometry() != window->screen()->geometry())
+        window->setGeometry(window->screen()->geometry());
+}
+
+void MainWindowCommands::enterFullScreen()
+{
+    if (!m_window || m_fullScreen || m_window->isFullScreen())
+        return;
+    m_normalGeometry = m_window->geometry();
+    m_fullScreen = true;
+    showFullScreenCovering(m_window);
+}
+
+void MainWindowCommands::leaveFullScreen()
+{
+    if (!m_window || !m_fullScreen)
+        return;
+    m_fullScreen = false;
+    m_window->showNormal();
+    // A window manager puts the window back itself; without one, we do.
+    if (m_normalGeometry.isValid() && m_window->geometry() != m_normalGeometry)
+        m_window->setGeometry(m_normalGeometry);
+}
+
+bool MainWindowCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_window)
+        return QObject::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != m_window || (keysTakenElsewhere && keysTakenElsewhere()))
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QObject::eventFilter(watched, event);
+    if (key->key() == Qt::Key_F11) {
+        toggleFullScreen();
+        return true;
+    }
+    // Escape leaves full screen first; the next Escape goes to the content (a face goes back).
+    if (key->key() == Qt::Key_Escape && m_fullScreen) {
+        leaveFullScreen();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace horvex

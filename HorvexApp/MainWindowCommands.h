@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace horvex {
+
+// What every application's main window offers on this desktop: File ▸ Quit (Ctrl+Q),
+// Help ▸ About, and full screen. The settings sheet's full-screen command toggles it, F11
+// toggles it and Escape leaves it; leaving gives the window back the size it had.
+class MainWindowCommands : public QObject {
+    Q_OBJECT
+public:
+    // Builds the File menu before `quellorMenu` and the Help menu after it on `bar`.
+    MainWindowCommands(QWidget* window, QMenuBar* bar, QMenu* quellorMenu, QObject* parent = nullptr);
+    ~MainWindowCommands() override;
+
+    QAction* quitAction() const { return m_quit; }
+    QAction* aboutAction() const { return m_about; }
+
+    void toggleFullScreen();
+    void enterFullScreen();
+    void leaveFullScreen();
+    bool inFullScreen() const { return m_fullScreen; }
+
+    // While this answers true (the passive display is up), F11 and Escape are left to the
+    // window's content.
+    std::function<bool()> keysTakenElsewhere;
+
+    // Puts `window` full screen over its whole screen, also where no window manager sizes it.
+    static void showFullScreenCovering(QWidget* window);
+    static QString aboutText();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWidget> m_window;
+    QAction* m_quit = nullptr;
+    QAction* m_about = nullptr;
+    bool m_fullScreen = false;
+    QRect m_normalGeometry;
+};
+
+} // namespace horvex

@@ -1,0 +1,90 @@
+#include "Platform/DisplaySleepMonitor.h"
+
+#include "Platform/DesktopBus.h"
+
+#include <QGuiApplication>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
+
+namespace horvex {
+
+DisplaySleepMonitor::DisplaySleepMonitor(const QDBusConnection& bus, int dpmsPollMs, QObject* parent)
+    : QObject(parent)
+{
+    if (bus.isConnected()) {
+        QDBusConnection b = bus;
+        // KDE, Xfce and others announce on either path; GNOME on its own name.
+        for (const char* path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"})
+            b.connect(QStringLiteral("org.freedesktop.ScreenSaver"), QString::fromLatin1(path),
+                      QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
+                      SLOT(screenSaverActiveChanged(bool)));
+        b.connect(QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("/org/gnome/ScreenSaver"),
+                  QStringLiteral("org.gnome.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
+                  SLOT(screenSaverActiveChanged(bool)));
+        m_mutter = new DesktopPropertyWatch(
+            bus, QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+            QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("PowerSaveMode"),
+            [this](const std::optional<QVariant>& value) {
+                // 0 is on; 1 to 3 standby, suspend and off; -1 unknown.
+                bool ok = false;
+                const int mode = value ? value->toInt(&ok) : 0;
+                m_mutterPowerSave = ok && mode > 0;
+                update();
+            },
+            this);
+    }
+    if (dpmsPollMs > 0 && x11DisplaysOff()) {
+        m_dpmsOff = *x11DisplaysOff();
+        update();
+        m_dpmsTimer.setInterval(dpmsPollMs);
+        connect(&m_dpmsTimer, &QTimer::timeout, this, [this] {
+            m_dpmsOff = x11DisplaysOff().value_or(false);
+            update();
+        });
+        m_dpmsTimer.start();
+    }
+}
+
+DisplaySleepMonitor::~DisplaySleepMonitor() = default;
+
+DisplaySleepMonitor& DisplaySleepMonitor::shared()
+{
+    // Made on first use, on the GUI thread, and kept for the life of the process.
+    static DisplaySleepMonitor* monitor = new DisplaySleepMonitor(QDBusConnection::sessionBus(), defaultDpmsPollMs);
+    return *monitor;
+}
+
+void DisplaySleepMonitor::screenSaverActiveChanged(bool active)
+{
+    m_screenSaverActive = active;
+    update();
+}
+
+void DisplaySleepMonitor::update()
+{
+    const bool asleep = m_screenSaverActive || m_mutterPowerSave || m_dpmsOff;
+    if (asleep == m_asleep)
+        return;
+    m_asleep = asleep;
+    emit asleepChanged(asleep);
+}
+
+std::optional<bool> DisplaySleepMonitor::x11DisplaysOff()
+{
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return std::nullopt;
+    int eventBase = 0, errorBase = 0;
+    if (!DPMSQueryExtension(display, &eventBase, &errorBase) || !DPMSCapable(display))
+        return std::nullopt;
+    CARD16 level = DPMSModeOn;
+    BOOL enabled = False;
+    if (!DPMSInfo(display, &level, &enabled))
+        return std::nullopt;
+    return enabled && level != DPMSModeOn;
+}
+
+} // namespace horvex

@@ -1,0 +1,203 @@
+// The application's shell as a person on this desktop meets it: the command line, the menu
+// bar's Quit and About, full screen and back, and `--display` handed to the running window,
+// which then follows a display configuration saved on another machine. The real horvex-app
+// in its own X server.
+
+#include "AppUiHarness.h"
+#include "Display/DisplayConfigurationSync.h"
+#include "Platform/CloudKeyValueStore.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTest>
+
+using namespace horvex;
+
+class tst_AppShellUi : public AppUiHarness {
+    Q_OBJECT
+
+    QJsonObject window() const { return state().value(QStringLiteral("window")).toObject(); }
+    QJsonArray geometry() const { return window().value(QStringLiteral("geometry")).toArray(); }
+    bool fullScreen() const { return window().value(QStringLiteral("fullScreen")).toBool(); }
+    QString passiveDisplay() const { return window().value(QStringLiteral("passiveDisplay")).toString(); }
+    static QJsonArray wholeScreen() { return QJsonArray{0, 0, 1280, 800}; }
+
+    // Without a window manager a window gets the keyboard when clicked: an empty spot of the hub.
+    void focusWindow()
+    {
+        QTRY_VERIFY(window().value(QStringLiteral("visible")).toBool());
+        clickAt(120, 700);
+        QTest::qWait(200);
+    }
+
+    void openSettingsAndRun(const QString& command)
+    {
+        click(QStringLiteral("control-center-settings"));
+        QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
+        scrollUntilShown(QStringLiteral("settings-form"), command);
+        click(command);
+        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+    }
+
+private slots:
+    void initTestCase() { startX(); }
+    void init()
+    {
+        freshHome();
+        m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_CLOUD_DIR"), m_home->path() + QStringLiteral("/cloud"));
+        QVERIFY(QDir().mkpath(m_home->path() + QStringLiteral("/cloud")));
+    }
+    void cleanup() { stopApp(); }
+    void cleanupTestCase() { stopX(); }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<QStringList>("err");
+        const QString app = QStringLiteral(HORVEX_APP_PATH);
+        const QString widgets = QStringLiteral(HORVEX_WIDGETS_PATH);
+        const QStringList help{QStringLiteral("--display"), QStringLiteral("rariraderud://face/"),
+                               QStringLiteral("--version")};
+        QTest::newRow("app --help") << app << QStringList{QStringLiteral("--help")} << 0 << help << QStringList();
+        QTest::newRow("app -h") << app << QStringList{QStringLiteral("-h")} << 0 << help << QStringList();
+        QTest::newRow("app --version") << app << QStringList{QStringLiteral("--version")} << 0
+                                       << QStringList{QStringLiteral("Rarirad Erud 0.1")} << QStringList();
+        QTest::newRow("app unknown option") << app << QStringList{QStringLiteral("--frobnicate")} << 1 << QStringList()
+                                            << QStringList{QStringLiteral("frobnicate"), QStringLiteral("--help")};
+        QTest::newRow("widgets --help") << widgets << QStringList{QStringLiteral("--help")} << 0
+                                        << QStringList{QStringLiteral("--add"), QStringLiteral("--version")}
+                                        << QStringList();
+        QTest::newRow("widgets --version") << widgets << QStringList{QStringLiteral("--version")} << 0
+                                           << QStringList{QStringLiteral("Rarirad Erud Widgets 0.1")} << QStringList();
+    }
+    void commandLine()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, out);
+        QFETCH(QStringList, err);
+        // Printing needs no display, and starts no window.
+        const Run run = runProgram(program, arguments, false);
+        QCOMPARE(run.exitCode, exitCode);
+        for (const QString& text : out)
+            QVERIFY2(run.out.contains(text.toUtf8()), run.out.constData());
+        for (const QString& text : err)
+            QVERIFY2(run.err.contains(text.toUtf8()), run.err.constData());
+        QVERIFY(!QFile::exists(probePath()));
+    }
+
+    void unknownOptionWithARunningWindowChangesNothing()
+    {
+        launch();
+        const Run run = runApp({QStringLiteral("--frobnicate")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(m_app->state() == QProcess::Running);
+    }
+
+    void fullScreenComesAndGoes()
+    {
+        launch();
+        QTRY_VERIFY(window().value(QStringLiteral("visible")).toBool());
+        const QJsonArray normal = geometry();
+        QVERIFY(normal != wholeScreen());
+
+        // The settings sheet's command enters, and the same command leaves.
+        openSettingsAndRun(QStringLiteral("settings-full-screen"));
+        QTRY_VERIFY(fullScreen());
+        QTRY_COMPARE(geometry(), wholeScreen());
+        openSettingsAndRun(QStringLiteral("settings-full-screen"));
+        QTRY_VERIFY(!fullScreen());
+        QTRY_COMPARE(geometry(), normal);
+
+        // F11 toggles; Escape leaves.
+        focusWindow();
+        key(QStringLiteral("F11"));
+        QTRY_VERIFY(fullScreen());
+        QTRY_COMPARE(geometry(), wholeScreen());
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY(!fullScreen());
+        QTRY_COMPARE(geometry(), normal);
+        key(QStringLiteral("F11"));
+        QTRY_VERIFY(fullScreen());
+        key(QStringLiteral("F11"));
+        QTRY_VERIFY(!fullScreen());
+        QTRY_COMPARE(geometry(), normal);
+        // Outside full screen Escape belongs to the content: the window stays as it is.
+        key(QStringLiteral("Escape"));
+        QTest::qWait(300);
+        QCOMPARE(geometry(), normal);
+    }
+
+    void quitFromTheKeyboard()
+    {
+        launch();
+        focusWindow();
+        key(QStringLiteral("ctrl+q"));
+        QVERIFY(m_app->waitForFinished(5000));
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+    }
+
+    void aboutFromTheHelpMenu()
+    {
+        launch();
+        focusWindow();
+        // Alt+H opens Help; its only entry is About.
+        key(QStringLiteral("alt+h"));
+        QTest::qWait(300);
+        key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("about-dialog")), 5000);
+        QVERIFY(text(QStringLiteral("qt_msgbox_label")).contains(QStringLiteral("Version 0.1")));
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY(!shown(QStringLiteral("about-dialog")));
+        QVERIFY(m_app->state() == QProcess::Running);
+    }
+
+    void displayHandsOverAndFollowsTheSyncedFolder()
+    {
+        launch();
+        QTRY_VERIFY(window().value(QStringLiteral("visible")).toBool());
+        const QJsonArray normal = geometry();
+
+        // A second start with --display hands the request over and ends.
+        QCOMPARE(runApp({QStringLiteral("--display")}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!passiveDisplay().isEmpty(), 5000);
+        QTRY_VERIFY(fullScreen());
+        QTRY_COMPARE(geometry(), wholeScreen());
+        QVERIFY(!shown(QStringLiteral("menu-bar")));
+        const QString before = passiveDisplay();
+
+        // Another machine saves a configuration to the synced folder.
+        const QByteArray otherMachine = (m_home->path() + QStringLiteral("/other-machine")).toUtf8();
+        const QByteArray ours = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", otherMachine);
+        {
+            auto cloud = std::make_shared<CloudKeyValueStore>(m_home->path() + QStringLiteral("/cloud"));
+            DisplayConfigurationSyncController other(*DefaultsStore::suite(QStringLiteral("group.com.tarnwick.horvex")),
+                                                     cloud);
+            DisplayConfiguration c = other.configuration();
+            c.presetID = before == QStringLiteral("dashboard-coast") ? QStringLiteral("world") : QStringLiteral("coast");
+            c.tiles = DashboardPresetCatalog::resolved(c.presetID).tileContents;
+            other.save(c);
+        }
+        qputenv("XDG_CONFIG_HOME", ours);
+        QTRY_VERIFY_WITH_TIMEOUT(passiveDisplay() != before, 8000);
+        QVERIFY(passiveDisplay().startsWith(QStringLiteral("dashboard-")));
+        QVERIFY(fullScreen());
+
+        // Escape leaves and gives the window back as it was.
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY(passiveDisplay().isEmpty());
+        QTRY_VERIFY(!fullScreen());
+        QTRY_COMPARE(geometry(), normal);
+        QTRY_VERIFY(shown(QStringLiteral("menu-bar")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AppShellUi)
+#include "tst_AppShellUi.moc"

@@ -1,0 +1,130 @@
+// Screens asleep and awake from the desktop's services, each faked on a private session bus.
+
+#include "Platform/DisplaySleepMonitor.h"
+#include "support/PrivateBus.h"
+
+#include <QDBusConnectionInterface>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace horvex;
+
+class FakeDisplayConfig : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.Mutter.DisplayConfig")
+    Q_PROPERTY(int PowerSaveMode READ powerSaveMode)
+public:
+    int mode = 0;
+    int powerSaveMode() const { return mode; }
+};
+
+class tst_DisplaySleepMonitor : public QObject {
+    Q_OBJECT
+
+    test::PrivateBus m_bus;
+
+    void screenSaver(const QString& service, const QString& path, bool active)
+    {
+        if (!m_bus.services().interface()->isServiceRegistered(service).value()) {
+            QVERIFY(m_bus.services().registerService(service));
+            // The listener learns who owns the name from the bus, a moment after the fact.
+            QTest::qWait(300);
+        }
+        QVERIFY(m_bus.emitSignal(path, service, QStringLiteral("ActiveChanged"), {active}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        if (!m_bus.start(test::PrivateBus::session, &error))
+            QFAIL(qPrintable(error));
+    }
+    void cleanup() { m_bus.dropServices(); }
+
+    void screenSaverActiveChanged_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("freedesktop") << "org.freedesktop.ScreenSaver" << "/org/freedesktop/ScreenSaver";
+        QTest::newRow("freedesktop, short path") << "org.freedesktop.ScreenSaver" << "/ScreenSaver";
+        QTest::newRow("gnome") << "org.gnome.ScreenSaver" << "/org/gnome/ScreenSaver";
+    }
+    void screenSaverActiveChanged()
+    {
+        QFETCH(QString, service);
+        QFETCH(QString, path);
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 0);
+        QSignalSpy spy(&monitor, &DisplaySleepMonitor::asleepChanged);
+        QCOMPARE(monitor.asleep(), false);
+
+        screenSaver(service, path, true);
+        QTRY_COMPARE(monitor.asleep(), true);
+        screenSaver(service, path, false);
+        QTRY_COMPARE(monitor.asleep(), false);
+        QCOMPARE(spy.size(), 2);
+        QCOMPARE(spy.at(0).at(0).toBool(), true);
+        QCOMPARE(spy.at(1).at(0).toBool(), false);
+    }
+
+    void signalFromAnotherServiceIsNotTheScreenSaver()
+    {
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 0);
+        // The right interface and path, sent by a client that does not own the screen saver's name.
+        QVERIFY(m_bus.services().registerService(QStringLiteral("org.example.Impostor")));
+        QVERIFY(m_bus.emitSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                 QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"),
+                                 {true}));
+        QTest::qWait(300);
+        QCOMPARE(monitor.asleep(), false);
+    }
+
+    void mutterPowerSaveMode()
+    {
+        const QString path = QStringLiteral("/org/gnome/Mutter/DisplayConfig");
+        const QString interface = QStringLiteral("org.gnome.Mutter.DisplayConfig");
+        FakeDisplayConfig config;
+        config.mode = 3;
+        QVERIFY(m_bus.serve(QStringLiteral("org.gnome.Mutter.DisplayConfig"), path, &config));
+
+        // Read when the monitor starts.
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 0);
+        QTRY_COMPARE(monitor.asleep(), true);
+        QVERIFY(m_bus.announce(path, interface, QStringLiteral("PowerSaveMode"), 0));
+        QTRY_COMPARE(monitor.asleep(), false);
+        // "Unknown" is not asleep; standby is.
+        QVERIFY(m_bus.announce(path, interface, QStringLiteral("PowerSaveMode"), -1));
+        QTest::qWait(200);
+        QCOMPARE(monitor.asleep(), false);
+        QVERIFY(m_bus.announce(path, interface, QStringLiteral("PowerSaveMode"), 1));
+        QTRY_COMPARE(monitor.asleep(), true);
+
+        // While the screen saver is also active, waking the monitors alone is not enough.
+        screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"), true);
+        QVERIFY(m_bus.announce(path, interface, QStringLiteral("PowerSaveMode"), 0));
+        QTest::qWait(200);
+        QCOMPARE(monitor.asleep(), true);
+        screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"), false);
+        QTRY_COMPARE(monitor.asleep(), false);
+
+        // A compositor that leaves the bus (a crash, a log-out) leaves the screens awake.
+        QVERIFY(m_bus.announce(path, interface, QStringLiteral("PowerSaveMode"), 3));
+        QTRY_COMPARE(monitor.asleep(), true);
+        m_bus.dropServices();
+        QTRY_COMPARE(monitor.asleep(), false);
+    }
+
+    void mutterAppearingLaterIsRead()
+    {
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 0);
+        QTest::qWait(100);
+        FakeDisplayConfig config;
+        config.mode = 2;
+        QVERIFY(m_bus.serve(QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                            &config));
+        QTRY_COMPARE(monitor.asleep(), true);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DisplaySleepMonitor)
+#include "tst_DisplaySleepMonitor.moc"
