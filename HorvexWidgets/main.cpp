@@ -154,8 +154,10 @@ int main(int argc, char** argv)
     WidgetHost host;
     if (!host.start()) {
         // One host per session: hand the new widget to the one that runs.
-        if (addKind.isEmpty())
+        if (addKind.isEmpty()) {
+            std::fprintf(stderr, "horvex-widgets: a widget host already runs for this session\n");
             return 0;
+        }
         QString why;
         if (WidgetHost::handOver(addKind, &why))
             return 0;

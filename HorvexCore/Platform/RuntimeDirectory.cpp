@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,15 +24,27 @@ bool lstatOf(const QString& path, struct stat& info)
 QString path()
 {
     // Qt already refuses a folder of another owner or with loose permissions,
-    // and creates its fallback with mode 0700; checked again here because the
-    // whole point of the folder is that it is ours alone.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        return {};
-    struct stat info {};
-    if (!lstatOf(folder, info) || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-        return {};
-    return QDir::cleanPath(folder);
+    // and creates its fallback with mode 0700. Its answer is kept while the
+    // variable stays the same (Qt warns on every look when it is unset), and
+    // checked again on every call, because the whole point of the folder is
+    // that it is ours alone; a folder gone since (a cleaned temporary folder)
+    // is asked for afresh.
+    static QMutex mutex;
+    static std::optional<QByteArray> askedFor;
+    static QString answer;
+    const QByteArray variable = qgetenv("XDG_RUNTIME_DIR");
+    QMutexLocker locker(&mutex);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (askedFor != variable || attempt > 0) {
+            answer = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+            askedFor = variable;
+        }
+        struct stat info {};
+        if (!answer.isEmpty() && lstatOf(answer, info) && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+            && (info.st_mode & 077) == 0)
+            return QDir::cleanPath(answer);
+    }
+    return {};
 }
 
 bool holdsOwn(const QString& path, EntryKind kind)
