@@ -7,6 +7,8 @@
 #include "WidgetWindow.h"
 #include "Platform/RuntimeDirectory.h"
 
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -31,19 +33,8 @@ using namespace horvex;
 
 namespace {
 
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(contents), contents.size());
-}
+QByteArray bytes(const QString& path) { return test::fileBytes(path); }
+void write(const QString& path, const QByteArray& contents) { QVERIFY(test::writeFileBytes(path, contents)); }
 
 QByteArray manyWidgets(int count)
 {

@@ -7,6 +7,8 @@
 #include "Model/HorvexSettings.h"
 #include "Platform/DefaultsStore.h"
 
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -26,19 +28,8 @@ namespace {
 using Kind = WidgetPlacements::Change::Kind;
 using Outcome = WidgetPlacements::Outcome;
 
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(contents), contents.size());
-}
+QByteArray bytes(const QString& path) { return test::fileBytes(path); }
+void write(const QString& path, const QByteArray& contents) { QVERIFY(test::writeFileBytes(path, contents)); }
 
 QStringList itemIDs(const QComboBox* combo)
 {

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <ctime>
 
 namespace horvex::test {
@@ -21,6 +23,19 @@ Date utc(const char* iso)
 QString serviceFixturePath(const QString& fileName)
 {
     return QDir(QStringLiteral(HORVEX_FIXTURES_DIR "/services")).filePath(fileName);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contents) == contents.size();
 }
 
 } // namespace horvex::test
