@@ -369,17 +369,7 @@ QString HomeUtilityWidgetView::temperatureText(double celsius) const
 
 QString HomeUtilityWidgetView::utilityTimeText(Date time) const
 {
-    return utilityTimeText(time, std::nullopt);
-}
-
-QString HomeUtilityWidgetView::utilityTimeText(Date time, const std::optional<QString>& placeTimeZone) const
-{
-    QTimeZone zone = ClockTime::calendar(settings.useUTC);
-    if (!settings.useUTC && placeTimeZone) {
-        const QTimeZone place(placeTimeZone->toUtf8());
-        if (place.isValid())
-            zone = place;
-    }
+    const QTimeZone zone = ClockTime::calendar(settings.useUTC);
     const QString pattern = settings.twelveHour ? shortTimeFormat(QLocale(), true) : QStringLiteral("HH:mm");
     return formatTime(time, zone, pattern);
 }
@@ -1106,7 +1096,6 @@ private:
         const HomeGoldenHourModel model = HomeGoldenHourModel::make(v.date, *v.data.location);
         const auto event = model.event();
         const Color gold = v.goldenColor();
-        const std::optional<QString> zone = v.data.location->timeZoneIdentifier;
 
         if (small()) {
             const QString big = event ? event->countdownText() : kEmDash;
@@ -1117,8 +1106,9 @@ private:
             });
             return;
         }
+        // In this computer's zone (or UTC), like every clock beside it, not the place's.
         auto range = [&](const Astro::GoldenHourWindow& w) {
-            return v.utilityTimeText(w.start, zone) + QStringLiteral("\u2013") + v.utilityTimeText(w.end, zone);
+            return v.utilityTimeText(w.start) + QStringLiteral("\u2013") + v.utilityTimeText(w.end);
         };
         QList<std::pair<QString, QString>> rows;
         if (const auto m = model.morningWindow())

@@ -62,9 +62,6 @@ struct HomeUtilityWidgetView {
     // A clock time as the utilities show it: UTC or the system zone by the
     // settings, "HH:mm" unless the settings ask for a 12-hour clock.
     QString utilityTimeText(Date time) const;
-    // The same in a place's own zone when it names one that exists (and the
-    // settings do not ask for UTC).
-    QString utilityTimeText(Date time, const std::optional<QString>& placeTimeZone) const;
 
     Color accentColor() const;
     // The golden-hour instrument's colour: amber, or white when accented.

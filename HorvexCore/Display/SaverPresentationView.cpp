@@ -11,6 +11,7 @@
 #include "Model/TemperatureUnit.h"
 #include "Platform/GraphicsContext.h"
 #include "Platform/ReduceMotion.h"
+#include "Platform/Symbols.h"
 #include "Platform/ThermalState.h"
 
 #include <QDateTime>
@@ -26,6 +27,57 @@ namespace {
 
 constexpr qint64 kContinuousIntervalNs = 1'000'000'000 / 30; // at most 30 frames a second
 const QString kWordClock = QStringLiteral("wordclock");
+
+// What shows in place of a Quellor Home scene whose workspace could not be loaded: a symbol,
+// a title and a description, centred.
+class ContentUnavailableView : public QWidget {
+public:
+    ContentUnavailableView(QString symbol, QString title, QString description, QWidget* parent)
+        : QWidget(parent), m_symbol(std::move(symbol)), m_title(std::move(title)),
+          m_description(std::move(description))
+    {
+        setObjectName(QStringLiteral("quellor-home-unavailable"));
+        setAccessibleName(m_title);
+        setAccessibleDescription(m_description);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.fillRect(rect(), HorvexTheme::background().toQColor());
+        // Sized to the view, so the message reads on a television and in a small preview alike.
+        const double unit = std::clamp(std::min(width(), height()) / 18.0, 9.0, 40.0);
+        const QFont symbolFont = Symbols::font(int(unit * 2.6));
+        QFont title = font();
+        title.setPixelSize(int(unit * 1.3));
+        title.setWeight(QFont::Bold);
+        QFont body = font();
+        body.setPixelSize(int(unit * 0.8));
+        const QFontMetricsF sm(symbolFont), tm(title), bm(body);
+        const double gap = unit * 0.6;
+        const double total = sm.height() + gap + tm.height() + gap * 0.5 + bm.height();
+        double y = (height() - total) / 2;
+        const auto line = [&](const QFont& f, const QColor& c, const QString& text, double h) {
+            p.setFont(f);
+            p.setPen(c);
+            const QFontMetrics fm(f);
+            p.drawText(QRectF(0, y, width(), h), Qt::AlignHCenter | Qt::AlignVCenter,
+                       fm.elidedText(text, Qt::ElideRight, std::max(1, width() - 2 * int(unit))));
+            y += h;
+        };
+        line(symbolFont, QColor(235, 235, 245, 150), Symbols::glyph(m_symbol), sm.height());
+        y += gap;
+        line(title, Qt::white, m_title, tm.height());
+        y += gap * 0.5;
+        line(body, QColor(235, 235, 245, 150), m_description, bm.height());
+    }
+
+private:
+    QString m_symbol, m_title, m_description;
+};
 
 FaceDescriptor descriptorFor(const QString& faceID)
 {
@@ -59,7 +111,8 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
       m_presentation(presentation.normalized()),
       m_settings(settings),
       m_screenData(screenData),
-      m_surface(quellorHomeSurface)
+      m_surface(quellorHomeSurface),
+      m_quellorHomeLoader([] { return QuellorHomeDefaultCatalog::load(); })
 {
     // The view never takes pointer input; its host owns all of it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -85,6 +138,16 @@ SaverPresentationView::~SaverPresentationView()
 }
 
 // ---- What a host changes ---------------------------------------------------------------
+
+void SaverPresentationView::setQuellorHomeLoader(QuellorHomeLoader loader)
+{
+    if (!loader)
+        return;
+    m_quellorHomeLoader = std::move(loader);
+    rebuildContent();
+    if (isVisible())
+        drawFrame(Date::now());
+}
 
 void SaverPresentationView::setPresentation(const SaverPresentation& presentation)
 {
@@ -231,11 +294,18 @@ void SaverPresentationView::rebuildContent()
         setAccessibleName(DashboardPresetCatalog::resolved(m_presentation.payloadID).name + QStringLiteral(" dashboard"));
         break;
     case SaverPresentation::Kind::quellorHome:
-        setObjectName(QStringLiteral("quellor-mode-board-") + m_presentation.sceneID);
+        setObjectName(QStringLiteral("quellor-mode-quellor-home-") + m_presentation.sceneID);
+        m_quellorHome.reset();
         try {
-            setAccessibleName(QuellorHomeDefaultCatalog::load().workspace.name + QStringLiteral(" dashboard"));
+            m_quellorHome = m_quellorHomeLoader();
+            setAccessibleName(m_quellorHome->workspace.name + QStringLiteral(" dashboard"));
         } catch (...) {
-            setAccessibleName(QStringLiteral("Quellor Home dashboard"));
+            // A damaged workspace says so, rather than leave an empty board on the screen.
+            setAccessibleName(QStringLiteral("Quellor Home unavailable"));
+            m_content = new ContentUnavailableView(QStringLiteral("rectangle.slash"),
+                                                   QStringLiteral("Quellor Home unavailable"),
+                                                   QStringLiteral("The portable workspace could not be loaded."), this);
+            m_content->setVisible(true);
         }
         break;
     }
@@ -288,14 +358,9 @@ void SaverPresentationView::drawFrame(Date date)
     case SaverPresentation::Kind::quellorHome: {
         m_frame.fill(HorvexTheme::background().toQColor());
         GraphicsContext context(m_frame, ratio);
-        try {
-            QuellorHomeBoardView{QuellorHomeDefaultCatalog::load(), m_presentation.sceneID, m_surface, m_settings,
-                                 m_screenData}
+        if (m_quellorHome)
+            QuellorHomeBoardView{*m_quellorHome, m_presentation.sceneID, m_surface, m_settings, m_screenData}
                 .render(context, size, date, m_reduceMotion);
-        } catch (...) {
-            // A built-in workspace that cannot be read leaves the board empty rather than the screen
-            // unusable; normalisation already keeps such presentations from being chosen.
-        }
         break;
     }
     }

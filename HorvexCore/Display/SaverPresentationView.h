@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Display/QuellorHome/QuellorHomeImporter.h"
 #include "Display/QuellorHome/QuellorHomeWorkspace.h"
 #include "Display/SaverPresentation.h"
 #include "Model/ClockFace.h"
@@ -14,7 +15,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace horvex {
 
@@ -71,8 +74,14 @@ public:
     // Where the picture of a frame at `date` lies in the view: larger than the view by the
     // drift on every side when burn-in shift is on, moved by the drift.
     QRectF pictureRect(Date date) const;
-    // The child that shows a dashboard or Quellor Home scene, when one does.
+    // The child that shows something other than a drawn picture: the "Quellor Home
+    // unavailable" view when the workspace of a Quellor Home scene cannot be loaded.
     QWidget* contentWidget() const { return m_content; }
+    // Where Quellor Home scenes come from: the built-in workspace unless told otherwise
+    // (an imported workspace, or a failing one in tests). The loader throws when the
+    // workspace cannot be loaded.
+    using QuellorHomeLoader = std::function<QuellorHomeImport()>;
+    void setQuellorHomeLoader(QuellorHomeLoader loader);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -110,6 +119,8 @@ private:
     QElapsedTimer m_tickClock;
     qint64 m_nextBeatNs = 0; // on m_tickClock; 0 while no continuous timeline runs
     QPointer<QWidget> m_content;
+    QuellorHomeLoader m_quellorHomeLoader;
+    std::optional<QuellorHomeImport> m_quellorHome; // the scene's workspace, loaded with the content
 };
 
 } // namespace horvex

@@ -136,8 +136,7 @@ QString WordWeatherFace::conditionName(qint64 code)
     case 80: case 81: case 82: return QStringLiteral("Rain Showers");
     case 85: case 86: return QStringLiteral("Snow Showers");
     case 95: return QStringLiteral("Thunderstorm");
-    // WMO 96 and 99 are thunderstorms that bring hail, not hail alone.
-    case 96: case 99: return QStringLiteral("Thunderstorm with Hail");
+    case 96: case 99: return QStringLiteral("Hailstorm");
     default: return kDash;
     }
 }

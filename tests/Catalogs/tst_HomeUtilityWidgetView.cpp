@@ -6,7 +6,9 @@
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
 #include <QThread>
 
 #include <cmath>
@@ -648,27 +650,31 @@ private slots:
         }
     }
 
-    void goldenHourUsesThePlaceZone()
+    void goldenHourUsesThisComputersZone()
     {
-        // Tokyo's windows in Tokyo time, though the system zone is New York's.
+        // Tokyo's windows in New York time, the system zone, as the clocks beside them are.
         HomeUtilityWidgetView view = sampleView(QStringLiteral("golden-hour"), WidgetTier::medium);
         view.data.location = GeoLocation{35.68, 139.69, QStringLiteral("Tokyo"), QStringLiteral("Asia/Tokyo")};
         view.date = utc("2026-03-10T03:00:00Z");
+        const HomeGoldenHourModel model = HomeGoldenHourModel::make(view.date, *view.data.location);
+        QVERIFY(model.morningWindow() && model.eveningWindow());
+        const auto inZone = [](Date d, const char* zone) {
+            return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((d.secondsSinceReferenceDate + 978307200.0) * 1000)),
+                                                  QTimeZone(zone))
+                .toString(QStringLiteral("HH:mm"));
+        };
+        const auto expected = [&](const char* zone) {
+            QStringList out;
+            for (const auto& w : {*model.morningWindow(), *model.eveningWindow()})
+                out << inZone(w.start, zone) + QStringLiteral("\u2013") + inZone(w.end, zone);
+            return out;
+        };
         const QStringList rows = render(view).layout.texts(QStringLiteral("row-value"));
-        QCOMPARE(rows.size(), 2);
-        for (const QString& row : rows) {
-            const int hour = row.left(2).toInt();
-            QVERIFY2((hour >= 5 && hour <= 7) || (hour >= 16 && hour <= 18), qPrintable(row));
-        }
+        QCOMPARE(rows, expected("America/New_York"));
+        QVERIFY(rows != expected("Asia/Tokyo"));
         // With UTC asked for, UTC.
         view.settings.useUTC = true;
-        const QStringList utcRows = render(view).layout.texts(QStringLiteral("row-value"));
-        QVERIFY(utcRows.first().left(2).toInt() >= 20 || utcRows.first().left(2).toInt() <= 9);
-        QVERIFY(utcRows != rows);
-        // A zone that does not exist falls back to the system zone.
-        view.settings.useUTC = false;
-        view.data.location->timeZoneIdentifier = QStringLiteral("Nowhere/Else");
-        QVERIFY(render(view).layout.texts(QStringLiteral("row-value")) != rows);
+        QCOMPARE(render(view).layout.texts(QStringLiteral("row-value")), expected("UTC"));
     }
 
     void goldenRingShowsProgress()

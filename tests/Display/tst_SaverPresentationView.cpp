@@ -2,6 +2,7 @@
 // picture lies as it drifts, which timeline it runs, and what it tells assistive technology.
 
 #include "Catalogs/GeneratedSurfaceCatalog.h"
+#include "Display/QuellorHome/QuellorHomeNativeBridge.h"
 #include "Display/SaverPresentationView.h"
 #include "Faces/SpaceRageSortieFace.h"
 #include "Model/ClockTime.h"
@@ -9,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QMouseEvent>
+#include <stdexcept>
 #include <QTest>
 
 using namespace horvex;
@@ -222,7 +224,7 @@ private slots:
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<int>("longestWait"); // ms: a minute for a dashboard, a second for a scene
         QTest::newRow("dashboard") << "dashboard" << "quellor-mode-dashboard-world" << 60002;
-        QTest::newRow("Quellor Home scene") << "quellorHome" << "quellor-mode-board-morning-desk" << 1002;
+        QTest::newRow("Quellor Home scene") << "quellorHome" << "quellor-mode-quellor-home-morning-desk" << 1002;
     }
     void drawsBoards()
     {
@@ -261,6 +263,47 @@ private slots:
         QVERIFY(view.framesDrawn() > 0);
         QVERIFY(view.timelineInterval() > 0);
         QVERIFY(view.timelineInterval() <= longestWait);
+    }
+
+    void aWorkspaceThatCannotLoadSaysSo()
+    {
+        const SaverPresentation scene =
+            SaverPresentation::quellorHome(QStringLiteral("rarirad-home"), QStringLiteral("morning-desk"));
+        SaverPresentationView view(scene, HorvexSettings(), ScreenData::mock(), QuellorHomeSurface::screensaver);
+        view.resize(640, 360);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(!view.contentWidget()); // the built-in workspace loads
+        const QImage board = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        // A damaged document (or an import that fails): the unavailable view, not an empty board.
+        view.setQuellorHomeLoader([]() -> QuellorHomeImport { throw std::runtime_error("damaged workspace"); });
+        QWidget* unavailable = view.contentWidget();
+        QVERIFY(unavailable);
+        QCOMPARE(unavailable->objectName(), QStringLiteral("quellor-home-unavailable"));
+        QCOMPARE(unavailable->accessibleName(), QStringLiteral("Quellor Home unavailable"));
+        QCOMPARE(unavailable->accessibleDescription(), QStringLiteral("The portable workspace could not be loaded."));
+        QCOMPARE(view.objectName(), QStringLiteral("quellor-mode-quellor-home-morning-desk"));
+        view.drawFrame(Date::now());
+        QVERIFY(unavailable->isVisible());
+        QCOMPARE(unavailable->geometry(), view.pictureRect(Date::now()).toAlignedRect());
+        // Its words are on the screen: light text in the middle band, none at the edges.
+        const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int bright = 0, brightAtEdges = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) > 200) {
+                    ++bright;
+                    if (y < shown.height() / 5 || y > shown.height() * 4 / 5)
+                        ++brightAtEdges;
+                }
+        QVERIFY2(bright > 200, qPrintable(QString::number(bright)));
+        QCOMPARE(brightAtEdges, 0);
+        QVERIFY(shown != board);
+
+        // A loader that works again brings the board back.
+        view.setQuellorHomeLoader([] { return QuellorHomeDefaultCatalog::load(); });
+        QVERIFY(!view.contentWidget());
     }
 
     void theFaceIsMadeOncePerFace()

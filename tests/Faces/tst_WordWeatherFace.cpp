@@ -166,8 +166,8 @@ private slots:
         QTest::newRow("82") << qint64(82) << "Rain Showers";
         QTest::newRow("86") << qint64(86) << "Snow Showers";
         QTest::newRow("95") << qint64(95) << "Thunderstorm";
-        QTest::newRow("96 hail") << qint64(96) << "Thunderstorm with Hail";
-        QTest::newRow("99 hail") << qint64(99) << "Thunderstorm with Hail";
+        QTest::newRow("96 hail") << qint64(96) << "Hailstorm";
+        QTest::newRow("99 hail") << qint64(99) << "Hailstorm";
         QTest::newRow("4") << qint64(4) << dash;
         QTest::newRow("50") << qint64(50) << dash;
         QTest::newRow("100") << qint64(100) << dash;
