@@ -229,19 +229,21 @@ private slots:
         QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
         QLockFile other(path() + QStringLiteral(".lock"));
         QStringList placed;
+        std::thread release;
         {
             WidgetHost host(path());
             QVERIFY(host.start());
             QVERIFY(other.tryLock(0));
             QCOMPARE(host.addWidget("CompactWidget"), WidgetHost::AddOutcome::added);
+            QCOMPARE(host.pendingChanges(), 1);
             placed = ids(host.placements());
             // The other writer finishes while the host is ending.
-            std::thread release([&other] {
+            release = std::thread([&other] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 other.unlock();
             });
-            release.detach();
         }
+        release.join();
         QCOMPARE(storedIDs(path()), placed);
     }
 
