@@ -93,10 +93,12 @@ struct Stored {
 
 Stored readStored(const QString& path)
 {
-    QFile f(path);
-    if (!f.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return {{}, FileState::absent};
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a regular file is opened: a pipe at the name would hold the host up for good.
+    QFile f(path);
+    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
         return {{}, FileState::unreadable};
     const QByteArray bytes = f.readAll();
     if (bytes.trimmed().isEmpty())

@@ -150,10 +150,12 @@ void CloudKeyValueStore::watchFile()
 
 CloudKeyValueStore::FileContents CloudKeyValueStore::readContents() const
 {
-    QFile file(filePath());
-    if (!file.exists())
+    const QFileInfo info(filePath());
+    if (!info.exists() && !info.isSymLink())
         return {QJsonObject(), FileState::absent};
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is opened: a pipe at the name would hold the window up for good.
+    QFile file(filePath());
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return {std::nullopt, FileState::unreadable};
     if (file.size() > maximumFileSize)
         return {std::nullopt, FileState::damaged};

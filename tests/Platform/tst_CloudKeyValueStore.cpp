@@ -169,19 +169,37 @@ private slots:
         }
     }
 
+    void aFileThatCannotBeOpenedIsNeverReplaced_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("no permission to read") << false;
+        QTest::newRow("a pipe") << true;
+    }
     void aFileThatCannotBeOpenedIsNeverReplaced()
     {
-        if (::geteuid() == 0)
-            QSKIP("root opens a file of mode 0200 all the same");
+        QFETCH(bool, pipe);
         QTemporaryDir dir;
         CloudKeyValueStore store(dir.path());
         QVERIFY(store.setData("theirs", "k"));
-        QFile file(storeFile(dir.path()));
-        QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+        const QString path = storeFile(dir.path());
+        if (pipe) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root opens a file of mode 0200 all the same");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+        // Neither read nor write waits on it, and it is not written over.
+        QCOMPARE(store.data("k"), std::optional<QByteArray>("theirs"));
         QVERIFY(!store.setData("mine", "k"));
         QVERIFY(!store.synchronize());
-        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        QCOMPARE(CloudKeyValueStore(dir.path()).data("k"), std::optional<QByteArray>("theirs"));
+        if (pipe) {
+            QVERIFY(!QFileInfo(path).isFile());
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(CloudKeyValueStore(dir.path()).data("k"), std::optional<QByteArray>("theirs"));
+        }
     }
 
     void theLockIsThisUsersOwn()

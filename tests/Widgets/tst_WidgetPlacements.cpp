@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace horvex;
 
 namespace {
@@ -165,6 +167,16 @@ private slots:
         QCOMPARE(WidgetPlacements::apply({}, 0).keptAside, path() + QStringLiteral(".corrupt.1"));
         QCOMPARE(bytes(path() + QStringLiteral(".corrupt")), contents);
         QVERIFY(!QFileInfo::exists(path()));  // with nothing to write, nothing is written
+    }
+
+    void aPipeAtTheNameIsNeitherOpenedNorReplaced()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        QCOMPARE(WidgetPlacements::read().state, WidgetPlacements::FileState::unreadable);
+        const WidgetPlacement added = *WidgetPlacement::make(QStringLiteral("CompactWidget"), {});
+        QCOMPARE(WidgetPlacements::apply({{Kind::add, added}}, 0).outcome, Outcome::failed);
+        QVERIFY(!QFileInfo(path()).isFile());
     }
 
     void aFutureFileKeepsWhatItDoesNotKnow()
