@@ -1,5 +1,6 @@
 #include "LaunchSwitchActions.h"
 
+#include "Display/DisplayConfigurationSync.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/DefaultsStore.h"
@@ -15,11 +16,13 @@ void applyLaunchSwitches(const LaunchSwitches& switches)
         const DefaultsStore shared = HorvexSettings::sharedDefaults();
         shared.removePersistentDomain(HorvexSettings::appGroupID());
         DefaultsStore::standard().removeObject(HorvexSettings::storageKey());
+        // The display configuration kept in the synced folder goes too, so a reset run
+        // starts from nothing saved anywhere.
+        if (const auto cloud = CloudKeyValueStore::fromEnvironment())
+            cloud->removeObject(DisplayConfigurationSyncController::storageKey());
     }
     if (switches.face && FaceRegistry::descriptor(*switches.face)) {
-        const DefaultsStore shared = HorvexSettings::sharedDefaults();
-        HorvexSettings settings = HorvexSettings::load(shared);
-        settings.selectedFaceID = *switches.face;
-        settings.save(shared);
+        const QString faceID = *switches.face;
+        HorvexSettings::update(HorvexSettings::sharedDefaults(), [faceID](HorvexSettings& s) { s.selectedFaceID = faceID; });
     }
 }

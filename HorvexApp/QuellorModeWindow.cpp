@@ -2,6 +2,7 @@
 
 #include "Model/FacePalette.h"
 #include "Platform/Symbols.h"
+#include "Platform/ViewExposure.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -157,7 +158,13 @@ void QuellorModeWindow::resizeEvent(QResizeEvent*)
 {
     m_view->setGeometry(rect());
     layoutChrome();
+    if (isVisible())
+        ViewExposure::addCoveringWindow(this); // what it hides follows its geometry
 }
+
+void QuellorModeWindow::hideEvent(QHideEvent*) { ViewExposure::removeCoveringWindow(this); }
+
+QuellorModeWindow::~QuellorModeWindow() { ViewExposure::removeCoveringWindow(this); }
 
 void QuellorModeWindow::layoutChrome()
 {
@@ -170,6 +177,8 @@ void QuellorModeWindow::layoutChrome()
 
 void QuellorModeWindow::showEvent(QShowEvent*)
 {
+    // Windows of ours under it (the face host, a board) stop drawing while it covers them.
+    ViewExposure::addCoveringWindow(this);
     if (m_hintScheduled)
         return;
     m_hintScheduled = true;

@@ -51,6 +51,7 @@ public:
     QuellorModeWindow(QScreen* screen, const QRect& geometry, const SaverPresentation& presentation,
                       const HorvexSettings& settings, const ScreenData& data, bool reduceMotion,
                       std::function<void()> onExit);
+    ~QuellorModeWindow() override;
 
     SaverPresentationView* presentationView() const { return m_view; }
     QuellorExitButton* exitButton() const { return m_exit; }
@@ -67,6 +68,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
     void markAboveAndSticky();

@@ -12,6 +12,7 @@
 #include "QuellorModeController.h"
 #include "QuellorModeMenu.h"
 #include "QuellorModeSystem.h"
+#include "Platform/TerminationSignals.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
 
@@ -68,6 +69,13 @@ int main(int argc, char** argv)
 
     const LaunchSwitches& switches = LaunchSwitches::current();
     applyLaunchSwitches(switches);
+
+    // A logout or Ctrl+C ends the program as closing its window does, so a change that still
+    // waits for the settings lock is written on the way out.
+    const TerminationSignals termination([](int) {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
 
     AppTheme::apply();
     QWidget window;

@@ -2,6 +2,7 @@
 
 #include "Platform/DamagedFile.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace horvex {
@@ -85,6 +85,8 @@ const QString configurationMember = QStringLiteral("configuration");
 // A write takes milliseconds; a lock this old belongs to a process that hung.
 // (A lock whose owner has died is broken at once: QLockFile checks the owner's pid.)
 constexpr int staleLockMs = 10000;
+// Far past what 64 widgets, or thousands, take; a file larger than this is not a list of ours.
+constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
 
 struct Stored {
     QJsonObject root;  // the whole file, with what this version does not know
@@ -93,18 +95,23 @@ struct Stored {
 
 Stored readStored(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    // Only a regular file is read: a pipe at the name would hold the host up for good.
+    const WholeFile::ReadResult file = WholeFile::read(path, maximumFileBytes);
+    switch (file.state) {
+    case WholeFile::ReadState::absent:
         return {{}, FileState::absent};
-    // Only a regular file is opened: a pipe at the name would hold the host up for good.
-    QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly))
+    case WholeFile::ReadState::unreadable:
+    case WholeFile::ReadState::notRegular:
         return {{}, FileState::unreadable};
-    const QByteArray bytes = f.readAll();
-    if (bytes.trimmed().isEmpty())
+    case WholeFile::ReadState::tooLarge:
+        return {{}, FileState::damaged};
+    case WholeFile::ReadState::read:
+        break;
+    }
+    if (file.bytes.trimmed().isEmpty())
         return {{}, FileState::absent};
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return {{}, FileState::damaged};
     const QJsonObject root = doc.object();
@@ -158,15 +165,6 @@ void applyChange(QJsonArray& entries, const Change& change)
         }
         entries.replace(i, entry);
     }
-}
-
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
 }
 
 } // namespace
@@ -232,7 +230,7 @@ Result apply(const QList<Change>& changes, int waitMs, const QString& path)
     // A newer version's number stays: its entries are all still there.
     if (!root.contains(versionMember))
         root.insert(versionMember, 1);
-    if (writeWhole(path, QJsonDocument(root).toJson(QJsonDocument::Indented)))
+    if (WholeFile::write(path, QJsonDocument(root).toJson(QJsonDocument::Indented)))
         result.outcome = Outcome::written;
     return result;
 }

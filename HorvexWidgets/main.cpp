@@ -6,6 +6,8 @@
 #include "WidgetHost.h"
 #include "WidgetPlacements.h"
 
+#include "Platform/TerminationSignals.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -173,5 +175,7 @@ int main(int argc, char** argv)
     if (host.windows().isEmpty() && host.notices().isEmpty())
         std::fprintf(stderr, "horvex-widgets: no widgets placed yet; add one with --add CompactWidget "
                              "(--list shows every kind)\n");
+    // A logout or Ctrl+C ends the host through its event loop, as Quit does.
+    const TerminationSignals termination([](int) { QCoreApplication::quit(); });
     return app.exec();
 }

@@ -3,6 +3,11 @@
 // The statistics every benchmark prints: quantiles of a set of timings, taken
 // by the nearest rank so that figures compare across benchmarks and runs.
 
+#include "Platform/GraphicsContext.h"
+
+#include <QSize>
+#include <QString>
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -23,6 +28,17 @@ struct Figures {
     double p10 = 0;
     double p90 = 0;
 };
+
+// The baseline frame every ratio is taken against: one full-canvas fill and one line of text.
+inline void drawBaselineFrame(GraphicsContext& c, QSize size)
+{
+    c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(Color::rgb255(4, 9, 18)));
+    c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(size.height() / 10.0)).foregroundColor(Color::white()),
+           PointF(size.width() / 2.0, size.height() / 2.0));
+}
+
+// What a frame may cost on one core for 30 frames a second.
+inline constexpr double frameBudgetMs = 1000.0 / 30.0;
 
 inline Figures figuresOf(const std::vector<double>& values)
 {

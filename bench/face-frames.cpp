@@ -253,21 +253,19 @@ int main(int argc, char** argv)
     std::printf("%-22s %-10s %10s %9s %9s %7s %10s %7s\n", "face", "size", "median ms", "p10 ms", "p90 ms", "ratio",
                 "cold ms", "cold x");
     std::map<int, int> within;  // per size index: faces within budget
+    std::map<int, int> withinMs; // per size index: faces within a 30 fps frame on one core
     FrameDrawer drawer;
     for (size_t s = 0; s < sizes.size(); ++s) {
         const QSize size = sizes[s];
         const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         Bench baseBench(drawer, size, QColor(4, 9, 18));
-        const Figures base = baseBench.measure(startDates, frames, [&](GraphicsContext& c, Date) {
-            c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(Color::rgb255(4, 9, 18)));
-            c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(size.height() / 10.0)).foregroundColor(
-                       Color::white()),
-                   PointF(size.width() / 2.0, size.height() / 2.0));
-        });
+        const Figures base = baseBench.measure(startDates, frames,
+                                               [&](GraphicsContext& c, Date) { bench::drawBaselineFrame(c, size); });
         std::printf("%-22s %-10s %10.3f %9.3f %9.3f %7.2f %10.3f %7.2f\n", "(baseline)", qPrintable(sizeText),
                     base.median, base.p10, base.p90, 1.0, base.cold, 1.0);
         std::fflush(stdout);
         within[int(s)] = 0;
+        withinMs[int(s)] = 0;
         for (Subject& subject : subjects) {
             Bench bench(drawer, size, subject.env.palette.background.toQColor());
             const Figures f = bench.measure(startDates, frames, [&](GraphicsContext& c, Date date) {
@@ -277,15 +275,24 @@ int main(int argc, char** argv)
             const double coldRatio = base.median > 0 ? f.cold / base.median : 0.0;
             if (ratio <= budget)
                 ++within[int(s)];
-            std::printf("%-22s %-10s %10.3f %9.3f %9.3f %7.2f %10.3f %7.2f%s\n", qPrintable(subject.id),
+            if (f.median <= bench::frameBudgetMs)
+                ++withinMs[int(s)];
+            const bool overMs = size.width() >= 3840 && f.median > bench::frameBudgetMs;
+            std::printf("%-22s %-10s %10.3f %9.3f %9.3f %7.2f %10.3f %7.2f%s%s\n", qPrintable(subject.id),
                         qPrintable(sizeText), f.median, f.p10, f.p90, ratio, f.cold, coldRatio,
-                        ratio <= budget ? "" : "  over");
+                        ratio <= budget ? "" : "  over", overMs ? "  over 33 ms" : "");
             std::fflush(stdout);
         }
     }
     std::printf("# within %gx (running median):", budget);
     for (size_t s = 0; s < sizes.size(); ++s)
         std::printf("%s %dx%d %d/%zu", s ? "," : "", sizes[s].width(), sizes[s].height(), within[int(s)],
+                    subjects.size());
+    // At 4K and above 20x the baseline is more than a 30 fps frame allows: the budget there is
+    // the frame itself, 33 ms per screen on one core.
+    std::printf("\n# within %.0f ms (30 fps on one core; the budget at 3840x2160 and above):", bench::frameBudgetMs);
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf("%s %dx%d %d/%zu", s ? "," : "", sizes[s].width(), sizes[s].height(), withinMs[int(s)],
                     subjects.size());
     std::printf("; load average %s\n", qPrintable(loadAverage()));
     return 0;

@@ -2,12 +2,13 @@
 // has them, each drawing on its own thread with its own timeline, the GUI thread putting frames on screen.
 //
 // For each face it prints
-//  - the cost of one frame per screen (median and 90th percentile, in ms, and as a ratio to a
-//    baseline frame: one full-canvas fill and one line of text at the same size, measured in
-//    the same run);
+//  - the cost of one frame per screen (median and 90th percentile, in ms, and as a ratio to
+//    face-frames' baseline frame: one full-canvas fill and one line of text at the same size,
+//    measured in the same run);
 //  - what the running pair reaches in `--seconds` of wall time: frames per second on each
 //    screen and the process's CPU use (100 % = one core).
-// The target is 30 frames per second on each screen for a continuous face.
+// The target is 30 frames per second on each screen for a continuous face. A face Quellor Mode
+// cannot show is named as such, not measured.
 //
 // usage: quellor-frames [--seconds S] [--size WxH] [face-id ...]   (default: every continuous
 //        face Quellor Mode may show)
@@ -16,12 +17,12 @@
 #include "Catalogs/GeneratedSurfaceCatalog.h"
 #include "Display/SaverPresentationView.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/FrameDrawer.h"
 #include "Platform/GraphicsContext.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -43,22 +44,24 @@ double cpuSeconds()
 
 using bench::quantile;
 
+// The same baseline frame as face-frames, drawn the same way: on a frame drawer's thread,
+// where Qt fills in place, so the ratios of the two benchmarks compare.
 double baselineMs(const QSize& size)
 {
+    FrameDrawer drawer;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> samples;
     for (int i = 0; i < 30; ++i) {
-        QElapsedTimer t;
-        t.start();
-        image.fill(QColor(8, 12, 10));
-        QPainter p(&image);
-        QFont f;
-        f.setPixelSize(48);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(40, 120, QStringLiteral("12:34:56 baseline"));
-        p.end();
-        samples.push_back(double(t.nsecsElapsed()) / 1e6);
+        image.fill(QColor(4, 9, 18));
+        drawer.run([&] {
+            QElapsedTimer t;
+            t.start();
+            {
+                GraphicsContext context(image);
+                bench::drawBaselineFrame(context, size);
+            }
+            samples.push_back(double(t.nsecsElapsed()) / 1e6);
+        });
     }
     return quantile(samples, 0.5);
 }
@@ -99,6 +102,12 @@ int main(int argc, char** argv)
 
     HorvexSettings settings;
     for (const QString& id : faces) {
+        if (!SaverPresentation::isSaverFace(id)) {
+            // Quellor Mode would show its fallback clock instead: no figures under this name.
+            std::printf("%-20s not shown in Quellor Mode\n", qPrintable(id));
+            std::fflush(stdout);
+            continue;
+        }
         // Cost of one frame on each screen, alternating as the two timelines do.
         SaverPresentationView a(SaverPresentation::face(id), settings, ScreenData(), QuellorHomeSurface::screensaver);
         SaverPresentationView b(SaverPresentation::face(id), settings, ScreenData(), QuellorHomeSurface::screensaver);

@@ -44,7 +44,18 @@ CityPickerView::CityPickerView(std::function<HorvexSettings()> read, std::functi
     m_search->setPlaceholderText(QStringLiteral("City"));
     m_search->setAccessibleName(QStringLiteral("City"));
     m_search->setClearButtonEnabled(true);
+    m_search->installEventFilter(this);
     column->addWidget(m_search);
+
+    m_empty = new QLabel(this);
+    m_empty->setObjectName(QStringLiteral("city-picker-empty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    QPalette ep = m_empty->palette();
+    ep.setColor(QPalette::WindowText, QColor(235, 235, 245, 150));
+    m_empty->setPalette(ep);
+    m_empty->hide();
+    column->addWidget(m_empty);
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("city-picker-list"));
@@ -67,6 +78,25 @@ CityPickerView::CityPickerView(std::function<HorvexSettings()> read, std::functi
 
 QString CityPickerView::query() const { return m_search->text(); }
 
+bool CityPickerView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_search || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Down && m_list->count() > 0) {
+        m_list->setFocus(Qt::TabFocusReason);
+        m_list->setCurrentRow(std::max(0, m_list->currentRow()));
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_cities.isEmpty()) {
+        // The row moved to, else the best match at the top.
+        const int row = m_list->currentRow();
+        choose(m_cities.at(row >= 0 && row < m_cities.size() ? row : 0));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CityPickerView::setQuery(const QString& query) { m_search->setText(query); }
 
 bool CityPickerView::isChecked(const City& city) const
@@ -79,6 +109,10 @@ void CityPickerView::refresh()
 {
     m_cities = CityTable::search(m_search->text(), 40);
     m_list->clear();
+    // An empty list says why, rather than leave a blank area.
+    m_empty->setText(QStringLiteral("No cities match “%1”").arg(m_search->text().trimmed()));
+    m_empty->setVisible(m_cities.isEmpty());
+    m_list->setVisible(!m_cities.isEmpty());
     const QString check = Symbols::glyph(QStringLiteral("checkmark"));
     for (const City& city : m_cities) {
         auto* item = new QListWidgetItem(m_list);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
@@ -30,6 +31,10 @@ public:
 signals:
     void dismissed();
 
+protected:
+    // The search field's keys: Down moves into the list, Enter chooses.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
 
@@ -37,6 +42,7 @@ private:
     std::function<void(const HorvexSettings&)> m_write;
     QLineEdit* m_search = nullptr;
     QListWidget* m_list = nullptr;
+    QLabel* m_empty = nullptr;
     QList<City> m_cities;
 };
 

@@ -1,5 +1,7 @@
 #include "ControlCenter/ClockCatalogView.h"
 
+#include "Display/DashboardPreset.h"
+#include "Host/ButtonKeys.h"
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
@@ -52,7 +54,8 @@ int ClockCatalogCard::heightFor(const QString& faceID, int width)
 }
 
 ClockCatalogCard::ClockCatalogCard(const FaceDescriptor& descriptor, PreviewClock* clock,
-                                   std::function<const HorvexSettings&()> settings, QWidget* parent)
+                                   std::function<const HorvexSettings&()> settings,
+                                   std::function<const ScreenData&()> data, QWidget* parent)
     : QAbstractButton(parent), m_descriptor(descriptor)
 {
     setObjectName(QStringLiteral("clock-catalog-") + descriptor.id);
@@ -63,8 +66,10 @@ ClockCatalogCard::ClockCatalogCard(const FaceDescriptor& descriptor, PreviewCloc
     const QString id = descriptor.id;
     m_preview = new PreviewCanvas(
         clock, previewAspect(id), 14, HorvexTheme::background().toQColor(),
-        [id, settings](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
-            return [id, s = settings(), date, pixels, ratio] { return renderFacePreview(id, s, date, pixels, ratio); };
+        [id, settings, data](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
+            return [id, s = settings(), d = data(), date, pixels, ratio] {
+                return renderFacePreview(id, s, d, date, pixels, ratio);
+            };
         },
         this);
     m_preview->setObjectName(QStringLiteral("clock-catalog-preview-") + id);
@@ -73,6 +78,12 @@ ClockCatalogCard::ClockCatalogCard(const FaceDescriptor& descriptor, PreviewCloc
 }
 
 int ClockCatalogCard::heightForWidth(int width) const { return heightFor(m_descriptor.id, width); }
+
+void ClockCatalogCard::keyPressEvent(QKeyEvent* event)
+{
+    if (!activateOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
 
 void ClockCatalogCard::paintEvent(QPaintEvent*)
 {
@@ -181,6 +192,10 @@ ClockCatalogView::ClockCatalogView(const HorvexSettings& settings,
     sectionsLayout->setContentsMargins(0, 0, 0, 0);
     sectionsLayout->setSpacing(22);
     column()->addWidget(m_sections);
+    m_noMatch = JourneyStyle::label(QString(), JourneyStyle::subheadline(), JourneyStyle::secondary(), content(), true);
+    m_noMatch->setObjectName(QStringLiteral("clocks-no-match"));
+    m_noMatch->hide();
+    column()->addWidget(m_noMatch);
     column()->addStretch(1);
 
     m_pinned = new QLabel(viewport());
@@ -207,6 +222,14 @@ void ClockCatalogView::setSettings(const HorvexSettings& settings)
     if (settings == m_settings)
         return;
     m_settings = settings;
+    m_clock->invalidate();
+}
+
+void ClockCatalogView::setScreenData(const ScreenData& data)
+{
+    if (data == m_screenData)
+        return;
+    m_screenData = data;
     m_clock->invalidate();
 }
 
@@ -274,8 +297,9 @@ void ClockCatalogView::rebuildSections()
             int(faces.size()),
             [this, faces, g](int index, QWidget* parent) -> QWidget* {
                 const FaceDescriptor& d = faces.at(index);
-                auto* card = new ClockCatalogCard(d, m_clock, [this]() -> const HorvexSettings& { return m_settings; },
-                                                  parent);
+                auto* card = new ClockCatalogCard(
+                    d, m_clock, [this]() -> const HorvexSettings& { return m_settings; },
+                    [this]() -> const ScreenData& { return m_screenData; }, parent);
                 const QString id = d.id;
                 connect(card, &QAbstractButton::clicked, this, [this, g, id] { openFace(g, id); });
                 return card;
@@ -285,6 +309,13 @@ void ClockCatalogView::rebuildSections()
         layout->addWidget(s.box);
         m_sectionList.append(s);
     }
+    // A search that keeps nothing says so, rather than leave an empty page under the field.
+    const QString shownQuery = JourneySearch::normalizedQuery(query);
+    m_noMatch->setVisible(m_sectionList.isEmpty() && !shownQuery.isEmpty());
+    if (m_filter->currentIndex() > 0)
+        m_noMatch->setText(QStringLiteral("No clocks in %1 match “%2”.").arg(m_filter->currentText(), shownQuery));
+    else
+        m_noMatch->setText(QStringLiteral("No clocks match “%1”.").arg(shownQuery));
     updatePinnedHeader();
 }
 
@@ -306,7 +337,9 @@ void ClockCatalogView::updatePinnedHeader()
     const Section* anchor = nullptr;
     for (const auto& s : std::as_const(m_sectionList)) {
         const QRect box(s.box->mapTo(content(), QPoint(0, 0)), s.box->size());
-        if (!anchor && box.bottom() > top)
+        // Above the first section (the intro, the search and the filter in view) there is
+        // no anchor: coming back must not scroll those away.
+        if (!anchor && box.top() <= top && box.bottom() > top)
             anchor = &s;
         if (box.top() < top && box.bottom() - s.header->height() > top)
             pinned = &s;
@@ -355,9 +388,16 @@ void ClockCatalogView::resizeEvent(QResizeEvent* event)
 
 namespace {
 
-// Whether a dashboard board shows this instrument. Boards are not part of the
-// application yet, so none does.
-bool shownOnBoards(const InformationDescriptor&) { return false; }
+// Whether a dashboard preset shows this instrument on one of its tiles: the TV & Displays
+// journey can then set it up.
+bool shownOnBoards(const InformationDescriptor& descriptor)
+{
+    for (const auto& preset : DashboardPresetCatalog::presets())
+        for (const auto& tile : preset.tileContents)
+            if (tile.isInformation() && tile.referencedID() == descriptor.id)
+                return true;
+    return false;
+}
 
 QPushButton* placementButton(const QString& symbol, const QString& title, QWidget* parent)
 {

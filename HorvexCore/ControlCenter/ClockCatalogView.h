@@ -6,6 +6,7 @@
 #include "Model/ClockDetailContext.h"
 #include "Model/ClockGrouping.h"
 #include "Model/HorvexSettings.h"
+#include "Model/ScreenData.h"
 
 #include <QAbstractButton>
 #include <functional>
@@ -32,7 +33,8 @@ class ClockCatalogCard : public QAbstractButton {
     Q_OBJECT
 public:
     ClockCatalogCard(const FaceDescriptor& descriptor, PreviewClock* clock,
-                     std::function<const HorvexSettings&()> settings, QWidget* parent);
+                     std::function<const HorvexSettings&()> settings, std::function<const ScreenData&()> data,
+                     QWidget* parent);
     const FaceDescriptor& descriptor() const { return m_descriptor; }
     PreviewCanvas* preview() const { return m_preview; }
     bool hasHeightForWidth() const override { return true; }
@@ -45,6 +47,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FaceDescriptor m_descriptor;
@@ -61,6 +64,8 @@ public:
 
     const HorvexSettings& settings() const { return m_settings; }
     void setSettings(const HorvexSettings& settings);
+    // The data the previews draw with (the window's own; none until it has some).
+    void setScreenData(const ScreenData& data);
     PreviewClock* previewClock() const { return m_clock; }
     QLineEdit* searchField() const { return m_search; }
     QComboBox* groupFilter() const { return m_filter; }
@@ -85,12 +90,14 @@ private:
     void restoreScroll();
 
     HorvexSettings m_settings;
+    ScreenData m_screenData;
     std::function<void(const ClockDetailContext&)> m_onOpenFace;
     ClockCatalogSceneStorage* m_storage;
     PreviewClock* m_clock;
     QLineEdit* m_search = nullptr;
     QComboBox* m_filter = nullptr;
     QWidget* m_sections = nullptr;
+    QLabel* m_noMatch = nullptr;
     QLabel* m_pinned = nullptr;
     struct Section {
         QString groupID;

@@ -1,5 +1,7 @@
 #include "ControlCenter/ControlCenterHub.h"
 
+#include "Host/ButtonKeys.h"
+
 #include "Model/FacePalette.h"
 #include "Platform/Symbols.h"
 
@@ -195,6 +197,12 @@ int ControlCenterRouteCard::heightForWidth(int width) const
 
 QSize ControlCenterRouteCard::sizeHint() const { return {420, heightForWidth(420)}; }
 QSize ControlCenterRouteCard::minimumSizeHint() const { return {240, heightForWidth(240)}; }
+
+void ControlCenterRouteCard::keyPressEvent(QKeyEvent* event)
+{
+    if (!activateOnEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
 
 void ControlCenterRouteCard::paintEvent(QPaintEvent*)
 {

@@ -192,6 +192,8 @@ void ControlCenterView::setScreenData(const ScreenData& data)
         widgets->setScreenData(data);
     else if (auto* displays = qobject_cast<DisplayJourneyView*>(m_page))
         displays->setScreenData(data);
+    else if (auto* clocks = qobject_cast<ClockCatalogView*>(m_page))
+        clocks->setScreenData(data);
 }
 
 QWidget* ControlCenterView::routePage(ControlCenterRoute route)
@@ -207,11 +209,14 @@ QWidget* ControlCenterView::routePage(ControlCenterRoute route)
             if (m_actions.onSettingsChanged)
                 m_actions.onSettingsChanged(changed);
         });
-    case ControlCenterRoute::clocks:
-        return new ClockCatalogView(m_settings, [this](const ClockDetailContext& context) {
+    case ControlCenterRoute::clocks: {
+        auto* clocks = new ClockCatalogView(m_settings, [this](const ClockDetailContext& context) {
             if (m_actions.onOpenFace)
                 m_actions.onOpenFace(context);
         });
+        clocks->setScreenData(m_screenData);
+        return clocks;
+    }
     case ControlCenterRoute::information:
         return new InformationCenterView([this](ControlCenterRoute target, const InformationDescriptor& d) {
             if (target == ControlCenterRoute::widgets)
@@ -296,10 +301,8 @@ void ControlCenterView::rebuildDetail()
                                         faceID, ClockDetailSource::legacyGallery,
                                         group ? std::optional(group->id) : std::nullopt, ids));
                                 },
-                                [this] {
-                                    if (m_actions.onOpenSettings)
-                                        m_actions.onOpenSettings();
-                                });
+                                // The toolbar above carries the settings button.
+                                {});
     } else if (!m_selectedRoute) {
         page = new ControlCenterHubPage(
             m_showWelcome, [this] { if (m_actions.onDismissWelcome) m_actions.onDismissWelcome(); },

@@ -6,6 +6,8 @@
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/CloudKeyValueStore.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/ReduceMotion.h"
 #include "Platform/Symbols.h"
 
@@ -33,6 +35,8 @@ QString rawValue(DisplayJourney journey)
 }
 
 namespace {
+
+const char* const syncedFolderChanged = "com.tarnwick.horvex.synced-folder-changed";
 
 const char* const deliveryNote =
     ". Delivery through the synced folder is asynchronous and does not confirm that another display has received "
@@ -96,7 +100,16 @@ DisplayCandidateCard::DisplayCandidateCard(const QString& identifier, const Save
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    m_saveStatus = JourneyStyle::label(QString(), JourneyStyle::footnote(), JourneyStyle::secondary(), this, true);
+    m_saveStatus->setObjectName(QStringLiteral("display-save-status"));
+    m_saveStatus->hide();
     setSelected(false);
+}
+
+void DisplayCandidateCard::setSaveStatus(const QString& text)
+{
+    m_saveStatus->setText(text);
+    m_saveStatus->setVisible(!text.isEmpty());
 }
 
 void DisplayCandidateCard::setSelected(bool selected)
@@ -237,10 +250,32 @@ DisplayJourneyView::DisplayJourneyView(const HorvexSettings& settings, const Scr
             [this](int index) { setJourney(journeys().value(index, DisplayJourney::quellor)); });
     column()->addWidget(m_picker);
 
-    m_status = JourneyStyle::label(QString(), JourneyStyle::footnote(), JourneyStyle::secondary(), content(), true);
-    m_status->setObjectName(QStringLiteral("display-save-status"));
-    column()->addWidget(m_status);
+    // Where Save for TV delivers, said before the first card: without a synced folder a save
+    // stays on this computer.
+    m_folderNote = JourneyStyle::label(QString(), JourneyStyle::footnote(), HorvexTheme::amber().toQColor(),
+                                       content(), true);
+    m_folderNote->setObjectName(QStringLiteral("display-synced-folder-note"));
+    m_folderNote->setText(QStringLiteral("No synced folder is chosen, so Save for TV keeps a choice on this computer "
+                                         "only. Choose one in Settings, under Synced Folder, for a TV or spare "
+                                         "screen to pick it up."));
+    column()->addWidget(m_folderNote);
+    m_pageStatus = JourneyStyle::label(QString(), JourneyStyle::footnote(), JourneyStyle::secondary(), content(), true);
+    m_pageStatus->setObjectName(QStringLiteral("display-sync-status"));
+    m_pageStatus->hide();
+    column()->addWidget(m_pageStatus);
     column()->addStretch(1);
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+        if (name != QLatin1String(syncedFolderChanged))
+            return;
+        // Saves go to the folder chosen now.
+        if (m_sync)
+            m_sync->onExternalChange = nullptr;
+        m_sync = DisplayConfigurationSyncController::forThisComputer();
+        m_saveStatus = DisplaySyncStatus::ready;
+        m_statusPresentationID.reset();
+        cameOnScreen();
+        refreshStatus();
+    });
     rebuildPage();
     refreshStatus();
 }
@@ -327,7 +362,7 @@ void DisplayJourneyView::buildQuellorCard()
 
     stack->addWidget(JourneyStyle::label(
         QStringLiteral("Automatic start works while Rarirad Erud is open and never prevents display sleep. Quellor "
-                       "Mode does not lock your computer. Press Esc or use any keyboard or pointer input to exit; "
+                       "Mode does not lock your computer. Press Esc or use any keyboard, pointer, or trackpad input to exit; "
                        "your desktop's screen lock settings control password protection."),
         JourneyStyle::footnote(), JourneyStyle::secondary(), card, true));
     column()->addWidget(card);
@@ -441,6 +476,7 @@ void DisplayJourneyView::save(const DisplayConfiguration& configuration)
 {
     const DisplaySyncStatus status = m_sync->save(configuration);
     m_saveStatus = status;
+    m_statusPresentationID = resolvedPresentation(configuration).id();
     if (status != DisplaySyncStatus::saveFailed)
         m_savedID = resolvedPresentation(m_sync->configuration()).id();
     refreshMarks();
@@ -472,14 +508,46 @@ void DisplayJourneyView::adoptExternalConfiguration(const DisplayConfiguration& 
         DisplayConfiguration::unstamped().secondsSinceReferenceDate)
         m_savedID = resolvedPresentation(configuration).id();
     m_saveStatus = DisplaySyncStatus::updatedFromICloud;
+    m_statusPresentationID = m_savedID;
     refreshMarks();
     refreshStatus();
 }
 
+QString DisplayJourneyView::saveStatusText() const
+{
+    if (m_saveStatus == DisplaySyncStatus::ready)
+        return {};
+    const bool folder = CloudKeyValueStore::configuredFolder().has_value();
+    return message(m_saveStatus) + (folder ? QString::fromUtf8(deliveryNote) : QStringLiteral("."));
+}
+
+void DisplayJourneyView::showSaveStatusIn(DisplayCandidateCard* card)
+{
+    // A card made after the save (scrolled to, or on a page opened again) carries it too.
+    if (!m_statusPresentationID || card->presentation().id() != *m_statusPresentationID)
+        return;
+    card->setSaveStatus(saveStatusText());
+    m_pageStatus->hide();
+}
+
 void DisplayJourneyView::refreshStatus()
 {
-    m_status->setVisible(m_saveStatus != DisplaySyncStatus::ready);
-    m_status->setText(message(m_saveStatus) + QString::fromUtf8(deliveryNote));
+    m_folderNote->setVisible(!CloudKeyValueStore::configuredFolder());
+    // The outcome stands under the button that saved; the other cards say nothing.
+    const QString text = saveStatusText();
+    m_cards.removeAll(nullptr);
+    bool placed = false;
+    for (const auto& card : std::as_const(m_cards)) {
+        const bool mine = m_statusPresentationID && card->presentation().id() == *m_statusPresentationID;
+        placed = placed || mine;
+        card->setSaveStatus(mine ? text : QString());
+    }
+    // A change that came through the folder for something this page shows no card of is
+    // still said, once, above the cards.
+    m_pageStatus->setText(placed ? QString() : text);
+    m_pageStatus->setVisible(!placed && !text.isEmpty());
+    if (m_grid)
+        m_grid->scheduleRelayout();
 }
 
 void DisplayJourneyView::refreshMarks()
@@ -532,6 +600,7 @@ void addCardActions(DisplayCandidateCard* card, const QList<QPushButton*>& row, 
     saveRow->addWidget(save);
     saveRow->addStretch(1);
     block->addLayout(saveRow);
+    block->addWidget(card->saveStatus());
     card->stack()->addLayout(block);
     // A card given more height than it needs keeps its content together at the top.
     card->stack()->addStretch(1);
@@ -558,7 +627,9 @@ QWidget* DisplayJourneyView::makeFaceCard(const FaceDescriptor& d, QWidget* pare
     auto* preview = new PreviewCanvas(
         m_clock, 16.0 / 9.0, 14, HorvexTheme::background().toQColor(),
         [this, id](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
-            return [id, s = m_settings, date, pixels, ratio] { return renderFacePreview(id, s, date, pixels, ratio); };
+            return [id, s = m_settings, data = m_screenData, date, pixels, ratio] {
+                return renderFacePreview(id, s, data, date, pixels, ratio);
+            };
         },
         card);
     preview->setAccessibleName(d.name + QStringLiteral(" preview"));
@@ -580,6 +651,7 @@ QWidget* DisplayJourneyView::makeFaceCard(const FaceDescriptor& d, QWidget* pare
     m_cards << card;
     card->setSelected(isSelectedForQuellorMode(card->presentation()));
     card->setSaved(m_savedID && *m_savedID == card->presentation().id());
+    showSaveStatusIn(card);
     return card;
 }
 
@@ -617,6 +689,7 @@ QWidget* DisplayJourneyView::makeDashboardCard(const DashboardPreset& preset, QW
     m_cards << card;
     card->setSelected(isSelectedForQuellorMode(card->presentation()));
     card->setSaved(m_savedID && *m_savedID == card->presentation().id());
+    showSaveStatusIn(card);
     return card;
 }
 
@@ -673,6 +746,7 @@ QWidget* DisplayJourneyView::makeAfterDarkCard(const FaceDescriptor& d, QWidget*
     m_cards << card;
     card->setSelected(isSelectedForQuellorMode(card->presentation()));
     card->setSaved(m_savedID && *m_savedID == card->presentation().id());
+    showSaveStatusIn(card);
     return card;
 }
 
@@ -723,12 +797,13 @@ QWidget* DisplayJourneyView::makeQuellorHomePage(QWidget* parent)
     m_cards << card;
     card->setSelected(isSelectedForQuellorMode(p));
     card->setSaved(m_savedID && *m_savedID == p.id());
+    showSaveStatusIn(card);
     return card;
 }
 
 void DisplayJourneyView::rebuildPage()
 {
-    const int index = m_page ? column()->indexOf(m_page) : column()->indexOf(m_status);
+    const int index = m_page ? column()->indexOf(m_page) : column()->indexOf(m_pageStatus) + 1;
     delete m_page;
     m_grid = nullptr;
     m_search = nullptr;
@@ -792,6 +867,8 @@ void DisplayJourneyView::rebuildPage()
         break;
     }
     column()->insertWidget(index, m_page);
+    if (m_pageStatus)
+        refreshStatus();
 }
 
 void DisplayJourneyView::rebuildClockGrid()

@@ -48,6 +48,9 @@ public:
     bool isSelected() const { return m_selected; }
     void setSaved(bool saved);
     QPushButton* useButton() const { return m_use; }
+    // The outcome of this card's save, shown under its save button; empty hides it.
+    QLabel* saveStatus() const { return m_saveStatus; }
+    void setSaveStatus(const QString& text);
     QPushButton* saveButton() const { return m_save; }
     void setUseButton(QPushButton* button) { m_use = button; }
     void setSaveButton(QPushButton* button) { m_save = button; }
@@ -60,6 +63,7 @@ private:
     QVBoxLayout* m_stack;
     QPushButton* m_use = nullptr;
     QPushButton* m_save = nullptr;
+    QLabel* m_saveStatus = nullptr;
     bool m_selected = false;
 };
 
@@ -123,6 +127,8 @@ private:
     void rebuildClockGrid();
     void refreshMarks();
     void refreshStatus();
+    QString saveStatusText() const;
+    void showSaveStatusIn(DisplayCandidateCard* card);
     QWidget* makeFaceCard(const FaceDescriptor& descriptor, QWidget* parent);
     QWidget* makeDashboardCard(const DashboardPreset& preset, QWidget* parent);
     QWidget* makeAfterDarkCard(const FaceDescriptor& descriptor, QWidget* parent);
@@ -151,7 +157,9 @@ private:
     QWidget* m_page = nullptr;
     LazyGrid* m_grid = nullptr;
     QLineEdit* m_search = nullptr;
-    QLabel* m_status = nullptr;
+    QLabel* m_folderNote = nullptr;
+    QLabel* m_pageStatus = nullptr; // a status about a presentation with no card on this page
+    std::optional<QString> m_statusPresentationID; // the card whose save the status is about
     QList<QPointer<DisplayCandidateCard>> m_cards;
 };
 

@@ -97,15 +97,15 @@ void paintInformationTile(QPainter& p, const QRectF& r, const QString& informati
     p.restore();
 }
 
-void paintFaceTile(QPainter& p, const QRectF& r, const QString& faceID, const HorvexSettings& settings, Date date,
-                   double ratio)
+void paintFaceTile(QPainter& p, const QRectF& r, const QString& faceID, const HorvexSettings& settings,
+                   const ScreenData& data, Date date, double ratio)
 {
     QPainterPath shape;
     shape.addRoundedRect(r, 10, 10);
     p.save();
     p.setClipPath(shape);
     const QSize pixels(std::max(1, int(r.width() * ratio)), std::max(1, int(r.height() * ratio)));
-    QImage face = renderFacePreview(faceID, settings, date, pixels, ratio);
+    QImage face = renderFacePreview(faceID, settings, data, date, pixels, ratio);
     p.drawImage(r, face);
     p.restore();
 }
@@ -140,7 +140,7 @@ QImage renderDashboardPreview(const DashboardPreset& preset, const HorvexSetting
         if (!information.isEmpty())
             clockRect.setWidth(all.width() * 0.58);
         if (clock)
-            paintFaceTile(p, clockRect, *clock, settings, date, ratio);
+            paintFaceTile(p, clockRect, *clock, settings, data, date, ratio);
         if (!information.isEmpty()) {
             const double x = clock ? clockRect.right() + gap : all.left();
             const double w = all.right() - x;

@@ -223,6 +223,8 @@ public:
     QSize minimumSizeHint() const override;
     // Makes every item up to and including this one and returns it (tests, scrolling to a card).
     QWidget* ensureItem(int index);
+    // Places the items again soon: one of them changed its height.
+    void scheduleRelayout();
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -233,7 +235,6 @@ protected:
 private:
     void attach();
     void relayout();
-    void scheduleRelayout();
     int itemHeight(int index, int columnWidth) const;
     int rowHeight(int firstIndex, int columns, int columnWidth) const;
     QRect visibleArea() const;

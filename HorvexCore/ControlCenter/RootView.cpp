@@ -1,6 +1,7 @@
 #include "ControlCenter/RootView.h"
 
 #include "ControlCenter/ControlCenterView.h"
+#include "ControlCenter/SettingsFileNotice.h"
 #include "ControlCenter/SettingsSheet.h"
 #include "Data/ScreenDataStore.h"
 #include "Display/DashboardBoard.h"
@@ -12,10 +13,12 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/WidgetCenter.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace horvex {
 
@@ -47,11 +50,23 @@ RootView::RootView(const LaunchSwitches& switches, QWidget* parent) : QWidget(pa
             m_controlCenter->setScreenData(data);
     });
 
-    m_stack = new QStackedLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Said once, at start: settings that could not be used, and where a damaged file went.
+    column->addWidget(new SettingsFileNotice(store(), this));
+    m_stack = new QStackedLayout;
+    column->addLayout(m_stack);
     m_stack->setStackingMode(QStackedLayout::StackOne);
+    // A dashboard switch naming a known preset wins over opening the face.
+    std::optional<QString> dashboard;
+    if (switches.dashboard)
+        if (const auto preset = DashboardPresetCatalog::preset(*switches.dashboard))
+            dashboard = preset->id;
+    const bool openFaceAtStart = switches.open && !dashboard;
     // Opening straight onto a face: the face comes first, the control center under it
     // is built once the loop is idle.
-    if (switches.open)
+    if (openFaceAtStart)
         QTimer::singleShot(0, this, [this] {
             if (!m_controlCenter)
                 buildControlCenter(m_initialRoute);
@@ -68,8 +83,9 @@ RootView::RootView(const LaunchSwitches& switches, QWidget* parent) : QWidget(pa
         }
     });
 
-    // Dashboards are not part of this application yet: a dashboard switch opens nothing.
-    if (switches.open)
+    if (dashboard)
+        openDashboard(*dashboard);
+    else if (openFaceAtStart)
         openFace(ClockDetailContext::legacy(m_settings.selectedFaceID));
 }
 
@@ -131,22 +147,35 @@ void RootView::setSettings(const HorvexSettings& settings)
 {
     if (settings == m_settings)
         return;
-    m_settings = settings;
-    persist();
-    if (m_controlCenter)
-        m_controlCenter->setSettings(m_settings);
+    persist(HorvexSettings::changeBetween(m_settings, settings));
 }
 
-bool RootView::persist()
+bool RootView::persist(const HorvexSettings::Change& change)
 {
-    if (!m_settings.save(store())) {
-        // Nothing new reached the store: widgets would reload the old record for nothing.
-        qWarning("Rarirad Erud: the settings could not be saved; widget timelines were not reloaded");
-        return false;
-    }
-    ++m_timelineReloads;
-    WidgetCenter::reloadAllTimelines();
-    return true;
+    // The change goes onto the record as it stands on disk, so what the face host, the data
+    // store or another program stored since this copy was loaded stays; widgets reload once
+    // it is there, also when it had to wait for the store's lock.
+    QPointer<RootView> guard(this);
+    const bool written = HorvexSettings::update(store(), change, [guard] {
+        if (guard)
+            ++guard->m_timelineReloads;
+        WidgetCenter::reloadAllTimelines();
+    });
+    if (!written && !DefaultsStore::hasPendingChanges())
+        qWarning("Rarirad Erud: the settings could not be saved");
+    adoptStoredSettings();
+    return written;
+}
+
+void RootView::adoptStoredSettings()
+{
+    // What is stored (with any change still waiting for the lock) is the window's settings.
+    const HorvexSettings stored = HorvexSettings::load(store());
+    if (stored == m_settings)
+        return;
+    m_settings = stored;
+    if (m_controlCenter)
+        m_controlCenter->setSettings(m_settings);
 }
 
 void RootView::openFace(const ClockDetailContext& context)
@@ -157,6 +186,10 @@ void RootView::openFace(const ClockDetailContext& context)
         m_host->deleteLater();
     }
     m_presentedClock = context;
+    m_openedByLink = false;
+    // The card or button the face was opened with takes the focus back on return.
+    if (!m_focusBeforeClock && m_controlCenter && m_controlCenter->isAncestorOf(QApplication::focusWidget()))
+        m_focusBeforeClock = QApplication::focusWidget();
     auto* host = new FaceHostView(context, [this] { QTimer::singleShot(0, this, [this] { closeClock(); }); }, this);
     m_host = host;
     connect(host, &FaceHostView::controlsRequested, this, [this, host] { openSettingsFor(host); });
@@ -216,16 +249,35 @@ void RootView::closeClock()
     FaceHostView* host = m_host;
     m_host = nullptr;
     m_presentedClock.reset();
+    const bool openedByLink = m_openedByLink;
+    m_openedByLink = false;
     m_stack->removeWidget(host);
     host->hide();
     host->deleteLater();
-    // Whatever the face host stored becomes the window's settings.
-    const HorvexSettings stored = HorvexSettings::load(store());
-    if (stored != m_settings) {
-        m_settings = stored;
-        persist();
+    // Whatever the face host stored becomes the window's settings; it is on disk already, so
+    // widgets only need to look again.
+    const HorvexSettings before = m_settings;
+    adoptStoredSettings();
+    if (m_settings != before) {
+        ++m_timelineReloads;
+        WidgetCenter::reloadAllTimelines();
     }
-    buildControlCenter(m_initialRoute);
+    if (!m_controlCenter) {
+        buildControlCenter(m_initialRoute);
+    } else {
+        // The control center waited under the face as it was: the page, the section and
+        // the scroll position the face was opened from come back. A face a link opened
+        // returns to the page the link's source names, when it names one.
+        m_controlCenter->setSettings(m_settings);
+        if (openedByLink)
+            m_controlCenter->applyRequestedRoute(m_requestedReturnSource);
+        m_stack->setCurrentWidget(m_controlCenter);
+        if (m_focusBeforeClock && m_focusBeforeClock->isVisible())
+            m_focusBeforeClock->setFocus(Qt::OtherFocusReason);
+        else
+            m_controlCenter->setFocus(Qt::OtherFocusReason);
+    }
+    m_focusBeforeClock = nullptr;
     emit presentationChanged();
 }
 
@@ -234,23 +286,12 @@ bool RootView::openURL(const QUrl& url)
     const auto link = RariradErudDeepLink::fromURL(url);
     if (!link || !FaceRegistry::descriptor(link->faceID))
         return false;
-    // The face host and other writers may have stored changes since this copy was
-    // loaded: start from what is stored, so none of them is overwritten.
-    const HorvexSettings before = m_settings;
-    HorvexSettings fresh = HorvexSettings::load(store());
-    fresh.selectedFaceID = link->faceID;
-    m_settings = fresh;
-    if (m_settings.save(store())) {
-        if (m_settings != before) {
-            ++m_timelineReloads;
-            WidgetCenter::reloadAllTimelines();
-        }
-    } else {
-        qWarning("Rarirad Erud: the settings could not be saved");
-    }
+    const QString faceID = link->faceID;
+    persist([faceID](HorvexSettings& s) { s.selectedFaceID = faceID; });
     m_requestedReturnSource = link->source;
     openFace(ClockDetailContext::make(link->faceID, link->source.value_or(ClockDetailSource::deepLink), std::nullopt,
                                       {link->faceID}));
+    m_openedByLink = true;
     return true;
 }
 
@@ -283,7 +324,7 @@ void RootView::openSettingsFor(FaceHostView* host)
     // Runs however the sheet closes: Done, Esc, the window's close button, a command.
     connect(sheet, &QDialog::finished, this, [this, host] {
         if (!host)
-            setSettings(HorvexSettings::load(store()));
+            adoptStoredSettings();
         if (m_host)
             m_host->setFocus(Qt::OtherFocusReason);
         emit settingsSheetClosed();

@@ -73,7 +73,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool persist();
+    // Stores one change on the record as it stands on disk and takes the stored record as
+    // the window's; widgets reload once it is written.
+    bool persist(const HorvexSettings::Change& change);
+    void adoptStoredSettings();
     void buildControlCenter(std::optional<ControlCenterRoute> route);
     void showBoard(QWidget* board);
     void closeBoard();
@@ -87,12 +90,14 @@ private:
     bool m_singlePage = false;
     bool m_showTour = false;
     bool m_started = false;
+    bool m_openedByLink = false;
     int m_timelineReloads = 0;
     std::optional<ClockDetailContext> m_presentedClock;
     QStackedLayout* m_stack = nullptr;
     QPointer<ControlCenterView> m_controlCenter;
     QPointer<FaceHostView> m_host;
     QPointer<QWidget> m_board;
+    QPointer<QWidget> m_focusBeforeClock;
     QPointer<SettingsSheet> m_sheet;
     std::function<void(const SaverPresentation&)> m_quellorModeStarter;
 };

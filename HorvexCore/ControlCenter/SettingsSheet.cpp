@@ -1,13 +1,17 @@
 #include "ControlCenter/SettingsSheet.h"
 
 #include "ControlCenter/CityPickerView.h"
+#include "ControlCenter/HelpViewer.h"
 #include "Model/TemperatureUnit.h"
+#include "Platform/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,7 +43,9 @@ QLabel* caption(const QString& text, QWidget* parent, int pixels = 12)
 
 QGroupBox* section(const QString& title, QWidget* parent)
 {
-    auto* box = new QGroupBox(title, parent);
+    // An "&" in a title is text, not the mark of a keyboard mnemonic.
+    auto* box = new QGroupBox(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+    box->setAccessibleName(title);
     box->setObjectName(QStringLiteral("settings-section-") + title.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
     return box;
 }
@@ -365,15 +371,54 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         column->addWidget(box);
     }
 
-    // Help & Support.
+    // Synced folder: where Save for TV delivers a display choice.
+    {
+        auto* box = section(QStringLiteral("Synced Folder"), form);
+        auto* layout = new QVBoxLayout(box);
+        layout->addWidget(caption(QStringLiteral("Save for TV writes the display choice into this folder. Keep the "
+                                                 "folder in step with the TV or spare screen (Syncthing, Nextcloud, "
+                                                 "a network share); there, choose the same folder and start "
+                                                 "horvex-app --display."),
+                                  box));
+        m_syncedFolder = new QLabel(box);
+        m_syncedFolder->setObjectName(QStringLiteral("settings-synced-folder"));
+        m_syncedFolder->setWordWrap(true);
+        m_syncedFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(m_syncedFolder);
+        auto* row = new QHBoxLayout;
+        m_chooseFolder = new QPushButton(QStringLiteral("Choose Folder…"), box);
+        m_chooseFolder->setObjectName(QStringLiteral("settings-choose-synced-folder"));
+        connect(m_chooseFolder, &QPushButton::clicked, this, [this] { chooseSyncedFolder(); });
+        row->addWidget(m_chooseFolder);
+        m_forgetFolder = new QPushButton(QStringLiteral("Stop Syncing"), box);
+        m_forgetFolder->setObjectName(QStringLiteral("settings-forget-synced-folder"));
+        connect(m_forgetFolder, &QPushButton::clicked, this, [this] { setSyncedFolder(QString()); });
+        row->addWidget(m_forgetFolder);
+        row->addStretch(1);
+        layout->addLayout(row);
+        column->addWidget(box);
+        refreshSyncedFolder();
+    }
+
+    // Help & Support: the README built into the program, opened here at its sections.
     {
         auto* box = section(QStringLiteral("Help & Support"), form);
         auto* layout = new QVBoxLayout(box);
-        layout->addWidget(link(QStringLiteral("Rarirad Erud website"), QStringLiteral("https://rariraderud.example/"), box));
-        layout->addWidget(link(QStringLiteral("Widget setup help"),
-                               QStringLiteral("https://rariraderud.example/help/widgets/"), box));
-        layout->addWidget(
-            link(QStringLiteral("Privacy policy"), QStringLiteral("https://tarnwick.example/horvex/privacy/"), box));
+        const auto helpLink = [this, box](const QString& text, const QString& heading, const QString& id) {
+            auto* l = new QLabel(QStringLiteral("<a href=\"help:%1\">%2</a>").arg(heading.toHtmlEscaped(),
+                                                                                text.toHtmlEscaped()),
+                                 box);
+            l->setObjectName(id);
+            l->setAccessibleName(text);
+            l->setTextFormat(Qt::RichText);
+            l->setTextInteractionFlags(Qt::TextBrowserInteraction);
+            connect(l, &QLabel::linkActivated, this, [this, heading] { showHelp(heading); });
+            return l;
+        };
+        layout->addWidget(helpLink(QStringLiteral("Widget setup help"), QStringLiteral("Desktop widgets"),
+                                   QStringLiteral("settings-help-widgets")));
+        layout->addWidget(helpLink(QStringLiteral("Privacy policy"), QStringLiteral("Privacy"),
+                                   QStringLiteral("settings-help-privacy")));
         column->addWidget(box);
     }
 
@@ -384,8 +429,6 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         layout->addWidget(caption(QStringLiteral("Rurav Uvav Ozurez uses the Space Rage asset pack under its supplied "
                                                  "royalty-free license and NASA Blue Marble imagery."),
                                   box));
-        layout->addWidget(link(QStringLiteral("Space Rage asset pack by its artist"),
-                               QStringLiteral("https://assets.example/space-shooter-assets-space-rage"), box));
         layout->addWidget(link(QStringLiteral("NASA Blue Marble"),
                                QStringLiteral("https://science.nasa.gov/earth/earth-observatory/collections/blue-marble/"),
                                box));
@@ -393,6 +436,52 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
     }
     column->addStretch(1);
     return form;
+}
+
+void SettingsSheet::showHelp(const QString& heading)
+{
+    auto* viewer = new HelpViewer(heading, this);
+    m_help = viewer;
+    viewer->show();
+}
+
+void SettingsSheet::refreshSyncedFolder()
+{
+    const bool fromEnvironment = CloudKeyValueStore::environmentOverrides();
+    const auto folder = CloudKeyValueStore::configuredFolder();
+    if (fromEnvironment)
+        m_syncedFolder->setText(QStringLiteral("Set by RARIRAD_ERUD_CLOUD_DIR: ") + *folder);
+    else if (folder)
+        m_syncedFolder->setText(*folder);
+    else
+        m_syncedFolder->setText(QStringLiteral("None: Save for TV keeps a choice on this computer only."));
+    // The environment variable wins; choosing here would change nothing.
+    m_chooseFolder->setEnabled(!fromEnvironment);
+    m_forgetFolder->setVisible(!fromEnvironment && folder.has_value());
+}
+
+void SettingsSheet::chooseSyncedFolder()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Choose the Synced Folder"),
+                                   CloudKeyValueStore::chosenFolder().value_or(QDir::homePath()));
+    dialog->setObjectName(QStringLiteral("settings-synced-folder-dialog"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    // The same dialog on every desktop, so what it offers does not depend on a portal.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) { setSyncedFolder(folder); });
+    dialog->open();
+}
+
+void SettingsSheet::setSyncedFolder(const QString& folder)
+{
+    if (!CloudKeyValueStore::setChosenFolder(folder))
+        m_syncedFolder->setText(QStringLiteral("Couldn’t store the folder. Try again."));
+    else
+        refreshSyncedFolder();
+    // Pages that save for the TV move to the folder now in effect.
+    NotificationCenter::defaultCenter().post(QStringLiteral("com.tarnwick.horvex.synced-folder-changed"));
 }
 
 void SettingsSheet::showCityPicker()

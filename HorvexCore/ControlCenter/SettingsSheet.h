@@ -4,9 +4,11 @@
 #include "Model/HorvexSettings.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 
 namespace horvex {
@@ -33,11 +35,18 @@ public:
     bool cityPickerShown() const;
     CityPickerView* cityPicker() const { return m_cityPicker; }
     QString currentLocationText() const;
+    // Opens the README built into the program at a section (by the start of its title).
+    void showHelp(const QString& heading);
+    QDialog* helpViewer() const { return m_help; }
+    // The folder Save for TV writes to: chosen here unless the environment names one.
+    void chooseSyncedFolder();
+    void setSyncedFolder(const QString& folder);
 
 private:
     void update(const std::function<void(HorvexSettings&)>& change);
     void refreshDerived();
     QWidget* buildForm(const FaceDescriptor& descriptor);
+    void refreshSyncedFolder();
 
     std::function<HorvexSettings()> m_read;
     std::function<void(const HorvexSettings&)> m_write;
@@ -47,6 +56,10 @@ private:
     CityPickerView* m_cityPicker = nullptr;
     QLabel* m_autoCaption = nullptr;
     QLabel* m_currentLocation = nullptr;
+    QLabel* m_syncedFolder = nullptr;
+    QPushButton* m_chooseFolder = nullptr;
+    QPushButton* m_forgetFolder = nullptr;
+    QPointer<QDialog> m_help;
     QList<std::function<void()>> m_refreshers;
 };
 

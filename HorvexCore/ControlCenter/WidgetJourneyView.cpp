@@ -5,8 +5,11 @@
 #include "Model/FacePalette.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -42,6 +45,29 @@ ClockWidgetKind clockWidgetKind(WidgetTier tier)
     case WidgetTier::extraLarge: return ClockWidgetKind::extraLarge;
     }
     return ClockWidgetKind::compact;
+}
+
+QString desktopWidgetKind(WidgetTier tier, bool utility)
+{
+    // "CompactWidget" and "CompactUtilityWidget", and so on for each size.
+    QString kind = rawValue(clockWidgetKind(tier));
+    if (utility)
+        kind.replace(kind.size() - 6, 6, QStringLiteral("UtilityWidget"));
+    return kind;
+}
+
+QString addStatus(WidgetGallery::Result result, const QString& widgetName)
+{
+    switch (result) {
+    case WidgetGallery::Result::added:
+        return QStringLiteral("Added a %1 widget to the desktop, near the top-left corner.").arg(widgetName);
+    case WidgetGallery::Result::hostStarted:
+        return QStringLiteral("Started the widget host with a new %1 widget, near the top-left corner.")
+            .arg(widgetName);
+    case WidgetGallery::Result::failed: break;
+    }
+    return QStringLiteral("Couldn’t add the widget: the widget host (horvex-widgets) could not be reached or "
+                          "started. Build it with scripts/run, then try again.");
 }
 
 double previewAspect(WidgetTier tier)
@@ -261,6 +287,20 @@ void WidgetJourneyView::buildSizeFirstContent()
     auto* stack = new QVBoxLayout(m_sizeFirst);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(18);
+    if (m_placement == WidgetPlacement::lock) {
+        // The desktop host draws no lock-screen family, and this desktop's lock screen shows
+        // no widgets of other programs: say so rather than offer what cannot be placed.
+        m_sizePicker = nullptr;
+        m_guide = nullptr;
+        auto* notice = JourneyStyle::label(
+            QStringLiteral("This desktop has no lock-screen widgets. Rarirad Erud widgets live on the desktop, "
+                           "below your windows: choose Desktop above to add one."),
+            JourneyStyle::subheadline(), JourneyStyle::secondary(), m_sizeFirst, true);
+        notice->setObjectName(QStringLiteral("widget-lock-unavailable"));
+        stack->addWidget(notice);
+        column()->insertWidget(index, m_sizeFirst);
+        return;
+    }
 
     auto* picker = new QVBoxLayout;
     picker->setSpacing(9);
@@ -281,11 +321,12 @@ void WidgetJourneyView::buildSizeFirstContent()
 
     m_guide = new SetupGuide(
         QStringLiteral("Add a widget on this computer"),
-        {QStringLiteral("Open the Rarirad Erud widget host from your desktop's application menu and choose Add "
-                        "Widget."),
-         QStringLiteral("Search for Rarirad Erud, then drag a widget into place."),
-         QStringLiteral("Pick this size. The default above seeds new widgets; existing widgets keep their own "
-                        "choices.")},
+        {QStringLiteral("Choose a size above, then the clock or instrument new widgets of that size start with."),
+         QStringLiteral("Press Add to Desktop. The widget appears near the top-left corner of the screen, below "
+                        "your windows; the widget host (Rarirad Erud Widgets in your application menu) starts "
+                        "when it is not running."),
+         QStringLiteral("Drag the widget into place. Right-click it to choose its face, theme and style or its "
+                        "instrument, to add another, or to remove it. Existing widgets keep their own choices.")},
         std::nullopt, std::nullopt, false, m_sizeFirst);
     stack->addWidget(m_guide);
     column()->insertWidget(index, m_sizeFirst);
@@ -355,6 +396,7 @@ void WidgetJourneyView::buildCatalogs()
             },
             [t](int, int width) { return WidgetDefaultCard::heightFor(t, width); });
         box->addWidget(m_clockGrid);
+        box->addWidget(addToDesktopRow(false, m_catalogs));
         stack->addLayout(box);
     }
 
@@ -393,8 +435,61 @@ void WidgetJourneyView::buildCatalogs()
             },
             [t](int, int width) { return WidgetDefaultCard::heightFor(t, width); });
         box->addWidget(m_utilityGrid);
+        box->addWidget(addToDesktopRow(true, m_catalogs));
         stack->addLayout(box);
     }
+}
+
+QWidget* WidgetJourneyView::addToDesktopRow(bool utility, QWidget* parent)
+{
+    const WidgetTier t = tier();
+    const QString kind = WidgetJourney::desktopWidgetKind(t, utility);
+    const QString which = utility ? QStringLiteral("utility") : QStringLiteral("clock");
+    const QString sizeName = t == WidgetTier::small    ? QStringLiteral("Compact")
+                             : t == WidgetTier::medium ? QStringLiteral("Standard")
+                             : t == WidgetTier::large  ? QStringLiteral("Showcase")
+                                                       : QStringLiteral("Extra Large");
+    const QString widgetName = sizeName + (utility ? QStringLiteral(" Utility") : QStringLiteral(" Clock"));
+
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* add = new QPushButton(QStringLiteral("Add to Desktop"), row);
+    add->setObjectName(QStringLiteral("widget-add-") + which);
+    add->setAccessibleName(QStringLiteral("Add to Desktop"));
+    add->setAccessibleDescription(QStringLiteral("Places a new ") + widgetName +
+                                  QStringLiteral(" widget on the desktop with the default chosen above"));
+    add->setMinimumHeight(32);
+    add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    add->setCursor(Qt::PointingHandCursor);
+    add->setStyleSheet(QStringLiteral("QPushButton { background: rgb(6, 64, 87); color: white; border: none;"
+                                      " border-radius: 8px; padding: 6px 16px; font-weight: 600; }"
+                                      "QPushButton:pressed { background: rgb(4, 48, 66); }"
+                                      "QPushButton:disabled { color: rgba(235,235,245,110); }"));
+    layout->addWidget(add);
+    // The outcome stands beside the button that asked for it.
+    auto* status = JourneyStyle::label(QString(), JourneyStyle::footnote(), JourneyStyle::secondary(), row, true);
+    status->setObjectName(QStringLiteral("widget-add-status-") + which);
+    status->hide();
+    layout->addWidget(status, 1);
+    layout->addStretch(0);
+    QPointer<QPushButton> button(add);
+    QPointer<QLabel> label(status);
+    connect(add, &QPushButton::clicked, this, [this, kind, widgetName, button, label] {
+        if (!m_adder)
+            return;
+        button->setEnabled(false);
+        label->setText(QStringLiteral("Adding…"));
+        label->show();
+        m_adder(kind, [button, label, widgetName](WidgetGallery::Result result) {
+            if (button)
+                button->setEnabled(true);
+            if (label)
+                label->setText(WidgetJourney::addStatus(result, widgetName));
+        });
+    });
+    return row;
 }
 
 void WidgetJourneyView::refreshCards()

@@ -7,6 +7,7 @@
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenData.h"
 #include "Model/WidgetTier.h"
+#include "Platform/WidgetGallery.h"
 
 #include <QAbstractButton>
 #include <functional>
@@ -39,6 +40,10 @@ std::optional<WidgetCollection> clockCollection(WidgetTier tier);
 QList<UtilityWidgetDescriptor> orderedUtilities(WidgetTier tier, const std::optional<QString>& focusedUtilityID);
 // The size a focused instrument brings forward, if any lists it.
 std::optional<int> focusTierIndex(const std::optional<QString>& focusedUtilityID);
+// The desktop widget kind of a size: its clock widget, or its instrument widget.
+QString desktopWidgetKind(WidgetTier tier, bool utility);
+// What the page says after asking for a widget of a kind (its name, e.g. "Compact Clock").
+QString addStatus(WidgetGallery::Result result, const QString& widgetName);
 // The mutations behind "Use for new widgets".
 SettingsMutation setDefaultFace(WidgetTier tier, const QString& faceID);
 SettingsMutation setDefaultUtility(WidgetTier tier, const QString& utilityID);
@@ -97,8 +102,11 @@ public:
     LazyGrid* clockGrid() const { return m_clockGrid; }
     LazyGrid* utilityGrid() const { return m_utilityGrid; }
     SetupGuide* setupGuide() const { return m_guide; }
+    // How "Add to Desktop" places a widget; the desktop's own unless replaced (tests).
+    void setDesktopAdder(WidgetGallery::Adder adder) { m_adder = std::move(adder); }
 
 private:
+    QWidget* addToDesktopRow(bool utility, QWidget* parent);
     void buildSizeFirstContent();
     void buildCatalogs();
     void refreshCards();
@@ -116,6 +124,7 @@ private:
     LazyGrid* m_clockGrid = nullptr;
     LazyGrid* m_utilityGrid = nullptr;
     SetupGuide* m_guide = nullptr;
+    WidgetGallery::Adder m_adder = WidgetGallery::systemAdder();
 };
 
 } // namespace horvex

@@ -63,7 +63,7 @@ ScreenDataStore::SettingsProvider ScreenDataStore::sharedSettingsProvider()
 
 ScreenDataStore::SettingsWriter ScreenDataStore::sharedSettingsWriter()
 {
-    return [](const HorvexSettings& settings) { settings.save(HorvexSettings::sharedDefaults()); };
+    return [](const HorvexSettings::Change& change) { HorvexSettings::update(HorvexSettings::sharedDefaults(), change); };
 }
 
 ScreenDataStore* ScreenDataStore::sharedSettingsStore(double refreshInterval, QObject* parent)
@@ -102,13 +102,16 @@ void ScreenDataStore::schedulePeriodicRefresh()
 
 void ScreenDataStore::handleResolvedLocation(const GeoLocation& location)
 {
-    HorvexSettings settings = m_settingsProvider();
+    const HorvexSettings settings = m_settingsProvider();
     // The user may have picked a city since the request went out: a chosen city always wins.
     if (settings.locationMode != LocationMode::automatic)
         return;
-    settings.location = location;
+    // Only the location is written, and only while the stored record still follows the device.
     if (m_saveSettings)
-        m_saveSettings(settings);
+        m_saveSettings([location](HorvexSettings& stored) {
+            if (stored.locationMode == LocationMode::automatic)
+                stored.location = location;
+        });
     QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 

@@ -22,8 +22,9 @@ class ScreenDataStore : public QObject {
     Q_OBJECT
 public:
     using SettingsProvider = std::function<HorvexSettings()>;
-    // Stores settings that carry a new device location over the user's record.
-    using SettingsWriter = std::function<void(const HorvexSettings&)>;
+    // Stores a change to the user's settings (a new device location), applied to the record
+    // as it stands when written, so nothing else in it is touched.
+    using SettingsWriter = std::function<void(const std::function<void(HorvexSettings&)>&)>;
 
     template <class T> struct RefreshOutcome {
         std::optional<T> value; // absent: the fetch failed (why does not matter)

@@ -19,13 +19,14 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 namespace horvex {
 
 namespace {
 
-constexpr qint64 kContinuousIntervalNs = 1'000'000'000 / 30; // at most 30 frames a second
 const QString kWordClock = QStringLiteral("wordclock");
 
 // What shows in place of a Quellor Home scene whose workspace could not be loaded: a symbol,
@@ -118,9 +119,15 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] { drawDueFrame(); });
+    // Out of sight nothing is drawn; the current picture is drawn the moment it can be seen again.
+    m_exposure = new ViewExposure(this);
+    connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
+        if (seen)
+            tick();
+        else
+            scheduleTick();
+    });
     // The desktop's reduce-motion setting and the machine's thermal state, as they are now
     // and as they change.
     m_reduceMotion = ReduceMotion::shared().on();
@@ -213,12 +220,7 @@ bool SaverPresentationView::usesContinuousTimeline() const
     return SaverRenderPolicy::usesContinuousTimeline(faceDescriptor().cadence, m_reduceMotion, m_thermallyConstrained);
 }
 
-int SaverPresentationView::timelineInterval() const
-{
-    if (!m_timer.isActive())
-        return -1;
-    return m_timer.interval();
-}
+int SaverPresentationView::timelineInterval() const { return m_schedule.interval(); }
 
 FaceEnvironment SaverPresentationView::environment() const
 {
@@ -374,8 +376,12 @@ void SaverPresentationView::drawFrame(Date date)
 
 void SaverPresentationView::drawFrameOffThread(Date date)
 {
-    if (m_frameInFlight)
-        return; // this beat is skipped: the frame before is still being drawn
+    if (m_frameInFlight) {
+        // The frame before is still being drawn: this one starts as soon as that one is shown,
+        // rather than a whole beat later.
+        m_frameOwed = true;
+        return;
+    }
     const QSize canvas = canvasSize();
     if (canvas.width() <= 0 || canvas.height() <= 0)
         return;
@@ -384,19 +390,39 @@ void SaverPresentationView::drawFrameOffThread(Date date)
     QImage target = std::move(m_spareFrame);
     if (target.size() != pixels)
         target = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    const ClockFace* face = faceFor(faceIDFor(m_presentation));
-    const FaceEnvironment env = environment();
     const SizeF size(canvas.width(), canvas.height());
+    // What the drawing thread draws: the face, or a Quellor Home scene (a board of many tiles,
+    // far too dear for the GUI thread once a second).
+    std::function<void(GraphicsContext&)> draw;
+    QColor ground;
+    if (m_presentation.kind == SaverPresentation::Kind::quellorHome) {
+        ground = HorvexTheme::background().toQColor();
+        draw = [sceneID = m_presentation.sceneID, surface = m_surface, settings = m_settings, data = m_screenData,
+                reduceMotion = m_reduceMotion, size, date](GraphicsContext& context) {
+            try {
+                QuellorHomeBoardView{QuellorHomeDefaultCatalog::load(), sceneID, surface, settings, data}.render(
+                    context, size, date, reduceMotion);
+            } catch (...) {
+                // As on the GUI thread: an unreadable built-in workspace leaves the board empty.
+            }
+        };
+    } else {
+        const ClockFace* face = faceFor(faceIDFor(m_presentation));
+        const FaceEnvironment env = environment();
+        ground = env.palette.background.toQColor();
+        draw = [face, env, size, date](GraphicsContext& context) { face->render(context, size, date, env); };
+    }
     const quint64 generation = m_generation;
     m_frameInFlight = true;
     // The GUI thread keeps only putting finished frames on screen, so two or more displays
     // at 30 frames a second draw side by side on their own threads.
-    m_drawer.start([this, face, env, size, ratio, date, generation, target = std::move(target)]() mutable {
+    m_drawer.start([this, draw = std::move(draw), ground, ratio, date, generation,
+                    target = std::move(target)]() mutable {
         target.setDevicePixelRatio(1);
-        target.fill(env.palette.background.toQColor());
+        target.fill(ground);
         {
             GraphicsContext context(target, ratio);
-            face->render(context, size, date, env);
+            draw(context);
         }
         target.setDevicePixelRatio(ratio);
         QMetaObject::invokeMethod(
@@ -405,16 +431,18 @@ void SaverPresentationView::drawFrameOffThread(Date date)
                 m_frameInFlight = false;
                 if (generation != m_generation) {
                     m_spareFrame = std::move(target);
-                    return; // drawn for a face, settings or size that have changed since
+                } else {
+                    m_spareFrame = std::move(m_frame);
+                    m_frame = std::move(target);
+                    m_frameDate = date;
+                    ++m_framesDrawn;
+                    const QString value = accessibilityValue(date);
+                    if (accessibleDescription() != value)
+                        setAccessibleDescription(value);
+                    update();
                 }
-                m_spareFrame = std::move(m_frame);
-                m_frame = std::move(target);
-                m_frameDate = date;
-                ++m_framesDrawn;
-                const QString value = accessibilityValue(date);
-                if (accessibleDescription() != value)
-                    setAccessibleDescription(value);
-                update();
+                if (std::exchange(m_frameOwed, false) && m_schedule.isActive())
+                    drawFrameOffThread(Date::now());
             },
             Qt::QueuedConnection);
     });
@@ -431,43 +459,38 @@ void SaverPresentationView::placeContent(Date date)
 
 void SaverPresentationView::tick()
 {
-    if (m_presentation.kind == SaverPresentation::Kind::face && !m_content && usesContinuousTimeline())
+    if (m_exposure->canBeSeen())
+        drawDueFrame();
+    scheduleTick();
+}
+
+void SaverPresentationView::drawDueFrame()
+{
+    const bool offThread = m_presentation.kind == SaverPresentation::Kind::quellorHome ||
+                           (m_presentation.kind == SaverPresentation::Kind::face && usesContinuousTimeline());
+    if (!m_content && offThread)
         drawFrameOffThread(Date::now());
     else
         drawFrame(Date::now());
-    scheduleTick();
 }
 
 void SaverPresentationView::scheduleTick()
 {
-    m_timer.stop();
-    if (!isVisible() || !usesContinuousTimeline())
-        m_nextBeatNs = 0;
-    if (!isVisible())
+    m_frameOwed = false;
+    if (!m_exposure->canBeSeen()) {
+        m_schedule.stop();
         return;
+    }
     if (usesContinuousTimeline()) {
-        // Frames start on a steady beat 1/30 s apart, counted in nanoseconds from the beat
-        // before (not from when the timer happened to fire), so neither drawing time nor the
-        // timer's whole milliseconds make the rate drift below 30. A beat already missed
-        // starts the beat anew from now instead of rushing frames to catch up.
-        if (!m_tickClock.isValid())
-            m_tickClock.start();
-        const qint64 now = m_tickClock.nsecsElapsed();
-        m_nextBeatNs = m_nextBeatNs ? m_nextBeatNs + kContinuousIntervalNs : now + kContinuousIntervalNs;
-        if (m_nextBeatNs < now)
-            m_nextBeatNs = now;
-        m_timer.start(int(std::max<qint64>(1, (m_nextBeatNs - now + 999'999) / 1'000'000)));
+        m_schedule.start(FrameSchedule::Step::beat);
         return;
     }
-    // A dashboard just after each minute turns, so its clock tile never shows the minute before.
-    if (m_presentation.kind == SaverPresentation::Kind::dashboard) {
-        const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 60000;
-        m_timer.start(int(60000 - ms) + 2);
-        return;
-    }
-    // Once a second, just after the second turns, so the picture changes with the clock.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
-    m_timer.start(int(1000 - ms) + 2);
+    // A dashboard just after each minute turns, so its clock tile never shows the minute before;
+    // a face just after each second turns, or each minute when it shows nothing finer.
+    bool minute = m_presentation.kind == SaverPresentation::Kind::dashboard;
+    if (m_presentation.kind == SaverPresentation::Kind::face && !m_content)
+        minute = faceFor(faceIDFor(m_presentation))->changesOnlyOnTheMinute(environment());
+    m_schedule.start(minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second);
 }
 
 // ---- Lifecycle ---------------------------------------------------------------------------
@@ -488,12 +511,12 @@ void SaverPresentationView::paintEvent(QPaintEvent*)
 void SaverPresentationView::resizeEvent(QResizeEvent*)
 {
     ++m_generation;
-    if (isVisible())
+    if (m_exposure->canBeSeen())
         drawFrame(Date::now());
 }
 
 void SaverPresentationView::showEvent(QShowEvent*) { tick(); }
 
-void SaverPresentationView::hideEvent(QHideEvent*) { m_timer.stop(); }
+void SaverPresentationView::hideEvent(QHideEvent*) { m_schedule.stop(); }
 
 } // namespace horvex

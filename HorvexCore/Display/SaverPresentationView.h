@@ -8,6 +8,8 @@
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
 #include "Platform/FrameDrawer.h"
+#include "Platform/FrameSchedule.h"
+#include "Platform/ViewExposure.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -94,6 +96,7 @@ private:
     void rebuildContent();
     void scheduleTick();
     void tick();
+    void drawDueFrame();
     // A frame of a continuous face, drawn on this view's own drawing thread and shown when done.
     void drawFrameOffThread(Date date);
     void placeContent(Date date);
@@ -115,9 +118,9 @@ private:
     FrameDrawer m_drawer; // continuous faces draw here, off the GUI thread
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
-    QTimer m_timer;
-    QElapsedTimer m_tickClock;
-    qint64 m_nextBeatNs = 0; // on m_tickClock; 0 while no continuous timeline runs
+    FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
+    ViewExposure* m_exposure = nullptr;
+    bool m_frameOwed = false;  // a beat came while a frame was still drawn: the next starts when it is shown
     QPointer<QWidget> m_content;
     QuellorHomeLoader m_quellorHomeLoader;
     std::optional<QuellorHomeImport> m_quellorHome; // the scene's workspace, loaded with the content

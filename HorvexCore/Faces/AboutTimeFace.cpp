@@ -21,8 +21,8 @@ constexpr double pi = std::numbers::pi;
 // One hand in the hand's own frame (the context is turned so that the hand
 // points up the negative y axis): a shadowed bar from the centre to the tip and
 // its half-sentence along it, set to read left to right on screen.
-void drawHand(GraphicsContext& frame, double angle, double b, double k, Color handColor, const QString& words,
-              Color textColor)
+void drawHand(GraphicsContext& frame, double angle, double b, double k, double hub, Color handColor,
+              const QString& words, Color textColor)
 {
     frame.drawLayer([&](GraphicsContext& layer) {
         layer.addFilter(Filter::shadow(Color::black().withOpacity(0.12), 0.22 * b, 0.06 * b, 0.1 * b));
@@ -30,13 +30,25 @@ void drawHand(GraphicsContext& frame, double angle, double b, double k, Color ha
     });
 
     const double n = double(userCharacterCount(words));
-    const double f = std::max(8.0, std::min(1.3 * k / std::max(n, 8.0), 0.31 * b));
-    const Text text = Text(words)
-                          .font(Font::system(f, FontWeight::bold, FontDesign::rounded))
-                          .tracking(0.055 * f)
-                          .foregroundColor(textColor);
+    const auto set = [&](double size) {
+        return frame.resolve(Text(words)
+                                 .font(Font::system(size, FontWeight::bold, FontDesign::rounded))
+                                 .tracking(0.055 * size)
+                                 .foregroundColor(textColor));
+    };
+    double f = std::max(8.0, std::min(1.3 * k / std::max(n, 8.0), 0.31 * b));
+    ResolvedText text = set(f);
     // The text ends (or, on the left half, starts) a little short of the tip.
     const double reach = k - 0.6 * b;
+    // On a small dial the 8-point floor made a long half run past the centre cap,
+    // losing its end under the other hand: there the words shrink to the room the
+    // hand has between the cap and the tip.
+    const double room = reach - hub;
+    const double width = text.measure(SizeF(1e6, 1e6)).width();
+    if (room > 0 && width > room) {
+        f *= room / width;
+        text = set(f);
+    }
     if (std::sin(angle) < 0) {
         frame.rotate(pi / 2);
         frame.draw(text, PointF(-reach, 0), UnitPoint::leading());
@@ -189,12 +201,12 @@ void AboutTimeFace::render(GraphicsContext& context, SizeF size, Date date, cons
     context.drawLayer([&](GraphicsContext& frame) {
         frame.translateBy(c.x(), c.y());
         frame.rotate(angles.minute);
-        drawHand(frame, angles.minute, 0.112 * R, 0.89 * R, palette.text, words.minute, palette.background);
+        drawHand(frame, angles.minute, 0.112 * R, 0.89 * R, 0.06 * R, palette.text, words.minute, palette.background);
     });
     context.drawLayer([&](GraphicsContext& frame) {
         frame.translateBy(c.x(), c.y());
         frame.rotate(angles.hour);
-        drawHand(frame, angles.hour, 0.138 * R, 0.84 * R, palette.accent, words.hour, hourWords);
+        drawHand(frame, angles.hour, 0.138 * R, 0.84 * R, 0.06 * R, palette.accent, words.hour, hourWords);
     });
 
     const Path cap = Path::circle(c, 0.032 * R);

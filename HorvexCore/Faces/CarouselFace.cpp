@@ -121,11 +121,16 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
         inDial(dial);
 
         // Seconds ticks turn with the seconds ring; the two weights go out as one path each.
+        // A major tick starting at 215 cuts into the two-digit label beside it (the lit
+        // one at 3 o'clock reaches about 217): it starts just clear of the widest label.
+        const ResolvedText widest = dial.resolve(Text(QStringLiteral("00")).font(Font::system(16, FontWeight::bold)));
+        const double litHalfWidth = widest.measure(SizeF(480, 480)).width() / 2;
+        const double majorStart = std::clamp(207 + litHalfWidth + 2, 215.0, 221.0);
         Path major, minor;
         for (int i = 0; i < 60; ++i) {
             const double theta = positionAngle(i, s, 60);
             Path& p = (i % 5 == 0) ? major : minor;
-            p.move(polar(i % 5 == 0 ? 215 : 221, theta));
+            p.move(polar(i % 5 == 0 ? majorStart : 221, theta));
             p.addLine(polar(228, theta));
         }
         dial.stroke(major, Shading::color(palette.text.withOpacity(0.85)), 2);

@@ -94,8 +94,16 @@ void drawGauge(GraphicsContext& context, const Gauge& g, double x, double y, dou
     const double fit = readingWidth > 1.5 * r ? 1.5 * r / readingWidth : 1.0;
     context.draw(readingText(fit), PointF(x, y - 0.12 * r), UnitPoint::center());
 
-    context.draw(Text(g.category.toUpper()).font(semibold(0.22 * r)).tracking(0.03 * r).foregroundColor(g.color),
-                 PointF(x, y + 0.45 * r), UnitPoint::center());
+    // A long category ("COMFORTABLE") likewise, rather than running under its own arc.
+    const auto categoryText = [&](double scale) {
+        return Text(g.category.toUpper())
+            .font(semibold(0.22 * r * scale))
+            .tracking(0.03 * r * scale)
+            .foregroundColor(g.color);
+    };
+    const double categoryWidth = context.resolve(categoryText(1)).measure().width();
+    const double categoryFit = categoryWidth > 1.5 * r ? 1.5 * r / categoryWidth : 1.0;
+    context.draw(categoryText(categoryFit), PointF(x, y + 0.45 * r), UnitPoint::center());
 }
 
 QString firstMatch(double reading, std::initializer_list<std::pair<double, const char*>> belows, const char* otherwise)
@@ -233,10 +241,18 @@ void ElementsFace::render(GraphicsContext& context, SizeF size, Date date, const
     const double timeFit = timeWidth > between && between > 0 ? between / timeWidth : 1.0;
     context.draw(timeText(timeFit), PointF(cx, 0.52 * H), UnitPoint::center());
 
-    context.draw(Text(weekdayDateLine(date, ClockTime::calendar(env.useUTC)))
-                     .font(Font::system(0.038 * D, FontWeight::regular))
-                     .foregroundColor(dimText),
-                 PointF(cx, 0.52 * H + 0.16 * D), UnitPoint::center());
+    // On squarer canvases a long date line ("Wednesday · September 30") reaches into
+    // both lower gauges: it is then set just small enough to pass between their rings
+    // (each reaching 1.16 r with its glow).
+    const auto dateText = [&](double scale) {
+        return Text(weekdayDateLine(date, ClockTime::calendar(env.useUTC)))
+            .font(Font::system(0.038 * D * scale, FontWeight::regular))
+            .foregroundColor(dimText);
+    };
+    const double dateRoom = (0.82 - 0.18) * W - 2 * 1.17 * r - 0.04 * D;
+    const double dateWidth = context.resolve(dateText(1)).measure().width();
+    const double dateFit = dateWidth > dateRoom && dateRoom > 0 ? dateRoom / dateWidth : 1.0;
+    context.draw(dateText(dateFit), PointF(cx, 0.52 * H + 0.16 * D), UnitPoint::center());
 }
 
 } // namespace horvex

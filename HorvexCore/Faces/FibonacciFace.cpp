@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <tuple>
 
 using namespace Qt::StringLiterals;
@@ -253,15 +254,20 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
         const std::array<Role, 9> role = roles(h12, clock.minute / 5, clock.second);
 
 
+        // The box the time takes, so that no square's label is set on it.
+        std::optional<RectF> timeBox;
         if (!env.widgetCompact) {
             const double fontSize = std::max(0.155 * shortSide, 34.0);
-            const Text time = Text(QString::asprintf("%02d:%02d:%02d", h12, clock.minute, clock.second))
+            const ResolvedText time =
+                still.resolve(Text(QString::asprintf("%02d:%02d:%02d", h12, clock.minute, clock.second))
                                   .font(Font::system(fontSize, FontWeight::medium, FontDesign::serif))
-                                  .foregroundColor(timeColor.withOpacity(0.15));
+                                  .foregroundColor(timeColor.withOpacity(0.15)));
             still.drawLayer([&](GraphicsContext& haloed) {
                 haloed.addFilter(Filter::shadow(timeColor.withOpacity(0.5), 0.14 * fontSize));
                 haloed.draw(time, PointF(W / 2, H / 2), UnitPoint::center());
             });
+            const SizeF box = time.measure(SizeF(W, H));
+            timeBox = RectF(W / 2 - box.width() / 2, H / 2 - box.height() / 2, box.width(), box.height());
         }
 
         const double gap = std::max(1 / s, 0.04);
@@ -294,10 +300,22 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
             const PointF corner =
                 landscape ? PointF(W / 2 + dy, H / 2 - dx - sq.value * s) : PointF(W / 2 + dx, H / 2 + dy);
             const bool lit = role[size_t(i)] != Role::off;
-            still.draw(Text(QString::number(sq.value))
-                             .font(Font::system(std::max(0.15 * f, 10.0), FontWeight::semibold, FontDesign::serif))
-                             .foregroundColor(lit ? litLabelColor.withOpacity(0.95) : offLabelColor.withOpacity(0.5)),
-                         corner + PointF(0.07 * f, 0.05 * f), UnitPoint::topLeading());
+            const ResolvedText label = still.resolve(
+                Text(QString::number(sq.value))
+                    .font(Font::system(std::max(0.15 * f, 10.0), FontWeight::semibold, FontDesign::serif))
+                    .foregroundColor(lit ? litLabelColor.withOpacity(0.95) : offLabelColor.withOpacity(0.5)));
+            PointF at = corner + PointF(0.07 * f, 0.05 * f);
+            const SizeF labelSize = label.measure(SizeF(W, H));
+            // A square whose corner lies under the time (the 21 on a wide canvas) would
+            // print its number into the seconds: the label drops below the time
+            // instead, still inside its square, or is left out when the square has
+            // no room there.
+            if (timeBox && timeBox->intersects(RectF(at, labelSize))) {
+                at.setY(timeBox->bottom());
+                if (at.y() + labelSize.height() > corner.y() + f)
+                    continue;
+            }
+            still.draw(label, at, UnitPoint::topLeading());
         }
     });
 

@@ -209,12 +209,12 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
 
     const BoardColors colors = BoardColors::from(env.palette);
 
+    const double J = 0.22 * w;
+    const RectF housing(x0 - J, y0 - J, 7.28 * w + 2 * J, h + 2 * J + (portrait ? 2.6 * h : 0));
+    const Color housingHigh = Color::white(env.palette.isLight ? 0.53 : 0.52);
     if (!env.widgetCompact) {
-        const double J = 0.22 * w;
-        const RectF housing(x0 - J, y0 - J, 7.28 * w + 2 * J, h + 2 * J + (portrait ? 2.6 * h : 0));
         const Path shape = Path::roundedRect(housing, 0.18 * w);
-        context.fill(shape, verticalGradient({Color::white(env.palette.isLight ? 0.53 : 0.52), colors.housingLow},
-                                             housing));
+        context.fill(shape, verticalGradient({housingHigh, colors.housingLow}, housing));
         context.stroke(shape, Shading::color(colors.rim), 1);
     }
 
@@ -238,10 +238,22 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
                  PointF(W / 2, yc), UnitPoint::center());
     // The calendar day of the system's own zone, as the caption says "Local".
     const QDate day = date.toQDateTime().toLocalTime().date();
+    // The dark text of the dark palettes (Solari, Amber) is lost where the date lies
+    // on the bare background rather than on the housing: there it takes the cards'
+    // light colour as far as it needs to read.
+    const PointF dateAt(W / 2, yc + 18);
+    Color ground = env.palette.background;
+    if (housing.contains(dateAt)) {
+        const double t = std::clamp((dateAt.y() - housing.top()) / housing.height(), 0.0, 1.0);
+        const Color& low = colors.housingLow;
+        ground = Color(housingHigh.red + t * (low.red - housingHigh.red),
+                       housingHigh.green + t * (low.green - housingHigh.green),
+                       housingHigh.blue + t * (low.blue - housingHigh.blue));
+    }
     context.draw(Text(QLocale::system().toString(day, QLocale::LongFormat).toUpper())
                      .font(Font::system(std::max(0.28 * w, 10.0), FontWeight::medium, FontDesign::monospaced))
-                     .foregroundColor(captionColor),
-                 PointF(W / 2, yc + 18), UnitPoint::center());
+                     .foregroundColor(captionColor.readableOn(ground, env.palette.accent)),
+                 dateAt, UnitPoint::center());
 }
 
 } // namespace horvex

@@ -321,20 +321,33 @@ void IshiharaFace::render(GraphicsContext& context, SizeF size, Date date, const
     const double hourAngle = 2 * pi * (time.hour % 12) / 12 + 2 * pi * minutes / 720;
     const double minuteAngle = 2 * pi * minutes / 60;
     const double secondAngle = 2 * pi * time.second / 60;
-    const auto hand = [&](double angle, double length, double width, Color colour) {
+    // The plates' own palettes have dark text, which vanishes over the near-black
+    // backing between the dots. No single colour reads against both the backing and
+    // the mid-toned dots, so such hands (and the hub) get a casing in the light
+    // ground colour: the casing reads on the backing, the dark core on the dots.
+    const bool cased = Color::contrastRatio(text, kPlateBacking) < 3;
+    const auto edgeFor = [](double width) { return std::max(0.25 * width, 1.0); };
+    const auto hand = [&](double angle, double length, double width, Color colour, bool withCasing) {
         Path line;
         line.move(QPointF(c.x() - 0.6 * width * std::sin(angle), c.y() + 0.6 * width * std::cos(angle)));
         line.addLine(QPointF(c.x() + length * std::sin(angle), c.y() - length * std::cos(angle)));
         StrokeStyle style;
-        style.lineWidth = width;
         style.lineCap = LineCap::round;
+        if (withCasing) {
+            style.lineWidth = width + 2 * edgeFor(width);
+            context.stroke(line, Shading::color(background), style);
+        }
+        style.lineWidth = width;
         context.stroke(line, Shading::color(colour), style);
     };
-    hand(hourAngle, 0.52 * R, std::max(0.045 * R, 3.0), text);
-    hand(minuteAngle, 0.8 * R, std::max(0.031 * R, 2.0), text);
+    hand(hourAngle, 0.52 * R, std::max(0.045 * R, 3.0), text, cased);
+    hand(minuteAngle, 0.8 * R, std::max(0.031 * R, 2.0), text, cased);
     if (!env.reducedMotion)
-        hand(secondAngle, 0.86 * R, std::max(0.012 * R, 1.2), accent);
-    context.fill(circle(c, std::max(0.035 * R, 4.0)), Shading::color(text));
+        hand(secondAngle, 0.86 * R, std::max(0.012 * R, 1.2), accent, false);
+    const double hub = std::max(0.035 * R, 4.0);
+    if (cased)
+        context.fill(circle(c, hub + edgeFor(2 * hub)), Shading::color(background));
+    context.fill(circle(c, hub), Shading::color(text));
     context.fill(circle(c, std::max(0.013 * R, 1.4)), Shading::color(accent));
 }
 

@@ -101,7 +101,11 @@ void KaktovikFace::render(GraphicsContext& context, SizeF size, Date date, const
     if (env.widgetCompact)
         return;
     const Font labelFont = Font::system(std::max(0.18 * l, 9.0), FontWeight::semibold, FontDesign::monospaced);
-    const Color labelColor = Color(0.56, 0.83, 1.0).withOpacity(0.82);
+    // The light blue reads on dark grounds; on a light one (Paper) it would all but
+    // vanish, so there it deepens, same hue, until it reads at 3:1.
+    const Color lightBlue(0.56, 0.83, 1.0);
+    const Color deepBlue(0.3 * lightBlue.red, 0.3 * lightBlue.green, 0.3 * lightBlue.blue);
+    const Color labelColor = lightBlue.withOpacity(0.82).readableOn(ground, deepBlue);
     for (int i = 0; i < 3; ++i) {
         const PointF c = centres[size_t(i)];
         const QString label = letters[size_t(i)] + QString::asprintf(" %02d", values[size_t(i)]);

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <list>
 
@@ -88,11 +89,12 @@ struct TrackKey {
 
 void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa, SizeF size, Color accent)
 {
-    constexpr double largestCachedPixels = 4096.0 * 2304.0;
+    // The finished track is kept at every size an image can hold (5K screens included): drawn
+    // anew, its thousands of strokes cost ten times the rest of the frame.
     const std::optional<double> scale = context.pixelGridScale();
     const double pixelWidth = scale ? std::ceil(size.width() * *scale) : 0;
     const double pixelHeight = scale ? std::ceil(size.height() * *scale) : 0;
-    if (!scale || !(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestCachedPixels) {
+    if (!scale || !(pixelWidth <= 16384 && pixelHeight <= 16384)) {
         context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent); });
         return;
     }
@@ -258,13 +260,33 @@ void LorenzFace::render(GraphicsContext& context, SizeF size, Date date, const F
     drawTrack(context, t, aizawa, size, palette.accent);
 
     const Font labelFont = Font::system(0.026 * S, FontWeight::medium, FontDesign::monospaced);
+    // Ticks of the orbit can fall close together (the 10 and the 4 of the butterfly
+    // do): a label whose place above its dot is taken goes below it, or beside it.
+    QList<RectF> placed;
     for (int n = 0; n < 12; ++n) {
         const PointF p = t.at(n / 12.0);
         context.fill(circle(p, 1.6), Shading::color(palette.text.withOpacity(0.5)));
-        context.draw(Text(n == 0 ? QStringLiteral("12") : QString::number(n))
-                         .font(labelFont)
-                         .foregroundColor(palette.text.withOpacity(0.55)),
-                     PointF(p.x(), p.y() - 0.028 * S));
+        const ResolvedText label = context.resolve(Text(n == 0 ? QStringLiteral("12") : QString::number(n))
+                                                       .font(labelFont)
+                                                       .foregroundColor(palette.text.withOpacity(0.55)));
+        const SizeF box = label.measure(size);
+        const double lift = 0.028 * S;
+        const double aside = box.width() / 2 + 0.012 * S;
+        const std::array<PointF, 4> spots{PointF(p.x(), p.y() - lift), PointF(p.x(), p.y() + lift),
+                                          PointF(p.x() + aside, p.y()), PointF(p.x() - aside, p.y())};
+        const auto boxAt = [&](PointF c) {
+            return RectF(c.x() - box.width() / 2, c.y() - box.height() / 2, box.width(), box.height());
+        };
+        PointF at = spots[0];
+        for (const PointF& spot : spots) {
+            const RectF r = boxAt(spot);
+            if (std::none_of(placed.begin(), placed.end(), [&](const RectF& o) { return o.intersects(r); })) {
+                at = spot;
+                break;
+            }
+        }
+        placed.append(boxAt(at));
+        context.draw(label, at);
     }
 
     const ClockTime time(date, env.useUTC);

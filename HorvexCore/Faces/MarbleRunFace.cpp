@@ -178,13 +178,26 @@ void drawPanelGlow(GraphicsContext& context, const PanelFrame& f)
                                          QPointF(a.left() + 0.82 * a.width(), a.top() + 0.78 * a.height()), 0, f.m));
 }
 
+Font mainTimeFont(double m)
+{
+    return Font::system(0.2 * m, FontWeight::semibold, FontDesign::monospaced);
+}
+
 void drawPanelCaption(GraphicsContext& context, const PanelFrame& f, const FacePalette& scheme, bool useUTC)
 {
-    context.draw(Text(useUTC ? u"UTC"_s : u"LOCAL TIME"_s)
-                     .font(Font::system(0.034 * f.m, FontWeight::semibold, FontDesign::monospaced))
-                     .tracking(0.012 * f.m)
-                     .foregroundColor(scheme.text.withOpacity(0.55)),
-                 QPointF(f.x0, f.area.top() + 0.3 * f.area.height()), f.anchor);
+    const ResolvedText caption = context.resolve(Text(useUTC ? u"UTC"_s : u"LOCAL TIME"_s)
+                                                     .font(Font::system(0.034 * f.m, FontWeight::semibold,
+                                                                        FontDesign::monospaced))
+                                                     .tracking(0.012 * f.m)
+                                                     .foregroundColor(scheme.text.withOpacity(0.55)));
+    // Where the panel is as tall as it is wide (stacked, on a square canvas) the
+    // caption's place lies inside the time row's line: it then rises to sit just
+    // above the row.
+    const double H = f.area.height();
+    const double rowTop = f.area.top() + 0.4 * H
+        - context.resolve(Text(u"0"_s).font(mainTimeFont(f.m))).measure(QSizeF(H, H)).height() / 2;
+    const double y = std::min(f.area.top() + 0.3 * H, rowTop - caption.measure(QSizeF(H, H)).height() / 2);
+    context.draw(caption, QPointF(f.x0, y), f.anchor);
 }
 
 void drawPanel(GraphicsContext& context, const PanelFrame& f, const FacePalette& scheme, const ClockTime& clock,
@@ -193,31 +206,28 @@ void drawPanel(GraphicsContext& context, const PanelFrame& f, const FacePalette&
     const double m = f.m, W = f.area.width(), H = f.area.height(), Y = f.area.top();
     const Color dim = scheme.text.withOpacity(0.55);
 
-    // The time row: main time, seconds and the 12-hour marker share a bottom line.
+    // The time row: main time, seconds and the 12-hour marker. Set as one line so
+    // that the three share a baseline (lining up the bottoms of their line boxes hung
+    // the smaller seconds below the time's baseline); the gaps between them are
+    // spaces of the size that gives their widths in the monospaced design, whose
+    // every character is 0.6 em wide.
     const double yR = Y + 0.4 * H;
-    const ResolvedText main = context.resolve(Text(clock.timeString(twelveHour))
-                                                  .font(Font::system(0.2 * m, FontWeight::semibold, FontDesign::monospaced))
-                                                  .foregroundColor(scheme.text));
-    const ResolvedText seconds = context.resolve(Text(QString::asprintf("%02d", clock.second))
-                                                     .font(Font::system(0.085 * m, FontWeight::semibold, FontDesign::monospaced))
-                                                     .foregroundColor(scheme.accent));
-    std::optional<ResolvedText> marker;
+    const auto spacer = [](double width) {
+        return Text(u" "_s).font(Font::system(width / 0.6, FontWeight::regular, FontDesign::monospaced));
+    };
+    Text row = Text(clock.timeString(twelveHour)).font(mainTimeFont(m)).foregroundColor(scheme.text)
+        + spacer(0.02 * m)
+        + Text(QString::asprintf("%02d", clock.second))
+              .font(Font::system(0.085 * m, FontWeight::semibold, FontDesign::monospaced))
+              .foregroundColor(scheme.accent);
     if (twelveHour)
-        marker = context.resolve(Text(clock.hour < 12 ? u"AM"_s : u"PM"_s)
-                                     .font(Font::system(0.045 * m, FontWeight::regular, FontDesign::monospaced))
-                                     .foregroundColor(dim));
-    const QSizeF mainSize = main.measure(QSizeF(2 * W, H));
-    const QSizeF secondsSize = seconds.measure(QSizeF(2 * W, H));
-    const QSizeF markerSize = marker ? marker->measure(QSizeF(W, H)) : QSizeF(0, 0);
-    const double gap = marker ? 0.025 * m : 0;
-    const double G = mainSize.width() + 0.02 * m;
-    const double xs = f.stacked ? f.x0 - (gap + G + secondsSize.width() + markerSize.width()) / 2 : f.x0;
-    context.draw(main, QPointF(xs, yR), UnitPoint::leading());
-    context.draw(seconds, QPointF(xs + G, yR + (mainSize.height() - secondsSize.height()) / 2), UnitPoint::leading());
-    if (marker)
-        context.draw(*marker,
-                     QPointF(xs + G + secondsSize.width() + 0.025 * m, yR + (mainSize.height() - markerSize.height()) / 2),
-                     UnitPoint::leading());
+        row += spacer(0.025 * m)
+            + Text(clock.hour < 12 ? u"AM"_s : u"PM"_s)
+                  .font(Font::system(0.045 * m, FontWeight::regular, FontDesign::monospaced))
+                  .foregroundColor(dim);
+    const ResolvedText time = context.resolve(row);
+    const QSizeF mainSize = time.measure(QSizeF(2 * W, H));
+    context.draw(time, QPointF(f.x0, yR), f.anchor);
 
     // The date, then the year with the 24-hour time.
     const int weekday = day ? day->dayOfWeek() % 7 : 0;  // Sunday first

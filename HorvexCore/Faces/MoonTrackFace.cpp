@@ -209,11 +209,22 @@ void MoonTrackFace::render(GraphicsContext& context, SizeF size, Date date, cons
                  PointF(0.5 * W, 0.82 * H + 1.25 * n), UnitPoint::center());
     if (env.data && env.data->location) {
         const double c = std::max(std::min(0.03 * H, 0.028 * W), 9.0);
-        context.draw(Text(env.data->location->label.toUpper())
-                         .font(Font::system(c, FontWeight::regular, FontDesign::monospaced))
-                         .tracking(0.2 * c)
-                         .foregroundColor(palette.text.withOpacity(0.5)),
-                     PointF(0.5 * W, 0.82 * H - 1.6 * n), UnitPoint::center());
+        const ResolvedText caption = context.resolve(Text(env.data->location->label.toUpper())
+                                                         .font(Font::system(c, FontWeight::regular, FontDesign::monospaced))
+                                                         .tracking(0.2 * c)
+                                                         .foregroundColor(palette.text.withOpacity(0.5)));
+        // Where the disc is sized by the height (landscape and square canvases) the
+        // caption's place runs across the disc's lower edge: it drops just below the
+        // disc at its lowest drift, and no further than the phase name allows.
+        const double half = 0.5 * caption.measure(size).height();
+        const double discBottom = 0.4 * H + 1.01 * r + std::max(0.012 * r, 1.0);
+        const double nameTop = 0.82 * H - 0.5 * context.resolve(Text(moon.name.toUpper())
+                                                                    .font(Font::system(n, FontWeight::semibold,
+                                                                                       FontDesign::monospaced)))
+                                                         .measure(size)
+                                                         .height();
+        const double y = std::min(std::max(0.82 * H - 1.6 * n, discBottom + 0.2 * c + half), nameTop - half);
+        context.draw(caption, PointF(0.5 * W, y), UnitPoint::center());
     }
 }
 

@@ -22,6 +22,7 @@ public:
     static const FaceDescriptor& descriptor();
     const FaceDescriptor& faceDescriptor() const override { return descriptor(); }
     void render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const override;
+    bool changesOnlyOnTheMinute(const FaceEnvironment&) const override { return true; } // no seconds shown
 
     // "just past five past two in the afternoon".
     static QString timePhrase(int hour, int minute);

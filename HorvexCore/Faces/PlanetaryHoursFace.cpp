@@ -262,7 +262,10 @@ void PlanetaryHoursFace::render(GraphicsContext& context, SizeF size, Date date,
     }
 
     const PointF c(0.5 * w, (env.widgetCompact ? 0.46 : 0.4) * h);
-    const double R = (env.widgetCompact ? 0.38 : 0.4) * m;
+    // With the centre at 0.4 h, a wheel of 0.4 h on a landscape canvas would put its
+    // outer ring (R + 4) over the top edge: the wheel shrinks just enough to keep the
+    // ring whole, with a little air above it.
+    const double R = std::min((env.widgetCompact ? 0.38 : 0.4) * m, c.y() - 4 - std::max(2.0, 0.01 * m));
     const double r = 0.52 * R;
     const double symbolRadius = (R + r) / 2;
     const double symbolSize = std::max(0.1 * R, 11.0);

@@ -82,10 +82,26 @@ void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         dial.stroke(circle(224), Shading::color(Color::white(0.3)), 8);
         dial.fill(circle(200), Shading::color(Color::white(0.97)));
         const Font numeralFont = Font::system(36, FontWeight::bold);
+        // The hour numerals live in the band the minute plate leaves of the hour dial
+        // (its rim at 160 out to 200). Set at 36 on radius 170 they reached under the
+        // plate ("12", and the wide "10" and "11" across the diagonal): they are
+        // centred in the band and made just small enough that each fits across it.
+        const auto hourLabel = [](int i) { return QString::number(i == 0 ? 12 : i); };
+        constexpr double bandIn = 161, bandOut = 199;
+        const double hourRadius = (bandIn + bandOut) / 2;
+        double hourSize = 36;
         for (int i = 0; i < 12; ++i) {
             const double a = twoPi * i / 12;
-            dial.draw(Text(QString::number(i == 0 ? 12 : i)).font(numeralFont).foregroundColor(Color::black()),
-                      PointF(170 * std::sin(a), -170 * std::cos(a)), UnitPoint::center());
+            const RectF ink = TextMask::lineImageBounds(hourLabel(i), QStringLiteral("Inter-Bold"), 36);
+            const double across = std::abs(ink.width() * std::sin(a)) + std::abs(ink.height() * std::cos(a));
+            if (across > 0)
+                hourSize = std::min(hourSize, 36 * (bandOut - bandIn) / across);
+        }
+        const Font hourFont = Font::system(hourSize, FontWeight::bold);
+        for (int i = 0; i < 12; ++i) {
+            const double a = twoPi * i / 12;
+            dial.draw(Text(hourLabel(i)).font(hourFont).foregroundColor(Color::black()),
+                      PointF(hourRadius * std::sin(a), -hourRadius * std::cos(a)), UnitPoint::center());
         }
 
         drawMask(dial, turn.hour, 201, 240, 95, RectF(-1.5, -200, 3, 200), Color::black());

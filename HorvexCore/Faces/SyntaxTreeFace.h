@@ -12,6 +12,7 @@ public:
     static const FaceDescriptor& descriptor();
     const FaceDescriptor& faceDescriptor() const override { return descriptor(); }
     void render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const override;
+    bool changesOnlyOnTheMinute(const FaceEnvironment&) const override { return true; } // no seconds shown
 
     // Blackboard and Whiteboard.
     static const QList<FacePalette>& webPalettes();

@@ -47,6 +47,7 @@ public:
     static const FaceDescriptor& descriptor();
     const FaceDescriptor& faceDescriptor() const override { return descriptor(); }
     void render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const override;
+    bool changesOnlyOnTheMinute(const FaceEnvironment&) const override { return true; } // words, no seconds
 
     static const QStringList& languages();
     static QString defaultLanguage() { return QStringLiteral("en"); }

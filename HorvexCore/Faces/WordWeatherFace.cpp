@@ -425,7 +425,9 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         return;
     }
 
-    const bool stacked = w < 700;
+    // A tall canvas stacks the panels too: side by side they became two tall columns
+    // of small type.
+    const bool stacked = w < 700 || h > w;
     const RectF words = stacked ? RectF(0, 0, w, h / 2) : RectF(0, 0, 0.525 * w, h);
     const RectF R = stacked ? RectF(0, h / 2, w, h / 2) : RectF(0.525 * w, 0, 0.475 * w, h);
 

@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <numbers>
 
@@ -163,12 +164,22 @@ void YearFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
         return;
     const Font labelFont = Font::system(std::max(0.42 * step, 9.0), FontWeight::semibold, FontDesign::monospaced);
     const Shading plate = Shading::color(palette.background.withOpacity(0.82));
+    std::vector<ResolvedText> labels(static_cast<size_t>(n));
+    double plateHeight = 0;
     for (int i = 0; i < n; ++i) {
-        const PointF at(c.x(), c.y() - radius(i));
-        const ResolvedText label = context.resolve(
+        labels[size_t(i)] = context.resolve(
             Text(list[i].label + u' ' + QString::number(roundedPercent(list[i].progress)) + u'%')
                 .font(labelFont)
                 .foregroundColor(palette.text.withOpacity(0.55)));
+        plateHeight = std::max(plateHeight, std::min(labels[size_t(i)].measure(QSizeF(400, 100)).height(), 100.0) + 2);
+    }
+    // On a small canvas the label size floor outgrows the ring step and the ten labels
+    // would pile into one unreadable stack: only every k-th ring keeps its label,
+    // counted from the decade inwards, so that the plates stand clear of each other.
+    const int stride = step > 0 ? std::clamp(int(std::ceil(plateHeight / step - 1e-9)), 1, n) : n;
+    for (int i = n - 1; i >= 0; i -= stride) {
+        const ResolvedText& label = labels[size_t(i)];
+        const PointF at(c.x(), c.y() - radius(i));
         const QSizeF box = label.measure(QSizeF(400, 100));
         const double tw = std::min(box.width(), 400.0);
         const double th = std::min(box.height(), 100.0);

@@ -3,9 +3,11 @@
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/ReduceMotion.h"
 #include "Platform/Symbols.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -308,23 +311,60 @@ LandingAccordionSection::LandingAccordionSection(const QString& title, const QSt
     m_body = new QWidget(this);
     m_body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(m_body);
-    setExpanded(expanded);
+    m_fade = new QGraphicsOpacityEffect(m_body);
+    m_fade->setEnabled(false);
+    m_body->setGraphicsEffect(m_fade);
+    m_reveal = new QVariantAnimation(this);
+    m_reveal->setDuration(int(revealSeconds * 1000));
+    m_reveal->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_revealFraction = value.toDouble();
+        m_fade->setOpacity(m_revealFraction);
+        layoutItems();
+    });
+    connect(m_reveal, &QVariantAnimation::finished, this, [this] { settle(); });
+    m_expanded = !expanded;
+    setExpanded(expanded); // not shown yet: at once
 }
 
 void LandingAccordionSection::setExpanded(bool expanded)
 {
+    const bool changed = expanded != m_expanded;
     m_expanded = expanded;
     static_cast<AccordionHeader*>(m_header)->setExpanded(expanded);
     if (expanded && m_items.isEmpty()) {
         m_items = m_content(m_body);
         for (QWidget* item : m_items)
             item->show();
-    } else if (!expanded) {
+    }
+    // The desktop's wish for less motion opens and shuts sections at once.
+    if (!changed || m_reduceMotion || ReduceMotion::shared().on() || !isVisible()) {
+        m_reveal->stop();
+        m_revealFraction = expanded ? 1 : 0;
+        settle();
+        return;
+    }
+    // Opening grows the body from its top and fades it in; closing does the reverse, and
+    // the content goes once the body is shut.
+    m_body->setVisible(true);
+    m_fade->setEnabled(true);
+    m_fade->setOpacity(m_revealFraction);
+    m_reveal->stop();
+    m_reveal->setStartValue(m_revealFraction);
+    m_reveal->setEndValue(expanded ? 1.0 : 0.0);
+    m_reveal->start();
+}
+
+void LandingAccordionSection::settle()
+{
+    m_revealFraction = m_expanded ? 1 : 0;
+    m_fade->setEnabled(false);
+    if (!m_expanded) {
         // Content exists only while the section is open.
         qDeleteAll(m_items);
         m_items.clear();
     }
-    m_body->setVisible(expanded);
+    m_body->setVisible(m_expanded);
     layoutItems();
 }
 
@@ -332,7 +372,7 @@ void LandingAccordionSection::resizeEvent(QResizeEvent*) { layoutItems(); }
 
 void LandingAccordionSection::layoutItems()
 {
-    if (!m_expanded || m_items.isEmpty()) {
+    if (m_items.isEmpty()) {
         m_body->setFixedHeight(0);
         return;
     }
@@ -351,7 +391,7 @@ void LandingAccordionSection::layoutItems()
             m_items.at(k)->setGeometry(left + int(k - i) * (columnWidth + m_spacing), y, columnWidth, rowHeight);
         y += rowHeight + m_spacing;
     }
-    m_body->setFixedHeight(std::max(0, y - m_spacing));
+    m_body->setFixedHeight(int(std::lround(std::max(0, y - m_spacing) * m_revealFraction)));
 }
 
 // ---- Gallery ------------------------------------------------------------------------------------
@@ -460,21 +500,25 @@ void FaceGridView::rebuild()
     title->setPalette(tp);
     headerRow->addWidget(title);
     headerRow->addStretch(1);
-    auto* gear = new QToolButton(header);
-    gear->setObjectName(QStringLiteral("settings-gear"));
-    gear->setAccessibleName(QStringLiteral("Settings"));
-    gear->setText(Symbols::glyph(QStringLiteral("gearshape")));
-    gear->setFont(Symbols::font(26));
-    gear->setAutoRaise(true);
-    gear->setCursor(Qt::PointingHandCursor);
-    QPalette gp = gear->palette();
-    gp.setColor(QPalette::ButtonText, cyan());
-    gear->setPalette(gp);
-    connect(gear, &QToolButton::clicked, this, [this] {
-        if (m_onOpenSettings)
-            m_onOpenSettings();
-    });
-    headerRow->addWidget(gear);
+    // A gallery shown under a toolbar that has its own gear is given no settings action,
+    // and shows no second gear.
+    if (m_onOpenSettings) {
+        auto* gear = new QToolButton(header);
+        gear->setObjectName(QStringLiteral("settings-gear"));
+        gear->setAccessibleName(QStringLiteral("Settings"));
+        gear->setText(Symbols::glyph(QStringLiteral("gearshape")));
+        gear->setFont(Symbols::font(26));
+        gear->setAutoRaise(true);
+        gear->setCursor(Qt::PointingHandCursor);
+        QPalette gp = gear->palette();
+        gp.setColor(QPalette::ButtonText, cyan());
+        gear->setPalette(gp);
+        connect(gear, &QToolButton::clicked, this, [this] {
+            if (m_onOpenSettings)
+                m_onOpenSettings();
+        });
+        headerRow->addWidget(gear);
+    }
     column->addWidget(header);
 
     const int tileMin = m_wide ? 280 : 150;

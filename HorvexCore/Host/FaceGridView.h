@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <functional>
 
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
 namespace horvex {
 
 class FaceGridView;
@@ -85,7 +88,14 @@ public:
                             std::function<QList<QWidget*>(QWidget* parent)> content, int minColumn, int maxColumn,
                             int spacing, QWidget* parent);
     bool isExpanded() const { return m_expanded; }
+    // Opens or closes; a change while shown eases out over `revealSeconds` with a fade,
+    // unless motion is reduced (here, or by the desktop).
     void setExpanded(bool expanded);
+    void setReduceMotion(bool on) { m_reduceMotion = on; }
+    static constexpr double revealSeconds = 0.18;
+    // How far open the body is drawn, 0 to 1 (1 once opened, 0 once closed).
+    double revealFraction() const { return m_revealFraction; }
+    QWidget* body() const { return m_body; }
     QAbstractButton* headerButton() const { return m_header; }
     const QList<QWidget*>& items() const { return m_items; }
 
@@ -97,9 +107,15 @@ protected:
 
 private:
     void layoutItems();
+    // Shows the finished state of an opening or closing.
+    void settle();
 
     QAbstractButton* m_header = nullptr;
     QWidget* m_body = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    QVariantAnimation* m_reveal = nullptr;
+    double m_revealFraction = 0;
+    bool m_reduceMotion = false;
     bool m_expanded = false;
     std::function<QList<QWidget*>(QWidget*)> m_content;
     QList<QWidget*> m_items;

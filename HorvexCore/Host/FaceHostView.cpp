@@ -33,7 +33,6 @@ constexpr double hintSeconds = 1.6;
 constexpr double introSeconds = 4.0;
 constexpr double tapDeferral = 0.28;
 constexpr double doubleTapWindow = 0.3;
-constexpr int continuousIntervalMs = 1000 / 30;
 
 // A monotonic clock for the gesture model's times.
 double monotonicSeconds()
@@ -50,6 +49,17 @@ QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
     return c;
+}
+
+// The contrast ratio of two opaque colours by their relative luminance (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 int wrapped(qsizetype i, int delta, qsizetype n)
@@ -132,15 +142,29 @@ void FaceHostChromeButton::setChromeOpacity(double opacity)
 
 void FaceHostChromeButton::paintEvent(QPaintEvent*)
 {
+    // The button lies over the face and is painted again with every frame of it. Drawn afresh,
+    // its smooth disc is enough spans for Qt to hand slices of it to every pooled thread (and
+    // wake each) on every frame; its finished picture is a plain copy of a few rows.
+    const double ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_pictureAccent != m_accent || m_pictureOpacity != m_opacity ||
+        m_picture.devicePixelRatio() != ratio) {
+        m_picture = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
+        p.drawEllipse(rect());
+        p.setFont(Symbols::font(26));
+        p.setPen(withAlpha(m_accent, 0.75));
+        p.drawText(rect(), Qt::AlignCenter, m_glyph);
+        m_pictureAccent = m_accent;
+        m_pictureOpacity = m_opacity;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(m_opacity);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
-    p.drawEllipse(rect());
-    p.setFont(Symbols::font(26));
-    p.setPen(withAlpha(m_accent, 0.75));
-    p.drawText(rect(), Qt::AlignCenter, m_glyph);
+    p.drawImage(QPoint(0, 0), m_picture);
 }
 
 // ---- Canvas -------------------------------------------------------------------
@@ -233,6 +257,7 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_settings = HorvexSettings::load(HorvexSettings::sharedDefaults());
+    m_storedSettings = m_settings;
     const QString faceID = m_detailContext ? m_detailContext->faceID : m_settings.selectedFaceID;
     m_faceIndex = FaceRegistry::index(faceID).value_or(FaceRegistry::all().isEmpty()
                                                            ? 0
@@ -289,10 +314,13 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
         m_controlsButton->setChromeOpacity(m_chromeOpacity);
     });
 
-    m_frameTimer.setSingleShot(true);
-    m_frameTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
-        drawFrame();
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] { drawFrame(); });
+    // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
+    // drawn; the current picture is drawn the moment it can be seen again.
+    m_exposure = new ViewExposure(this);
+    connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
+        if (seen)
+            drawFrame();
         scheduleFrame();
     });
 
@@ -513,7 +541,7 @@ void FaceHostView::exit()
         return;
     m_exiting = true;
     cancelPendingTap();
-    m_frameTimer.stop();
+    m_schedule.stop();
     m_inhibitor.release();
     if (m_onExit)
         m_onExit();
@@ -535,8 +563,8 @@ void FaceHostView::selectFace(int index)
         m_faceIndex = index;
         prepare(index);
         m_settings.selectedFaceID = currentDescriptor().id;
-        saveSettings();
         introduceFace(currentDescriptor().id);
+        saveSettings(false);
         settingsChanged();
     }
     showHint();
@@ -554,9 +582,8 @@ void FaceHostView::stepStyle(int delta)
         return;
     }
     m_settings.faceVariants.insert(d.id, variant->id);
-    saveSettings();
-    // Widgets draw the face's theme, style and language too: tell them to look again.
-    WidgetCenter::reloadAllTimelines();
+    // Widgets draw the face's theme, style and language too: they look again once it is stored.
+    saveSettings(true);
     settingsChanged();
     showHint();
 }
@@ -585,9 +612,8 @@ void FaceHostView::stepTheme(int delta)
             }
         m_settings.paletteID = all.at(wrapped(i, delta, all.size())).id;
     }
-    saveSettings();
-    // Widgets draw the face's theme, style and language too: tell them to look again.
-    WidgetCenter::reloadAllTimelines();
+    // Widgets draw the face's theme, style and language too: they look again once it is stored.
+    saveSettings(true);
     settingsChanged();
     showHint();
 }
@@ -602,9 +628,8 @@ void FaceHostView::stepLanguage(int delta)
     const QString current = m_settings.faceLanguages.value(d.id, d.languages.first());
     const qsizetype i = std::max<qsizetype>(0, d.languages.indexOf(current));
     m_settings.faceLanguages.insert(d.id, d.languages.at(wrapped(i, delta, d.languages.size())));
-    saveSettings();
-    // Widgets draw the face's theme, style and language too: tell them to look again.
-    WidgetCenter::reloadAllTimelines();
+    // Widgets draw the face's theme, style and language too: they look again once it is stored.
+    saveSettings(true);
     settingsChanged();
     showHint();
 }
@@ -614,6 +639,7 @@ void FaceHostView::setSettings(const HorvexSettings& settings)
     if (settings == m_settings)
         return;
     m_settings = settings;
+    saveSettings(false);
     settingsChanged();
 }
 
@@ -625,7 +651,7 @@ void FaceHostView::faceSelected(const QString& faceID)
     m_faceIndex = *index;
     prepare(*index);
     m_settings.selectedFaceID = faceID;
-    saveSettings();
+    saveSettings(false);
     settingsChanged();
 }
 
@@ -673,15 +699,15 @@ void FaceHostView::setHintVisible(bool visible)
     }
 }
 
-void FaceHostView::introduceFace(const QString& faceID)
+bool FaceHostView::introduceFace(const QString& faceID)
 {
     if (!m_settings.showFaceIntro || m_reduceMotion)
-        return;
+        return false;
     if (m_settings.introducedFaceIDs.contains(faceID))
-        return;
+        return false;
     m_settings.introducedFaceIDs.insert(faceID);
-    saveSettings();
     showIntro();
+    return true;
 }
 
 void FaceHostView::showIntro()
@@ -703,15 +729,24 @@ void FaceHostView::setIntroVisible(bool visible)
 
 // ---- Settings and keep-awake --------------------------------------------------------
 
-void FaceHostView::saveSettings()
+void FaceHostView::saveSettings(bool reloadWidgets)
 {
-    if (!m_settings.save(HorvexSettings::sharedDefaults()))
+    // Only what this host changed since it last loaded or wrote the record goes to disk,
+    // applied to the record as it stands then: a location the data store saved meanwhile, or
+    // a change made in another window, stays. The window never waits for the store's lock:
+    // a change that cannot take it at once is kept by the store and written shortly after.
+    const HorvexSettings::Change change = HorvexSettings::changeBetween(m_storedSettings, m_settings);
+    m_storedSettings = m_settings;
+    std::function<void()> onWritten;
+    if (reloadWidgets)
+        onWritten = [] { WidgetCenter::reloadAllTimelines(); };
+    if (!HorvexSettings::update(HorvexSettings::sharedDefaults(), change, std::move(onWritten))
+        && !DefaultsStore::hasPendingChanges())
         qWarning("Rarirad Erud: the settings could not be saved");
 }
 
 void FaceHostView::settingsChanged()
 {
-    saveSettings();
     applyKeepAwake();
     refreshChrome();
     m_frameFace.reset();
@@ -894,27 +929,23 @@ void FaceHostView::timelineChanged()
 
 void FaceHostView::scheduleFrame()
 {
-    if (m_exiting || !isVisible())
-        return;
-    if (isContinuous()) {
-        m_frameTimer.start(continuousIntervalMs);
+    if (m_exiting || !m_exposure->canBeSeen()) {
+        m_schedule.stop();
         return;
     }
-    // Once a second, just after the second turns, so the picture changes with the clock.
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
-    m_frameTimer.start(int(1000 - ms) + 2);
+    if (isContinuous()) {
+        m_schedule.start(FrameSchedule::Step::beat);
+        return;
+    }
+    // Just after the second turns, so the picture changes with the clock; a face that shows
+    // nothing finer than the minute is woken only when the minute turns.
+    const ClockFace* face = faceForFrame();
+    const bool minute = face && face->changesOnlyOnTheMinute(frameEnvironment());
+    m_schedule.start(minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second);
 }
 
-void FaceHostView::drawFrame()
+FaceEnvironment FaceHostView::frameEnvironment() const
 {
-    if (m_exiting || !isVisible() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
-        return;
-    const double ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio)));
-    if (m_frame.size() != pixels)
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_frameDate = Date::now();
-
     FaceEnvironment env;
     env.twelveHour = m_settings.twelveHour;
     env.useUTC = m_settings.useUTC;
@@ -927,6 +958,19 @@ void FaceHostView::drawFrame()
     env.palette = currentPalette();
     env.temperatureFahrenheit = isFahrenheit(m_settings.temperatureUnit, QLocale());
     env.data = m_dataStore->data();
+    return env;
+}
+
+void FaceHostView::drawFrame()
+{
+    if (m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
+        return;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio)));
+    if (m_frame.size() != pixels)
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_frameDate = Date::now();
+    const FaceEnvironment env = frameEnvironment();
 
     m_frame.fill(env.palette.background.toQColor());
     if (const ClockFace* face = faceForFrame()) {
@@ -953,8 +997,15 @@ void FaceHostView::paintCanvas(QPainter& p)
 {
     const FacePalette palette = currentPalette();
     p.fillRect(m_canvas->rect(), palette.background.toQColor());
-    if (!m_frame.isNull())
-        p.drawImage(burnInOffset(m_frameDate), m_frame);
+    if (!m_frame.isNull()) {
+        // The frame is opaque (filled before the face draws) and lies on whole pixels: copied
+        // rather than blended, Qt moves it in one pass on this thread instead of handing
+        // slices of it to every pooled thread and waking each of them once a frame.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const QPointF offset = burnInOffset(m_frameDate);
+        p.drawImage(QPoint(qRound(offset.x()), qRound(offset.y())), m_frame);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
 
     const QColor accent = palette.accent.toQColor();
     p.setRenderHint(QPainter::Antialiasing);
@@ -986,11 +1037,18 @@ void FaceHostView::paintCanvas(QPainter& p)
         const QRect card(16, 68, textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28);
         QPainterPath shape;
         shape.addRoundedRect(card, 12, 12);
-        p.fillPath(shape, QColor(24, 26, 32, 200));
-        p.setPen(accent);
+        // The card is made of the palette's own ground, nearly opaque, so its words read on a
+        // light face as on a dark one and the face's labels beneath do not show through; the
+        // accent writes them only where it stands out from that ground, else the palette's text.
+        const QColor ground = palette.background.toQColor();
+        const QColor ink = contrastRatio(accent, ground) >= 4.5 ? accent : palette.text.toQColor();
+        p.fillPath(shape, withAlpha(ground, 0.94));
+        p.setPen(withAlpha(ink, 0.35));
+        p.drawPath(shape);
+        p.setPen(ink);
         p.setFont(title);
         p.drawText(QRect(card.left() + 14, card.top() + 14, maxText, titleRect.height()), Qt::TextWordWrap, d.name);
-        p.setPen(withAlpha(accent, 0.7));
+        p.setPen(withAlpha(ink, 0.8));
         p.setFont(body);
         p.drawText(QRect(card.left() + 14, card.top() + 18 + titleRect.height(), maxText, bodyRect.height()),
                    Qt::TextWordWrap, d.blurb);
@@ -1020,7 +1078,8 @@ void FaceHostView::showEvent(QShowEvent*)
     prepare(m_faceIndex);
     applyKeepAwake();
     showHint();
-    introduceFace(currentDescriptor().id);
+    if (introduceFace(currentDescriptor().id))
+        saveSettings(false);
     m_dataStore->start();
     setFocus(Qt::OtherFocusReason);
     drawFrame();
@@ -1029,7 +1088,7 @@ void FaceHostView::showEvent(QShowEvent*)
 
 void FaceHostView::hideEvent(QHideEvent*)
 {
-    m_frameTimer.stop();
+    m_schedule.stop();
     m_inhibitor.release();
 }
 

@@ -7,6 +7,8 @@
 #include "Platform/Date.h"
 #include "Platform/DisplaySleepInhibitor.h"
 #include "Platform/FrameDrawer.h"
+#include "Platform/FrameSchedule.h"
+#include "Platform/ViewExposure.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -40,6 +42,9 @@ private:
     QString m_glyph;
     QColor m_accent;
     double m_opacity = 0.24;
+    QImage m_picture; // the button as last painted, for the accent and opacity below
+    QColor m_pictureAccent;
+    double m_pictureOpacity = -1;
 };
 
 // The area the face is drawn in; it takes the drags, taps and accessibility actions.
@@ -93,7 +98,11 @@ public:
     QString canvasAccessibleValue() const;
     QString canvasAccessibleHint() const;
     // Milliseconds until the next frame is due; -1 when none is scheduled.
-    int scheduledFrameDelay() const { return m_frameTimer.isActive() ? m_frameTimer.interval() : -1; }
+    int scheduledFrameDelay() const { return m_schedule.interval(); }
+    // Whether the face can be seen at all; frames are drawn only then.
+    bool canBeSeen() const { return m_exposure->canBeSeen(); }
+    // How the next frames are timed while shown.
+    FrameSchedule::Step frameStep() const { return m_schedule.step(); }
     // How many frames have been drawn (for measurements).
     quint64 framesDrawn() const { return m_framesDrawn; }
 
@@ -138,17 +147,21 @@ private:
     void stepTheme(int delta);
     void stepLanguage(int delta);
     void showHint();
-    void introduceFace(const QString& faceID);
+    // Marks a face as introduced and shows its card; true when the settings changed.
+    bool introduceFace(const QString& faceID);
     void showIntro();
     void prepare(int index);
     const ClockFace* faceForFrame();
-    void saveSettings();
+    // Writes what changed since the record was last loaded or written, once per step;
+    // widgets are told to reload once it is on disk when `reloadWidgets`.
+    void saveSettings(bool reloadWidgets);
     void settingsChanged();
     void applyKeepAwake();
     void cancelPendingTap();
     void scheduleFrame();
     void timelineChanged();
     void drawFrame();
+    FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
     void refreshChrome();
     void setHintVisible(bool visible);
@@ -156,6 +169,8 @@ private:
     HostGestureLayoutDirection gestureDirection() const;
 
     HorvexSettings m_settings;
+    // The record as this host last loaded or wrote it: what a save compares against.
+    HorvexSettings m_storedSettings;
     int m_faceIndex = 0;
     bool m_hintVisible = false;
     QTimer m_hintHideTimer;
@@ -180,7 +195,8 @@ private:
     QWidget* m_chrome = nullptr;
     FaceHostChromeButton* m_backButton = nullptr;
     FaceHostChromeButton* m_controlsButton = nullptr;
-    QTimer m_frameTimer;
+    FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
+    ViewExposure* m_exposure = nullptr;
     QImage m_frame;
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
     Date m_frameDate;

@@ -12,10 +12,9 @@
 
 namespace horvex {
 
-void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
-                     Date date)
+namespace {
+void drawPreview(GraphicsContext& context, SizeF size, const QString& faceID, const FaceEnvironment& env, Date date)
 {
-    const FaceEnvironment env = settings.environment(faceID, true, false, ScreenData::mock());
     context.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(env.palette.background));
     auto face = FaceRegistry::makeFace(faceID);
     if (!face)
@@ -24,8 +23,7 @@ void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID
         face->render(context, size, date, env);
 }
 
-QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, Date date, QSize pixelSize,
-                         double devicePixelRatio)
+QImage renderPreview(QSize pixelSize, double devicePixelRatio, const std::function<void(GraphicsContext&, SizeF)>& draw)
 {
     QImage image(pixelSize, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -34,11 +32,39 @@ QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, 
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     {
         GraphicsContext context(image, ratio);
-        drawFacePreview(context, SizeF(pixelSize.width() / ratio, pixelSize.height() / ratio), faceID, settings,
-                        date);
+        draw(context, SizeF(pixelSize.width() / ratio, pixelSize.height() / ratio));
     }
     image.setDevicePixelRatio(ratio);
     return image;
+}
+} // namespace
+
+void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
+                     Date date)
+{
+    drawPreview(context, size, faceID, settings.environment(faceID, true, false, ScreenData::mock()), date);
+}
+
+void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
+                     Date date, const ScreenData& data)
+{
+    drawPreview(context, size, faceID, settings.environment(faceID, false, false, data), date);
+}
+
+QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, Date date, QSize pixelSize,
+                         double devicePixelRatio)
+{
+    return renderPreview(pixelSize, devicePixelRatio, [&](GraphicsContext& context, SizeF size) {
+        drawFacePreview(context, size, faceID, settings, date);
+    });
+}
+
+QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, const ScreenData& data, Date date,
+                         QSize pixelSize, double devicePixelRatio)
+{
+    return renderPreview(pixelSize, devicePixelRatio, [&](GraphicsContext& context, SizeF size) {
+        drawFacePreview(context, size, faceID, settings, date, data);
+    });
 }
 
 QThreadPool& facePreviewPool()

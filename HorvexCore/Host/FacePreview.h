@@ -2,6 +2,7 @@
 
 #include "Model/ClockFace.h"
 #include "Model/HorvexSettings.h"
+#include "Model/ScreenData.h"
 
 #include <QImage>
 
@@ -23,6 +24,14 @@ void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID
 // The same into a new image of a size in device pixels at a device pixel ratio.
 QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, Date date, QSize pixelSize,
                          double devicePixelRatio = 1.0);
+
+// A face as a page previews it beside real data: the page's own screen data (a face given
+// none draws what it draws without data, never sample values) in the full layout, with
+// reduced motion and the user's per-face style, language and palette.
+void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
+                     Date date, const ScreenData& data);
+QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, const ScreenData& data, Date date,
+                         QSize pixelSize, double devicePixelRatio = 1.0);
 
 // The same drawn on a worker thread, so that a face that costs a frame or more never
 // holds up input or scrolling. The finished image is handed to `done` on the GUI

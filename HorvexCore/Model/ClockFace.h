@@ -84,6 +84,9 @@ public:
     virtual ~ClockFace() = default;
     virtual const FaceDescriptor& faceDescriptor() const = 0;
     virtual void render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const = 0;
+    // Whether the picture of a per-second face stays the same through each minute (it shows
+    // nothing finer than the minute), so its host need only draw it when the minute turns.
+    virtual bool changesOnlyOnTheMinute(const FaceEnvironment&) const { return false; }
 };
 
 } // namespace horvex

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace horvex {
@@ -93,12 +94,27 @@ struct HorvexSettings {
     // catalogues; the default settings when nothing readable is stored. Never
     // writes.
     static HorvexSettings load(const DefaultsStore& store);
-    // Writes this record; true once it is on disk. When the record cannot be
-    // encoded nothing is written. When the record stored so far could not be
-    // read, its bytes are first copied under `undecodableKey()`. A record that
-    // has to wait for the store's lock is kept by the store and written later
-    // (false here), never dropped.
+    // Writes this record whole, over whatever is stored; true once it is on disk.
+    // For a record received complete (the watch exchange, a reset); a view that
+    // changed some fields of its copy uses `update` with `changeBetween`, so it
+    // never writes back fields that others changed since its copy was loaded.
     bool save(const DefaultsStore& store) const;
+
+    // What one action changes in the settings.
+    using Change = std::function<void(HorvexSettings&)>;
+    // The change that turns `before` into `after`: each field that differs, and in the maps
+    // and the set of introduced faces each entry that differs; nothing else. Applied to
+    // another record it changes only what this action changed.
+    static Change changeBetween(const HorvexSettings& before, const HorvexSettings& after);
+    // Applies `change` to the record as it stands in the store at the moment of writing
+    // (read, change, write, under the store's lock), repaired as `load` repairs it, so no
+    // caller writes back fields it did not change. True once on disk. False when the changed
+    // record cannot be encoded (nothing is written), or when it waits for the store's lock or
+    // a failed write: then the store keeps it, reads see it at once, and it is written later,
+    // never dropped. A stored record that could not be read is first copied under
+    // `undecodableKey()`. `onWritten` runs on the application's thread once the change has
+    // changed the file, now or when a waiting change is finally written.
+    static bool update(const DefaultsStore& store, const Change& change, std::function<void()> onWritten = {});
 
     // The repairs `load` applies to a readable record, in order.
     static HorvexSettings normalized(HorvexSettings settings);

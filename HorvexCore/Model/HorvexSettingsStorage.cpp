@@ -48,10 +48,12 @@ std::optional<HorvexSettings> storedSettings(const DefaultsStore& store)
 
 // The bytes of a stored value under the key that does not decode as settings,
 // or nothing when the key is empty or holds a readable record.
-std::optional<QByteArray> undecodableStoredBytes(const DefaultsStore& store)
+std::optional<QByteArray> undecodableBytes(const QJsonObject& stored)
 {
     const QString key = HorvexSettings::storageKey();
-    if (const auto data = store.data(key)) {
+    if (!stored.contains(key))
+        return std::nullopt;
+    if (const auto data = DefaultsStore::dataValue(stored.value(key))) {
         try {
             HorvexSettings::decode(*data);
             return std::nullopt;
@@ -61,11 +63,47 @@ std::optional<QByteArray> undecodableStoredBytes(const DefaultsStore& store)
     }
     // Something other than a data value under the key (another program's
     // string or number, say): keep its JSON text.
-    const QJsonObject all = store.dictionaryRepresentation();
-    if (!all.contains(key))
-        return std::nullopt;
-    const QByteArray wrapped = QJsonDocument(QJsonArray{all.value(key)}).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{stored.value(key)}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2); // without the array's brackets
+}
+
+// The record in a stored object, repaired as `load` repairs it; the defaults when none is readable.
+HorvexSettings recordIn(const QJsonObject& stored)
+{
+    if (const auto data = DefaultsStore::dataValue(stored.value(HorvexSettings::storageKey()))) {
+        try {
+            return HorvexSettings::normalized(HorvexSettings::decode(*data));
+        } catch (const Failure<SettingsDecodingError>&) {
+        }
+    }
+    return HorvexSettings();
+}
+
+template <class Map> void changeEntries(const Map& before, const Map& after, QList<HorvexSettings::Change>& changes,
+                                        Map HorvexSettings::*member)
+{
+    QSet<typename Map::key_type> keys;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        keys.insert(it.key());
+    for (auto it = after.begin(); it != after.end(); ++it)
+        keys.insert(it.key());
+    for (const auto& key : keys) {
+        const bool wasThere = before.contains(key);
+        const bool isThere = after.contains(key);
+        if (wasThere == isThere && (!isThere || before.value(key) == after.value(key)))
+            continue;
+        if (isThere)
+            changes.append([member, key, value = after.value(key)](HorvexSettings& s) { (s.*member).insert(key, value); });
+        else
+            changes.append([member, key](HorvexSettings& s) { (s.*member).remove(key); });
+    }
+}
+
+template <class T> void changeField(const T& before, const T& after, QList<HorvexSettings::Change>& changes,
+                                    T HorvexSettings::*member)
+{
+    if (!(before == after))
+        changes.append([member, after](HorvexSettings& s) { s.*member = after; });
 }
 
 } // namespace
@@ -141,16 +179,71 @@ HorvexSettings HorvexSettings::load(const DefaultsStore& store)
 
 bool HorvexSettings::save(const DefaultsStore& store) const
 {
-    const auto data = encode();
-    if (!data)
+    if (!encode())
         return false;
-    // A record we cannot read is still the user's: keep it before replacing it.
-    // Both changes go to the same file in this order, so a copy that has to wait
-    // for the lock is written together with the record, never after it.
-    bool written = true;
-    if (const auto old = undecodableStoredBytes(store))
-        written = store.set(*old, undecodableKey());
-    return store.set(*data, storageKey()) && written;
+    const HorvexSettings whole = *this;
+    return update(store, [whole](HorvexSettings& s) { s = whole; });
+}
+
+HorvexSettings::Change HorvexSettings::changeBetween(const HorvexSettings& before, const HorvexSettings& after)
+{
+    QList<Change> changes;
+    changeField(before.twelveHour, after.twelveHour, changes, &HorvexSettings::twelveHour);
+    changeField(before.useUTC, after.useUTC, changes, &HorvexSettings::useUTC);
+    changeField(before.keepAwake, after.keepAwake, changes, &HorvexSettings::keepAwake);
+    changeField(before.burnInShift, after.burnInShift, changes, &HorvexSettings::burnInShift);
+    changeField(before.selectedFaceID, after.selectedFaceID, changes, &HorvexSettings::selectedFaceID);
+    changeField(before.watchSelectedFaceID, after.watchSelectedFaceID, changes, &HorvexSettings::watchSelectedFaceID);
+    changeField(before.paletteID, after.paletteID, changes, &HorvexSettings::paletteID);
+    changeEntries(before.faceVariants, after.faceVariants, changes, &HorvexSettings::faceVariants);
+    changeEntries(before.faceLanguages, after.faceLanguages, changes, &HorvexSettings::faceLanguages);
+    changeEntries(before.facePalettes, after.facePalettes, changes, &HorvexSettings::facePalettes);
+    changeField(before.location, after.location, changes, &HorvexSettings::location);
+    changeField(before.locationMode, after.locationMode, changes, &HorvexSettings::locationMode);
+    for (const QString& id : after.introducedFaceIDs - before.introducedFaceIDs)
+        changes.append([id](HorvexSettings& s) { s.introducedFaceIDs.insert(id); });
+    for (const QString& id : before.introducedFaceIDs - after.introducedFaceIDs)
+        changes.append([id](HorvexSettings& s) { s.introducedFaceIDs.remove(id); });
+    changeField(before.showFaceIntro, after.showFaceIntro, changes, &HorvexSettings::showFaceIntro);
+    changeField(before.temperatureUnit, after.temperatureUnit, changes, &HorvexSettings::temperatureUnit);
+    changeField(before.hasCompletedAppTour, after.hasCompletedAppTour, changes, &HorvexSettings::hasCompletedAppTour);
+    changeEntries(before.widgetDefaultFaceIDs, after.widgetDefaultFaceIDs, changes,
+                  &HorvexSettings::widgetDefaultFaceIDs);
+    changeEntries(before.utilityDefaultIDs, after.utilityDefaultIDs, changes, &HorvexSettings::utilityDefaultIDs);
+    const Change all = [changes](HorvexSettings& s) {
+        for (const Change& change : changes)
+            change(s);
+    };
+    // A field added to the record but not to the list above would be silently dropped: then
+    // the whole record is written rather than lose what the user did.
+    HorvexSettings check = before;
+    all(check);
+    if (!(check == after))
+        return [after](HorvexSettings& s) { s = after; };
+    return all;
+}
+
+bool HorvexSettings::update(const DefaultsStore& store, const Change& change, std::function<void()> onWritten)
+{
+    if (!change)
+        return false;
+    // A change that leaves a record without a JSON form is refused before anything waits.
+    HorvexSettings trial = load(store);
+    change(trial);
+    if (!trial.encode())
+        return false;
+    return store.update(
+        storageKey(),
+        [change](QJsonObject& stored) {
+            // A record we cannot read is still the user's: keep it before replacing it.
+            if (const auto old = undecodableBytes(stored))
+                stored.insert(undecodableKey(), DefaultsStore::dataMemberValue(*old));
+            HorvexSettings record = recordIn(stored);
+            change(record);
+            if (const auto data = record.encode())
+                stored.insert(storageKey(), DefaultsStore::dataMemberValue(*data));
+        },
+        std::move(onWritten));
 }
 
 FaceEnvironment HorvexSettings::renderEnvironment(const QString& faceID, bool reducedMotion, bool widgetCompact,

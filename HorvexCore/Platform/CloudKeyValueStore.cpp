@@ -3,6 +3,7 @@
 #include "Platform/DamagedFile.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/RuntimeDirectory.h"
+#include "Platform/WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -86,10 +86,39 @@ QString CloudKeyValueStore::fileName() { return QStringLiteral("rarirad-erud.clo
 
 std::unique_ptr<CloudKeyValueStore> CloudKeyValueStore::fromEnvironment(QObject* parent)
 {
-    const QString folder = qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR");
-    if (folder.trimmed().isEmpty())
+    const auto folder = configuredFolder();
+    if (!folder)
         return nullptr;
-    return std::make_unique<CloudKeyValueStore>(folder, parent);
+    return std::make_unique<CloudKeyValueStore>(*folder, parent);
+}
+
+QString CloudKeyValueStore::chosenFolderKey() { return QStringLiteral("rariradErud.syncedFolder"); }
+
+bool CloudKeyValueStore::environmentOverrides()
+{
+    return !qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR").trimmed().isEmpty();
+}
+
+std::optional<QString> CloudKeyValueStore::chosenFolder()
+{
+    const auto chosen = DefaultsStore::standard().string(chosenFolderKey());
+    if (!chosen || chosen->trimmed().isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+bool CloudKeyValueStore::setChosenFolder(const QString& folderPath)
+{
+    if (folderPath.trimmed().isEmpty())
+        return DefaultsStore::standard().removeObject(chosenFolderKey());
+    return DefaultsStore::standard().set(QDir::cleanPath(QDir(folderPath).absolutePath()), chosenFolderKey());
+}
+
+std::optional<QString> CloudKeyValueStore::configuredFolder()
+{
+    if (environmentOverrides())
+        return qEnvironmentVariable("RARIRAD_ERUD_CLOUD_DIR");
+    return chosenFolder();
 }
 
 CloudKeyValueStore::CloudKeyValueStore(const QString& folderPath, QObject* parent)
@@ -150,22 +179,22 @@ void CloudKeyValueStore::watchFile()
 
 CloudKeyValueStore::FileContents CloudKeyValueStore::readContents() const
 {
-    const QFileInfo info(filePath());
-    if (!info.exists() && !info.isSymLink())
+    const WholeFile::ReadResult file = WholeFile::read(filePath(), maximumFileSize);
+    switch (file.state) {
+    case WholeFile::ReadState::absent:
         return {QJsonObject(), FileState::absent};
-    // Only a regular file is opened: a pipe at the name would hold the window up for good.
-    QFile file(filePath());
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    case WholeFile::ReadState::unreadable:
+    case WholeFile::ReadState::notRegular:  // a pipe at the name is never opened for reading
         return {std::nullopt, FileState::unreadable};
-    if (file.size() > maximumFileSize)
+    case WholeFile::ReadState::tooLarge:
         return {std::nullopt, FileState::damaged};
-    const QByteArray bytes = file.read(maximumFileSize + 1);
-    if (bytes.size() > maximumFileSize)
-        return {std::nullopt, FileState::damaged};
-    if (bytes.trimmed().isEmpty())
+    case WholeFile::ReadState::read:
+        break;
+    }
+    if (file.bytes.trimmed().isEmpty())
         return {std::nullopt, FileState::empty};  // a file being written in place starts empty
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {std::nullopt, FileState::damaged};
     return {document.object(), FileState::good};
@@ -215,15 +244,7 @@ bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonVal
     else
         object.remove(key);
 
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
+    if (!WholeFile::write(filePath(), QJsonDocument(object).toJson(QJsonDocument::Indented)))
         return false;
     m_known = object;
     const QFileInfo info(filePath());

@@ -54,10 +54,20 @@ public:
     static constexpr int pollIntervalMs = 5000;
     static constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
 
-    // The store on the folder the environment names; null when the variable is
-    // unset or empty. A named folder that does not exist (a share not mounted)
-    // still gives a store: writes to it fail until the folder appears.
+    // The store on the synced folder in effect (`configuredFolder`); null when there is
+    // none. A named folder that does not exist (a share not mounted) still gives a
+    // store: writes to it fail until the folder appears.
     static std::unique_ptr<CloudKeyValueStore> fromEnvironment(QObject* parent = nullptr);
+
+    // The synced folder in effect: the environment variable when set, else the folder the
+    // user chose in the settings (kept in this computer's standard defaults, never synced).
+    static std::optional<QString> configuredFolder();
+    // Whether the environment variable decides, so a chosen folder is not used.
+    static bool environmentOverrides();
+    // The user's choice; an empty path forgets it. False when it could not be stored.
+    static std::optional<QString> chosenFolder();
+    static bool setChosenFolder(const QString& folderPath);
+    static QString chosenFolderKey(); // "rariradErud.syncedFolder"
 
     explicit CloudKeyValueStore(const QString& folderPath, QObject* parent = nullptr);
     ~CloudKeyValueStore() override;

@@ -61,4 +61,38 @@ Color Color::fromQColor(const QColor& c)
     return Color(rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
 }
 
+double Color::luminance() const
+{
+    const auto linear = [](double v) {
+        v = std::clamp(v, 0.0, 1.0);
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(red) + 0.7152 * linear(green) + 0.0722 * linear(blue);
+}
+
+Color Color::over(const Color& ground) const
+{
+    const double a = std::clamp(opacity, 0.0, 1.0);
+    return Color(ground.red + a * (red - ground.red), ground.green + a * (green - ground.green),
+                 ground.blue + a * (blue - ground.blue));
+}
+
+double Color::contrastRatio(const Color& a, const Color& b)
+{
+    const double la = a.luminance(), lb = b.luminance();
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color Color::readableOn(const Color& ground, const Color& fallback, double ratio) const
+{
+    for (int step = 0; step < 10; ++step) {
+        const double t = step / 10.0;
+        const Color c(red + t * (fallback.red - red), green + t * (fallback.green - green),
+                      blue + t * (fallback.blue - blue), opacity);
+        if (contrastRatio(c.over(ground), ground) >= ratio)
+            return c;
+    }
+    return Color(fallback.red, fallback.green, fallback.blue, opacity);
+}
+
 } // namespace horvex

@@ -35,6 +35,17 @@ struct Color {
     // The colour with its opacity multiplied by a factor.
     constexpr Color withOpacity(double factor) const { return Color(red, green, blue, opacity * factor); }
 
+    // The relative luminance of the colour's sRGB components (0 black ... 1 white), opacity ignored.
+    double luminance() const;
+    // The colour laid at its opacity over an opaque ground: what a reader sees.
+    Color over(const Color& ground) const;
+    // How far apart two colours read (1:1 the same ... 21:1 black on white), opacity ignored.
+    static double contrastRatio(const Color& a, const Color& b);
+    // This colour if, laid over the ground, it reads at least `ratio` against it;
+    // otherwise the first step of it towards `fallback` (in tenths) that does, or
+    // the fallback itself. The opacity is kept.
+    Color readableOn(const Color& ground, const Color& fallback, double ratio = 3) const;
+
     QColor toQColor() const;
     static Color fromQColor(const QColor& c);
 

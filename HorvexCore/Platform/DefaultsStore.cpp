@@ -1,5 +1,7 @@
 #include "Platform/DefaultsStore.h"
 
+#include "Platform/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLockFile>
 #include <QMutex>
@@ -44,6 +47,20 @@ constexpr qint64 abandonedLockMs = 500;
 constexpr qint64 strayCopyMs = 5000;
 // The last try at process exit may wait longer: nothing is drawn any more.
 constexpr int exitLockWaitMs = 5000;
+// A suite holds settings and a few cached answers: tens of kilobytes. A file far past that is
+// not ours (or was damaged), and reading it once a second would stall whoever reads.
+constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
+
+// A window's thread never waits for another process's lock: it tries once, and a change that
+// cannot be written at once waits in this process for the retry. Other threads, and programs
+// without windows, may wait a moment.
+int lockWaitHere(int waitMs)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && qobject_cast<QGuiApplication*>(app) && QThread::currentThread() == app->thread())
+        return 0;
+    return waitMs;
+}
 
 bool isPlainName(const QString& name)
 {
@@ -53,19 +70,148 @@ bool isPlainName(const QString& name)
 
 QString fileNameFor(const QString& domain) { return domain + QStringLiteral(".json"); }
 
-// Keeps a damaged file for inspection instead of overwriting it.
-void moveAside(const QString& path)
+// Damaged files this process set aside and nobody has asked about yet, so that whoever tells
+// the user hears of one set aside before it asked.
+struct SetAside {
+    QString keptAs;
+    QString problem;
+};
+
+// Left to the end of the process on purpose (as the read cache below): the last writes at exit
+// run from a static destructor and may still need them.
+QMutex setAsideMutex;
+QHash<QString, SetAside>& setAsideFiles()
+{
+    static auto* files = new QHash<QString, SetAside>;
+    return *files;
+}
+
+// Keeps a damaged file for inspection instead of overwriting it; the name it was kept under,
+// or nothing when it could not be moved.
+std::optional<QString> moveAside(const QString& path, const QString& problem)
 {
     QString target = path + QStringLiteral(".corrupt");
-    for (int n = 1; QFileInfo::exists(target); ++n)
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = path + QStringLiteral(".corrupt.") + QString::number(n);
-    QFile::rename(path, target);
+    if (!QFile::rename(path, target))
+        return std::nullopt;
+    QMutexLocker locker(&setAsideMutex);
+    setAsideFiles().insert(path, SetAside{target, problem});
+    return target;
+}
+
+std::optional<SetAside> takeSetAside(const QString& path)
+{
+    QMutexLocker locker(&setAsideMutex);
+    const auto it = setAsideFiles().find(path);
+    if (it == setAsideFiles().end())
+        return std::nullopt;
+    const SetAside found = *it;
+    setAsideFiles().erase(it);
+    return found;
+}
+
+// ---- Reading, once per change of the file ----------------------------------------
+//
+// Faces read settings about once a second; the file changes rarely. What was parsed is kept
+// with the file's identity (inode, size, times) and used again while that identity holds; a
+// file changed in the last moments is read again each time, as its times may not yet tell a
+// rewrite apart.
+
+struct Stored {
+    DefaultsStore::FileState state = DefaultsStore::FileState::absent;
+    QJsonObject object;
+    QString problem;
+};
+
+class ReadCache {
+public:
+    Stored read(const QString& path)
+    {
+        const QByteArray now = WholeFile::stamp(path);
+        if (!now.isEmpty()) {
+            QMutexLocker locker(&m_mutex);
+            const auto it = m_byPath.constFind(path);
+            if (it != m_byPath.constEnd() && it->stamp == now)
+                return it->stored;
+        }
+        const WholeFile::ReadResult result = WholeFile::read(path, maximumFileSize);
+        Stored stored;
+        switch (result.state) {
+        case WholeFile::ReadState::absent:
+            stored.state = DefaultsStore::FileState::absent;
+            break;
+        case WholeFile::ReadState::unreadable:
+            stored.state = DefaultsStore::FileState::unreadable;
+            stored.problem = WholeFile::describe(result);
+            break;
+        case WholeFile::ReadState::tooLarge:
+        case WholeFile::ReadState::notRegular:
+            stored.state = DefaultsStore::FileState::damaged;
+            stored.problem = WholeFile::describe(result);
+            break;
+        case WholeFile::ReadState::read:
+            stored = parse(result.bytes);
+            break;
+        }
+        QMutexLocker locker(&m_mutex);
+        if (result.settled && !result.stamp.isEmpty())
+            m_byPath.insert(path, Entry{result.stamp, stored});
+        else
+            m_byPath.remove(path);
+        return stored;
+    }
+
+private:
+    static Stored parse(const QByteArray& bytes)
+    {
+        Stored stored;
+        stored.state = DefaultsStore::FileState::readable;
+        if (bytes.trimmed().isEmpty())
+            return stored;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            stored.state = DefaultsStore::FileState::damaged;
+            stored.problem = QStringLiteral("not a settings file");
+            return stored;
+        }
+        stored.object = document.object();
+        return stored;
+    }
+
+    struct Entry {
+        QByteArray stamp;
+        Stored stored;
+    };
+    QMutex m_mutex;
+    QHash<QString, Entry> m_byPath;
+};
+
+ReadCache& readCache()
+{
+    static auto* cache = new ReadCache;
+    return *cache;
+}
+
+// Says once per file and process that a file is there but cannot be read, and is left alone.
+void warnUnreadable(const QString& path, const QString& problem)
+{
+    static QMutex mutex;
+    static auto* warned = new QSet<QString>;
+    QMutexLocker locker(&mutex);
+    if (warned->contains(path))
+        return;
+    warned->insert(path);
+    qWarning("Rarirad Erud: %s cannot be read (%s); it is left as it is and changes wait until it can be read",
+             qPrintable(path), qPrintable(problem));
 }
 
 // Removes an empty lock file left by a writer that died between creating it and
 // writing its pid. Another remover is kept out by a second lock, and the file is
 // checked again under it, so a lock that a live writer has just taken stays.
-void breakAbandonedLock(const QString& lockPath)
+// True when it removed one.
+bool breakAbandonedLock(const QString& lockPath)
 {
     const auto abandoned = [&lockPath] {
         const QFileInfo info(lockPath);
@@ -73,10 +219,9 @@ void breakAbandonedLock(const QString& lockPath)
             && info.lastModified().msecsTo(QDateTime::currentDateTime()) > abandonedLockMs;
     };
     if (!abandoned())
-        return;
+        return false;
     QLockFile guard(lockPath + QStringLiteral(".rmlock"));
-    if (guard.tryLock(0) && abandoned())
-        QFile::remove(lockPath);
+    return guard.tryLock(0) && abandoned() && QFile::remove(lockPath);
 }
 
 // Polls the lock every few milliseconds instead of QLockFile's doubling sleeps
@@ -91,7 +236,8 @@ bool acquire(QLockFile& lock, const QString& lockPath, int waitMs)
             return true;
         if (lock.error() != QLockFile::LockFailedError)
             return false;
-        breakAbandonedLock(lockPath);
+        if (breakAbandonedLock(lockPath))
+            continue;
         if (deadline.hasExpired())
             return false;
         QThread::usleep(sleepUs + QRandomGenerator::global()->bounded(200u));
@@ -146,19 +292,42 @@ void removeStrayCopies(const QString& path)
 // runs, and a last try is made when the process exits.
 
 struct PendingChange {
-    QString key;
-    std::optional<QJsonValue> value;
+    QString key;                     // the member it touches, for withdrawing it
+    DefaultsStore::Edit edit;        // applied to the file as it stands when written
+    std::function<void()> onWritten; // told once the change is on disk
 };
 
-void apply(QJsonObject& object, const PendingChange& change)
+enum class WriteOutcome { written, unchanged, failed };
+
+WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs);
+
+// Tells the changes' owners that they are on disk, on the application's thread (without an
+// application, as at the very end of the process, nobody is left to tell).
+void announceWritten(const QList<PendingChange>& changes)
 {
-    if (change.value)
-        object.insert(change.key, *change.value);
-    else
-        object.remove(change.key);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    for (const PendingChange& change : changes) {
+        if (!change.onWritten)
+            continue;
+        if (QThread::currentThread() == app->thread())
+            change.onWritten();
+        else
+            QMetaObject::invokeMethod(app, change.onWritten, Qt::QueuedConnection);
+    }
 }
 
-bool writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs);
+// Writes changes and tells their owners; false when they still wait.
+bool writeAndAnnounce(const QString& path, const QList<PendingChange>& changes, int waitMs)
+{
+    const WriteOutcome outcome = writeChanges(path, changes, waitMs);
+    if (outcome == WriteOutcome::failed)
+        return false;
+    if (outcome == WriteOutcome::written)
+        announceWritten(changes);
+    return true;
+}
 
 class PendingWrites {
 public:
@@ -166,6 +335,21 @@ public:
     {
         for (auto it = m_byPath.cbegin(); it != m_byPath.cend(); ++it)
             writeChanges(it.key(), it.value(), exitLockWaitMs);
+    }
+
+    // The last try while the application still runs, so the owners can still be told.
+    void flush(int waitMs)
+    {
+        QStringList paths;
+        {
+            QMutexLocker locker(&m_mutex);
+            paths = m_byPath.keys();
+        }
+        for (const QString& path : paths) {
+            const QList<PendingChange> changes = take(path);
+            if (!changes.isEmpty() && !writeAndAnnounce(path, changes, waitMs))
+                putBack(path, changes);
+        }
     }
 
     QList<PendingChange> take(const QString& path)
@@ -220,6 +404,12 @@ private:
             if (m_retryScheduled)
                 return;
             m_retryScheduled = true;
+            if (!m_exitFlushConnected) {
+                // A window closed, or a signal that ends the program as a close does: the
+                // event loop ends and whatever still waits is written then, with time to wait.
+                m_exitFlushConnected = true;
+                QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { flush(exitLockWaitMs); });
+            }
         }
         // Timers belong to the application's thread, whichever thread asked.
         QMetaObject::invokeMethod(
@@ -237,8 +427,8 @@ private:
         bool failed = false;
         for (const QString& path : paths) {
             const QList<PendingChange> changes = take(path);
-            // A short wait: this runs on the GUI thread.
-            if (!changes.isEmpty() && !writeChanges(path, changes, 50)) {
+            // No wait at all: this runs on the application's thread.
+            if (!changes.isEmpty() && !writeAndAnnounce(path, changes, lockWaitHere(50))) {
                 failed = true;
                 {
                     // A file that keeps refusing is tried less and less often.
@@ -257,6 +447,7 @@ private:
     QMutex m_mutex;
     QHash<QString, QList<PendingChange>> m_byPath;
     bool m_retryScheduled = false;
+    bool m_exitFlushConnected = false;
     int m_retryDelayMs = 250;
 };
 
@@ -298,42 +489,44 @@ QString DefaultsStore::filePath() const { return directoryPath() + QLatin1Char('
 
 QJsonObject DefaultsStore::readObject(const QString& path, bool* damaged)
 {
+    const Stored stored = readCache().read(path);
     if (damaged)
-        *damaged = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    if (bytes.trimmed().isEmpty())
-        return {};
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        if (damaged)
-            *damaged = true;
-        return {};
-    }
-    return document.object();
+        *damaged = stored.state == FileState::damaged;
+    return stored.object;
 }
 
-QJsonObject DefaultsStore::current() const
+DefaultsStore::FileState DefaultsStore::fileState() const { return readCache().read(filePath()).state; }
+
+DefaultsStore::Inspection DefaultsStore::setDamagedFileAside() const
 {
     const QString path = filePath();
-    QJsonObject object = readObject(path, nullptr);
-    for (const PendingChange& change : pendingWrites().peek(path))
-        apply(object, change);
-    return object;
+    Inspection inspection;
+    Stored stored = readCache().read(path);
+    inspection.state = stored.state;
+    inspection.problem = stored.problem;
+    if (stored.state != FileState::damaged) {
+        // A write in this process may already have set one aside.
+        if (const auto earlier = takeSetAside(path)) {
+            inspection.state = FileState::damaged;
+            inspection.problem = earlier->problem;
+            inspection.keptAs = earlier->keptAs;
+        }
+        return inspection;
+    }
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    if (!acquire(lock, lockPath, lockWaitHere(lockWaitMs)))
+        return inspection;
+    // Looked at again under the lock: another writer may have replaced it meanwhile.
+    stored = readCache().read(path);
+    inspection.state = stored.state;
+    if (stored.state == FileState::damaged && moveAside(path, stored.problem))
+        inspection.keptAs = takeSetAside(path).value_or(SetAside{}).keptAs;
+    return inspection;
 }
 
-bool DefaultsStore::hasPendingChanges() { return !pendingWrites().isEmpty(); }
-
-bool DefaultsStore::withdrawWaitingChanges(const QString& key) const { return pendingWrites().drop(filePath(), key); }
-
-bool DefaultsStore::contains(const QString& key) const { return current().contains(key); }
-
-std::optional<QByteArray> DefaultsStore::data(const QString& key) const
+std::optional<QByteArray> DefaultsStore::dataValue(const QJsonValue& value)
 {
-    const QJsonValue value = current().value(key);
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject wrapper = value.toObject();
@@ -346,6 +539,28 @@ std::optional<QByteArray> DefaultsStore::data(const QString& key) const
         return std::nullopt;
     return *decoded;
 }
+
+QJsonValue DefaultsStore::dataMemberValue(const QByteArray& data)
+{
+    return QJsonObject{{dataMember, QString::fromLatin1(data.toBase64())}};
+}
+
+QJsonObject DefaultsStore::current() const
+{
+    const QString path = filePath();
+    QJsonObject object = readObject(path, nullptr);
+    for (const PendingChange& change : pendingWrites().peek(path))
+        change.edit(object);
+    return object;
+}
+
+bool DefaultsStore::hasPendingChanges() { return !pendingWrites().isEmpty(); }
+
+bool DefaultsStore::withdrawWaitingChanges(const QString& key) const { return pendingWrites().drop(filePath(), key); }
+
+bool DefaultsStore::contains(const QString& key) const { return current().contains(key); }
+
+std::optional<QByteArray> DefaultsStore::data(const QString& key) const { return dataValue(current().value(key)); }
 
 std::optional<QString> DefaultsStore::string(const QString& key) const
 {
@@ -377,12 +592,7 @@ QStringList DefaultsStore::keys() const { return current().keys(); }
 
 QJsonObject DefaultsStore::dictionaryRepresentation() const { return current(); }
 
-bool DefaultsStore::set(const QByteArray& data, const QString& key) const
-{
-    QJsonObject wrapper;
-    wrapper.insert(dataMember, QString::fromLatin1(data.toBase64()));
-    return change(key, QJsonValue(wrapper));
-}
+bool DefaultsStore::set(const QByteArray& data, const QString& key) const { return change(key, dataMemberValue(data)); }
 
 bool DefaultsStore::set(const QString& value, const QString& key) const { return change(key, QJsonValue(value)); }
 
@@ -399,51 +609,65 @@ bool DefaultsStore::removeObject(const QString& key) const { return change(key, 
 
 bool DefaultsStore::change(const QString& key, const std::optional<QJsonValue>& value) const
 {
+    return update(key, [key, value](QJsonObject& object) {
+        if (value)
+            object.insert(key, *value);
+        else
+            object.remove(key);
+    });
+}
+
+bool DefaultsStore::update(const QString& key, Edit edit, std::function<void()> onWritten) const
+{
+    if (!edit)
+        return false;
     if (!QDir().mkpath(directoryPath()))
         return false;
     const QString path = filePath();
     // Older changes still waiting for this file go first, in the same write.
     QList<PendingChange> changes = pendingWrites().take(path);
-    changes.append(PendingChange{key, value});
-    if (writeChanges(path, changes, lockWaitMs))
+    changes.append(PendingChange{key, std::move(edit), std::move(onWritten)});
+    if (writeAndAnnounce(path, changes, lockWaitHere(lockWaitMs)))
         return true;
     pendingWrites().putBack(path, changes);
     return false;
 }
 
+void DefaultsStore::writePendingChanges() { pendingWrites().flush(exitLockWaitMs); }
+
 namespace {
 
-bool writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs)
+WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs)
 {
     const QString lockPath = path + QStringLiteral(".lock");
     QLockFile lock(lockPath);
     if (!acquire(lock, lockPath, waitMs))
-        return false;
+        return WriteOutcome::failed;
 
-    bool damaged = false;
-    const QJsonObject stored = DefaultsStore::readObject(path, &damaged);
-    QJsonObject object = stored;
-    for (const PendingChange& change : changes)
-        apply(object, change);
-    if (object == stored && !damaged && QFileInfo::exists(path))
-        return true; // nothing changes
-    if (object.isEmpty() && stored.isEmpty() && !damaged)
-        return true; // removing what was never there
-    if (damaged)
-        moveAside(path);
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    const Stored stored = readCache().read(path);
+    if (stored.state == DefaultsStore::FileState::unreadable) {
+        // The user's file is there and may hold anything: it is never replaced by what we
+        // could build without it.
+        warnUnreadable(path, stored.problem);
+        return WriteOutcome::failed;
     }
-    if (!file.commit())
-        return false;
+    const bool damaged = stored.state == DefaultsStore::FileState::damaged;
+    QJsonObject object = stored.object;
+    for (const PendingChange& change : changes)
+        change.edit(object);
+    if (!damaged && object == stored.object && (stored.state != DefaultsStore::FileState::absent || object.isEmpty()))
+        return WriteOutcome::unchanged; // nothing changes, or removing what was never there
+    if (damaged && !moveAside(path, stored.problem))
+        return WriteOutcome::failed;
+
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    QString error;
+    if (!WholeFile::write(path, bytes, &error)) {
+        qWarning("Rarirad Erud: %s could not be written (%s); the change waits", qPrintable(path), qPrintable(error));
+        return WriteOutcome::failed;
+    }
     syncFolder(QFileInfo(path).absolutePath());
-    return true;
+    return WriteOutcome::written;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace horvex {
@@ -26,18 +27,23 @@ namespace horvex {
 // Members of any other shape are kept untouched when the file is rewritten.
 //
 // Concurrency: several processes may use the same suite at once. Every read
-// re-reads the file (nothing is cached), so a reader always sees the latest
-// complete write. Every change is a read-modify-write done under a lock file
-// ("<file>.lock", QLockFile) and written atomically (QSaveFile: a temporary
-// file renamed over the old one), so no reader ever sees a torn file and no
-// two writers lose each other's keys. A lock left by a writer that died is
-// broken at once; a change that still cannot be written is kept and retried
-// (see the changes below), never dropped.
+// looks at the file again and parses it again when it changed (its inode, size
+// or times differ), so a reader always sees the latest complete write. Every
+// change is an edit applied to the file as it stands, under a lock file
+// ("<file>.lock", QLockFile), and written whole or not at all (a temporary file,
+// every write checked, renamed over the old one), so no reader ever sees a torn
+// file and no two writers lose each other's keys. A lock left by a writer that
+// died is broken at once; a change that still cannot be written is kept and
+// retried (see the changes below), never dropped. A window's thread never waits
+// for the lock: it tries once and leaves the rest to the retry.
 //
-// Damaged files: a file that is not a JSON object reads as empty. Before the
-// next change rewrites it, the damaged file is renamed aside to
-// "<file>.corrupt" (or "<file>.corrupt.N" when that exists), so whatever it
-// held can still be recovered by hand.
+// Damaged files: a file that is not a JSON object, is far larger than a suite
+// can be (4 MiB) or is not a regular file (a FIFO, a folder) reads as empty and
+// is never opened for reading. Before the next change rewrites it, it is renamed
+// aside to "<file>.corrupt" (or "<file>.corrupt.N" when that exists), so whatever
+// it held can still be recovered by hand. A file that is there but cannot be read
+// (no permission, an I/O error) reads as empty too, but is never replaced: the
+// changes wait in this process until it can be read.
 class DefaultsStore {
 public:
     // The domain name that stands for the standard defaults.
@@ -56,7 +62,25 @@ public:
     QString domainName() const { return m_domain; }
     QString filePath() const;
 
-    // Reads. Each one re-reads the file; a missing, empty or damaged file holds nothing.
+    // What is at the suite's path.
+    enum class FileState {
+        absent,     // no file yet
+        readable,   // a file that reads as a JSON object (or is empty)
+        damaged,    // not a JSON object, too large, or not a regular file: set aside before the next write
+        unreadable, // there, but cannot be read: never overwritten
+    };
+    FileState fileState() const;
+
+    struct Inspection {
+        FileState state = FileState::absent;
+        QString problem;               // what is wrong, for a damaged or unreadable file
+        std::optional<QString> keptAs; // where a damaged file was set aside
+    };
+    // Looks at the file, and sets a damaged one aside at once (under the lock) rather than at
+    // the next write, so whoever asks can tell the user where it went.
+    Inspection setDamagedFileAside() const;
+
+    // Reads. Each one looks at the file again; a missing, empty, damaged or unreadable file holds nothing.
     bool contains(const QString& key) const;
     std::optional<QByteArray> data(const QString& key) const;
     std::optional<QString> string(const QString& key) const;
@@ -73,7 +97,8 @@ public:
     // Changes (a store is only a handle on its file, so changing is const).
     // Each returns true once the change is on disk. False when it is not: a
     // non-finite number (which JSON cannot hold) is refused outright; a change
-    // that could not take the lock within a second, or could not be written, is
+    // that could not take the lock (at once on a window's thread, within a second
+    // elsewhere), or could not be written whole, is
     // kept in this process instead (reads here see it at once) and written
     // before the next change to the file, by a retry timer while the
     // application runs, and at the latest when the process exits.
@@ -85,12 +110,25 @@ public:
     bool set(const char* value, const QString& key) const = delete;
     bool removeObject(const QString& key) const;
 
+    // A change to the whole stored object, applied to the file as it stands at the moment
+    // it is written (and, while it waits, to what reads in this process see). It must
+    // depend on nothing but its argument: it may run more than once.
+    using Edit = std::function<void(QJsonObject&)>;
+    // Applies `edit` under the lock; `key` names the member it changes (for
+    // `withdrawWaitingChanges`). True once on disk, as `set`. `onWritten` is called on the
+    // application's thread when the change has changed the file: at once, or when a change
+    // that had to wait is written later.
+    bool update(const QString& key, Edit edit, std::function<void()> onWritten = {}) const;
+
     // Empties the named domain: removes its file. Works on any domain name that
     // `suite` would accept and on `standardDomainName()`.
     bool removePersistentDomain(const QString& name) const;
 
     // True while some change in this process still waits to be written.
     static bool hasPendingChanges();
+    // Tries to write every waiting change now, waiting a few seconds for locks: for the way
+    // out of a program (done by itself when the application's event loop ends).
+    static void writePendingChanges();
     // Drops this process's waiting changes of one key, for a caller that gave up on a change
     // it could not write and told the user so: the file keeps what it holds, and reads see it
     // again. True when a change was dropped.
@@ -99,6 +137,11 @@ public:
     // The object stored in a file (without waiting changes), or empty. `damaged`
     // tells whether a non-empty file failed to parse.
     static QJsonObject readObject(const QString& path, bool* damaged);
+
+    // The bytes of a data value in its stored {"data": base64} form, or nothing for any other value.
+    static std::optional<QByteArray> dataValue(const QJsonValue& value);
+    // The stored form of a data value.
+    static QJsonValue dataMemberValue(const QByteArray& data);
 
 private:
     explicit DefaultsStore(QString domain, QString fileName) : m_domain(std::move(domain)), m_fileName(std::move(fileName)) {}

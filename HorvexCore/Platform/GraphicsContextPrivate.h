@@ -96,6 +96,16 @@ struct SurfaceStats {
 };
 SurfaceStats& surfaceStats();
 
+// Each text drawn in this thread while a log is set, with the box of its ink in the
+// drawing context's pixels (unclipped, so ink that leaves the canvas shows as such):
+// tests use it to check that a face's texts stay apart and on the canvas.
+struct DrawnText {
+    QString text;
+    QRectF ink;  // empty when no pixel of the text would be inked
+};
+// The log in use in this thread; null (the default) records nothing.
+std::vector<DrawnText>*& drawnTextLog();
+
 // Lets the pool of offscreen pixels keep enough for a canvas of this size.
 void sizeOffscreenPoolFor(QSize canvas);
 

@@ -399,6 +399,50 @@ ResolvedText GraphicsContext::resolve(const Text& text) const
     return resolveText(text);
 }
 
+std::vector<DrawnText>*& drawnTextLog()
+{
+    thread_local std::vector<DrawnText>* log = nullptr;
+    return log;
+}
+
+namespace {
+
+// Where a layout's glyphs put ink, found by drawing it alone: only for the text log.
+QRectF inkBox(const ResolvedText::Layout& layout, const QTransform& t, QPointF topLeft, const QRectF& bounds)
+{
+    const QRect area = bounds.toAlignedRect();
+    constexpr int maxSide = 8192;
+    if (area.isEmpty() || area.width() > maxSide || area.height() > maxSide)
+        return bounds;
+    QImage scratch(area.size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    {
+        QPainter p(&scratch);
+        prepareSurfacePainter(p);
+        p.translate(-area.topLeft());
+        p.setTransform(t, true);
+        layout.draw(p, topLeft);
+    }
+    // Faint fringes of antialiasing are not ink a reader sees.
+    constexpr int faint = 32;
+    int minX = area.width(), minY = area.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < scratch.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < scratch.width(); ++x)
+            if (qAlpha(row[x]) > faint) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    }
+    if (maxX < 0)
+        return {};
+    return QRectF(area.left() + minX, area.top() + minY, maxX - minX + 1, maxY - minY + 1);
+}
+
+} // namespace
+
 void GraphicsContext::draw(const Text& text, PointF at, UnitPoint anchor)
 {
     draw(resolveText(text), at, anchor);
@@ -422,6 +466,8 @@ void GraphicsContext::draw(const ResolvedText& text, PointF at, UnitPoint anchor
     const double pad = layout->fontSizeMax;
     const QRectF box(topLeft, layout->size);
     const QRectF bounds = t.mapRect(box.adjusted(-pad, -pad, pad, pad));
+    if (std::vector<DrawnText>* log = drawnTextLog())
+        log->push_back({layout->textLayout->text(), inkBox(*layout, t, topLeft, bounds)});
     d->submit(bounds, [t, layout, topLeft, pixels](QPainter& p) {
         auto& stats = surfaceStats();
         ++stats.textDrawn;

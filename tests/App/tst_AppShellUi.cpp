@@ -158,6 +158,23 @@ private slots:
         QVERIFY(m_app->state() == QProcess::Running);
     }
 
+    void displayAtStartAndBack()
+    {
+        launch({QStringLiteral("--display")});
+        QTRY_VERIFY_WITH_TIMEOUT(!passiveDisplay().isEmpty(), 5000);
+        QTRY_COMPARE(geometry(), wholeScreen());
+        QVERIFY(fullScreen());
+        QVERIFY(!shown(QStringLiteral("menu-bar")));
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY(passiveDisplay().isEmpty());
+        QTRY_VERIFY(!fullScreen());
+        // The window the program opens by itself, with its menu bar.
+        QTRY_COMPARE(geometry().at(2).toInt(), 1100);
+        QTRY_COMPARE(geometry().at(3).toInt(), 760);
+        QTRY_VERIFY(shown(QStringLiteral("menu-bar")));
+        QVERIFY(m_app->state() == QProcess::Running);
+    }
+
     void displayHandsOverAndFollowsTheSyncedFolder()
     {
         launch();

@@ -3,7 +3,10 @@
 
 #include "AppUiHarness.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
+#include <csignal>
 
 #include "Catalogs/InformationCatalog.h"
 #include "Catalogs/WidgetCatalog.h"
@@ -11,6 +14,7 @@
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/ClockGrouping.h"
 #include "Model/ClockWidgetKind.h"
+#include "Platform/CloudKeyValueStore.h"
 
 using namespace horvex;
 
@@ -78,8 +82,8 @@ private slots:
         key(QStringLiteral("BackSpace"));
         QTRY_VERIFY(shown(QStringLiteral("clock-catalog-") + top));
 
-        // A face opened from a search: the host pages through its whole group, and the
-        // search is still there when the page is entered again.
+        // A face opened from a search: the host pages through its whole group, and closing
+        // it comes back to the page with the search as it was.
         type(QStringLiteral("moon track"));
         // The grid is rebuilt as the search settles after the last keystroke; on a busy machine
         // the card can be replaced under a click, so click again until something opens.
@@ -93,7 +97,7 @@ private slots:
         QCOMPARE(stored().selectedFaceID, QStringLiteral("moon-track"));
         key(QStringLiteral("Escape"));
         QTRY_COMPARE(stateText("presentation"), QStringLiteral("none"));
-        click(QStringLiteral("control-center-hub-clocks"));
+        QCOMPARE(stateText("route"), QStringLiteral("clocks"));
         QTRY_COMPARE(text(QStringLiteral("clocks-search")), QStringLiteral("moon track"));
         QVERIFY(shown(QStringLiteral("clock-catalog-moon-track")));
     }
@@ -144,6 +148,158 @@ private slots:
         if (!tide.isEmpty())
             QVERIFY(focused.at(0).toInt() < tide.at(0).toInt() || focused.at(1).toInt() < tide.at(1).toInt());
     }
+    void faceReturnsToTheCatalogPlaceItWasOpenedFrom()
+    {
+        // A face well down the page: the last group's first.
+        const ClockGroup last = ClockGrouping::groups().last();
+        const QString face = ClockGrouping::descriptors(last).first().id;
+        const QString card = QStringLiteral("clock-catalog-") + face;
+        launch();
+        click(QStringLiteral("control-center-hub-clocks"));
+        QTRY_VERIFY(shown(QStringLiteral("clocks-catalog")));
+        scrollUntilShown(QStringLiteral("clocks-catalog"), card);
+        QTest::qWait(300);
+        const QJsonArray before = widgets().value(card).toArray();
+        QVERIFY(!shown(QStringLiteral("clocks-search"))); // scrolled past the search
+        click(card);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), face, 8000);
+        QVERIFY(!shown(QStringLiteral("clocks-catalog")));
+        key(QStringLiteral("Escape"));
+        QTRY_COMPARE(stateText("presentation"), QStringLiteral("none"));
+        // The same page, the same card at the same place.
+        QCOMPARE(stateText("route"), QStringLiteral("clocks"));
+        QTRY_VERIFY(shown(card));
+        QCOMPARE(widgets().value(card).toArray(), before);
+    }
+
+    void comingBackUnscrolledKeepsTheSearchInView()
+    {
+        const QString first =
+            QStringLiteral("clock-catalog-") + ClockGrouping::descriptors(ClockGrouping::groups().first()).first().id;
+        launch();
+        click(QStringLiteral("control-center-hub-clocks"));
+        QTRY_VERIFY(shown(first));
+        click(first);
+        QTRY_VERIFY_WITH_TIMEOUT(stateText("presentation") == QLatin1String("clock"), 8000);
+        key(QStringLiteral("Escape"));
+        QTRY_COMPARE(stateText("presentation"), QStringLiteral("none"));
+        QTRY_VERIFY(shown(QStringLiteral("clocks-search")));
+        QVERIFY(shown(QStringLiteral("clock-group-filter")));
+        QVERIFY(!shown(QStringLiteral("clock-group-pinned")));
+    }
+
+    void instrumentsOfferDisplaysForWhatBoardsShow()
+    {
+        launch();
+        click(QStringLiteral("control-center-hub-information"));
+        const QString button = QStringLiteral("information-placement-tide-displays");
+        scrollUntilShown(QStringLiteral("information-center"), button);
+        QVERIFY(text(button).endsWith(QStringLiteral("Displays")));
+        // An instrument no board shows and no widget offers has no button at all.
+        QVERIFY(!widgets().contains(QStringLiteral("information-placement-ComplimentWidget-displays")));
+        click(button);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("display-journey")), 8000);
+        QCOMPARE(stateText("route"), QStringLiteral("displays"));
+    }
+
+    void dashboardSwitchShowsThePreset_data()
+    {
+        QTest::addColumn<QString>("dashboard");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("expected"); // a board's name, or "clock", or "none"
+        QTest::newRow("known preset") << "coast" << false << "dashboard-display-coast";
+        QTest::newRow("wins over opening the face") << "night-sky" << true << "dashboard-display-night-sky";
+        QTest::newRow("unknown preset, open") << "no-such-board" << true << "clock";
+        QTest::newRow("unknown preset") << "no-such-board" << false << "none";
+    }
+
+    void dashboardSwitchShowsThePreset()
+    {
+        QFETCH(QString, dashboard);
+        QFETCH(bool, open);
+        QFETCH(QString, expected);
+        m_extraEnvironment.insert(QStringLiteral("UITEST_DASHBOARD"), dashboard);
+        if (open)
+            m_extraEnvironment.insert(QStringLiteral("UITEST_OPEN"), QStringLiteral("1"));
+        launch();
+        if (expected.startsWith(QLatin1String("dashboard-display-"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown(expected), 8000);
+            QVERIFY(shown(QStringLiteral("dashboard-back")));
+            QCOMPARE(stateText("presentation"), QStringLiteral("none")); // no face under it
+            click(QStringLiteral("dashboard-back"));
+            QTRY_VERIFY(shown(QStringLiteral("control-center-hub")));
+        } else {
+            QTest::qWait(500);
+            QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), expected, 8000);
+            for (const QString& name : widgets().keys())
+                QVERIFY2(!name.startsWith(QLatin1String("dashboard-display-")), qPrintable(name));
+        }
+    }
+
+    void resetEmptiesTheSyncedFolderToo()
+    {
+        QTemporaryDir cloud;
+        {
+            CloudKeyValueStore store(cloud.path());
+            QVERIFY(store.setData(QByteArray("{\"schemaVersion\":3}"), DisplayConfigurationSyncController::storageKey()));
+            QVERIFY(store.setData(QByteArray("kept"), QStringLiteral("another.key")));
+        }
+        m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_CLOUD_DIR"), cloud.path());
+        m_extraEnvironment.insert(QStringLiteral("UITEST_RESET"), QStringLiteral("1"));
+        launch();
+        CloudKeyValueStore store(cloud.path());
+        QVERIFY(!store.data(DisplayConfigurationSyncController::storageKey()));
+        QCOMPARE(store.data(QStringLiteral("another.key")), std::optional<QByteArray>(QByteArray("kept")));
+    }
+
+    void addToDesktopStartsTheHostThenHandsItMore()
+    {
+        launch();
+        click(QStringLiteral("control-center-hub-widgets"));
+        QTRY_VERIFY(shown(QStringLiteral("widgets-journey")));
+        const QString add = QStringLiteral("widget-add-clock");
+        scrollUntilShown(QStringLiteral("widgets-journey"), add);
+        QCOMPARE(text(add), QStringLiteral("Add to Desktop"));
+        auto bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.isConnected());
+        QVERIFY(!bus.interface()->isServiceRegistered(QStringLiteral("com.tarnwick.horvex.Widgets")));
+        click(add);
+        // No host ran: one is started with the widget, and it takes the bus name.
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-add-status-clock")),
+                                  QStringLiteral("Started the widget host with a new Compact Clock widget, near the "
+                                                 "top-left corner."),
+                                  8000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("com.tarnwick.horvex.Widgets")),
+                                 10000);
+        const uint hostPid = bus.interface()->servicePid(QStringLiteral("com.tarnwick.horvex.Widgets")).value();
+        QVERIFY(hostPid > 0);
+        const QString placements = m_home->path() + QStringLiteral("/config/rarirad-erud/widgets.json");
+        const auto kinds = [&] {
+            QFile f(placements);
+            QStringList out;
+            if (f.open(QIODevice::ReadOnly))
+                for (const auto& w : QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("widgets")).toArray())
+                    out << w.toObject().value(QStringLiteral("kind")).toString();
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(kinds(), QStringList{QStringLiteral("CompactWidget")}, 8000);
+
+        // The running host takes the next one over the bus; an instrument of the size this time.
+        const QString addUtility = QStringLiteral("widget-add-utility");
+        scrollUntilShown(QStringLiteral("widgets-journey"), addUtility);
+        click(addUtility);
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-add-status-utility")),
+                                  QStringLiteral("Added a Compact Utility widget to the desktop, near the top-left "
+                                                 "corner."),
+                                  8000);
+        QCOMPARE(kinds(), (QStringList{QStringLiteral("CompactWidget"), QStringLiteral("CompactUtilityWidget")}));
+        QCOMPARE(bus.interface()->servicePid(QStringLiteral("com.tarnwick.horvex.Widgets")).value(), hostPid);
+        // The host this test caused to start ends with it.
+        QVERIFY(::kill(pid_t(hostPid), SIGTERM) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(QStringLiteral("com.tarnwick.horvex.Widgets")),
+                                 5000);
+    }
+
     void displayJourneyUseIdleAndSave()
     {
         QTemporaryDir cloud;

@@ -5,10 +5,13 @@
 #include "ControlCenter/DisplayPreviews.h"
 #include "Catalogs/SurfaceGalleryCatalog.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/CloudKeyValueStore.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/NotificationCenter.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -269,6 +272,33 @@ private slots:
                  QStringLiteral("1 hour"));
     }
 
+    void withoutASyncedFolderTheSaveSaysItStaysHere()
+    {
+        qunsetenv("RARIRAD_ERUD_CLOUD_DIR");
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+        view.resize(1000, 800);
+        view.show();
+        auto* note = view.findChild<QLabel*>(QStringLiteral("display-synced-folder-note"));
+        QVERIFY(note);
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY(note->text().contains(QStringLiteral("Choose one in Settings, under Synced Folder")));
+        DisplayCandidateCard* word = card(view, QStringLiteral("display-quellor-wordclock"));
+        QTest::mouseClick(word->saveButton(), Qt::LeftButton);
+        QCOMPARE(view.saveStatus(), DisplaySyncStatus::savedOnThisDevice);
+        // No promise of a delivery that cannot happen.
+        QCOMPARE(word->saveStatus()->text(), message(DisplaySyncStatus::savedOnThisDevice) + QStringLiteral("."));
+
+        // A folder chosen in the settings: the page saves there from now on.
+        QVERIFY(CloudKeyValueStore::setChosenFolder(m_cloud.path()));
+        NotificationCenter::defaultCenter().post(QStringLiteral("com.tarnwick.horvex.synced-folder-changed"));
+        QTRY_VERIFY(!note->isVisible());
+        DisplayCandidateCard* braun = card(view, QStringLiteral("display-quellor-braun"));
+        QTest::mouseClick(braun->saveButton(), Qt::LeftButton);
+        QCOMPARE(view.saveStatus(), DisplaySyncStatus::savedToICloud);
+        QVERIFY(QFileInfo::exists(m_cloud.path() + QLatin1Char('/') + CloudKeyValueStore::fileName()));
+        QVERIFY(CloudKeyValueStore::setChosenFolder(QString()));
+    }
+
     void startStoresThenStarts()
     {
         QList<SaverPresentation> started;
@@ -290,10 +320,13 @@ private slots:
         DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
         view.resize(1000, 800);
         view.show();
-        auto* status = view.findChild<QLabel*>(QStringLiteral("display-save-status"));
-        QVERIFY(!status->isVisible()); // ready: no line
         DisplayCandidateCard* word = card(view, QStringLiteral("display-quellor-wordclock"));
         DisplayCandidateCard* braun = card(view, QStringLiteral("display-quellor-braun"));
+        QLabel* status = word->saveStatus();
+        QCOMPARE(status->objectName(), QStringLiteral("display-save-status"));
+        QVERIFY(!status->isVisible()); // ready: no line
+        // A synced folder is set: no note that saves stay here.
+        QVERIFY(!view.findChild<QLabel*>(QStringLiteral("display-synced-folder-note"))->isVisible());
         QCOMPARE(word->saveButton()->text(), QStringLiteral("Save for TV"));
         QTest::mouseClick(word->saveButton(), Qt::LeftButton);
         const DisplayConfiguration& saved = view.displaySync()->configuration();
@@ -303,8 +336,12 @@ private slots:
         QVERIFY(!word->saveButton()->isEnabled());
         QCOMPARE(braun->saveButton()->text(), QStringLiteral("Save for TV"));
         QCOMPARE(view.saveStatus(), DisplaySyncStatus::savedToICloud);
-        QVERIFY(status->isVisible());
+        // The outcome stands in the saved card, under its button; the other cards say nothing.
+        QTRY_VERIFY(status->isVisible());
         QVERIFY(status->text().startsWith(message(DisplaySyncStatus::savedToICloud) + QStringLiteral(". ")));
+        QCOMPARE(status->parentWidget(), word);
+        QVERIFY(status->geometry().top() >= word->saveButton()->geometry().bottom());
+        QVERIFY(!braun->saveStatus()->isVisible());
 
         // On disk, in this computer's store and in the synced folder.
         const auto local = HorvexSettings::sharedDefaults().data(DisplayConfigurationSyncController::storageKey());
@@ -345,8 +382,11 @@ private slots:
         QCOMPARE(view.saveStatus(), DisplaySyncStatus::ready); // not before the handler has returned
         QTRY_COMPARE(view.saveStatus(), DisplaySyncStatus::updatedFromICloud);
         QCOMPARE(view.savedID(), std::optional<QString>(QStringLiteral("dashboard-coast")));
-        const QString line = view.findChild<QLabel*>(QStringLiteral("display-save-status"))->text();
-        QVERIFY(line.startsWith(message(DisplaySyncStatus::updatedFromICloud)));
+        // The Clocks page has no card for a board: the page says it above its cards.
+        auto* line = view.findChild<QLabel*>(QStringLiteral("display-sync-status"));
+        QVERIFY(line);
+        QTRY_VERIFY(line->isVisible());
+        QVERIFY(line->text().startsWith(message(DisplaySyncStatus::updatedFromICloud)));
     }
 
     void afterDarkCardsAndPreviews()

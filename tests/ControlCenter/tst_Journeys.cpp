@@ -3,11 +3,13 @@
 // their pictures and the settings they hand up.
 
 #include "ControlCenter/ClockCatalogView.h"
+#include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/ControlCenterView.h"
 #include "ControlCenter/JourneyKit.h"
 #include "ControlCenter/WidgetJourneyView.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/WidgetGallery.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -250,10 +252,19 @@ private slots:
             ClockCatalogView view(HorvexSettings(), {}, &storage);
             QCOMPARE(view.shownGroupIDs(), QStringList{group.id});
             QCOMPARE(view.groupFilter()->currentData().toString(), group.id);
+            auto* noMatch = view.findChild<QLabel*>(QStringLiteral("clocks-no-match"));
+            QVERIFY(noMatch);
+            QVERIFY(!noMatch->isVisibleTo(&view));
             QTest::keyClicks(view.searchField(), QStringLiteral("zzqqxx"));
             QVERIFY(view.shownGroupIDs().isEmpty());
             QVERIFY(view.findChild<JourneyIntro*>());
             QVERIFY(view.groupFilter()->isVisibleTo(&view));
+            // The empty page says why.
+            QVERIFY(noMatch->isVisibleTo(&view));
+            QCOMPARE(noMatch->text(), QStringLiteral("No clocks in %1 match “zzqqxx”.").arg(group.name));
+            view.searchField()->clear();
+            QVERIFY(!noMatch->isVisibleTo(&view));
+            QTest::keyClicks(view.searchField(), QStringLiteral("zzqqxx"));
         }
         // What the page held is there when it is entered again.
         ClockCatalogView again(HorvexSettings(), {}, &storage);
@@ -332,16 +343,81 @@ private slots:
 
     // ---- Instruments ------------------------------------------------------------------------------
 
+    void enterActivatesAFocusedCard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void enterActivatesAFocusedCard()
+    {
+        QFETCH(int, key);
+        std::optional<ControlCenterRoute> picked;
+        ControlCenterHubPage hub(false, {}, [&](ControlCenterRoute r) { picked = r; });
+        hub.resize(900, 700);
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        auto* card = hub.findChild<ControlCenterRouteCard*>(QStringLiteral("control-center-hub-clocks"));
+        QVERIFY(card);
+        card->setFocus();
+        QTest::keyClick(card, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(picked, std::optional(ControlCenterRoute::clocks));
+
+        // The catalogue's cards answer Enter too.
+        ClockCatalogSceneStorage storage;
+        std::optional<QString> opened;
+        ClockCatalogView view(HorvexSettings(), [&](const ClockDetailContext& c) { opened = c.faceID; }, &storage);
+        view.resize(900, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString group = view.shownGroupIDs().first();
+        auto* face = qobject_cast<ClockCatalogCard*>(view.grid(group)->ensureItem(0));
+        QVERIFY(face);
+        face->setFocus();
+        QTest::keyClick(face, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(opened, std::optional(face->descriptor().id));
+    }
+
+    void instrumentsOfferTheirPlacements_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("placements");
+        // Displays: the instruments some dashboard preset shows on a tile.
+        QTest::newRow("temperature") << "temperature" << QStringList{"widgets", "displays"};
+        QTest::newRow("tide") << "tide" << QStringList{"widgets", "displays"};
+        QTest::newRow("world moments") << "world-moments" << QStringList{"widgets", "displays"};
+        QTest::newRow("word phrase: boards only") << "WordPhraseComplication" << QStringList{"displays"};
+        QTest::newRow("compliment: nowhere here") << "ComplimentWidget" << QStringList{};
+        QTest::newRow("poetic: nowhere here") << "PoeticWidget" << QStringList{};
+    }
+
     void instrumentsOfferTheirPlacements()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, placements);
+        InformationCenterView view({});
+        auto* item = view.findChild<QWidget*>(QStringLiteral("information-item-") + id);
+        QVERIFY(item);
+        // The buttons in their row, in the order they were laid out.
+        QStringList shown;
+        for (auto* b : item->findChildren<QPushButton*>()) {
+            QVERIFY(b->objectName().startsWith(QStringLiteral("information-placement-") + id + QLatin1Char('-')));
+            shown << b->objectName().section(QLatin1Char('-'), -1);
+        }
+        QCOMPARE(shown, placements);
+        if (placements.contains(QStringLiteral("displays")))
+            QCOMPARE(item->findChild<QPushButton*>(QStringLiteral("information-placement-") + id +
+                                                   QStringLiteral("-displays"))
+                         ->accessibleName(),
+                     QStringLiteral("Displays"));
+    }
+
+    void placementButtonsOpenTheirJourney()
     {
         std::optional<std::pair<ControlCenterRoute, QString>> opened;
         InformationCenterView view([&](ControlCenterRoute r, const InformationDescriptor& d) { opened = {r, d.id}; });
-        for (const auto& d : InformationCatalog::descriptors()) {
-            QVERIFY(view.findChild<QWidget*>(QStringLiteral("information-item-") + d.id));
-            auto* desktop = view.findChild<QPushButton*>(QStringLiteral("information-placement-") + d.id +
-                                                         QStringLiteral("-widgets"));
-            QCOMPARE(desktop != nullptr, d.utilityID.has_value());
-        }
         const auto withUtility = std::find_if(InformationCatalog::descriptors().begin(),
                                               InformationCatalog::descriptors().end(),
                                               [](const auto& d) { return d.utilityID.has_value(); });
@@ -352,6 +428,10 @@ private slots:
         QVERIFY(opened);
         QCOMPARE(opened->first, ControlCenterRoute::widgets);
         QCOMPARE(opened->second, withUtility->id);
+        QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("information-placement-tide-displays")),
+                          Qt::LeftButton);
+        QCOMPARE(opened->first, ControlCenterRoute::displays);
+        QCOMPARE(opened->second, QStringLiteral("tide"));
     }
 
     void desktopPlacementOpensTheWidgetJourneyFocused()
@@ -504,12 +584,82 @@ private slots:
         QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-size-picker"))->segment(3),
                           Qt::LeftButton);
         QVERIFY(journey.setupGuide()->isExpanded()); // a size keeps the guide
-        QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-placement-picker"))->segment(1),
-                          Qt::LeftButton);
+        const auto placementPicker = [&] {
+            return journey.findChild<SegmentedControl*>(QStringLiteral("widget-placement-picker"));
+        };
+        QTest::mouseClick(placementPicker()->segment(1), Qt::LeftButton);
         QCOMPARE(journey.placement(), WidgetPlacement::lock);
+        // No lock-screen widgets here: the tab says so and offers nothing to place.
+        auto* notice = journey.findChild<QLabel*>(QStringLiteral("widget-lock-unavailable"));
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->isVisibleTo(&journey));
+        QVERIFY(notice->text().startsWith(QStringLiteral("This desktop has no lock-screen widgets.")));
+        QVERIFY(!journey.setupGuide());
+        QVERIFY(!journey.clockGrid());
+        QVERIFY(!journey.findChild<QPushButton*>(QStringLiteral("widget-add-clock")));
+        // Back on the desktop the guide starts collapsed again, at the size chosen before.
+        QTest::mouseClick(placementPicker()->segment(0), Qt::LeftButton);
+        QVERIFY(journey.setupGuide());
         QVERIFY(!journey.setupGuide()->isExpanded());
         QCOMPARE(journey.tierIndex(), 3);
         QVERIFY(journey.clockGrid());
+    }
+
+    void addToDesktopHandsTheChosenKindOver_data()
+    {
+        QTest::addColumn<int>("tier");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("status");
+        using R = WidgetGallery::Result;
+        QTest::newRow("small clock, host running") << 0 << "clock" << "CompactWidget" << int(R::added)
+                                                   << "Added a Compact Clock widget to the desktop, near the top-left corner.";
+        QTest::newRow("medium instrument, host started")
+            << 1 << "utility" << "StandardUtilityWidget" << int(R::hostStarted)
+            << "Started the widget host with a new Standard Utility widget, near the top-left corner.";
+        QTest::newRow("extra large clock, no host") << 3 << "clock" << "ExtraLargeWidget" << int(R::failed)
+                                                    << "Couldn’t add the widget: the widget host (horvex-widgets) could "
+                                                       "not be reached or started. Build it with scripts/run, then try again.";
+        QTest::newRow("large instrument") << 2 << "utility" << "ShowcaseUtilityWidget" << int(R::added)
+                                          << "Added a Showcase Utility widget to the desktop, near the top-left corner.";
+    }
+
+    void addToDesktopHandsTheChosenKindOver()
+    {
+        QFETCH(int, tier);
+        QFETCH(QString, button);
+        QFETCH(QString, kind);
+        QFETCH(int, result);
+        QFETCH(QString, status);
+        WidgetJourneyView journey(HorvexSettings(), ScreenData(), std::nullopt, {});
+        QStringList asked;
+        std::function<void(WidgetGallery::Result)> pending;
+        journey.setDesktopAdder([&](const QString& k, std::function<void(WidgetGallery::Result)> done) {
+            asked << k;
+            pending = std::move(done);
+        });
+        journey.resize(900, 900);
+        journey.show();
+        QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-size-picker"))->segment(tier),
+                          Qt::LeftButton);
+        auto* add = journey.findChild<QPushButton*>(QStringLiteral("widget-add-") + button);
+        QVERIFY(add);
+        QCOMPARE(add->text(), QStringLiteral("Add to Desktop"));
+        auto* label = journey.findChild<QLabel*>(QStringLiteral("widget-add-status-") + button);
+        QVERIFY(label && !label->isVisibleTo(&journey));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(asked, QStringList{kind});
+        // While the host answers, the button waits and the line beside it says so.
+        QVERIFY(!add->isEnabled());
+        QCOMPARE(label->text(), QStringLiteral("Adding…"));
+        QVERIFY(pending);
+        pending(WidgetGallery::Result(result));
+        QVERIFY(add->isEnabled());
+        QCOMPARE(label->text(), status);
+        QTRY_VERIFY(label->isVisibleTo(&journey));
+        // The status stands beside its button, on the same row.
+        QCOMPARE(label->parentWidget(), add->parentWidget());
     }
 };
 

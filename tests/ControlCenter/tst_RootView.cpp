@@ -6,10 +6,12 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,24 +175,68 @@ private slots:
         QCOMPARE(root.settings().faceVariants.value(styled), descriptor.variants.at(1).id);
     }
 
-    void failedSaveIsNotReportedAsSuccess()
+    // A save that has to wait for another process's lock is not reported as done: widgets are
+    // told to reload only once the retry has written it.
+    void waitingSaveReloadsWidgetsOnceWritten()
     {
         RootView root;
         const int reloads = root.timelineReloadRequests();
-        // The suite's file cannot be written: a folder stands where it would go.
-        QFile::remove(suite().filePath());
-        QVERIFY(QDir().mkpath(suite().filePath()));
+        QLockFile holder(suite().filePath() + QStringLiteral(".lock"));
+        QVERIFY(holder.tryLock(0));
         HorvexSettings changed = root.settings();
         changed.twelveHour = !changed.twelveHour;
-        QTest::ignoreMessage(QtWarningMsg, "Rarirad Erud: the settings could not be saved; widget timelines were not reloaded");
         root.setSettings(changed);
+        QCOMPARE(root.settings().twelveHour, changed.twelveHour); // the window shows it at once
         QCOMPARE(root.timelineReloadRequests(), reloads);
-        QVERIFY(QDir(suite().filePath()).removeRecursively());
+        QVERIFY(DefaultsStore::hasPendingChanges());
+        QTest::qWait(400);
+        QCOMPARE(root.timelineReloadRequests(), reloads);
+        holder.unlock();
+        QTRY_COMPARE(root.timelineReloadRequests(), reloads + 1);
+        QVERIFY(!DefaultsStore::hasPendingChanges());
+        QCOMPARE(test::settingsOnDisk().twelveHour, changed.twelveHour);
+    }
 
-        changed.useUTC = !changed.useUTC;
-        root.setSettings(changed);
-        QCOMPARE(root.timelineReloadRequests(), reloads + 1);
-        QCOMPARE(stored().useUTC, changed.useUTC);
+    // The root view open, a location fix saved by the data store meanwhile: the root view's
+    // next change (a journey's, the sheet's, a link's) keeps it.
+    void rootChangesKeepALocationSavedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("settings changed") << "settings";
+        QTest::newRow("welcome dismissed") << "welcome";
+        QTest::newRow("deep link") << "link";
+        QTest::newRow("face host closed") << "host";
+    }
+    void rootChangesKeepALocationSavedMeanwhile()
+    {
+        QFETCH(QString, action);
+        RootView root;
+        if (action == "host")
+            root.openFace(ClockDetailContext::legacy(FaceRegistry::all().first().id()));
+        test::saveDeviceLocationFix(52.52, 13.405);
+        QCOMPARE(stored().location->label, QStringLiteral("Current location"));
+        QVERIFY(!root.settings().location || root.settings().location->lat != 52.52);
+
+        if (action == "settings") {
+            HorvexSettings changed = root.settings();
+            changed.useUTC = !changed.useUTC;
+            root.setSettings(changed);
+            QCOMPARE(stored().useUTC, changed.useUTC);
+        } else if (action == "welcome") {
+            root.dismissWelcome();
+            QVERIFY(stored().hasCompletedAppTour);
+        } else if (action == "link") {
+            QVERIFY(root.openURL(QUrl(QStringLiteral("rariraderud://face/") + FaceRegistry::all().at(1).id())));
+            QCOMPARE(stored().selectedFaceID, FaceRegistry::all().at(1).id());
+        } else {
+            root.faceHost()->perform(GestureCommand::nextItem);
+            root.faceHost()->perform(GestureCommand::backToIndex);
+            QTRY_VERIFY(!root.faceHost());
+        }
+        QVERIFY(stored().location);
+        QCOMPARE(stored().location->lat, 52.52);
+        // The window now shows what is stored, the location with it.
+        QCOMPARE(root.settings().location, stored().location);
     }
 
     void displaySettingsRequestClosesThePresentation()

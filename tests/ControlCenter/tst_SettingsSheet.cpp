@@ -1,13 +1,20 @@
 #include "ControlCenter/CityPickerView.h"
+#include "ControlCenter/HelpViewer.h"
 #include "ControlCenter/SettingsSheet.h"
+#include "Platform/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 using namespace horvex;
 
@@ -137,6 +144,121 @@ private slots:
                         return i;
                 return -1;
             }())));
+    }
+
+    void cityPickerKeys_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("chosen"); // empty: nothing chosen, the picker stays
+        QTest::newRow("Enter takes the best match") << "pari" << 0 << "Paris";
+        QTest::newRow("Down moves into the list") << "san" << 1 << "San Francisco";
+        QTest::newRow("Down twice, the second") << "san" << 2 << "San Diego";
+        QTest::newRow("nothing matches") << "zzqq" << 1 << "";
+    }
+
+    void cityPickerKeys()
+    {
+        QFETCH(QString, query);
+        QFETCH(int, downs);
+        QFETCH(QString, chosen);
+        auto s = sheet(descriptor({}, {}, FaceThemeBehavior::fixed));
+        s->show();
+        s->showCityPicker();
+        CityPickerView* picker = s->cityPicker();
+        auto* search = picker->findChild<QLineEdit*>(QStringLiteral("city-picker-search"));
+        QVERIFY(search);
+        search->setFocus();
+        QTest::keyClicks(search, query);
+        auto* empty = picker->findChild<QLabel*>(QStringLiteral("city-picker-empty"));
+        QVERIFY(empty);
+        QCOMPARE(empty->isVisibleTo(picker), chosen.isEmpty());
+        if (chosen.isEmpty())
+            QCOMPARE(empty->text(), QStringLiteral("No cities match “%1”").arg(query));
+        // The first Down leaves the field for the list's first row; the list takes the rest.
+        auto* list = picker->findChild<QListWidget*>(QStringLiteral("city-picker-list"));
+        QWidget* focused = search;
+        for (int i = 0; i < downs; ++i) {
+            QTest::keyClick(focused, Qt::Key_Down);
+            if (list->isVisibleTo(picker)) {
+                QCOMPARE(list->currentRow(), i);
+                focused = list;
+            }
+        }
+        QTest::keyClick(focused, Qt::Key_Return);
+        if (chosen.isEmpty()) {
+            QVERIFY(s->cityPickerShown());
+            QCOMPARE(m_writes, 0);
+            return;
+        }
+        QTRY_VERIFY(!s->cityPickerShown());
+        QVERIFY(m_settings.location);
+        QCOMPARE(m_settings.location->label, chosen);
+    }
+
+    void helpOpensTheReadmeBuiltIn()
+    {
+        auto s = sheet(descriptor({}, {}, FaceThemeBehavior::fixed));
+        // "&" is text in the section's title, not a mnemonic mark.
+        auto* box = s->findChild<QGroupBox*>(QStringLiteral("settings-section-help-&-support"));
+        QVERIFY(box);
+        QCOMPARE(box->title(), QStringLiteral("Help && Support"));
+        QCOMPARE(box->accessibleName(), QStringLiteral("Help & Support"));
+        // No link leads to a placeholder host.
+        for (auto* label : s->findChildren<QLabel*>())
+            QVERIFY2(!label->text().contains(QStringLiteral(".example")), qPrintable(label->text()));
+        auto* widgets = s->findChild<QLabel*>(QStringLiteral("settings-help-widgets"));
+        QVERIFY(widgets);
+        QVERIFY(QMetaObject::invokeMethod(widgets, "linkActivated", Q_ARG(QString, QStringLiteral("help:Desktop widgets"))));
+        QVERIFY(s->helpViewer());
+        auto* viewer = qobject_cast<HelpViewer*>(s->helpViewer());
+        QVERIFY(viewer);
+        QVERIFY(viewer->shownHeading().startsWith(QStringLiteral("Desktop widgets")));
+        QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Add to Desktop")));
+        viewer->close();
+        auto* privacy = s->findChild<QLabel*>(QStringLiteral("settings-help-privacy"));
+        QVERIFY(QMetaObject::invokeMethod(privacy, "linkActivated", Q_ARG(QString, QStringLiteral("help:Privacy"))));
+        QTRY_VERIFY(s->helpViewer());
+        QCOMPARE(qobject_cast<HelpViewer*>(s->helpViewer())->shownHeading(), QStringLiteral("Privacy"));
+    }
+
+    void syncedFolderIsChosenUnlessTheEnvironmentSays()
+    {
+        QTemporaryDir config, folder, fromEnvironment;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        qunsetenv("RARIRAD_ERUD_CLOUD_DIR");
+        QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        {
+            auto s = sheet(descriptor({}, {}, FaceThemeBehavior::fixed));
+            auto* shownFolder = s->findChild<QLabel*>(QStringLiteral("settings-synced-folder"));
+            auto* choose = s->findChild<QPushButton*>(QStringLiteral("settings-choose-synced-folder"));
+            auto* forget = s->findChild<QPushButton*>(QStringLiteral("settings-forget-synced-folder"));
+            QVERIFY(shownFolder && choose && forget);
+            QVERIFY(shownFolder->text().startsWith(QStringLiteral("None")));
+            QVERIFY(choose->isEnabled());
+            QVERIFY(!forget->isVisibleTo(s.get()));
+            s->setSyncedFolder(folder.path());
+            QCOMPARE(shownFolder->text(), QDir(folder.path()).absolutePath());
+            QCOMPARE(CloudKeyValueStore::configuredFolder(), std::optional<QString>(QDir(folder.path()).absolutePath()));
+            QVERIFY(forget->isVisibleTo(s.get()));
+            QTRY_VERIFY(posted.contains(QVariantList{QStringLiteral("com.tarnwick.horvex.synced-folder-changed")}));
+            QTest::mouseClick(forget, Qt::LeftButton);
+            QVERIFY(!CloudKeyValueStore::configuredFolder());
+            QVERIFY(shownFolder->text().startsWith(QStringLiteral("None")));
+        }
+        qputenv("RARIRAD_ERUD_CLOUD_DIR", fromEnvironment.path().toUtf8());
+        {
+            auto s = sheet(descriptor({}, {}, FaceThemeBehavior::fixed));
+            QCOMPARE(s->findChild<QLabel*>(QStringLiteral("settings-synced-folder"))->text(),
+                     QStringLiteral("Set by RARIRAD_ERUD_CLOUD_DIR: ") + fromEnvironment.path());
+            QVERIFY(!s->findChild<QPushButton*>(QStringLiteral("settings-choose-synced-folder"))->isEnabled());
+        }
+        qunsetenv("RARIRAD_ERUD_CLOUD_DIR");
+        if (oldConfig.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 
     void everyWayOfClosingRunsTheHook_data()

@@ -59,9 +59,9 @@ struct SettingsBox {
     ScreenDataStore::SettingsProvider provider() { return [this] { return settings; }; }
     ScreenDataStore::SettingsWriter writer()
     {
-        return [this](const HorvexSettings& updated) {
+        return [this](const HorvexSettings::Change& change) {
             ++saves;
-            settings = updated;
+            change(settings);
         };
     }
 };

@@ -260,7 +260,8 @@ private slots:
         view.resize(320, 180);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(view.framesDrawn() > 0);
+        // A Quellor Home scene is drawn on the view's drawing thread and shown when done.
+        QTRY_VERIFY(view.framesDrawn() > 0);
         QVERIFY(view.timelineInterval() > 0);
         QVERIFY(view.timelineInterval() <= longestWait);
     }

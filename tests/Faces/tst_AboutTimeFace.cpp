@@ -374,16 +374,48 @@ private slots:
     void smallestWords()
     {
         const QSize size(120, 120);  // hour hand 7 points wide: 0.31 of it would be a 2-point font
-        const QImage image = render(size, utc("2024-06-01T13:00:00Z"), environment());  // 09:00, sentence 3
-        int left = size.width(), right = -1;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x)
-                if (isWhite(image.pixelColor(x, y))) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-        // "IT ALL WORKS OUT" at 8 points runs longer than the hand; at 2 points it would be about 20.
-        QVERIFY2(right - left > 45, qPrintable(u"words span %1 px"_s.arg(right - left)));
+        // 09:00, sentence 3: the hour hand lies level, pointing left.
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(AboutTimeFace(), size, utc("2024-06-01T13:00:00Z"), environment());
+        QCOMPARE(texts.size(), 2);
+        // "IT ALL WORKS OUT" at 8 points would run past the centre (about 60 points), so
+        // it fills the hand from the cap to near the tip, about 33 points.
+        const QRectF hour = texts[1].ink;
+        QVERIFY2(hour.width() > 28 && hour.right() < 60 - 0.032 * 0.43 * 120,
+                 qPrintable(u"words at %1..%2"_s.arg(hour.left()).arg(hour.right())));
+    }
+
+    // In the small and medium widgets, every sentence's minute half stays on its hand,
+    // between the centre cap and the tip, rather than running past the centre.
+    void wordsStayOnTheirHand_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small widget") << QSize(170, 170);
+        QTest::newRow("medium widget") << QSize(364, 170);
+        QTest::newRow("large widget") << QSize(364, 382);
+    }
+    void wordsStayOnTheirHand()
+    {
+        QFETCH(QSize, size);
+        const double scale = 2;
+        FaceEnvironment env = environment();
+        env.useUTC = true;
+        env.widgetRendering = true;
+        env.widgetCompact = true;
+        const Dial dial = dialOf(size, true);
+        const double cx = scale * dial.c.x(), R = scale * dial.R;
+        // At a quarter past, the minute hand lies level to the right of the centre.
+        for (int hour = 0; hour < 10; ++hour) {
+            const Date date = utc("2024-06-01T00:15:00Z").addingTimeInterval(3600.0 * hour);
+            const QList<test::TextInk> texts = test::renderFaceTexts(AboutTimeFace(), size, date, env, scale);
+            QCOMPARE(texts.size(), 2);
+            const QRectF minute = texts[0].ink;  // the minute hand is drawn first
+            QVERIFY2(minute.left() > cx + 0.032 * R && minute.right() < cx + 0.89 * R,
+                     qPrintable(u"%1 at %2..%3, the cap ends at %4"_s.arg(texts[0].text)
+                                    .arg(minute.left())
+                                    .arg(minute.right())
+                                    .arg(cx + 0.032 * R)));
+        }
     }
 
     void degenerateCanvases()

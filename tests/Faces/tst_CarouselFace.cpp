@@ -330,6 +330,36 @@ private slots:
         }
     }
 
+    // The major tick at 3 o'clock stops short of the lit seconds number in the groove:
+    // along the tick's centre line its bright run ends before the number's ink.
+    void majorTickClearOfTheLitSeconds_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16:9") << QSize(1920, 1080);
+        QTest::newRow("4K") << QSize(3840, 2160);
+        QTest::newRow("16:10") << QSize(1920, 1200);
+    }
+    void majorTickClearOfTheLitSeconds()
+    {
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment();
+        env.reducedMotion = true;  // 00 stands exactly at 3 o'clock
+        QImage image;
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(CarouselFace(), size, utc("2024-03-15T15:00:00Z"), env, 1.0, &image);
+        const std::optional<QRectF> lit = test::inkOfText(texts, QStringLiteral("00"));
+        QVERIFY2(lit, qPrintable(test::describeTexts(texts)));
+        const Dial dial{QSizeF(size)};
+        const int y = int(size.height() / 2);
+        const auto bright = [&](int x) { return qGray(image.pixel(x, y)) > 90; };
+        int x = int(dial.at(226, 0).x());
+        QVERIFY(bright(x));  // on the tick
+        while (x > 0 && bright(x - 1))
+            --x;
+        QVERIFY2(x > lit->right() + 0.5,
+                 qPrintable(QStringLiteral("tick starts at %1, the number ends at %2").arg(x).arg(lit->right())));
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);

@@ -517,6 +517,42 @@ private slots:
         QVERIFY(digits > 0);
     }
 
+    // A long date line passes between the lower gauges' rings, and a long category
+    // ("COMFORTABLE") stays inside its ring, on every shape the face is offered in.
+    void longTextsClearOfTheRings_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("square") << QSize(800, 800);
+        QTest::newRow("large widget") << QSize(364, 382);
+        QTest::newRow("extra large widget") << QSize(768, 382);
+        QTest::newRow("4:3") << QSize(1024, 768);
+        QTest::newRow("16:9") << QSize(1920, 1080);
+        QTest::newRow("portrait") << QSize(1080, 1920);
+    }
+    void longTextsClearOfTheRings()
+    {
+        QFETCH(QSize, size);
+        WeatherData weather;
+        weather.temperatureC = 19;
+        weather.humidityPct = 50;  // "Comfortable"
+        FaceEnvironment env = environment();
+        env.data = withWeather(weather);
+        // A Wednesday in September: the longest date line.
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(ElementsFace(), size, utc("2026-09-30T09:41:08Z"), env);
+        const QString all = test::describeTexts(texts);
+        const double W = size.width(), H = size.height(), r = 0.13 * std::min(W, H);
+        const std::optional<QRectF> date = test::inkOfText(texts, QStringLiteral("September"));
+        QVERIFY2(date, qPrintable(all));
+        // The rings' outer edges (radius plus half the stroke) beside the date.
+        QVERIFY2(date->left() > 0.18 * W + 1.09 * r && date->right() < 0.82 * W - 1.09 * r, qPrintable(all));
+        const std::optional<QRectF> comfortable = test::inkOfText(texts, QStringLiteral("COMFORTABLE"));
+        QVERIFY2(comfortable, qPrintable(all));
+        // The ring's inner edge at the category's height (0.45 r below the centre).
+        const double inner = std::sqrt(1 - 0.45 * 0.45) * r - 0.09 * r;
+        QVERIFY2(comfortable->left() > 0.18 * W - inner && comfortable->right() < 0.18 * W + inner, qPrintable(all));
+    }
+
     void compactWidget()
     {
         const QSize size(600, 300);

@@ -79,6 +79,41 @@ private slots:
 
     // Degenerate and extreme canvases draw without crashing, in UTC and in the
     // local zone, and a wide strip still shows more than one flat colour.
+    // A face that lets its host sleep until the minute turns must look the same all minute.
+    void aFaceWaitingForTheMinuteHoldsStill_data()
+    {
+        QTest::addColumn<Row>("row");
+        for (const Row& row : everyFace()) {
+            const auto face = FaceRegistry::makeDisplayFace(row.faceID);
+            if (face && face->changesOnlyOnTheMinute(environment(row, true)))
+                QTest::newRow(qPrintable(rowName(row))) << row;
+        }
+    }
+    void aFaceWaitingForTheMinuteHoldsStill()
+    {
+        QFETCH(Row, row);
+        const auto face = FaceRegistry::makeDisplayFace(row.faceID);
+        QCOMPARE(face->faceDescriptor().cadence, FaceCadence::perSecond);
+        for (const char* minute : {"2025-03-09T07:41:00Z", "2024-12-31T23:59:00Z"}) {
+            const Date start = utc(minute);
+            const FaceEnvironment env = environment(row, true);
+            const QImage first = render(row, {360, 240}, start.addingTimeInterval(0.004), env);
+            for (double second : {1.0, 17.5, 42.25, 59.99}) {
+                const QImage later = render(row, {360, 240}, start.addingTimeInterval(second), env);
+                QVERIFY2(later == first, qPrintable(QStringLiteral("%1 changes %2 s into %3")
+                                                        .arg(rowName(row)).arg(second).arg(QLatin1String(minute))));
+            }
+        }
+    }
+
+    void facesShowingSecondsWakeEachSecond()
+    {
+        // Held to the claim both ways: the word clock waits for the minute, a seconds display never.
+        FaceEnvironment env;
+        QVERIFY(FaceRegistry::makeDisplayFace(QStringLiteral("wordclock"))->changesOnlyOnTheMinute(env));
+        QVERIFY(!FaceRegistry::makeDisplayFace(QStringLiteral("binary"))->changesOnlyOnTheMinute(env));
+    }
+
     void anySizeAndZone_data()
     {
         QTest::addColumn<Row>("row");

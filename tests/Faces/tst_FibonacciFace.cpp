@@ -363,6 +363,42 @@ private slots:
             QCOMPARE(brightPixels(image, QRectF(topLeft, QSizeF(side / 2, side / 2)).toRect().adjusted(2, 2, 0, 0)), 0);
     }
 
+    // On every full-screen canvas the squares' numbers stay on the canvas and off the
+    // large time: on a wide canvas the 21's corner lies under the seconds.
+    void labelsClearOfTheTime_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("iso");
+        QTest::newRow("16:9") << QSize(1920, 1080) << QStringLiteral("2024-06-21T09:41:02Z");
+        QTest::newRow("16:10") << QSize(1920, 1200) << QStringLiteral("2024-06-21T09:41:21Z");
+        QTest::newRow("4K") << QSize(3840, 2160) << QStringLiteral("2024-06-21T12:58:59Z");
+        QTest::newRow("square") << QSize(800, 800) << QStringLiteral("2024-06-21T09:41:02Z");
+        QTest::newRow("portrait") << QSize(1080, 1920) << QStringLiteral("2024-06-21T09:41:02Z");
+        QTest::newRow("small window") << QSize(640, 360) << QStringLiteral("2024-06-21T03:07:45Z");
+    }
+    void labelsClearOfTheTime()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, iso);
+        const QList<test::TextInk> texts = test::renderFaceTexts(FibonacciFace(), size, utc(iso), environment(false));
+        const QString all = test::describeTexts(texts);
+        const std::optional<QRectF> time = test::inkOfText(texts, QStringLiteral(":"));
+        QVERIFY2(time && !time->isEmpty(), qPrintable(all));
+        const QRectF canvas(0, 0, size.width(), size.height());
+        int labels = 0;
+        for (const test::TextInk& t : texts) {
+            if (t.text.contains(QLatin1Char(':')))
+                continue;
+            ++labels;
+            QVERIFY2(canvas.contains(t.ink), qPrintable(all));
+            QVERIFY2(!t.ink.intersects(*time), qPrintable(all));
+        }
+        QVERIFY2(labels >= 3, qPrintable(all));
+        // On a wide canvas the 21 still shows, below the time.
+        if (size.width() > size.height())
+            QVERIFY2(test::inkOfText(texts, QStringLiteral("21")), qPrintable(all));
+    }
+
     // The margin is 0.06 of the shorter side, 0.04 in a compact widget: the
     // outer square's left outline moves with it.
     void marginFollowsCompact_data()

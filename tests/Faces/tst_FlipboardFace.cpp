@@ -353,6 +353,38 @@ private slots:
         QVERIFY(test::inkBounds(compact.copy(below), solari().background.toQColor(), 4).isEmpty());
     }
 
+    // The date reads at least 3:1 against what lies under it, whichever palette: its
+    // strongest ink against the ground just beside its ink box.
+    void dateReadsOnItsGround_data()
+    {
+        QTest::addColumn<int>("palette");
+        QTest::addColumn<QSize>("size");
+        for (int p = 0; p < 3; ++p) {
+            const QByteArray name = FlipboardFace::palettes()[p].id.toLatin1();
+            QTest::newRow(name + " wide") << p << QSize(1200, 700);
+            QTest::newRow(name + " portrait") << p << QSize(600, 1100);
+        }
+    }
+    void dateReadsOnItsGround()
+    {
+        QFETCH(int, palette);
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment();
+        env.palette = FlipboardFace::palettes()[palette];
+        QImage image;
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(FlipboardFace(), size, utc("2024-05-01T11:11:11.9Z"), env, 1.0, &image);
+        const std::optional<QRectF> date = test::inkOfText(texts, QStringLiteral("2024"));
+        QVERIFY2(date && QRectF(image.rect()).contains(*date), qPrintable(test::describeTexts(texts)));
+        const QRect box = date->toAlignedRect();
+        const QColor ground = image.pixelColor(box.center().x(), std::min(box.bottom() + 3, size.height() - 1));
+        double best = 1;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                best = std::max(best, test::contrastRatio(image.pixelColor(x, y), ground));
+        QVERIFY2(best >= 3, qPrintable(QStringLiteral("the date reads at %1:1").arg(best, 0, 'f', 2)));
+    }
+
     void degenerateSizes_data()
     {
         QTest::addColumn<QSize>("size");

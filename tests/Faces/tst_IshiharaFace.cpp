@@ -312,6 +312,46 @@ private slots:
         }
     }
 
+    // In the plates' own palettes the minute hand reads against whatever lies beside
+    // it, dots or the dark backing between them: across the hand, its strongest pixel
+    // stands at least 3:1 from the plate on either side, all along its length.
+    void handsReadOverDotsAndBacking_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::newRow("vermilion") << QStringLiteral("vermilion-plate");
+        QTest::newRow("botanical") << QStringLiteral("botanical-plate");
+        QTest::newRow("paper") << QStringLiteral("paper");
+    }
+    void handsReadOverDotsAndBacking()
+    {
+        QFETCH(QString, palette);
+        const QSize size(800, 800);
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::by(palette);
+        env.reducedMotion = true;  // no second hand over the minute hand
+        // At ten o'clock the minute hand stands straight up from the centre.
+        const QImage image = render(size, utc("2024-05-01T10:00:00Z"), env);
+        const double R = 0.46 * 800;
+        const int cx = 400;
+        const int handHalf = int(std::ceil(0.03 * R));
+        const int beside = int(std::ceil(0.06 * R));
+        int rows = 0, weak = 0;
+        for (int y = int(400 - 0.75 * R); y < int(400 - 0.2 * R); ++y) {
+            ++rows;
+            double worst = 21;
+            for (const int side : {-1, 1}) {
+                const QColor plate = image.pixelColor(cx + side * beside, y);
+                double best = 1;
+                for (int x = cx - handHalf; x <= cx + handHalf; ++x)
+                    best = std::max(best, test::contrastRatio(image.pixelColor(x, y), plate));
+                worst = std::min(worst, best);
+            }
+            if (worst < 3)
+                ++weak;
+        }
+        QVERIFY2(weak == 0, qPrintable(QStringLiteral("%1 of %2 rows under 3:1").arg(weak).arg(rows)));
+    }
+
     void vibrant()
     {
         FaceEnvironment env = environment();

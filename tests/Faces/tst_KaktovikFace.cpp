@@ -194,7 +194,8 @@ private slots:
     {
         QFETCH(QSize, size);
         const Date date = utc("2024-05-01T07:42:05Z");
-        FaceEnvironment env = environment(FacePalette::paper());
+        // On the dark panel the labels keep their light blue (on Paper see labelsReadOnEveryGround).
+        FaceEnvironment env = environment();
         const QImage image = render(size, date, env);
         const Arrangement a = arrangementFor(size, false);
         const QColor labelOnGround = [&] {
@@ -206,10 +207,11 @@ private slots:
             const QPointF c = a.centres[size_t(i)];
             const QPointF at = a.portrait ? QPointF(0.88 * size.width(), c.y()) : QPointF(c.x(), c.y() + 0.72 * a.l);
             const double half = std::max(0.18 * a.l, 9.0);
+            // Small type on the dark panel reaches its full colour in few pixels.
             bool found = false;
             for (double dx = -2.5 * half; dx <= 2.5 * half && !found; dx += 0.5)
                 for (double dy = -half / 2; dy <= half / 2 && !found; dy += 0.5)
-                    found = test::colorNear(test::qColorAt(image, at + QPointF(dx, dy)), labelOnGround, 12);
+                    found = test::colorNear(test::qColorAt(image, at + QPointF(dx, dy)), labelOnGround, 30);
             QVERIFY2(found, qPrintable(QString("label %1").arg(i)));
         }
         // In the compact arrangement no light blue appears anywhere, and the
@@ -223,6 +225,41 @@ private slots:
         QVERIFY(b.l >= a.l);
         checkDigit(compact, b, 0, 1, 7, env.palette.accent.toQColor());
         checkDigit(compact, b, 1, 0, 2, env.palette.accent.toQColor());
+    }
+
+    // Each label's strongest ink reads at least 3:1 against the ground, light or dark.
+    void labelsReadOnEveryGround_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("vibrant");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("paper") << QStringLiteral("paper") << false << QSize(1200, 800);
+        QTest::newRow("paper portrait") << QStringLiteral("paper") << false << QSize(800, 1200);
+        QTest::newRow("instrument panel") << QStringLiteral("instrumentPanel") << false << QSize(1200, 800);
+        QTest::newRow("vibrant") << QStringLiteral("paper") << true << QSize(1200, 800);
+    }
+    void labelsReadOnEveryGround()
+    {
+        QFETCH(QString, palette);
+        QFETCH(bool, vibrant);
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment(palette == QLatin1String("paper") ? FacePalette::paper()
+                                                                             : FacePalette::instrumentPanel());
+        env.vibrant = vibrant;
+        QImage image;
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(KaktovikFace(), size, utc("2024-05-01T07:42:05Z"), env, 1.0, &image);
+        QCOMPARE(texts.size(), 3);
+        const QColor ground = image.pixelColor(1, 1);
+        for (const test::TextInk& t : texts) {
+            QVERIFY(QRectF(image.rect()).contains(t.ink));
+            double best = 1;
+            const QRect box = t.ink.toAlignedRect();
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    best = std::max(best, test::contrastRatio(image.pixelColor(x, y), ground));
+            QVERIFY2(best >= 3, qPrintable(QStringLiteral("%1 reads at %2:1").arg(t.text).arg(best, 0, 'f', 2)));
+        }
     }
 
     // Under vibrant rendering the ground is black and the glyphs white.

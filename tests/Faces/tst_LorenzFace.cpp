@@ -229,6 +229,38 @@ private slots:
         }
     }
 
+    // The twelve tick labels and the caption stand apart and on the canvas, for both
+    // attractors and every shape of canvas (on the butterfly the 10 and the 4 fall
+    // close together).
+    void labelsStandApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("variant");
+        for (const QString& variant : {QStringLiteral("butterfly"), QStringLiteral("aizawa")}) {
+            const QByteArray v = variant.toLatin1();
+            QTest::newRow(v + " 16:9") << QSize(1920, 1080) << variant;
+            QTest::newRow(v + " square") << QSize(800, 800) << variant;
+            QTest::newRow(v + " portrait") << QSize(1080, 1920) << variant;
+        }
+    }
+    void labelsStandApart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, variant);
+        FaceEnvironment env = environment();
+        env.variantID = variant;
+        const QList<test::TextInk> texts = test::renderFaceTexts(LorenzFace(), size, utc("2024-05-01T10:04:00Z"), env);
+        const QString all = test::describeTexts(texts);
+        QCOMPARE(texts.size(), 13);
+        const QRectF canvas(0, 0, size.width(), size.height());
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QVERIFY2(canvas.contains(texts[i].ink), qPrintable(all));
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!texts[i].ink.intersects(texts[j].ink),
+                         qPrintable(QStringLiteral("%1 / %2: %3").arg(texts[i].text, texts[j].text, all)));
+        }
+    }
+
     void degenerateSizes_data()
     {
         QTest::addColumn<QSize>("size");

@@ -282,6 +282,49 @@ private slots:
         QVERIFY(localWidth > 2 * utcWidth);  // "LOCAL TIME" against "UTC"
     }
 
+    // In the stacked panel the caption stands clear above the time row, and the
+    // seconds stand on the time's baseline, at every size that stacks.
+    void stackedTimeRow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("square") << QSize(800, 800);
+        QTest::newRow("portrait") << QSize(1080, 1920);
+        QTest::newRow("tall window") << QSize(700, 900);
+    }
+    void stackedTimeRow()
+    {
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment(true);
+        env.useUTC = false;  // "LOCAL TIME"
+        QImage image;
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(MarbleRunFace(), size, utc("2026-03-14T09:41:02Z"), env, 1.0, &image);
+        const QString all = test::describeTexts(texts);
+        const std::optional<QRectF> caption = test::inkOfText(texts, QStringLiteral("LOCAL TIME"));
+        const std::optional<QRectF> row = test::inkOfText(texts, QStringLiteral(":41"));
+        QVERIFY2(caption && row, qPrintable(all));
+        // Clear by more than a quarter of the caption's height, not just by a pixel.
+        QVERIFY2(row->top() - caption->bottom() > 0.25 * caption->height(), qPrintable(all));
+        // The lowest row of the time's ink (text colour) and of the seconds' (accent).
+        const QColor text = env.palette.text.toQColor(), accent = env.palette.accent.toQColor();
+        int timeBottom = -1, secondsBottom = -1;
+        // Right of the time's start, down to well below its baseline.
+        const QRect box = QRectF(row->left(), row->top(), size.width() - row->left(), 1.5 * row->height())
+                              .toAlignedRect()
+                              .intersected(image.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (test::colorNear(c, text, 40))
+                    timeBottom = y;
+                else if (test::colorNear(c, accent, 40))
+                    secondsBottom = y;
+            }
+        QVERIFY(timeBottom > 0 && secondsBottom > 0);
+        QVERIFY2(std::abs(timeBottom - secondsBottom) <= 1,
+                 qPrintable(QStringLiteral("time ends on row %1, seconds on %2").arg(timeBottom).arg(secondsBottom)));
+    }
+
     void secondsBar_data()
     {
         QTest::addColumn<int>("second");

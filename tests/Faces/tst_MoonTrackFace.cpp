@@ -188,26 +188,69 @@ private slots:
         env.data = data;
         const QImage placed = render(QSize(400, 400), date, env);
         // Name and reading line below the disc (it reaches y = 296).
-        const auto rows = inkRows(placed, 0, 399, 305, 399, 60);
+        const auto rows = inkRows(bare, 0, 399, 305, 399, 60);
         QCOMPARE(rows.size(), 2);
         const double expected[2] = {328, 354};
         for (int i = 0; i < 2; ++i) {
             const double centre = (rows[i].first + rows[i].second) / 2.0;
             QVERIFY2(std::abs(centre - expected[i]) < 4, qPrintable(QStringLiteral("row %1 at %2").arg(i).arg(centre)));
         }
-        // The caption is what the place adds, centred on 294.72 across the disc's foot.
+        // The caption is what the place adds: between the disc's foot (its rim reaches
+        // y = 297) and the phase name, rather than across the disc.
         QRect added;
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < 400; ++x)
                 if (placed.pixelColor(x, y) != bare.pixelColor(x, y))
                     added |= QRect(x, y, 1, 1);
         QVERIFY(!added.isEmpty());
-        QVERIFY2(std::abs(added.center().y() + 0.5 - 294.72) < 3, qPrintable(QString::number(added.center().y())));
+        QVERIFY2(added.top() > 297 && added.bottom() < rows[0].first,
+                 qPrintable(QStringLiteral("%1..%2").arg(added.top()).arg(added.bottom())));
         QVERIFY(std::abs(added.center().x() + 0.5 - 200) < 3);
         // Without a place (no data, or data without a location) there is no caption.
         data.location.reset();
         env.data = data;
         QCOMPARE(render(QSize(400, 400), date, env), bare);
+    }
+
+    // On every full-screen shape the place caption, the phase name and the reading
+    // line stand apart, on the canvas and below the disc.
+    void textsClearOfTheDisc_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16:9") << QSize(1920, 1080);
+        QTest::newRow("16:10") << QSize(1920, 1200);
+        QTest::newRow("square") << QSize(800, 800);
+        QTest::newRow("portrait") << QSize(1080, 1920);
+        QTest::newRow("large widget") << QSize(364, 382);
+    }
+    void textsClearOfTheDisc()
+    {
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment();
+        env.reducedMotion = false;  // the disc at its drift
+        ScreenData data;
+        data.location = GeoLocation{40.71, -74.01, QStringLiteral("New York"), std::nullopt};
+        data.status = DataStatus::fresh;
+        env.data = data;
+        const Date date = utc("2024-04-12T06:00:00Z");
+        QImage image;
+        const QList<test::TextInk> texts = test::renderFaceTexts(MoonTrackFace(), size, date, env, 1.0, &image);
+        const QString all = test::describeTexts(texts);
+        QCOMPARE(texts.size(), 3);
+        // The disc's lowest row: the last row down the middle column brighter than the
+        // background before the first text.
+        const double top = std::min({texts[0].ink.top(), texts[1].ink.top(), texts[2].ink.top()});
+        int discBottom = 0;
+        for (int y = 0; y < int(top); ++y)
+            if (luminance(image.pixelColor(size.width() / 2, y)) > 40)
+                discBottom = y;
+        QVERIFY(discBottom > size.height() / 3);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QVERIFY2(QRectF(image.rect()).contains(texts[i].ink), qPrintable(all));
+            QVERIFY2(texts[i].ink.top() > discBottom, qPrintable(QStringLiteral("disc to %1: %2").arg(discBottom).arg(all)));
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!texts[i].ink.intersects(texts[j].ink), qPrintable(all));
+        }
     }
 
     // The percentage alone in a compact widget, under a larger disc.

@@ -221,6 +221,28 @@ private slots:
                            env.palette.background.toQColor()));
     }
 
+    // On a landscape screen the whole wheel, its outer ring included, stays below the
+    // top edge: the top rows carry no ink, the rows just under them do.
+    void wheelWholeOnWideScreens_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16:9") << QSize(1920, 1080);
+        QTest::newRow("16:10") << QSize(1920, 1200);
+        QTest::newRow("4K") << QSize(3840, 2160);
+        QTest::newRow("square") << QSize(800, 800);
+    }
+    void wheelWholeOnWideScreens()
+    {
+        QFETCH(QSize, size);
+        const FaceEnvironment env = environment();
+        const QImage image = render(size, utc("2024-05-05T14:15:40Z"), env);
+        const QColor background = env.palette.background.toQColor();
+        QVERIFY(!bandHasInk(image, 0, 2, background));
+        QVERIFY(bandHasInk(image, 2, 0.04 * size.height(), background));
+        // The captions keep their place below it.
+        QVERIFY(bandHasInk(image, 0.86 * size.height() - 5, 0.86 * size.height() + 5, background));
+    }
+
     // Widget rendering keeps the wheel and drops the captions; a compact widget keeps line 1 at 0.9 h.
     void widgetModes()
     {

@@ -251,6 +251,65 @@ private slots:
             QVERIFY2(!minuteVisible(i), qPrintable(QString::number(i)));
     }
 
+    // Every hour numeral lies wholly in the band between the minute plate's rim and
+    // the hour dial's edge, at every shape of canvas.
+    void hourNumeralsClearOfThePlate_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("16:9") << QSize(1920, 1080);
+        QTest::newRow("square") << QSize(800, 800);
+        QTest::newRow("medium widget") << QSize(364, 170);
+        QTest::newRow("portrait") << QSize(1080, 1920);
+    }
+    void hourNumeralsClearOfThePlate()
+    {
+        QFETCH(QSize, size);
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(RotorFace(), size, utc("2024-05-01T10:07:00Z"), environment(), 2.0);
+        const Dial dial(size);
+        const QPointF c(2 * dial.cx, 2 * dial.cy);
+        const double plateRim = 2 * 160 * dial.k, dialEdge = 2 * 200 * dial.k;
+        // The hour numerals are drawn first, the minute numerals after them.
+        QCOMPARE(texts.size(), 24);
+        // Antialiasing may spread ink a pixel further than the glyphs reach.
+        const double fringe = 1;
+        for (const test::TextInk& t : texts.first(12)) {
+            const QRectF& r = t.ink;
+            // The box's nearest point to the centre, and its farthest corner.
+            const double nx = std::clamp(c.x(), r.left(), r.right()) - c.x();
+            const double ny = std::clamp(c.y(), r.top(), r.bottom()) - c.y();
+            const double fx = std::max(std::abs(r.left() - c.x()), std::abs(r.right() - c.x()));
+            const double fy = std::max(std::abs(r.top() - c.y()), std::abs(r.bottom() - c.y()));
+            QVERIFY2(std::hypot(nx, ny) + fringe > plateRim && std::hypot(fx, fy) - fringe < dialEdge,
+                     qPrintable(QStringLiteral("%1: %2 .. %3 outside %4 .. %5")
+                                    .arg(t.text)
+                                    .arg(std::hypot(nx, ny))
+                                    .arg(std::hypot(fx, fy))
+                                    .arg(plateRim)
+                                    .arg(dialEdge)));
+        }
+    }
+
+    // The hour and minute under the markers read as two numbers, not one: at 9:45
+    // the "9" and the "45" stand apart by more than half a digit's height.
+    void hourAndMinuteStandApart()
+    {
+        const QSize size(1200, 800);
+        FaceEnvironment env = environment();
+        env.reducedMotion = true;
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(RotorFace(), size, utc("2024-05-01T09:45:00Z"), env);
+        std::optional<QRectF> nine;
+        for (const test::TextInk& t : texts)
+            if (t.text == QLatin1String("9"))
+                nine = t.ink;
+        const std::optional<QRectF> fortyFive = test::inkOfText(texts, QStringLiteral("45"));
+        QVERIFY(nine && fortyFive);
+        const double gap = fortyFive->left() - nine->right();
+        QVERIFY2(gap > 0.5 * fortyFive->height(),
+                 qPrintable(QStringLiteral("gap %1 for digits %2 high").arg(gap).arg(fortyFive->height())));
+    }
+
     // With motion the masks glide with the fraction of a second; with reduced
     // motion they rest at the whole second.
     void reducedMotionSteps()

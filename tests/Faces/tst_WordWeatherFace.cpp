@@ -395,18 +395,22 @@ private slots:
     void layoutSplit_data()
     {
         QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
         QTest::addColumn<bool>("stacked");
-        QTest::newRow("699 stacks") << 699 << true;
-        QTest::newRow("700 side by side") << 700 << false;
-        QTest::newRow("1920 side by side") << 1920 << false;
+        QTest::newRow("699 stacks") << 699 << 600 << true;
+        QTest::newRow("700 side by side") << 700 << 600 << false;
+        QTest::newRow("square side by side") << 900 << 900 << false;
+        QTest::newRow("1920 side by side") << 1920 << 900 << false;
+        // A tall screen stacks: side by side it gave two tall columns of small type.
+        QTest::newRow("portrait stacks") << 1080 << 1920 << true;
     }
     // The words panel's accent ink sits above the middle when stacked and left
     // of the divider when side by side.
     void layoutSplit()
     {
         QFETCH(int, width);
+        QFETCH(int, height);
         QFETCH(bool, stacked);
-        const int height = 900;
         const QImage image = render(QSize(width, height), utc("2026-03-04T16:45:00Z"), environment());
         const QRect green = inkOf(image, QRect(0, 0, width, height), QColor(0, 255, 0), 60);
         QVERIFY(!green.isEmpty());

@@ -330,6 +330,40 @@ private slots:
         QVERIFY(!test::inkBounds(labeled.copy(band), kBackdrop.toQColor(), 60).isEmpty());
     }
 
+    // Wherever the face is offered, the labels that are drawn stand apart, on the
+    // canvas and clear of the time; the decade always keeps its label, and a canvas
+    // with room keeps all ten.
+    void labelsStandApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("atLeast");
+        QTest::newRow("small widget") << QSize(170, 170) << 2.0 << 3;
+        QTest::newRow("medium widget") << QSize(364, 170) << 2.0 << 3;
+        QTest::newRow("large widget") << QSize(364, 382) << 2.0 << 5;
+        QTest::newRow("16:9") << QSize(1920, 1080) << 1.0 << 10;
+        QTest::newRow("portrait") << QSize(1080, 1920) << 1.0 << 10;
+    }
+    void labelsStandApart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(int, atLeast);
+        FaceEnvironment env = environment(QStringLiteral("labeled"));
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(YearFace(), size, marchFirstUTC, env, scale);
+        const QString all = test::describeTexts(texts);
+        const QRectF canvas(0, 0, size.width() * scale, size.height() * scale);
+        QVERIFY2(test::inkOfText(texts, QStringLiteral("DECADE")), qPrintable(all));
+        QVERIFY2(texts.size() - 1 >= atLeast, qPrintable(all));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QVERIFY2(canvas.contains(texts[i].ink), qPrintable(all));
+            for (qsizetype j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!texts[i].ink.intersects(texts[j].ink),
+                         qPrintable(QStringLiteral("%1 / %2: %3").arg(texts[i].text, texts[j].text, all)));
+        }
+    }
+
     void deterministic()
     {
         const FaceEnvironment env = environment(QStringLiteral("labeled"));

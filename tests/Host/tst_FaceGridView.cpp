@@ -1,8 +1,10 @@
 #include "Host/FaceGridView.h"
 #include "Model/FaceRegistry.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace horvex;
 
@@ -58,6 +60,62 @@ private slots:
         QTest::mouseClick(surfaces, Qt::LeftButton);
         QVERIFY(gallery.expandedSectionIDs().isEmpty());
         QTRY_VERIFY(gallery.widget()->findChildren<SurfaceShowcaseTile*>().isEmpty());
+    }
+
+    void sectionsEaseOpenAndShutWithAFade_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion: at once") << true;
+    }
+
+    void sectionsEaseOpenAndShutWithAFade()
+    {
+        QFETCH(bool, reduceMotion);
+        FaceGridView gallery(HorvexSettings(), QString(), {}, {});
+        gallery.resize(900, 700);
+        gallery.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gallery));
+        auto* section = gallery.widget()->findChild<QAbstractButton*>(QStringLiteral("widgets-surfaces-accordion"));
+        QVERIFY(section);
+        auto* accordion = qobject_cast<LandingAccordionSection*>(section->parentWidget());
+        QVERIFY(accordion);
+        accordion->setReduceMotion(reduceMotion);
+        QTest::mouseClick(section, Qt::LeftButton);
+        QVERIFY(accordion->isExpanded());
+        if (reduceMotion) {
+            QCOMPARE(accordion->revealFraction(), 1.0);
+            QVERIFY(accordion->body()->height() > 0);
+        } else {
+            // The body starts shut and faded, and grows; nothing jumps open.
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(accordion->body()->graphicsEffect());
+            QVERIFY(fade && fade->isEnabled());
+            QVERIFY(accordion->revealFraction() < 1);
+            QVERIFY(accordion->body()->height() < 100);
+            QTRY_COMPARE(accordion->revealFraction(), 1.0);
+            QVERIFY(!fade->isEnabled()); // drawn plainly once open
+        }
+        const int open = accordion->body()->height();
+        QVERIFY(open > 100);
+        QCOMPARE(gallery.widget()->findChildren<SurfaceShowcaseTile*>().size(), 3);
+
+        QTest::mouseClick(section, Qt::LeftButton);
+        if (!reduceMotion) {
+            // Closing keeps the content while the body shuts.
+            QVERIFY(accordion->revealFraction() > 0);
+            QCOMPARE(gallery.widget()->findChildren<SurfaceShowcaseTile*>().size(), 3);
+        }
+        QTRY_COMPARE(accordion->revealFraction(), 0.0);
+        QTRY_VERIFY(gallery.widget()->findChildren<SurfaceShowcaseTile*>().isEmpty());
+        QVERIFY(!accordion->body()->isVisible());
+    }
+
+    void aGalleryWithoutASettingsActionHasNoGear()
+    {
+        FaceGridView withAction(HorvexSettings(), QString(), {}, [] {});
+        QVERIFY(withAction.widget()->findChild<QToolButton*>(QStringLiteral("settings-gear")));
+        FaceGridView without(HorvexSettings(), QString(), {}, {});
+        QVERIFY(!without.widget()->findChild<QToolButton*>(QStringLiteral("settings-gear")));
     }
 
     void wideFromSevenHundred()

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@ using horvex::test::utc;
 namespace {
 
 HorvexSettings stored() { return HorvexSettings::load(HorvexSettings::sharedDefaults()); }
+
 
 std::optional<FaceDescriptor> firstFace(const std::function<bool(const FaceDescriptor&)>& test)
 {
@@ -283,12 +285,18 @@ private slots:
     void frameCadence()
     {
         const auto continuous = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
-        const auto perSecond = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::perSecond; });
+        // A face that changes each second (some per-second faces show nothing finer than the minute).
+        const auto perSecond = firstFace([](const FaceDescriptor& d) {
+            return d.cadence == FaceCadence::perSecond &&
+                   !FaceRegistry::makeDisplayFace(d.id)->changesOnlyOnTheMinute(FaceEnvironment());
+        });
         QVERIFY(continuous && perSecond);
         auto fast = makeHost(contextOf({continuous->id}), {320, 240});
         fast->show();
         QVERIFY(fast->isContinuous());
-        QCOMPARE(fast->scheduledFrameDelay(), 1000 / 30);
+        // The same steady beat as Quellor Mode: 1/30 s from the beat before, to the next whole ms.
+        QVERIFY(fast->scheduledFrameDelay() >= 1 && fast->scheduledFrameDelay() <= 34);
+        QCOMPARE(fast->frameStep(), FrameSchedule::Step::beat);
         const quint64 fastStart = fast->framesDrawn();
         QTRY_VERIFY(fast->framesDrawn() >= fastStart + 3); // it keeps drawing on its own
         fast->hide();
@@ -308,6 +316,64 @@ private slots:
         QVERIFY2(slow->framesDrawn() - slowStart <= 3, qPrintable(QString::number(slow->framesDrawn() - slowStart)));
     }
 
+    void aFaceWaitsOnlyForItsOwnChange_data()
+    {
+        QTest::addColumn<QString>("faceID");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("longestWait");
+        QTest::newRow("words, once a minute") << QStringLiteral("wordclock") << int(FrameSchedule::Step::minute) << 60'002;
+        QTest::newRow("binary, once a second") << QStringLiteral("binary") << int(FrameSchedule::Step::second) << 1'002;
+    }
+    void aFaceWaitsOnlyForItsOwnChange()
+    {
+        QFETCH(QString, faceID);
+        QFETCH(int, step);
+        QFETCH(int, longestWait);
+        auto host = makeHost(contextOf({faceID}), {320, 240});
+        host->show();
+        QCOMPARE(host->currentDescriptor().id, faceID);
+        QCOMPARE(int(host->frameStep()), step);
+        QVERIFY2(host->scheduledFrameDelay() >= 2 && host->scheduledFrameDelay() <= longestWait,
+                 qPrintable(QString::number(host->scheduledFrameDelay())));
+    }
+
+    void nothingIsDrawnOutOfSight()
+    {
+        const auto continuous = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
+        QVERIFY(continuous);
+        auto host = makeHost(contextOf({continuous->id}), {320, 240});
+        host->move(50, 50);
+        host->show();
+        QVERIFY(host->canBeSeen());
+        QVERIFY(host->scheduledFrameDelay() >= 0);
+
+        // A window of ours over every screen (Quellor Mode) hides it: no timer, no frames.
+        QWidget cover;
+        cover.setGeometry(0, 0, 1920, 1080);
+        cover.show();
+        ViewExposure::addCoveringWindow(&cover);
+        QVERIFY(!host->canBeSeen());
+        QCOMPARE(host->scheduledFrameDelay(), -1);
+        const quint64 covered = host->framesDrawn();
+        QTest::qWait(300);
+        QCOMPARE(host->framesDrawn(), covered);
+
+        // Uncovered, the current picture is drawn at once and the beat goes on.
+        ViewExposure::removeCoveringWindow(&cover);
+        QCOMPARE(host->framesDrawn(), covered + 1);
+        QVERIFY(host->scheduledFrameDelay() >= 0);
+        QTRY_VERIFY(host->framesDrawn() >= covered + 3);
+
+        // Screens asleep: the same.
+        ViewExposure::setScreensAsleep(true);
+        QCOMPARE(host->scheduledFrameDelay(), -1);
+        const quint64 asleep = host->framesDrawn();
+        QTest::qWait(200);
+        QCOMPARE(host->framesDrawn(), asleep);
+        ViewExposure::setScreensAsleep(false);
+        QCOMPARE(host->framesDrawn(), asleep + 1);
+    }
+
     void introShownOncePerFace()
     {
         HorvexSettings s;
@@ -323,6 +389,135 @@ private slots:
         auto again = makeHost(contextOf({id}));
         again->show();
         QVERIFY(!again->introVisible());
+    }
+
+    // The host open with its own copy, a device location saved by the data store meanwhile:
+    // each kind of host action writes only what it changed, and the location stays.
+    void hostActionsKeepALocationSavedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"item", "style", "theme", "language", "face from the sheet", "sheet edit", "intro"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+    void hostActionsKeepALocationSavedMeanwhile()
+    {
+        QFETCH(QString, action);
+        const auto styled = firstFace([](const FaceDescriptor& d) { return d.variants.size() >= 2; });
+        const auto themed = firstFace([](const FaceDescriptor& d) { return d.themeBehavior != FaceThemeBehavior::fixed; });
+        const auto spoken = firstFace([](const FaceDescriptor& d) { return d.languages.size() >= 2; });
+        QVERIFY(styled && themed && spoken);
+        const QString first = FaceRegistry::all().at(0).id();
+        const QString second = FaceRegistry::all().at(1).id();
+        QString opened = first;
+        if (action == "style")
+            opened = styled->id;
+        else if (action == "theme")
+            opened = themed->id;
+        else if (action == "language")
+            opened = spoken->id;
+        auto host = makeHost(contextOf({opened, second}));
+        host->show();
+
+        test::saveDeviceLocationFix(52.52, 13.405);
+        const HorvexSettings before = stored();
+        QVERIFY(before.location && before.location->lat == 52.52);
+
+        if (action == "item") {
+            host->perform(GestureCommand::nextItem);
+        } else if (action == "style") {
+            host->perform(GestureCommand::nextStyle);
+        } else if (action == "theme") {
+            host->perform(GestureCommand::nextTheme);
+        } else if (action == "language") {
+            host->perform(GestureCommand::nextLanguage);
+        } else if (action == "face from the sheet") {
+            host->faceSelected(second);
+        } else if (action == "sheet edit") {
+            HorvexSettings edited = host->settings();
+            edited.twelveHour = !edited.twelveHour;
+            host->setSettings(edited);
+        } else {
+            HorvexSettings on = host->settings();
+            on.showFaceIntro = true;
+            host->setSettings(on);
+            host->perform(GestureCommand::nextItem);
+            QVERIFY(host->introVisible());
+        }
+        const HorvexSettings after = stored();
+        QVERIFY(after != before); // the action's change is on disk…
+        QCOMPARE(after.location, before.location); // …and the location saved meanwhile too
+        // Everything else on disk is what the host holds.
+        HorvexSettings expected = host->settings();
+        expected.location = after.location;
+        QCOMPARE(after, expected);
+    }
+
+    // Another process holds the settings lock: a step does not wait for it. The change shows
+    // at once, waits in this process, and reaches the disk once the lock is free.
+    void stepDoesNotWaitForAHeldLock()
+    {
+        const auto themed = firstFace([](const FaceDescriptor& d) { return d.themeBehavior == FaceThemeBehavior::global; });
+        QVERIFY(themed);
+        auto host = makeHost(contextOf({themed->id}));
+        host->show();
+        const QString before = stored().paletteID;
+        QLockFile holder(HorvexSettings::sharedDefaults().filePath() + QStringLiteral(".lock"));
+        QVERIFY(holder.tryLock(0));
+        host->perform(GestureCommand::nextTheme);
+        const QString stepped = host->settings().paletteID;
+        QVERIFY(stepped != before);
+        QVERIFY(DefaultsStore::hasPendingChanges());
+        QCOMPARE(stored().paletteID, stepped); // reads in this process see it
+        QVERIFY(HorvexSettings::sharedDefaults().fileState() == DefaultsStore::FileState::readable);
+        QCOMPARE(test::settingsOnDisk().paletteID, before);
+        holder.unlock();
+        QTRY_VERIFY(!DefaultsStore::hasPendingChanges());
+        QCOMPARE(test::settingsOnDisk().paletteID, stepped);
+    }
+
+    void introCardReadsOnLightAndDarkPalettes_data()
+    {
+        QTest::addColumn<bool>("light");
+        QTest::newRow("light palette") << true;
+        QTest::newRow("dark palette") << false;
+    }
+
+    void introCardReadsOnLightAndDarkPalettes()
+    {
+        QFETCH(bool, light);
+        // A face that follows the global palette, and a palette of the asked lightness.
+        const auto face = firstFace([](const FaceDescriptor& d) { return d.customPalettes.isEmpty(); });
+        QVERIFY(face);
+        std::optional<FacePalette> palette;
+        for (const auto& p : FacePalette::builtIn())
+            if (p.isLight == light) {
+                palette = p;
+                break;
+            }
+        QVERIFY(palette);
+        HorvexSettings s;
+        s.showFaceIntro = true;
+        s.paletteID = palette->id;
+        QVERIFY(s.save(HorvexSettings::sharedDefaults()));
+        auto host = makeHost(contextOf({face->id}), QSize(900, 600));
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QVERIFY(host->introVisible());
+        QTest::qWait(800); // the card has faded in
+        const QImage shot = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Inside the card: its ground is the palette's, and its words stand out from it.
+        const QColor ground = palette->background.toQColor();
+        const QColor corner = shot.pixelColor(24, 76);
+        QVERIFY2(std::abs(corner.red() - ground.red()) + std::abs(corner.green() - ground.green()) +
+                         std::abs(corner.blue() - ground.blue()) < 40,
+                 qPrintable(corner.name() + QStringLiteral(" on ") + ground.name()));
+        const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+        int strong = 0;
+        for (int y = 82; y < 110; ++y)
+            for (int x = 30; x < 200; ++x)
+                if (std::abs(luminance(shot.pixelColor(x, y)) - luminance(corner)) > 0.35)
+                    ++strong;
+        QVERIFY2(strong > 40, qPrintable(QString::number(strong)));
     }
 };
 

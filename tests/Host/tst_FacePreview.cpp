@@ -118,6 +118,30 @@ private slots:
         QCOMPARE(delivered, renderFacePreview(QStringLiteral("wordclock"), settings, instant, QSize(300, 300)));
     }
 
+    void pagePreviewsDrawThePagesOwnData()
+    {
+        // A weather face: the gallery's sample weather never stands in for the page's data.
+        const QString face = QStringLiteral("wordWeather");
+        const QSize size(480, 300);
+        const HorvexSettings settings;
+        const QImage sample = renderFacePreview(face, settings, instant, size);
+        const QImage none = renderFacePreview(face, settings, ScreenData(), instant, size);
+        QVERIFY(distinctColours(none) > 3);
+        QVERIFY(none != sample);
+
+        // With data, the picture follows it: another temperature draws another picture.
+        ScreenData mild = ScreenData::mock();
+        ScreenData cold = mild;
+        QVERIFY(cold.weather);
+        cold.weather->temperatureC = mild.weather->temperatureC - 25;
+        const QImage mildPicture = renderFacePreview(face, settings, mild, instant, size);
+        const QImage coldPicture = renderFacePreview(face, settings, cold, instant, size);
+        QVERIFY(mildPicture != coldPicture);
+        QVERIFY(mildPicture != none);
+        // The same inputs give the same picture.
+        QCOMPARE(renderFacePreview(face, settings, cold, instant, size), coldPicture);
+    }
+
     void aReceiverGoneBeforeDeliveryGetsNothing()
     {
         int deliveries = 0;

@@ -344,6 +344,102 @@ private slots:
                  QByteArray("{\"horvex.settings.v1\": {\"data\": \"eyJ0d2VsdmVIb3Vy"));
     }
 
+    // Each field one action may change, and the record it is applied to holds other values
+    // everywhere: only that field (or map entry, or set member) may change.
+    void changeBetweenCarriesOnlyWhatChanged_data()
+    {
+        QTest::addColumn<HorvexSettings>("after");
+        QTest::addColumn<HorvexSettings>("expected");
+        const HorvexSettings base;
+        const HorvexSettings other = recordB();
+        const auto row = [&](const char* name, const std::function<void(HorvexSettings&)>& change) {
+            HorvexSettings after = base;
+            change(after);
+            HorvexSettings expected = other;
+            change(expected);
+            QTest::newRow(name) << after << expected;
+        };
+        row("twelve hour", [](HorvexSettings& s) { s.twelveHour = true; });
+        row("UTC", [](HorvexSettings& s) { s.useUTC = true; });
+        row("keep awake", [](HorvexSettings& s) { s.keepAwake = false; });
+        row("burn-in shift", [](HorvexSettings& s) { s.burnInShift = false; });
+        row("selected face", [](HorvexSettings& s) { s.selectedFaceID = "tide"; });
+        row("watch face", [](HorvexSettings& s) { s.watchSelectedFaceID = "tide"; });
+        row("palette", [](HorvexSettings& s) { s.paletteID = "sky"; });
+        row("a face's variant", [](HorvexSettings& s) { s.faceVariants.insert("braun", "glass"); });
+        row("a face's language", [](HorvexSettings& s) { s.faceLanguages.insert("spoken", "de"); });
+        row("a face's palette", [](HorvexSettings& s) { s.facePalettes.insert("tide", "paper"); });
+        row("location", [](HorvexSettings& s) { s.location = GeoLocation{52.52, 13.405, "Berlin", std::nullopt}; });
+        row("location mode", [](HorvexSettings& s) { s.locationMode = LocationMode::manual; });
+        row("introduced face", [](HorvexSettings& s) { s.introducedFaceIDs.insert("binary"); });
+        row("face intro", [](HorvexSettings& s) { s.showFaceIntro = false; });
+        row("temperature unit", [](HorvexSettings& s) { s.temperatureUnit = TemperatureUnit::celsius; });
+        row("app tour", [](HorvexSettings& s) { s.hasCompletedAppTour = true; });
+        row("widget default face", [](HorvexSettings& s) { s.widgetDefaultFaceIDs.insert("CompactWidget", "binary"); });
+        row("utility default", [](HorvexSettings& s) { s.utilityDefaultIDs.insert("large-utility", "tide"); });
+    }
+    void changeBetweenCarriesOnlyWhatChanged()
+    {
+        QFETCH(HorvexSettings, after);
+        QFETCH(HorvexSettings, expected);
+        HorvexSettings target = recordB();
+        HorvexSettings::changeBetween(HorvexSettings(), after)(target);
+        QCOMPARE(target, expected);
+    }
+
+    // Removing a map entry or a set member removes only that one.
+    void changeBetweenRemovesEntries()
+    {
+        HorvexSettings before = recordA();
+        HorvexSettings after = before;
+        after.faceLanguages.remove("spoken");
+        after.introducedFaceIDs.remove("tide");
+        after.location.reset();
+        HorvexSettings target = recordA();
+        target.faceLanguages.insert("other", "it");
+        target.introducedFaceIDs.insert("aurora");
+        HorvexSettings::changeBetween(before, after)(target);
+        QCOMPARE(target.faceLanguages, (StringMap{{"other", "it"}}));
+        QCOMPARE(target.introducedFaceIDs, (QSet<QString>{"binary", "aurora"}));
+        QVERIFY(!target.location);
+    }
+
+    // Two writers, each with its own copy loaded before the other saved: an update changes
+    // only its own fields on the record as stored, so neither loses the other's change.
+    void updateKeepsWhatOthersStoredSince()
+    {
+        const DefaultsStore store = HorvexSettings::sharedDefaults();
+        QVERIFY(recordA().save(store));
+        const HorvexSettings mine = HorvexSettings::load(store);
+
+        const GeoLocation berlin{52.52, 13.405, "Current location", std::nullopt};
+        QVERIFY(HorvexSettings::update(store, [berlin](HorvexSettings& s) { s.location = berlin; }));
+
+        HorvexSettings changed = mine;
+        changed.paletteID = "paper";
+        changed.faceVariants.insert("braun", "glass");
+        QVERIFY(HorvexSettings::update(store, HorvexSettings::changeBetween(mine, changed)));
+
+        const HorvexSettings now = HorvexSettings::load(store);
+        QCOMPARE(now.location, std::optional(berlin));
+        QCOMPARE(now.paletteID, QStringLiteral("paper"));
+        QCOMPARE(now.faceVariants.value("braun"), QStringLiteral("glass"));
+        QCOMPARE(now.twelveHour, true);
+    }
+
+    // A change with no JSON form is refused whole: nothing waits, nothing is written.
+    void updateRefusesAChangeThatCannotBeStored()
+    {
+        const DefaultsStore store = HorvexSettings::sharedDefaults();
+        QVERIFY(recordA().save(store));
+        const QByteArray before = readFile(store.filePath());
+        QVERIFY(!HorvexSettings::update(store, [](HorvexSettings& s) {
+            s.location = GeoLocation{std::numeric_limits<double>::quiet_NaN(), 0, "x", std::nullopt};
+        }));
+        QVERIFY(!DefaultsStore::hasPendingChanges());
+        QCOMPARE(readFile(store.filePath()), before);
+    }
+
     void sharedDefaultsFallsBackToStandard()
     {
         // Nothing can be made where the folder should be: the suite cannot be opened.

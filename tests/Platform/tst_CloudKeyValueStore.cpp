@@ -34,6 +34,8 @@ private slots:
 
     void environment()
     {
+        QTemporaryDir config; // no folder chosen in the settings
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         qunsetenv("RARIRAD_ERUD_CLOUD_DIR");
         QVERIFY(!CloudKeyValueStore::fromEnvironment());
         qputenv("RARIRAD_ERUD_CLOUD_DIR", "  ");
@@ -44,6 +46,42 @@ private slots:
         QVERIFY(store);
         QCOMPARE(store->folderPath(), QDir(dir.path()).absolutePath());
         qunsetenv("RARIRAD_ERUD_CLOUD_DIR");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void chosenFolderUnlessTheEnvironmentSays()
+    {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        qunsetenv("RARIRAD_ERUD_CLOUD_DIR");
+        QVERIFY(!CloudKeyValueStore::configuredFolder());
+
+        QTemporaryDir chosen;
+        QVERIFY(CloudKeyValueStore::setChosenFolder(chosen.path() + QStringLiteral("/./")));
+        // Kept in this computer's own defaults, cleaned.
+        QCOMPARE(DefaultsStore::standard().string(CloudKeyValueStore::chosenFolderKey()),
+                 std::optional<QString>(QDir(chosen.path()).absolutePath()));
+        QCOMPARE(CloudKeyValueStore::configuredFolder(), std::optional<QString>(QDir(chosen.path()).absolutePath()));
+        auto store = CloudKeyValueStore::fromEnvironment();
+        QVERIFY(store);
+        QCOMPARE(store->folderPath(), QDir(chosen.path()).absolutePath());
+        QVERIFY(!CloudKeyValueStore::environmentOverrides());
+
+        // The environment variable wins over the choice.
+        QTemporaryDir fromEnvironment;
+        qputenv("RARIRAD_ERUD_CLOUD_DIR", fromEnvironment.path().toUtf8());
+        QVERIFY(CloudKeyValueStore::environmentOverrides());
+        store = CloudKeyValueStore::fromEnvironment();
+        QVERIFY(store);
+        QCOMPARE(store->folderPath(), QDir(fromEnvironment.path()).absolutePath());
+        QCOMPARE(CloudKeyValueStore::chosenFolder(), std::optional<QString>(QDir(chosen.path()).absolutePath()));
+        qunsetenv("RARIRAD_ERUD_CLOUD_DIR");
+
+        // Forgetting the choice leaves no folder.
+        QVERIFY(CloudKeyValueStore::setChosenFolder(QString()));
+        QVERIFY(!CloudKeyValueStore::configuredFolder());
+        QVERIFY(!CloudKeyValueStore::fromEnvironment());
+        qunsetenv("XDG_CONFIG_HOME");
     }
 
     void valuesAndFileFormat()

@@ -12,6 +12,9 @@
 #include <QTest>
 #include <limits>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace horvex;
 
 namespace {
@@ -376,6 +379,139 @@ private slots:
         QVERIFY(QFileInfo::exists(file + ".corrupt"));
         QVERIFY(QFileInfo::exists(file + ".lock.rmlock"));
         qputenv("XDG_CONFIG_HOME", previous);
+    }
+
+    // A suite far larger than any settings file: never read whole, treated as damaged and
+    // kept aside at the next write, which starts a fresh file.
+    void hugeSuiteIsKeptAside()
+    {
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
+        const QString path = suite().filePath();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write("{\"k\": \"old\", \"pad\": \"") > 0);
+            // 100 MB without writing 100 MB: the rest is a hole.
+            QVERIFY(f.resize(100LL * 1024 * 1024));
+        }
+        QCOMPARE(suite().fileState(), DefaultsStore::FileState::damaged);
+        QVERIFY(suite().keys().isEmpty());
+
+        QVERIFY(suite().set(QStringLiteral("new"), "k"));
+        QCOMPARE(QFileInfo(path + ".corrupt").size(), 100LL * 1024 * 1024);
+        QVERIFY(QFileInfo(path).size() < 1024);
+        QCOMPARE(onDisk(path).value("k").toString(), QStringLiteral("new"));
+    }
+
+    // A FIFO where the suite belongs: reading it would wait for a writer forever. It is never
+    // opened for reading; the next write keeps it aside.
+    void fifoIsRefused()
+    {
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
+        const QString path = suite().filePath();
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QCOMPARE(suite().fileState(), DefaultsStore::FileState::damaged);
+        QVERIFY(suite().keys().isEmpty());
+        QVERIFY(suite().set(QStringLiteral("v"), "k"));
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(onDisk(path).value("k").toString(), QStringLiteral("v"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path + ".corrupt").constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+    }
+
+    // Start-up sets a damaged suite aside at once and says where it went.
+    void damagedSuiteIsSetAsideOnRequest_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("not JSON") << QByteArray("{\"k\": ") << true;
+        QTest::newRow("a JSON array") << QByteArray("[]") << true;
+        QTest::newRow("a good suite") << QByteArray(R"({"k": "v"})") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void damagedSuiteIsSetAsideOnRequest()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, damaged);
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
+        const QString path = suite().filePath();
+        writeFile(path, content);
+        const DefaultsStore::Inspection inspection = suite().setDamagedFileAside();
+        QCOMPARE(inspection.state, damaged ? DefaultsStore::FileState::damaged : DefaultsStore::FileState::readable);
+        QCOMPARE(inspection.keptAs.has_value(), damaged);
+        if (damaged) {
+            QCOMPARE(*inspection.keptAs, path + ".corrupt");
+            QCOMPARE(readFile(*inspection.keptAs), content);
+            QVERIFY(!QFileInfo::exists(path));
+        } else {
+            QCOMPARE(readFile(path), content);
+        }
+    }
+
+    // Reads parse the file again whenever it changed, however it was changed, and only then.
+    void changedFileIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("rewritten in place, same size") << "in place";
+        QTest::newRow("replaced by a rename") << "rename";
+        QTest::newRow("grown") << "append";
+        QTest::newRow("changed long ago") << "old";
+    }
+    void changedFileIsReadAgain()
+    {
+        QFETCH(QString, how);
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
+        const QString path = suite().filePath();
+        writeFile(path, R"({"k": "aaa"})");
+        age(path, 60);
+        QCOMPARE(suite().string("k"), std::optional<QString>("aaa"));
+        QCOMPARE(suite().string("k"), std::optional<QString>("aaa"));
+        if (how == "in place") {
+            writeFile(path, R"({"k": "bbb"})");
+        } else if (how == "rename") {
+            writeFile(path + ".new", R"({"k": "bbb"})");
+            QVERIFY(::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()) == 0);
+        } else if (how == "append") {
+            writeFile(path, R"({"k": "bbb"}   )");
+        } else {
+            writeFile(path, R"({"k": "bbb"})");
+            age(path, 30);
+        }
+        QCOMPARE(suite().string("k"), std::optional<QString>("bbb"));
+    }
+
+    // A change made with an edit is applied to the file as it stands when it is written,
+    // also when it had to wait: what another writer stored meanwhile stays.
+    void waitingEditAppliesToTheFileAsItStandsThen()
+    {
+        QVERIFY(suite().set(QStringLiteral("one"), "list"));
+        QLockFile holder(suite().filePath() + ".lock");
+        QVERIFY(holder.tryLock(0));
+        int told = 0;
+        const auto append = [](QJsonObject& o) { o.insert("list", o.value("list").toString() + "+mine"); };
+        QVERIFY(!suite().update("list", append, [&told] { ++told; }));
+        QCOMPARE(suite().string("list"), std::optional<QString>("one+mine"));
+        // Another writer's change lands while ours waits.
+        writeFile(suite().filePath(), R"({"list": "one+theirs", "other": "x"})");
+        QCOMPARE(suite().string("list"), std::optional<QString>("one+theirs+mine"));
+        QCOMPARE(told, 0);
+        holder.unlock();
+        QTRY_COMPARE(onDisk(suite().filePath()).value("list").toString(), QStringLiteral("one+theirs+mine"));
+        QCOMPARE(onDisk(suite().filePath()).value("other").toString(), QStringLiteral("x"));
+        QTRY_COMPARE(told, 1);
+        QVERIFY(!DefaultsStore::hasPendingChanges());
+    }
+
+    // The owner of a change hears once that it is on disk, and not for a change that changed nothing.
+    void ownerIsToldWhenWritten()
+    {
+        int told = 0;
+        const auto setK = [](QJsonObject& o) { o.insert("k", "v"); };
+        QVERIFY(suite().update("k", setK, [&told] { ++told; }));
+        QCOMPARE(told, 1);
+        QVERIFY(suite().update("k", setK, [&told] { ++told; }));
+        QCOMPARE(told, 1);
     }
 
     // Two processes changing different keys of one suite at once: every

@@ -1,6 +1,7 @@
 #include "support/FaceRender.h"
 
 #include "Platform/GraphicsContext.h"
+#include "Platform/GraphicsContextPrivate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,6 +109,48 @@ bool savePng(const QImage& image, const QString& path)
     if (!QDir().mkpath(info.absolutePath()))
         return false;
     return image.save(path, "PNG");
+}
+
+QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env, double scale,
+                               QImage* image)
+{
+    std::vector<DrawnText> log;
+    std::vector<DrawnText>* const previous = drawnTextLog();
+    drawnTextLog() = &log;
+    QImage drawn = renderFace(face, size, date, env, std::nullopt, scale);
+    drawnTextLog() = previous;
+    if (image)
+        *image = drawn;
+    QList<TextInk> texts;
+    for (const DrawnText& t : log)
+        texts.append({t.text, t.ink});
+    return texts;
+}
+
+std::optional<QRectF> inkOfText(const QList<TextInk>& texts, const QString& part)
+{
+    for (const TextInk& t : texts)
+        if (t.text.contains(part))
+            return t.ink;
+    return std::nullopt;
+}
+
+QString describeTexts(const QList<TextInk>& texts)
+{
+    QStringList parts;
+    for (const TextInk& t : texts)
+        parts << QStringLiteral("%1@%2,%3 %4x%5")
+                     .arg(t.text)
+                     .arg(t.ink.x(), 0, 'f', 0)
+                     .arg(t.ink.y(), 0, 'f', 0)
+                     .arg(t.ink.width(), 0, 'f', 0)
+                     .arg(t.ink.height(), 0, 'f', 0);
+    return parts.join(QStringLiteral("; "));
+}
+
+double contrastRatio(QColor a, QColor b)
+{
+    return Color::contrastRatio(Color::fromQColor(a), Color::fromQColor(b));
 }
 
 } // namespace horvex::test

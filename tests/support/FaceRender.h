@@ -5,6 +5,8 @@
 // Qt headers first: moc cannot read the standard <compare> header when it
 // comes before any Qt header, and the face contract's headers begin with it.
 #include <QColor>
+#include <QList>
+#include <QRectF>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
@@ -61,6 +63,24 @@ struct ImageDifference {
     double beyondFar = 0;
 };
 ImageDifference imageDifference(const QImage& a, const QImage& b, int near = 8, int far = 48);
+
+// A text that a drawing set, and the box of its ink in the canvas's pixels; the box is
+// not clipped to the canvas, so text that runs off it shows as such. Text drawn into a
+// face's kept picture is seen only on the frame that draws the picture afresh.
+struct TextInk {
+    QString text;
+    QRectF ink;
+};
+// Renders like renderFace and lists every text drawn, in drawing order.
+QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                               double scale = 1.0, QImage* image = nullptr);
+// The ink box of the first text that contains `part`; absent when none does.
+std::optional<QRectF> inkOfText(const QList<TextInk>& texts, const QString& part);
+// Describes the texts for a failure message ("TEXT@x,y wxh; …").
+QString describeTexts(const QList<TextInk>& texts);
+
+// The contrast ratio of two pixels' colours (1 … 21), alpha ignored.
+double contrastRatio(QColor a, QColor b);
 
 // Writes a PNG, creating the folder; false when it cannot.
 bool savePng(const QImage& image, const QString& path);

@@ -1,8 +1,13 @@
 #include "support/TestSupport.h"
 
+#include "Data/ScreenDataStore.h"
+#include "Platform/DefaultsStore.h"
+#include "support/FakeLocationSource.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGeoCoordinate>
 #include <ctime>
 
 namespace horvex::test {
@@ -36,6 +41,27 @@ bool writeFileBytes(const QString& path, const QByteArray& contents)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contents) == contents.size();
+}
+
+void saveDeviceLocationFix(double lat, double lon)
+{
+    auto fake = std::make_unique<FakeLocationSource>(LocationAuthorization::authorizedWhenInUse);
+    FakeLocationSource* source = fake.get();
+    ScreenDataStore store(ScreenDataStore::sharedSettingsProvider(), 1800, ScreenDataStore::sharedSettingsWriter(),
+                          std::move(fake));
+    store.start();
+    source->deliver({QGeoCoordinate(lat, lon)});
+}
+
+HorvexSettings settingsOnDisk()
+{
+    const QJsonObject file = DefaultsStore::readObject(HorvexSettings::sharedDefaults().filePath(), nullptr);
+    const auto data = DefaultsStore::dataValue(file.value(HorvexSettings::storageKey()));
+    try {
+        return data ? HorvexSettings::decode(*data) : HorvexSettings();
+    } catch (const Failure<SettingsDecodingError>&) {
+        return HorvexSettings();
+    }
 }
 
 } // namespace horvex::test

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
 
 namespace horvex::test {
@@ -20,5 +21,13 @@ QString serviceFixturePath(const QString& fileName);
 QByteArray fileBytes(const QString& path);
 // Writes the bytes as the whole file, making its folder first; true when all of them were written.
 bool writeFileBytes(const QString& path, const QByteArray& contents);
+
+// A device location fix taken the way the application's data store takes one (a location
+// source reports it) and saved into the shared settings: the other writer of two-writer tests.
+void saveDeviceLocationFix(double lat, double lon);
+
+// The settings record in the shared suite's file as it is on disk, without this process's
+// changes that still wait for the lock; the defaults when none is readable.
+HorvexSettings settingsOnDisk();
 
 } // namespace horvex::test

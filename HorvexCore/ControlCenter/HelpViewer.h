@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+
+class QTextBrowser;
+
+namespace horvex {
+
+// The README that ships inside the program, in a window of its own, opened at one of its
+// sections: the help the settings sheet links to, readable without a network.
+class HelpViewer : public QDialog {
+    Q_OBJECT
+public:
+    // `heading`: the start of the title of the section to show first; empty for the top.
+    explicit HelpViewer(const QString& heading, QWidget* parent = nullptr);
+    QTextBrowser* browser() const { return m_browser; }
+    // The title of the section shown at the top, as opened.
+    QString shownHeading() const { return m_shownHeading; }
+    // The README's text as built into the program.
+    static QString readme();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QTextBrowser* m_browser;
+    QString m_heading;
+    QString m_shownHeading;
+};
+
+} // namespace horvex

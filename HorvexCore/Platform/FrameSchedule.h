@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace horvex {
+
+// When a view draws its next frame: on a steady beat for a picture that moves all the time, or
+// just after the wall clock turns the second (or the minute) for one that changes only then.
+//
+// One precise single-shot timer does it all, so a waiting view wakes exactly when its picture
+// changes and at no other time. The steady beat is counted from the beat before (in
+// nanoseconds), not from when the timer happened to fire or the frame happened to end, so
+// neither drawing time nor whole milliseconds make the rate drift below the beat's. A beat
+// already missed (a frame that took longer than a beat) is due at once rather than a whole beat
+// later, and the beat goes on from there: a late frame never makes the next one wait.
+class FrameSchedule : public QObject {
+    Q_OBJECT
+public:
+    enum class Step { beat, second, minute };
+    static constexpr qint64 beatNs = 1'000'000'000 / 30; // at most 30 frames a second
+
+    explicit FrameSchedule(QObject* parent = nullptr);
+
+    // Ticks by `step` from now on: the first tick at the next beat, or just after the next turn
+    // of the wall clock's second or minute. A running beat keeps its phase.
+    void start(Step step);
+    void stop();
+    bool isActive() const { return m_timer.isActive(); }
+    Step step() const { return m_step; }
+    // Milliseconds the armed timer waits in all; -1 when stopped.
+    int interval() const { return m_timer.isActive() ? m_timer.interval() : -1; }
+    // Milliseconds still to wait; 0 when a tick is overdue, -1 when stopped.
+    int remaining() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }
+
+    // Milliseconds from `msecsSinceEpoch` to just after the next turn of a second or minute.
+    static int msecsToNextTurn(qint64 msecsSinceEpoch, Step step);
+
+signals:
+    // A frame is due. The next one is armed before this is emitted.
+    void tick();
+
+private:
+    void arm();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_nextBeatNs = 0; // on m_clock; 0 while no beat runs
+    Step m_step = Step::second;
+};
+
+} // namespace horvex

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace horvex {
+
+// Whether anyone can see a view's picture: the view is shown; its window is neither minimised
+// nor withdrawn by the window system (another workspace, unmapped); no window of ours that
+// covers whole screens (Quellor Mode) lies over it; and the screens are awake. A view that
+// cannot be seen need draw nothing; `changed` tells it the moment it can be seen again.
+class ViewExposure : public QObject {
+    Q_OBJECT
+public:
+    // Watches `view` (and becomes its child).
+    explicit ViewExposure(QWidget* view);
+
+    bool canBeSeen() const;
+
+    // Process-wide: a window that covers its whole screen and everything under it while shown.
+    static void addCoveringWindow(QWidget* window);
+    static void removeCoveringWindow(QWidget* window);
+    // Process-wide: the screens are asleep (blanked by power saving); nothing shows.
+    static void setScreensAsleep(bool asleep);
+    static bool screensAsleep();
+
+signals:
+    // The answer of canBeSeen() has turned.
+    void changed(bool seen);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void watchWindow();
+    void recheck();
+
+    QWidget* m_view;
+    QPointer<QWidget> m_topLevel;
+    QPointer<QObject> m_handle;
+    bool m_withdrawn = false; // the window system said the window is not exposed
+    bool m_seen = false;
+};
+
+} // namespace horvex

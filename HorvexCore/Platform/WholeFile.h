@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace horvex {
+
+// Reading and replacing a small file of the user's as a whole, or not at all.
+namespace WholeFile {
+
+// What reading a file found.
+enum class ReadState {
+    absent,     // nothing at the path
+    read,       // a regular file, read whole into `bytes`
+    tooLarge,   // a regular file past the caller's cap: not read
+    notRegular, // a FIFO, a folder, a device…: not opened for reading, so nothing can hang on it
+    unreadable, // it is there but cannot be read (permission, an I/O error): never to be replaced
+};
+
+struct ReadResult {
+    ReadState state = ReadState::absent;
+    QByteArray bytes;
+    int error = 0; // errno for `unreadable`
+    // Identity of what was read (device, inode, size, change and modification times), so a
+    // caller can tell cheaply whether the file has changed since.
+    QByteArray stamp;
+    // Its content changed long enough ago (two seconds) that any later change shows in its
+    // stamp: a rewrite of the same size within one tick of a coarse file clock would not.
+    bool settled = false;
+};
+
+// Reads the file at `path` when it is a regular file of at most `maxBytes`.
+ReadResult read(const QString& path, qint64 maxBytes);
+
+// The identity `read` would give the file now, without opening it; empty when nothing is there.
+QByteArray stamp(const QString& path);
+
+// Replaces the file at `path` with `bytes` through a temporary file renamed over it, every write
+// checked: on any failure (a full disk, a file-size limit, no permission) the temporary file is
+// dropped, the old file stays as it was, false is returned and `error` (when given) says why.
+bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// A short text for a read that found the file there but could not use it.
+QString describe(const ReadResult& result);
+
+} // namespace WholeFile
+
+} // namespace horvex

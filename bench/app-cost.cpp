@@ -1,0 +1,319 @@
+// What the real programs cost as a person leaves them running: each case is started in an X
+// server of its own (Xvfb, 1920x1080) with a session bus of its own, pinned to two cores, and
+// after a settling time measured for `--seconds`: the process's CPU (100 % = one core), its
+// wake-ups a second (every thread's voluntary and involuntary context switches, from the
+// scheduler's counters in /proc) and its resident memory at the end. Each figure is also given
+// as a ratio to the lightest peer, `xclock -update 1`, measured the same way in the same run.
+//
+// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [case ...]
+//        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center
+
+#include "Display/QuellorModeConfiguration.h"
+#include "Model/HorvexSettings.h"
+#include "Platform/DefaultsStore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+using namespace horvex;
+
+namespace {
+
+struct Case {
+    QString name;
+    QString what;
+    QStringList command; // empty: horvex-app with `arguments`
+    QStringList arguments;
+    bool quellor = false; // start Quellor Mode over what the program shows
+};
+
+QList<Case> allCases()
+{
+    return {
+        {QStringLiteral("xclock"), QStringLiteral("xclock -update 1 (the peer)"),
+         {QStringLiteral("xclock"), QStringLiteral("-update"), QStringLiteral("1")}, {}, false},
+        {QStringLiteral("second-face"), QStringLiteral("horvex-app, Binary (once a second)"), {},
+         {QStringLiteral("rariraderud://face/binary")}, false},
+        {QStringLiteral("minute-face"), QStringLiteral("horvex-app, Word Clock (once a minute)"), {},
+         {QStringLiteral("rariraderud://face/wordclock")}, false},
+        {QStringLiteral("continuous-face"), QStringLiteral("horvex-app, Lorenz (30 fps)"), {},
+         {QStringLiteral("rariraderud://face/lorenz")}, false},
+        {QStringLiteral("quellor-over-host"), QStringLiteral("Quellor Mode, Braun, face host open"), {},
+         {QStringLiteral("rariraderud://face/braun")}, true},
+        {QStringLiteral("control-center"), QStringLiteral("horvex-app, control center idle"), {}, {}, false},
+    };
+}
+
+struct Sample {
+    double cpuSeconds = 0;
+    qint64 switches = 0;
+};
+
+std::optional<Sample> sample(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    Sample s;
+    s.cpuSeconds = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& row : status.readAll().split('\n'))
+            if (row.contains("ctxt_switches:"))
+                s.switches += row.mid(row.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return s;
+}
+
+double rssMegabytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& row : status.readAll().split('\n'))
+        if (row.startsWith("VmRSS:"))
+            return row.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+// One X server and one session bus, for one case.
+class Desktop {
+public:
+    bool start()
+    {
+        m_x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+        if (!m_x.waitForStarted() || !m_x.waitForReadyRead(10000))
+            return false;
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_x.readLine().trimmed());
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                    QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
+            return false;
+        m_busAddress = QString::fromLatin1(m_bus.readLine().trimmed());
+        return m_display.size() > 1 && !m_busAddress.isEmpty();
+    }
+    ~Desktop()
+    {
+        stop(m_bus);
+        stop(m_x);
+    }
+    QProcessEnvironment environment(const QString& home) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+        // Nothing leaves the machine: every service host answers "refused" at once.
+        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+            env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
+        return env;
+    }
+    void xdotool(const QStringList& arguments) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), arguments);
+        p.waitForFinished(5000);
+    }
+    bool windowNamed(const QString& name) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), name});
+        p.waitForFinished(5000);
+        return !p.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+private:
+    QProcess m_x;
+    QProcess m_bus;
+    QString m_display;
+    QString m_busAddress;
+};
+
+struct Figures {
+    double cpu = 0;    // % of one core
+    double wakeups = 0; // per second
+    double rss = 0;    // MB
+    bool ok = false;
+    QString note;
+};
+
+void wait(double seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < qint64(seconds * 1000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+}
+
+Figures measure(const Case& c, double settle, double seconds, const QString& cores)
+{
+    Figures f;
+    Desktop desktop;
+    if (!desktop.start()) {
+        f.note = QStringLiteral("no X server or session bus");
+        return f;
+    }
+    QTemporaryDir home;
+    QDir().mkpath(home.path() + QStringLiteral("/config"));
+    if (c.quellor) {
+        // The presentation Quellor Mode shows, stored as the display journey stores it.
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        const QString face = c.arguments.value(0).section(QLatin1Char('/'), -1);
+        QuellorModeConfiguration(SaverPresentation::face(face), 0, 1).save(HorvexSettings::sharedDefaults());
+    }
+    QProcess program;
+    program.setProcessEnvironment(desktop.environment(home.path()));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    const QStringList command = c.command.isEmpty() ? QStringList{QStringLiteral(HORVEX_APP_PATH)} + c.arguments
+                                                    : c.command;
+    // taskset hands its process over to the program, so the process measured is the program.
+    program.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), cores} + command);
+    if (!program.waitForStarted()) {
+        f.note = QStringLiteral("could not start");
+        return f;
+    }
+    wait(3);
+    if (c.quellor) {
+        // As a person does it: a click gives the main window the keyboard, then the shortcut.
+        desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540"),
+                         QStringLiteral("click"), QStringLiteral("1")});
+        wait(0.5);
+        desktop.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+a")});
+        wait(1.5);
+        if (!desktop.windowNamed(QStringLiteral("Quellor Mode")))
+            f.note = QStringLiteral("Quellor Mode did not start");
+    }
+    wait(settle);
+    const qint64 pid = program.processId();
+    const std::optional<Sample> before = sample(pid);
+    QElapsedTimer wall;
+    wall.start();
+    wait(seconds);
+    const std::optional<Sample> after = sample(pid);
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    f.rss = rssMegabytes(pid);
+    if (before && after && program.state() == QProcess::Running) {
+        f.cpu = (after->cpuSeconds - before->cpuSeconds) / elapsed * 100.0;
+        f.wakeups = double(after->switches - before->switches) / elapsed;
+        f.ok = true;
+    } else if (f.note.isEmpty()) {
+        f.note = QStringLiteral("the program ended early");
+    }
+    stop(program);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("CPU, wake-ups and memory of the running programs."));
+    parser.addHelpOption();
+    QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Measured time of each case."),
+                                     QStringLiteral("S"), QStringLiteral("30"));
+    QCommandLineOption settleOption(QStringLiteral("settle"), QStringLiteral("Time left to settle before measuring."),
+                                    QStringLiteral("S"), QStringLiteral("5"));
+    QCommandLineOption coresOption(QStringLiteral("cores"), QStringLiteral("Cores the program may use (taskset)."),
+                                   QStringLiteral("LIST"), QStringLiteral("0,1"));
+    parser.addOptions({secondsOption, settleOption, coresOption});
+    parser.addPositionalArgument(QStringLiteral("case"), QStringLiteral("Cases to run (default: all)."));
+    parser.process(app);
+    const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());
+    const double settle = std::max(0.0, parser.value(settleOption).toDouble());
+    const QString cores = parser.value(coresOption);
+
+    for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "xclock", "taskset"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            std::fprintf(stderr, "app-cost: %s is missing (Debian: xvfb, dbus, xdotool, x11-apps, util-linux)\n", tool);
+            return 2;
+        }
+
+    QList<Case> cases = allCases();
+    const QStringList wanted = parser.positionalArguments();
+    if (!wanted.isEmpty()) {
+        QList<Case> chosen;
+        for (const QString& name : wanted) {
+            const auto found = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == name; });
+            if (found == cases.end()) {
+                std::fprintf(stderr, "app-cost: unknown case \"%s\"\n", qPrintable(name));
+                return 2;
+            }
+            chosen << *found;
+        }
+        // The peer is always measured: every ratio is to it.
+        if (!wanted.contains(QStringLiteral("xclock")))
+            chosen.prepend(cases.first());
+        cases = chosen;
+    }
+
+    std::printf("# 1920x1080 Xvfb, cores %s, %.0f s settle, %.0f s measured; ratios to xclock -update 1\n",
+                qPrintable(cores), settle, seconds);
+    std::printf("%-40s %7s %10s %7s | %8s %9s %7s\n", "case", "CPU %", "wakeups/s", "RSS MB", "CPU x", "wakeups x",
+                "RSS x");
+    std::fflush(stdout);
+    std::optional<Figures> peer;
+    for (const Case& c : cases) {
+        const Figures f = measure(c, settle, seconds, cores);
+        if (!peer && c.name == QLatin1String("xclock") && f.ok)
+            peer = f;
+        if (!f.ok) {
+            std::printf("%-40s %s\n", qPrintable(c.what), qPrintable(f.note));
+            std::fflush(stdout);
+            continue;
+        }
+        auto ratio = [](double value, double base) { return base > 0 ? value / base : 0.0; };
+        std::printf("%-40s %7.2f %10.1f %7.0f | %8.1f %9.1f %7.1f%s%s\n", qPrintable(c.what), f.cpu, f.wakeups, f.rss,
+                    peer ? ratio(f.cpu, peer->cpu) : 0.0, peer ? ratio(f.wakeups, peer->wakeups) : 0.0,
+                    peer ? ratio(f.rss, peer->rss) : 0.0, f.note.isEmpty() ? "" : "  ", qPrintable(f.note));
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,83 @@
+// The frame schedule: the wall clock's turns, the steady beat, and a late frame.
+
+#include "Platform/FrameSchedule.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+using namespace horvex;
+
+class tst_FrameSchedule : public QObject {
+    Q_OBJECT
+private slots:
+    void turnsOfTheClock_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("wait");
+        const int second = int(FrameSchedule::Step::second);
+        const int minute = int(FrameSchedule::Step::minute);
+        // Always a hair after the turn, never on it: a timer firing early would draw the old time.
+        QTest::newRow("second, on the turn") << qint64(1'700'000'000'000) << second << 1002;
+        QTest::newRow("second, just before") << qint64(1'700'000'000'999) << second << 3;
+        QTest::newRow("second, mid-way") << qint64(1'700'000'000'250) << second << 752;
+        QTest::newRow("minute, on the turn") << qint64(1'699'999'980'000) << minute << 60'002;
+        QTest::newRow("minute, 17.5 s in") << qint64(1'699'999'997'500) << minute << 42'502;
+        QTest::newRow("minute, just before") << qint64(1'700'000'039'999) << minute << 3;
+        QTest::newRow("before 1970") << qint64(-500) << second << 502;
+    }
+    void turnsOfTheClock()
+    {
+        QFETCH(qint64, msecs);
+        QFETCH(int, step);
+        QFETCH(int, wait);
+        QCOMPARE(FrameSchedule::msecsToNextTurn(msecs, FrameSchedule::Step(step)), wait);
+    }
+
+    void waitsForTheNextTurnOnOneTimer()
+    {
+        FrameSchedule schedule;
+        QCOMPARE(schedule.interval(), -1);
+        schedule.start(FrameSchedule::Step::minute);
+        QVERIFY(schedule.isActive());
+        QVERIFY2(schedule.interval() >= 2 && schedule.interval() <= 60'002, qPrintable(QString::number(schedule.interval())));
+        schedule.start(FrameSchedule::Step::second);
+        QVERIFY2(schedule.interval() >= 2 && schedule.interval() <= 1'002, qPrintable(QString::number(schedule.interval())));
+        schedule.stop();
+        QCOMPARE(schedule.interval(), -1);
+        QSignalSpy ticks(&schedule, &FrameSchedule::tick);
+        QTest::qWait(1100);
+        QCOMPARE(ticks.count(), 0);
+    }
+
+    void beatsAndKeepsBeating()
+    {
+        FrameSchedule schedule;
+        QSignalSpy ticks(&schedule, &FrameSchedule::tick);
+        schedule.start(FrameSchedule::Step::beat);
+        QVERIFY(schedule.interval() >= 1 && schedule.interval() <= 34); // 1/30 s to the next whole ms
+        QTRY_VERIFY(ticks.count() >= 3);
+        QVERIFY(schedule.isActive()); // armed again before each tick
+    }
+
+    void aLateFrameDoesNotWaitForTheNextBeat()
+    {
+        FrameSchedule schedule;
+        int ticks = 0;
+        int remainingAfterSlowFrame = -2;
+        connect(&schedule, &FrameSchedule::tick, this, [&] {
+            if (++ticks == 1) {
+                QThread::msleep(60); // a frame that takes longer than a beat
+                remainingAfterSlowFrame = schedule.remaining();
+            }
+        });
+        schedule.start(FrameSchedule::Step::beat);
+        QTRY_VERIFY(ticks >= 2);
+        // The next frame was due the moment the slow one was done, not a beat after it.
+        QCOMPARE(remainingAfterSlowFrame, 0);
+    }
+};
+
+QTEST_MAIN(tst_FrameSchedule)
+#include "tst_FrameSchedule.moc"
