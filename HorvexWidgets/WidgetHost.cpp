@@ -4,10 +4,18 @@
 #include "WidgetConfigurationDialog.h"
 #include "WidgetWindow.h"
 
+#include "Platform/RuntimeDirectory.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -15,15 +23,178 @@
 #include <QScreen>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cstdio>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace horvex {
 
 Q_LOGGING_CATEGORY(widgetHostLog, "horvex.widgets.host")
 
-WidgetHost::WidgetHost(QString placementsPath, QObject* parent) : QObject(parent), m_path(std::move(placementsPath)) {}
+namespace {
+
+// Past the cap, --add and the menu are refused with this many widgets placed.
+constexpr int handOverTimeoutMs = 5000;
+// A request line is short ("add ExtraLargeUtilityWidget"); more is not ours.
+constexpr qint64 maximumRequestBytes = 256;
+// The last try at the lock when the host ends may wait: nothing is drawn any more.
+constexpr int exitLockWaitMs = 5000;
+
+// The user at the other end of a local socket; -1 when it cannot be told.
+qint64 peerUser(const QLocalSocket& socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1;
+    return qint64(credentials.uid);
+}
+
+bool isOwnPeer(const QLocalSocket& socket) { return peerUser(socket) == qint64(::geteuid()); }
+
+QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
+
+} // namespace
+
+WidgetHost::WidgetHost(QString placementsPath, QObject* parent) : QObject(parent), m_path(std::move(placementsPath))
+{
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryIntervalMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] { flush(); });
+    connect(&m_server, &QLocalServer::newConnection, this, &WidgetHost::answer);
+}
 
 WidgetHost::~WidgetHost()
 {
+    if (!flush(exitLockWaitMs))
+        std::fprintf(stderr, "horvex-widgets: %lld widget changes could not be written to %s\n",
+                     static_cast<long long>(m_pending.size()), qPrintable(m_path));
     qDeleteAll(m_windows);
+}
+
+QString WidgetHost::channelPath(const QString& placementsPath)
+{
+    const QString folder = RuntimeDirectory::path();
+    if (folder.isEmpty())
+        return {};
+    // One host per configuration folder and display: two sessions of one user
+    // share the runtime folder but each shows its own widgets.
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    const QByteArray key = QFileInfo(placementsPath).absoluteFilePath().toUtf8() + '\n' + display.toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/rarirad-erud-widgets-") + QString::fromLatin1(hash);
+}
+
+bool WidgetHost::listen()
+{
+    const QString name = channelPath(m_path);
+    if (name.isEmpty()) {
+        qCWarning(widgetHostLog, "no private runtime folder: a later --add finds this host on the session bus only");
+        return true;
+    }
+    if (RuntimeDirectory::holdsOwn(name, RuntimeDirectory::EntryKind::socket)) {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(1000) && isOwnPeer(probe))
+            return false;
+        QLocalServer::removeServer(name);  // left by a host that ended
+    } else if (!RuntimeDirectory::clearForeign(name, RuntimeDirectory::EntryKind::socket)) {
+        qCWarning(widgetHostLog, "cannot clear %s", qUtf8Printable(name));
+        return true;
+    }
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server.listen(name))
+        qCWarning(widgetHostLog, "cannot listen on %s: %s", qUtf8Printable(name), qUtf8Printable(m_server.errorString()));
+    return true;
+}
+
+void WidgetHost::answer()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The folder is this user's alone; the peer is checked all the same.
+        if (!isOwnPeer(*socket)) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > maximumRequestBytes)
+                    socket->abort();
+                return;
+            }
+            const QString request = QString::fromUtf8(socket->readLine(maximumRequestBytes)).trimmed();
+            QByteArray reply;
+            if (request.startsWith(QLatin1String("add "))) {
+                const QString kind = request.mid(4);
+                const AddOutcome outcome = addWidget(kind);
+                reply = outcome == AddOutcome::added ? QByteArray("added")
+                                                     : "refused " + refusal(outcome, kind).toUtf8();
+            } else {
+                reply = "refused unknown request";
+            }
+            socket->write(reply + '\n');
+            socket->disconnectFromServer();
+        });
+    }
+}
+
+bool WidgetHost::handOver(const QString& kind, QString* message)
+{
+    const QString name = channelPath();
+    if (!name.isEmpty() && RuntimeDirectory::holdsOwn(name, RuntimeDirectory::EntryKind::socket)) {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        if (socket.waitForConnected(handOverTimeoutMs) && isOwnPeer(socket)) {
+            socket.write("add " + kind.toUtf8() + '\n');
+            QElapsedTimer timer;
+            timer.start();
+            while (!socket.canReadLine() && timer.elapsed() < handOverTimeoutMs
+                   && socket.state() == QLocalSocket::ConnectedState)
+                socket.waitForReadyRead(int(handOverTimeoutMs - timer.elapsed()));
+            const QString reply = QString::fromUtf8(socket.readLine(maximumRequestBytes * 4)).trimmed();
+            if (reply == QLatin1String("added"))
+                return true;
+            if (message)
+                *message = reply.startsWith(QLatin1String("refused "))
+                               ? reply.mid(8)
+                               : QStringLiteral("the running widget host did not answer");
+            return false;
+        }
+    }
+    auto bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusInterface running(serviceName(), objectPath(), QStringLiteral("com.tarnwick.horvex.Widgets"), bus);
+        const QDBusReply<bool> reply = running.call(QStringLiteral("AddWidget"), kind);
+        if (reply.isValid() && reply.value())
+            return true;
+        if (message)
+            *message = reply.isValid() ? refusal(AddOutcome::full, kind)
+                                       : QStringLiteral("the running widget host did not answer: %1").arg(reply.error().message());
+        return false;
+    }
+    if (message)
+        *message = QStringLiteral("the running widget host cannot be reached");
+    return false;
+}
+
+void WidgetHost::tell(const QString& notice)
+{
+    m_notices.append(notice);
+    std::fprintf(stderr, "horvex-widgets: %s\n", qPrintable(notice));
+    if (!m_noticeBox) {
+        m_noticeBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Rarirad Erud Widgets"), QString(),
+                                      QMessageBox::Ok);
+        m_noticeBox->setObjectName(QStringLiteral("widget-host-notice"));
+        m_noticeBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_noticeBox->setWindowModality(Qt::NonModal);
+    }
+    m_noticeBox->setText(m_notices.join(QStringLiteral("\n\n")));
+    m_noticeBox->show();
 }
 
 bool WidgetHost::start()
@@ -34,14 +205,42 @@ bool WidgetHost::start()
             qCWarning(widgetHostLog, "another widget host already runs on this session");
             return false;
         }
-        bus.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots);
-        bus.connect(QString(), WidgetCenter::objectPath(), WidgetCenter::interfaceName(),
-                    QStringLiteral("reloadAllTimelines"), this, SLOT(reloadAllTimelines()));
     } else {
         qCWarning(widgetHostLog, "no session bus: widgets renew on their own timelines only");
     }
-    for (const WidgetPlacement& p : WidgetPlacements::load(m_path))
-        addWindow(p);
+    if (!listen()) {
+        if (bus.isConnected())
+            bus.unregisterService(serviceName());
+        return false;
+    }
+    if (bus.isConnected()) {
+        bus.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots);
+        bus.connect(QString(), WidgetCenter::objectPath(), WidgetCenter::interfaceName(),
+                    QStringLiteral("reloadAllTimelines"), this, SLOT(reloadAllTimelines()));
+    }
+
+    const WidgetPlacements::Contents stored = WidgetPlacements::read(m_path);
+    if (stored.state == WidgetPlacements::FileState::damaged) {
+        const WidgetPlacements::Result kept = WidgetPlacements::apply({}, exitLockWaitMs, m_path);
+        tell(kept.keptAside.isEmpty()
+                 ? QStringLiteral("Your placed widgets could not be read: %1 is damaged. It is left as it is.").arg(m_path)
+                 : QStringLiteral("Your placed widgets could not be read: %1 was damaged. It was kept as %2; "
+                                  "the desktop starts without widgets.")
+                       .arg(m_path, kept.keptAside));
+    } else if (stored.state == WidgetPlacements::FileState::unreadable) {
+        tell(QStringLiteral("Your placed widgets could not be read: %1 cannot be opened. It is left as it is, "
+                            "and widgets placed now are not kept.")
+                 .arg(m_path));
+    }
+    const qsizetype shown = std::min<qsizetype>(stored.placements.size(), WidgetPlacements::maximumCount);
+    for (qsizetype i = 0; i < shown; ++i)
+        addWindow(stored.placements.at(i));
+    if (stored.placements.size() > shown)
+        tell(QStringLiteral("%1 lists %2 widgets; the first %3 are shown, the most one desktop holds. "
+                            "The others stay in the file.")
+                 .arg(fileName(m_path))
+                 .arg(stored.placements.size())
+                 .arg(WidgetPlacements::maximumCount));
     return true;
 }
 
@@ -78,10 +277,19 @@ WidgetWindow* WidgetHost::addWindow(const WidgetPlacement& placement)
 
     auto* w = new WidgetWindow(p);
     connect(w, &WidgetWindow::linkActivated, this, &WidgetHost::openLink);
-    connect(w, &WidgetWindow::moved, this, [this] { save(); });
+    connect(w, &WidgetWindow::moved, this, [this](const QString& id, QPoint position) {
+        WidgetPlacement moved;
+        moved.id = id;
+        moved.position = position;
+        record({WidgetPlacements::Change::Kind::move, moved});
+    });
     connect(w, &WidgetWindow::editRequested, this, &WidgetHost::editWidget);
     connect(w, &WidgetWindow::removeRequested, this, &WidgetHost::removeWidget);
-    connect(w, &WidgetWindow::addRequested, this, &WidgetHost::AddWidget);
+    connect(w, &WidgetWindow::addRequested, this, [this](const QString& kind) {
+        const AddOutcome outcome = addWidget(kind);
+        if (outcome != AddOutcome::added)
+            tell(refusal(outcome, kind));
+    });
     connect(w, &WidgetWindow::quitRequested, qApp, &QCoreApplication::quit);
     m_windows.append(w);
     w->showOnDesktop();
@@ -96,10 +304,31 @@ QPoint WidgetHost::freePosition() const
     return origin + QPoint(40 + 28 * (n % 12), 40 + 28 * (n % 12));
 }
 
-void WidgetHost::save() const
+void WidgetHost::record(WidgetPlacements::Change change)
 {
-    if (!WidgetPlacements::save(placements(), m_path))
-        qCWarning(widgetHostLog, "could not write %s", qUtf8Printable(m_path));
+    m_pending.append(std::move(change));
+    flush();
+}
+
+bool WidgetHost::flush(int waitMs)
+{
+    if (m_pending.isEmpty())
+        return true;
+    const WidgetPlacements::Result result = WidgetPlacements::apply(m_pending, waitMs, m_path);
+    if (result.outcome == WidgetPlacements::Outcome::written) {
+        m_pending.clear();
+        m_failureTold = false;
+        if (!result.keptAside.isEmpty())
+            tell(QStringLiteral("%1 was damaged. It was kept as %2.").arg(m_path, result.keptAside));
+        return true;
+    }
+    // Kept, and tried again shortly; a file that cannot be written is said once.
+    if (result.outcome == WidgetPlacements::Outcome::failed && !m_failureTold) {
+        m_failureTold = true;
+        tell(QStringLiteral("Your widgets could not be saved to %1. The change is kept and tried again.").arg(m_path));
+    }
+    m_retry.start(result.outcome == WidgetPlacements::Outcome::busy ? retryIntervalMs : 20 * retryIntervalMs);
+    return false;
 }
 
 void WidgetHost::reloadAllTimelines()
@@ -108,15 +337,29 @@ void WidgetHost::reloadAllTimelines()
         w->reloadTimeline();
 }
 
-bool WidgetHost::AddWidget(const QString& kind)
+QString WidgetHost::refusal(AddOutcome outcome, const QString& kind)
 {
-    const auto placement = WidgetPlacement::make(kind, freePosition());
-    if (!placement)
-        return false;
-    addWindow(*placement);
-    save();
-    return true;
+    if (outcome == AddOutcome::unknownKind)
+        return QStringLiteral("unknown widget kind \"%1\"").arg(kind);
+    if (outcome == AddOutcome::full)
+        return QStringLiteral("the desktop already holds %1 widgets, the most it holds; remove one first")
+            .arg(WidgetPlacements::maximumCount);
+    return {};
 }
+
+WidgetHost::AddOutcome WidgetHost::addWidget(const QString& kind)
+{
+    if (!HorvexWidgetsBundle::widget(kind))
+        return AddOutcome::unknownKind;
+    if (m_windows.size() >= WidgetPlacements::maximumCount)
+        return AddOutcome::full;
+    const auto placement = WidgetPlacement::make(kind, freePosition());
+    addWindow(*placement);
+    record({WidgetPlacements::Change::Kind::add, *placement});
+    return AddOutcome::added;
+}
+
+bool WidgetHost::AddWidget(const QString& kind) { return addWidget(kind) == AddOutcome::added; }
 
 void WidgetHost::removeWidget(const QString& id)
 {
@@ -125,7 +368,9 @@ void WidgetHost::removeWidget(const QString& id)
         return;
     m_windows.removeOne(w);
     w->deleteLater();
-    save();
+    WidgetPlacement gone;
+    gone.id = id;
+    record({WidgetPlacements::Change::Kind::remove, gone});
 }
 
 void WidgetHost::editWidget(const QString& id)
@@ -140,7 +385,7 @@ void WidgetHost::editWidget(const QString& id)
     p.configuration = dialog.configuration();
     p.position = w->pos();
     w->setPlacement(p);
-    save();
+    record({WidgetPlacements::Change::Kind::configure, p});
 }
 
 QString WidgetHost::applicationPath()

@@ -1,5 +1,6 @@
 #include "WidgetPlacements.h"
 
+#include "Platform/DamagedFile.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/WholeFile.h"
 
@@ -9,7 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <limits>
+#include <QJsonParseError>
+#include <QLockFile>
 #include <QUuid>
 
 namespace horvex {
@@ -22,19 +24,6 @@ std::optional<QString> value(const QMap<QString, QString>& map, const char* key)
     if (!map.contains(k))
         return std::nullopt;
     return map.value(k);
-}
-
-bool fileIsDamaged(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
-    if (bytes.trimmed().isEmpty())
-        return false;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    return error.error != QJsonParseError::NoError || !doc.isObject();
 }
 
 } // namespace
@@ -87,22 +76,113 @@ std::optional<WidgetPlacement> WidgetPlacement::make(const QString& kind, QPoint
 
 namespace WidgetPlacements {
 
+namespace {
+
+const QString widgetsMember = QStringLiteral("widgets");
+const QString versionMember = QStringLiteral("version");
+const QString idMember = QStringLiteral("id");
+const QString configurationMember = QStringLiteral("configuration");
+// A write takes milliseconds; a lock this old belongs to a process that hung.
+// (A lock whose owner has died is broken at once: QLockFile checks the owner's pid.)
+constexpr int staleLockMs = 10000;
+// Far past what 64 widgets, or thousands, take; a file larger than this is not a list of ours.
+constexpr qint64 maximumFileBytes = 16 * 1024 * 1024;
+
+struct Stored {
+    QJsonObject root;  // the whole file, with what this version does not know
+    FileState state = FileState::absent;
+};
+
+Stored readStored(const QString& path)
+{
+    // Only a regular file is read: a pipe at the name would hold the host up for good.
+    const WholeFile::ReadResult file = WholeFile::read(path, maximumFileBytes);
+    switch (file.state) {
+    case WholeFile::ReadState::absent:
+        return {{}, FileState::absent};
+    case WholeFile::ReadState::unreadable:
+    case WholeFile::ReadState::notRegular:
+        return {{}, FileState::unreadable};
+    case WholeFile::ReadState::tooLarge:
+        return {{}, FileState::damaged};
+    case WholeFile::ReadState::read:
+        break;
+    }
+    if (file.bytes.trimmed().isEmpty())
+        return {{}, FileState::absent};
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return {{}, FileState::damaged};
+    const QJsonObject root = doc.object();
+    if (root.contains(widgetsMember) && !root.value(widgetsMember).isArray())
+        return {{}, FileState::damaged};
+    return {root, FileState::readable};
+}
+
+QJsonObject entryFor(const WidgetPlacement& p)
+{
+    QJsonObject c;
+    for (auto it = p.configuration.begin(); it != p.configuration.end(); ++it)
+        c.insert(it.key(), it.value());
+    return QJsonObject{{idMember, p.id},
+                       {QStringLiteral("kind"), p.kind},
+                       {QStringLiteral("x"), p.position.x()},
+                       {QStringLiteral("y"), p.position.y()},
+                       {configurationMember, c}};
+}
+
+bool isEntryOf(const QJsonValue& entry, const QString& id)
+{
+    return entry.isObject() && entry.toObject().value(idMember).toString() == id && !id.isEmpty();
+}
+
+// Changes only what the change names: every other member of the entry, and
+// every other entry, stays as stored.
+void applyChange(QJsonArray& entries, const Change& change)
+{
+    const WidgetPlacement& p = change.placement;
+    if (change.kind == Change::Kind::add) {
+        entries.append(entryFor(p));
+        return;
+    }
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        if (!isEntryOf(entries.at(i), p.id))
+            continue;
+        if (change.kind == Change::Kind::remove) {
+            entries.removeAt(i);
+            continue;
+        }
+        QJsonObject entry = entries.at(i).toObject();
+        if (change.kind == Change::Kind::move) {
+            entry.insert(QStringLiteral("x"), p.position.x());
+            entry.insert(QStringLiteral("y"), p.position.y());
+        } else {
+            QJsonObject c = entry.value(configurationMember).toObject();
+            for (auto it = p.configuration.begin(); it != p.configuration.end(); ++it)
+                c.insert(it.key(), it.value());
+            entry.insert(configurationMember, c);
+        }
+        entries.replace(i, entry);
+    }
+}
+
+} // namespace
+
 QString filePath()
 {
     return DefaultsStore::directoryPath() + QStringLiteral("/widgets.json");
 }
 
-QList<WidgetPlacement> load(const QString& path)
+Contents read(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
-    QList<WidgetPlacement> list;
-    for (const QJsonValue& v : root.value(QStringLiteral("widgets")).toArray()) {
+    const Stored stored = readStored(path);
+    Contents contents;
+    contents.state = stored.state;
+    for (const QJsonValue& v : stored.root.value(widgetsMember).toArray()) {
         const QJsonObject o = v.toObject();
         WidgetPlacement p;
-        p.id = o.value(QStringLiteral("id")).toString();
+        p.id = o.value(idMember).toString();
         p.kind = o.value(QStringLiteral("kind")).toString();
         if (p.id.isEmpty() || !HorvexWidgetsBundle::widget(p.kind))
             continue;
@@ -110,44 +190,49 @@ QList<WidgetPlacement> load(const QString& path)
         const double y = o.value(QStringLiteral("y")).toDouble();
         // Anything beyond any screen is brought back to the origin.
         p.position = QPoint(std::abs(x) < 1e6 ? int(x) : 0, std::abs(y) < 1e6 ? int(y) : 0);
-        const QJsonObject c = o.value(QStringLiteral("configuration")).toObject();
+        const QJsonObject c = o.value(configurationMember).toObject();
         for (auto it = c.begin(); it != c.end(); ++it)
             if (it.value().isString())
                 p.configuration.insert(it.key(), it.value().toString());
-        list.append(p);
+        contents.placements.append(p);
     }
-    return list;
+    return contents;
 }
 
-bool save(const QList<WidgetPlacement>& placements, const QString& path)
+Result apply(const QList<Change>& changes, int waitMs, const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // A file that is there but cannot be read may hold every widget the user placed: it is
-    // never replaced by what this host happens to know.
-    if (WholeFile::read(path, std::numeric_limits<qint64>::max()).state == WholeFile::ReadState::unreadable) {
-        qWarning("Rarirad Erud: %s cannot be read; it is left as it is and the widgets are not saved",
-                 qPrintable(path));
-        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return {};
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(staleLockMs);
+    if (!lock.tryLock(waitMs))
+        return {lock.error() == QLockFile::LockFailedError ? Outcome::busy : Outcome::failed, {}};
+
+    Result result;
+    Stored stored = readStored(path);
+    if (stored.state == FileState::unreadable)
+        return result;
+    if (stored.state == FileState::damaged) {
+        result.keptAside = keepDamagedFileAside(path);
+        if (result.keptAside.isEmpty())
+            return result;
+        stored = {};
     }
-    if (fileIsDamaged(path)) {
-        QString aside = path + QStringLiteral(".corrupt");
-        for (int n = 1; QFile::exists(aside); ++n)
-            aside = path + QStringLiteral(".corrupt.%1").arg(n);
-        QFile::copy(path, aside);
+    if (changes.isEmpty()) {
+        result.outcome = Outcome::written;
+        return result;
     }
-    QJsonArray array;
-    for (const WidgetPlacement& p : placements) {
-        QJsonObject c;
-        for (auto it = p.configuration.begin(); it != p.configuration.end(); ++it)
-            c.insert(it.key(), it.value());
-        array.append(QJsonObject{{QStringLiteral("id"), p.id},
-                                 {QStringLiteral("kind"), p.kind},
-                                 {QStringLiteral("x"), p.position.x()},
-                                 {QStringLiteral("y"), p.position.y()},
-                                 {QStringLiteral("configuration"), c}});
-    }
-    return WholeFile::write(path, QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("widgets"), array}})
-                                      .toJson(QJsonDocument::Indented));
+    QJsonObject root = stored.root;
+    QJsonArray entries = root.value(widgetsMember).toArray();
+    for (const Change& change : changes)
+        applyChange(entries, change);
+    root.insert(widgetsMember, entries);
+    // A newer version's number stays: its entries are all still there.
+    if (!root.contains(versionMember))
+        root.insert(versionMember, 1);
+    if (WholeFile::write(path, QJsonDocument(root).toJson(QJsonDocument::Indented)))
+        result.outcome = Outcome::written;
+    return result;
 }
 
 } // namespace WidgetPlacements

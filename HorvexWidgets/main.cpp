@@ -10,9 +10,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -159,16 +156,23 @@ int main(int argc, char** argv)
     WidgetHost host;
     if (!host.start()) {
         // One host per session: hand the new widget to the one that runs.
-        if (addKind.isEmpty())
+        if (addKind.isEmpty()) {
+            std::fprintf(stderr, "horvex-widgets: a widget host already runs for this session\n");
             return 0;
-        QDBusInterface running(WidgetHost::serviceName(), WidgetHost::objectPath(),
-                               QStringLiteral("com.tarnwick.horvex.Widgets"));
-        const QDBusReply<bool> reply = running.call(QStringLiteral("AddWidget"), addKind);
-        return reply.isValid() && reply.value() ? 0 : 1;
+        }
+        QString why;
+        if (WidgetHost::handOver(addKind, &why))
+            return 0;
+        std::fprintf(stderr, "horvex-widgets: the widget was not added: %s\n", qPrintable(why));
+        return 1;
     }
-    if (!addKind.isEmpty())
-        host.AddWidget(addKind);
-    if (host.windows().isEmpty())
+    if (!addKind.isEmpty()) {
+        const WidgetHost::AddOutcome outcome = host.addWidget(addKind);
+        if (outcome != WidgetHost::AddOutcome::added)
+            std::fprintf(stderr, "horvex-widgets: the widget was not added: %s\n",
+                         qPrintable(WidgetHost::refusal(outcome, addKind)));
+    }
+    if (host.windows().isEmpty() && host.notices().isEmpty())
         std::fprintf(stderr, "horvex-widgets: no widgets placed yet; add one with --add CompactWidget "
                              "(--list shows every kind)\n");
     // A logout or Ctrl+C ends the host through its event loop, as Quit does.

@@ -152,10 +152,11 @@ int main(int argc, char** argv)
         std::printf("\nidle: %s not found (build horvex-widgets or pass --host)\n", qPrintable(host));
         return 0;
     }
-    QList<WidgetPlacement> four;
+    QList<WidgetPlacements::Change> four;
     for (const char* kind : {"CompactWidget", "StandardWidget", "CompactUtilityWidget", "ShowcaseUtilityWidget"})
-        four.append(*WidgetPlacement::make(QString::fromLatin1(kind), QPoint(40 + 400 * int(four.size()), 40)));
-    WidgetPlacements::save(four);
+        four.append({WidgetPlacements::Change::Kind::add,
+                     *WidgetPlacement::make(QString::fromLatin1(kind), QPoint(40 + 400 * int(four.size()), 40))});
+    WidgetPlacements::apply(four, 1000);
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());

@@ -55,17 +55,11 @@ DisplayConfigurationSyncController::DisplayConfigurationSyncController(
             // The adopted copy is in effect all the same.
         }
     } else {
-        if (local.configuration) {
+        // The cloud copy is missing, unreadable or older. It stays as it is until
+        // the user's next save: pushing this computer's copy now could overwrite
+        // what another machine is about to deliver, and nobody asked for a save.
+        if (local.configuration)
             m_configuration = *local.configuration;
-            // The cloud copy is missing, unreadable or older: bring it up to date,
-            // unless it belongs to a newer version.
-            if (m_cloudStore && !remote.newerSchema) {
-                try {
-                    m_cloudStore->set(m_configuration.encode(), storageKey());
-                } catch (...) {
-                }
-            }
-        }
         if (remote.newerSchema)
             m_status = DisplaySyncStatus::newerVersionKept;
     }

@@ -91,9 +91,9 @@ enum class DisplayExternalChangeResult { accepted, ignoredUnrelated, ignoredInva
 //
 // Start-up: the cloud copy is adopted when it is at least as new as the local
 // copy (a tie goes to the cloud) and written into the local store; otherwise
-// the local copy is used and, being newer, pushed to the cloud store. Saving
-// stamps the configuration with the clock, normalises it and writes both
-// stores. A change announced by the cloud store is adopted only when strictly
+// the local copy is used and the cloud copy is left as it is. Start-up never
+// writes to the cloud store: only a save does. Saving stamps the configuration
+// with the clock, normalises it and writes both stores. A change announced by the cloud store is adopted only when strictly
 // newer than the configuration in effect.
 //
 // A copy that is missing, unreadable or of an unknown shape counts as absent.

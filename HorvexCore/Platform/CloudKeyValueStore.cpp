@@ -1,6 +1,8 @@
 #include "Platform/CloudKeyValueStore.h"
 
+#include "Platform/DamagedFile.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/RuntimeDirectory.h"
 #include "Platform/WholeFile.h"
 
 #include <QCryptographicHash>
@@ -157,9 +159,14 @@ QString CloudKeyValueStore::filePath() const { return m_folder + QLatin1Char('/'
 QString CloudKeyValueStore::lockPath() const
 {
     // Shared by this machine's processes only: a lock in the synced folder
-    // would travel to other machines and block them.
+    // would travel to other machines and block them. It lives in this user's
+    // private runtime folder, where no other user can plant a file under the
+    // name; without one, in this user's configuration folder.
+    QString folder = RuntimeDirectory::path();
+    if (folder.isEmpty())
+        folder = DefaultsStore::directoryPath();
     const QByteArray hash = QCryptographicHash::hash(m_folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QDir::tempPath() + QStringLiteral("/rarirad-erud-cloud-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
+    return folder + QStringLiteral("/rarirad-erud-cloud-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
 }
 
 void CloudKeyValueStore::watchFile()
@@ -170,24 +177,30 @@ void CloudKeyValueStore::watchFile()
         m_watcher.addPath(filePath());
 }
 
-std::optional<QJsonObject> CloudKeyValueStore::readFile() const
+CloudKeyValueStore::FileContents CloudKeyValueStore::readContents() const
 {
-    QFile file(filePath());
-    if (!file.exists())
-        return QJsonObject();
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileSize)
-        return std::nullopt;
-    const QByteArray bytes = file.read(maximumFileSize + 1);
-    if (bytes.size() > maximumFileSize)
-        return std::nullopt;
-    if (bytes.trimmed().isEmpty())
-        return std::nullopt;  // a file being written in place starts empty
+    const WholeFile::ReadResult file = WholeFile::read(filePath(), maximumFileSize);
+    switch (file.state) {
+    case WholeFile::ReadState::absent:
+        return {QJsonObject(), FileState::absent};
+    case WholeFile::ReadState::unreadable:
+    case WholeFile::ReadState::notRegular:  // a pipe at the name is never opened for reading
+        return {std::nullopt, FileState::unreadable};
+    case WholeFile::ReadState::tooLarge:
+        return {std::nullopt, FileState::damaged};
+    case WholeFile::ReadState::read:
+        break;
+    }
+    if (file.bytes.trimmed().isEmpty())
+        return {std::nullopt, FileState::empty};  // a file being written in place starts empty
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
+        return {std::nullopt, FileState::damaged};
+    return {document.object(), FileState::good};
 }
+
+std::optional<QJsonObject> CloudKeyValueStore::readFile() const { return readContents().object; }
 
 std::optional<QByteArray> CloudKeyValueStore::data(const QString& key) const
 {
@@ -203,13 +216,27 @@ bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonVal
     m_lastWriteSucceeded = false;
     if (!QFileInfo(m_folder).isDir())
         return false;
-    QLockFile lock(lockPath());
+    const QString lockName = lockPath();
+    // Our lock is a plain file of ours; anything else at the name was not made
+    // by this program and is no reason to wait.
+    if (!RuntimeDirectory::clearForeign(lockName, RuntimeDirectory::EntryKind::file))
+        return false;
+    QLockFile lock(lockName);
     lock.setStaleLockTime(staleLockMs);
     if (!lock.tryLock(lockWaitMs))
         return false;
 
     // What others wrote since our last look is kept, and still announced.
-    const std::optional<QJsonObject> stored = readFile();
+    const FileContents contents = readContents();
+    // A file that exists but cannot be opened may hold another machine's keys:
+    // it is not replaced by ours.
+    if (contents.state == FileState::unreadable)
+        return false;
+    // One that is torn, not an object or too large is kept aside before this
+    // store writes what it knows, so keys only that file held can be recovered.
+    if (contents.state == FileState::damaged && keepDamagedFileAside(filePath()).isEmpty())
+        return false;
+    const std::optional<QJsonObject>& stored = contents.object;
     QJsonObject object = stored.value_or(m_known);
     const QStringList othersChanged = stored ? changedKeys(m_known, *stored) : QStringList();
     if (value)

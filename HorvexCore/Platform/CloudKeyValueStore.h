@@ -24,7 +24,8 @@ namespace horvex {
 // stored as {"data": "<base64>"}.
 //
 // Writing: a read-modify-write of the whole file under a lock that processes of
-// this machine share (kept in the runtime folder, not in the synced one), written
+// this machine share (kept in this user's private runtime folder, not in the
+// synced one, and not in the shared temporary folder), written
 // atomically with QSaveFile (a temporary file in the folder renamed over the
 // old one), so a reader here or on another machine sees either the old file or
 // the new one. A writer killed in the middle leaves the old file in place.
@@ -32,7 +33,10 @@ namespace horvex {
 // Reading never fails: a missing file is empty; a file that is torn or not a
 // JSON object (a sync tool or share that writes in place, mid-transfer) reads
 // as the last good contents this store saw. Files larger than `maximumFileSize`
-// are treated the same way.
+// are treated the same way. A write over such a file first keeps it aside as
+// "rarirad-erud.cloud.json.corrupt" (or ".corrupt.N"), so keys that only it
+// held are not lost; a file that exists but cannot be opened is never written
+// over (the write fails).
 //
 // Changes made elsewhere (another process, another machine through the sync
 // tool) are announced by `didChangeExternally` with the keys whose values
@@ -84,17 +88,25 @@ public:
     // Looks at the folder now instead of waiting for the watcher.
     void checkForChanges();
 
+    // The lock that this machine's writers of the folder share.
+    QString lockPath() const;
+
 signals:
     // Keys whose values another writer changed, added or removed.
     void didChangeExternally(const QStringList& changedKeys);
 
 private:
+    enum class FileState { absent, good, empty, damaged, unreadable };
+    struct FileContents {
+        std::optional<QJsonObject> object;  // nothing unless absent or good
+        FileState state;
+    };
+    FileContents readContents() const;
     // The file as it stands, or nothing when it is torn, not an object or too large.
     std::optional<QJsonObject> readFile() const;
     bool change(const QString& key, const std::optional<QJsonValue>& value);
     void scheduleCheck();
     void watchFile();
-    QString lockPath() const;
 
     QString m_folder;
     QJsonObject m_known;      // the last good contents seen (read or written here)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -391,6 +392,48 @@ private slots:
                    QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().size() == 3;
         }());
         QCOMPARE(m_host->state(), QProcess::Running);
+    }
+
+    // A session without a bus: a later --add still reaches the running host
+    // (through its socket) instead of starting a second host that shows every
+    // widget twice.
+    void withoutASessionBusAddReachesTheRunningHost()
+    {
+        m_extraEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
+        launchHost();
+        QProcess second;
+        second.setProcessEnvironment(appEnvironment());
+        second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
+        QVERIFY2(second.waitForFinished(10000), "the second start stayed on as a host of its own");
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), 8000);
+        const QStringList clocks = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
+                                       .split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(clocks.size(), 1);
+        QFile f(placementsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().size(), 3);
+        QCOMPARE(m_host->state(), QProcess::Running);
+    }
+
+    // A damaged file is told in a window of the host, naming where it was kept.
+    void aDamagedFileIsToldInAWindow()
+    {
+        QFile f(placementsPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{\"version\": 1, \"widgets\": [{\"id\": \"clock-1\", \"kin");
+        f.close();
+        m_host = std::make_unique<QProcess>();
+        m_host->setProcessEnvironment(appEnvironment());
+        m_host->start(QStringLiteral(HORVEX_WIDGETS_PATH), {});
+        QVERIFY(m_host->waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Rarirad Erud Widgets")).isEmpty(), 15000);
+        const QString aside = placementsPath() + QStringLiteral(".corrupt");
+        QVERIFY(QFileInfo::exists(aside));
+        QString said;
+        QTRY_VERIFY((said += QString::fromUtf8(m_host->readAllStandardError())).contains(aside));
+        QVERIFY(windowNamed(QStringLiteral("Compact Clock")).isEmpty());
     }
 };
 

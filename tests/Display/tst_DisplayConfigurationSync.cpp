@@ -115,25 +115,26 @@ private slots:
         QTest::addColumn<QString>("preset");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("localRewritten");
-        QTest::addColumn<bool>("cloudRewritten");
         QTest::newRow("equal stamps: the cloud wins") << record("coast", at(0)) << record("world", at(0)) << "world"
-                                                      << int(Status::updatedFromICloud) << true << false;
+                                                      << int(Status::updatedFromICloud) << true;
         QTest::newRow("cloud newer") << record("coast", at(0)) << record("world", at(5)) << "world"
-                                     << int(Status::updatedFromICloud) << true << false;
-        QTest::newRow("local newer: pushed to the cloud") << record("coast", at(5)) << record("world", at(0)) << "coast"
-                                                          << int(Status::usingLocalFallback) << false << true;
-        QTest::newRow("cloud absent: local pushed") << record("coast", at(5)) << QByteArray() << "coast"
-                                                    << int(Status::usingLocalFallback) << false << true;
-        QTest::newRow("cloud undecodable: local pushed over it") << record("coast", at(5)) << QByteArray("{\"presetID\":")
-                                                                 << "coast" << int(Status::usingLocalFallback) << false << true;
+                                     << int(Status::updatedFromICloud) << true;
+        // Start-up writes nothing to the cloud: what another machine is about to
+        // deliver is not overwritten before the user saves.
+        QTest::newRow("local newer: the cloud copy stays") << record("coast", at(5)) << record("world", at(0)) << "coast"
+                                                           << int(Status::usingLocalFallback) << false;
+        QTest::newRow("cloud absent: nothing pushed") << record("coast", at(5)) << QByteArray() << "coast"
+                                                      << int(Status::usingLocalFallback) << false;
+        QTest::newRow("cloud undecodable: left as it is") << record("coast", at(5)) << QByteArray("{\"presetID\":")
+                                                          << "coast" << int(Status::usingLocalFallback) << false;
         QTest::newRow("local absent") << QByteArray() << record("world", at(0)) << "world" << int(Status::updatedFromICloud)
-                                      << true << false;
+                                      << true;
         QTest::newRow("local unreadable") << QByteArray("\x01\x02") << record("world", at(-500)) << "world"
-                                          << int(Status::updatedFromICloud) << true << false;
+                                          << int(Status::updatedFromICloud) << true;
         QTest::newRow("cloud of a newer schema is kept") << record("coast", at(0)) << record("world", at(9), 4) << "coast"
-                                                         << int(Status::newerVersionKept) << false << false;
+                                                         << int(Status::newerVersionKept) << false;
         QTest::newRow("newer schema and no local copy") << QByteArray() << record("world", at(9), 4) << "now"
-                                                        << int(Status::newerVersionKept) << false << false;
+                                                        << int(Status::newerVersionKept) << false;
     }
     void startUpChoice()
     {
@@ -142,7 +143,6 @@ private slots:
         QFETCH(QString, preset);
         QFETCH(int, status);
         QFETCH(bool, localRewritten);
-        QFETCH(bool, cloudRewritten);
         Rig rig;
         if (!local.isEmpty())
             rig.local->put(local);
@@ -152,13 +152,14 @@ private slots:
         QCOMPARE(c->configuration().presetID, preset);
         QCOMPARE(int(c->status()), status);
         QCOMPARE(rig.local->writes, localRewritten ? 1 : 0);
-        QCOMPARE(rig.cloud->writes, cloudRewritten ? 1 : 0);
+        // Start-up never writes the cloud store; its copy stays byte for byte.
+        QCOMPARE(rig.cloud->writes, 0);
         if (localRewritten)
             QCOMPARE(DisplayConfiguration::decode(rig.local->record()), c->configuration());
-        if (cloudRewritten)
-            QCOMPARE(DisplayConfiguration::decode(rig.cloud->record()), c->configuration());
-        if (!cloudRewritten && !cloud.isEmpty())
+        if (!cloud.isEmpty())
             QCOMPARE(rig.cloud->record(), cloud);
+        else
+            QVERIFY(!rig.cloud->values.contains(DisplayConfigurationSyncController::storageKey()));
     }
 
     void futureStampCountsAsNow()

@@ -3,9 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace horvex;
 
@@ -19,7 +23,15 @@ QString storeFile(const QString& folder) { return folder + "/" + CloudKeyValueSt
 
 class TestCloudKeyValueStore : public QObject {
     Q_OBJECT
+    QTemporaryDir m_runtime;  // created with mode 0700, as a session's runtime folder is
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    }
+
     void environment()
     {
         QTemporaryDir config; // no folder chosen in the settings
@@ -175,6 +187,132 @@ private slots:
         QVERIFY(store.setData("new", "n"));
         QCOMPARE(CloudKeyValueStore(dir.path()).data("k"), std::optional<QByteArray>("good"));
         QCOMPARE(CloudKeyValueStore(dir.path()).data("n"), std::optional<QByteArray>("new"));
+        // The file it could not read is kept aside whole (an empty one holds nothing to keep).
+        QFile aside(storeFile(dir.path()) + ".corrupt");
+        QCOMPARE(aside.exists(), !contents.isEmpty());
+        if (!contents.isEmpty()) {
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), contents);
+        }
+        // A second damaged file does not replace the first one kept.
+        if (!contents.isEmpty()) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("{ second");
+            file.close();
+            QVERIFY(store.setData("newer", "n"));
+            QFile second(storeFile(dir.path()) + ".corrupt.1");
+            QVERIFY(second.open(QIODevice::ReadOnly));
+            QCOMPARE(second.readAll(), QByteArray("{ second"));
+            QCOMPARE(CloudKeyValueStore(dir.path()).data("k"), std::optional<QByteArray>("good"));
+        }
+    }
+
+    void aFileThatCannotBeOpenedIsNeverReplaced_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("no permission to read") << false;
+        QTest::newRow("a pipe") << true;
+    }
+    void aFileThatCannotBeOpenedIsNeverReplaced()
+    {
+        QFETCH(bool, pipe);
+        QTemporaryDir dir;
+        CloudKeyValueStore store(dir.path());
+        QVERIFY(store.setData("theirs", "k"));
+        const QString path = storeFile(dir.path());
+        if (pipe) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root opens a file of mode 0200 all the same");
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+        // Neither read nor write waits on it, and it is not written over.
+        QCOMPARE(store.data("k"), std::optional<QByteArray>("theirs"));
+        QVERIFY(!store.setData("mine", "k"));
+        QVERIFY(!store.synchronize());
+        if (pipe) {
+            QVERIFY(!QFileInfo(path).isFile());
+        } else {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(CloudKeyValueStore(dir.path()).data("k"), std::optional<QByteArray>("theirs"));
+        }
+    }
+
+    void theLockIsThisUsersOwn()
+    {
+        QTemporaryDir dir;
+        CloudKeyValueStore store(dir.path());
+        const QFileInfo lock(store.lockPath());
+        QCOMPARE(lock.absolutePath(), QDir(m_runtime.path()).canonicalPath());
+        QVERIFY(lock.fileName().startsWith("rarirad-erud-cloud-"));
+
+        // A runtime folder that others may enter is not used; the folder chosen
+        // instead is this user's alone.
+        QTemporaryDir open;
+        QVERIFY(QFile::setPermissions(open.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                       | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        qputenv("XDG_RUNTIME_DIR", open.path().toUtf8());
+        const QString elsewhere = QFileInfo(store.lockPath()).absolutePath();
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        QVERIFY2(!elsewhere.startsWith(open.path()) && elsewhere != QDir::tempPath(), qPrintable(elsewhere));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(elsewhere).constData(), &info), 0);
+        QCOMPARE(info.st_uid, ::geteuid());
+        QCOMPARE(info.st_mode & 077, 0u);
+    }
+
+    void whatIsPlantedAtTheLockIsNotTrusted_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to another file") << "link";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a pipe") << "pipe";
+        QTest::newRow("an old empty lock") << "empty";
+        QTest::newRow("another user's file") << "foreign";
+    }
+    void whatIsPlantedAtTheLockIsNotTrusted()
+    {
+        QFETCH(QString, planted);
+        QTemporaryDir dir;
+        CloudKeyValueStore store(dir.path());
+        const QString lock = store.lockPath();
+        const QByteArray native = QFile::encodeName(lock);
+        const QString target = dir.filePath("elsewhere.txt");
+        if (planted == "link") {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+            f.close();
+            QVERIFY(QFile::link(target, lock));
+        } else if (planted == "folder") {
+            QVERIFY(QDir().mkdir(lock));
+        } else if (planted == "pipe") {
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        } else {
+            QFile f(lock);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (planted == "empty") {
+                // Left by a writer killed before it wrote its pid.
+                QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+            } else {
+                // Fresh, so only its owner tells it is not ours.
+                if (::geteuid() != 0)
+                    QSKIP("only root can give a file to another user");
+                QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+            }
+            f.close();
+        }
+        QVERIFY(store.setData("saved", "k"));
+        QVERIFY(store.synchronize());
+        QCOMPARE(CloudKeyValueStore(dir.path()).data("k"), std::optional<QByteArray>("saved"));
+        QVERIFY(!QFileInfo(lock).isSymLink());
+        if (planted == "link") {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("keep me"));
+        }
     }
 
     void strayCopiesOfKilledWritersAreRemoved()

@@ -73,11 +73,11 @@ int runChild(const QString& writer)
         if (!saved && store->string(QStringLiteral("k")) != QString::fromLatin1(bigValue()))
             return 5; // a change that could not be written is still seen here, never dropped
     } else if (writer == QLatin1String("widgets")) {
-        QList<WidgetPlacement> placements;
+        QList<WidgetPlacements::Change> added;
         for (int i = 0; i < 400; ++i)
             if (auto p = WidgetPlacement::make(QStringLiteral("CompactWidget"), QPoint(i, i)))
-                placements.append(*p);
-        saved = WidgetPlacements::save(placements, fileOf(writer, home));
+                added.append({WidgetPlacements::Change::Kind::add, *p});
+        saved = WidgetPlacements::apply(added, 1000, fileOf(writer, home)).outcome == WidgetPlacements::Outcome::written;
     } else {
         CloudKeyValueStore store(home + "/cloud");
         saved = store.setData(bigValue(), QStringLiteral("k"));

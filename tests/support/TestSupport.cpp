@@ -5,6 +5,8 @@
 #include "support/FakeLocationSource.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGeoCoordinate>
 #include <ctime>
 
@@ -26,6 +28,19 @@ Date utc(const char* iso)
 QString serviceFixturePath(const QString& fileName)
 {
     return QDir(QStringLiteral(HORVEX_FIXTURES_DIR "/services")).filePath(fileName);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFileBytes(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contents) == contents.size();
 }
 
 void saveDeviceLocationFix(double lat, double lon)

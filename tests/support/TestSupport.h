@@ -17,6 +17,11 @@ Date utc(const char* iso);
 // The fixtures folder of the repository's shared service recordings.
 QString serviceFixturePath(const QString& fileName);
 
+// A file's bytes as they stand; empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+// Writes the bytes as the whole file, making its folder first; true when all of them were written.
+bool writeFileBytes(const QString& path, const QByteArray& contents);
+
 // A device location fix taken the way the application's data store takes one (a location
 // source reports it) and saved into the shared settings: the other writer of two-writer tests.
 void saveDeviceLocationFix(double lat, double lon);
