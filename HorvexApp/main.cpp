@@ -12,7 +12,9 @@
 #include "QuellorModeController.h"
 #include "QuellorModeMenu.h"
 #include "QuellorModeSystem.h"
+#include "Platform/DisplaySleepMonitor.h"
 #include "Platform/TerminationSignals.h"
+#include "Platform/ViewExposure.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
 
@@ -87,6 +89,11 @@ int main(int argc, char** argv)
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
+
+    // Screens put to sleep show nothing: no view draws for them until they wake.
+    ViewExposure::setScreensAsleep(DisplaySleepMonitor::shared().asleep());
+    QObject::connect(&DisplaySleepMonitor::shared(), &DisplaySleepMonitor::asleepChanged, &app,
+                     &ViewExposure::setScreensAsleep);
 
     AppTheme::apply();
     QWidget window;
