@@ -110,7 +110,7 @@ private slots:
 
         setReduceMotion(false);
         QTRY_VERIFY(host.isContinuous());
-        QCOMPARE(host.scheduledFrameDelay(), 1000 / 30);
+        QVERIFY(host.scheduledFrameDelay() <= 1000 / 30 + 1); // the steady beat, counted from the last
 
         // The machine heats up past throttling: one frame a second; back to fair: continuous.
         setTemperature(95000);

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -503,14 +504,25 @@ private slots:
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         QVERIFY(host->introVisible());
-        QTest::qWait(800); // the card has faded in
-        const QImage shot = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        // Inside the card: its ground is the palette's, and its words stand out from it.
+        // Inside the card: its ground is the palette's, and its words stand out from it. The card
+        // fades in (on a busy machine later than its nominal time), and is 94 % opaque, so the
+        // face beneath may tint it by up to 6 % of 255 a channel.
         const QColor ground = palette->background.toQColor();
-        const QColor corner = shot.pixelColor(24, 76);
-        QVERIFY2(std::abs(corner.red() - ground.red()) + std::abs(corner.green() - ground.green()) +
-                         std::abs(corner.blue() - ground.blue()) < 40,
-                 qPrintable(corner.name() + QStringLiteral(" on ") + ground.name()));
+        const auto distance = [&ground](const QColor& c) {
+            return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                   std::abs(c.blue() - ground.blue());
+        };
+        QImage shot;
+        QColor corner;
+        QTest::qWait(800);
+        for (QDeadlineTimer fade(3000);;) {
+            shot = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            corner = shot.pixelColor(24, 76);
+            if (distance(corner) < 50 || fade.hasExpired())
+                break;
+            QTest::qWait(100);
+        }
+        QVERIFY2(distance(corner) < 50, qPrintable(corner.name() + QStringLiteral(" on ") + ground.name()));
         const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
         int strong = 0;
         for (int y = 82; y < 110; ++y)
