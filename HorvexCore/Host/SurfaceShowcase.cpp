@@ -5,6 +5,7 @@
 #include "Model/FaceRegistry.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -294,10 +295,21 @@ void paintCard(QPainter& p, const QRectF& rect, const SurfaceShowcaseModel& mode
     const QFontMetrics tm(titleFont), dm(detailFont);
     const double rowY = scene.bottom() + 12;
     const int detailW = dm.horizontalAdvance(model.detail);
+    // The title first shrinks, down to 0.82 of its size, and only then is cut. Shrinking goes
+    // through the painter's scale, since pixel sizes come only in whole pixels.
+    const double room = scene.width() - detailW - 8;
+    const QFontMetricsF titleMetrics(titleFont);
+    const double titleW = titleMetrics.horizontalAdvance(model.title);
+    const double shrink = titleW > room ? std::max(0.82, room / titleW) : 1.0;
+    p.save();
+    p.translate(scene.left(), rowY + tm.height() / 2.0);
+    p.scale(shrink, shrink);
     p.setFont(titleFont);
     p.setPen(ink());
-    p.drawText(QRectF(scene.left(), rowY, scene.width() - detailW - 8, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(model.title, Qt::ElideRight, int(scene.width()) - detailW - 8));
+    p.drawText(QRectF(0, -tm.height() / 2.0, room / shrink, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               titleW * shrink <= room + 0.5 ? model.title
+                                             : titleMetrics.elidedText(model.title, Qt::ElideRight, room / shrink));
+    p.restore();
     p.setFont(detailFont);
     p.setPen(blue());
     p.drawText(QRectF(scene.right() - detailW, rowY, detailW, tm.height()), Qt::AlignRight | Qt::AlignVCenter,
