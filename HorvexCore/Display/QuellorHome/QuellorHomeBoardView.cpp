@@ -184,8 +184,32 @@ struct Stack {
         return area.left();
     }
 
-    // Draws and returns the texts and the symbol, top to bottom.
+    // Draws and returns the texts and the symbol, top to bottom. Lines fit the width on their
+    // own; a stack taller than its area (or a symbol wider than it) is drawn smaller as a whole,
+    // so it never crosses the tile's outline. An area with no room draws nothing.
     void draw(GraphicsContext& ctx, const RectF& area, QStringList* texts, QString* symbol) const
+    {
+        if (!(area.width() > 0) || !(area.height() > 0))
+            return;
+        double w = 0;
+        for (const Item& item : items)
+            w = std::max(w, item.width());
+        const double fit = std::min({1.0, area.width() / std::max(w, 1e-9), area.height() / std::max(height(), 1e-9)});
+        if (fit < 1) {
+            ctx.translateBy(area.left(), area.top());
+            ctx.scaleBy(fit, fit);
+            ctx.translateBy(-area.left(), -area.top());
+            drawItems(ctx, RectF(area.left(), area.top(), area.width() / fit, area.height() / fit), texts, symbol);
+            ctx.translateBy(area.left(), area.top());
+            ctx.scaleBy(1 / fit, 1 / fit);
+            ctx.translateBy(-area.left(), -area.top());
+        } else {
+            drawItems(ctx, area, texts, symbol);
+        }
+    }
+
+private:
+    void drawItems(GraphicsContext& ctx, const RectF& area, QStringList* texts, QString* symbol) const
     {
         double y = area.top() + (area.height() - height()) / 2;
         for (const Item& item : items) {

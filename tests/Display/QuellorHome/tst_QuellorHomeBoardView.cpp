@@ -189,6 +189,63 @@ private slots:
         QCOMPARE(layout.tile("d")->accessibilityLabel, "Time " + texts[texts.size() == 2 && texts[0] == "Kitchen" ? 1 : 0]);
     }
 
+    // Every tile keeps its content inside its outline, however small the board is shown (the
+    // narrow preview included): text shrinks to the tile's height as well as its width.
+    void contentStaysInsideItsTile_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<V>("config");
+        QTest::addColumn<QSize>("boardSize");
+        QTest::addColumn<QRectF>("rect");
+        const V labelled = V::fromObject({{"label", V::fromString("Kitchen")}, {"seconds", V::fromBool(true)}});
+        const V none = V::fromObject({});
+        QTest::newRow("digital clock, preview") << "master-digital" << labelled << QSize(620, 350)
+                                                << QRectF(0, 0, 0.5, 0.22);
+        QTest::newRow("digital clock, short strip") << "master-digital" << labelled << QSize(1000, 600)
+                                                    << QRectF(0, 0, 0.6, 0.1);
+        QTest::newRow("time zone, preview") << "timezone" << V::fromObject({{"tz", V::fromString("Asia/Tokyo")}})
+                                            << QSize(620, 350) << QRectF(0.5, 0, 0.5, 0.16);
+        QTest::newRow("weather, preview") << "weather" << none << QSize(620, 350) << QRectF(0, 0.5, 0.5, 0.3);
+        QTest::newRow("weather, thin column") << "weather" << none << QSize(620, 350)
+                                              << QRectF(0.8, 0.3, 0.07, 0.6);
+        QTest::newRow("placeholder, preview") << "ticker" << none << QSize(620, 350)
+                                              << QRectF(0, 0.6, 0.3, 0.14);
+    }
+    void contentStaysInsideItsTile()
+    {
+        QFETCH(QString, type);
+        QFETCH(V, config);
+        QFETCH(QSize, boardSize);
+        QFETCH(QRectF, rect);
+        QuellorHomeBoardView board = boardWith({tile("t", type, {rect.x(), rect.y(), rect.width(), rect.height()}, config.object)});
+        WeatherData weather;
+        weather.temperatureC = -12.4;
+        weather.weatherCode = 61;
+        weather.humidityPct = 87;
+        board.screenData.weather = weather;
+        board.screenData.location = GeoLocation{40.7, -74, QStringLiteral("Brooklyn Heights"), std::nullopt};
+        board.settings.burnInShift = false;
+        QuellorHomeBoardLayout layout;
+        const QImage image = render(board, boardSize, &layout);
+        QVERIFY(layout.tile("t"));
+        QVERIFY(!layout.tile("t")->texts.isEmpty());
+        // The board and the tile's own fill and outline are dark; all content is light.
+        const QRect frame = layout.tile("t")->frame.toAlignedRect();
+        QRect inside, outside;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) < 90)
+                    continue;
+                (frame.contains(x, y) ? inside : outside) |= QRect(x, y, 1, 1);
+            }
+        QVERIFY2(!inside.isEmpty(), "the tile shows its content");
+        QVERIFY2(outside.isEmpty(), qPrintable(QStringLiteral("content at %1,%2 %3×%4 outside the tile at %5,%6 %7×%8")
+                                                   .arg(outside.x()).arg(outside.y()).arg(outside.width())
+                                                   .arg(outside.height()).arg(frame.x()).arg(frame.y())
+                                                   .arg(frame.width()).arg(frame.height())));
+    }
+
     // The time's cyan ink sits at the side the alignment names.
     void digitalClockAlignment_data()
     {
