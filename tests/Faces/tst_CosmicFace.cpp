@@ -147,6 +147,13 @@ int currentSignInk(const QImage& image, const FaceEnvironment& env, QSize size =
 
 double hourAngle(int hour) { return (hour / 24.0 - 0.5) * 2 * pi; }
 
+// Where the sun stands on the horizon ring of a full dial at a whole UTC minute.
+QPointF sunCentre(const Dial& dial, Date date)
+{
+    const ClockTime clock(date, true);
+    return dial.at(0.6 * dial.R, hourAngle(0) + (clock.hour * 60 + clock.minute) / 1440.0 * 2 * pi);
+}
+
 } // namespace
 
 class TestCosmicFace : public QObject {
@@ -484,9 +491,7 @@ private slots:
         const Date date = *Date::fromISO8601(instant);
         const QImage image = render(date, env, size);
         const Dial dial(size);
-        const ClockTime clock(date, true);
-        const QPointF sun =
-            dial.at(0.6 * dial.R, hourAngle(0) + (clock.hour * 60 + clock.minute) / 1440.0 * 2 * pi);
+        const QPointF sun = sunCentre(dial, date);
         const double sr = 0.045 * dial.R;
         const QColor text = env.palette.text.toQColor();
         // Walking out from the middle along each direction, the disc's colour
@@ -534,8 +539,7 @@ private slots:
         const QImage image = render(date, env, size);
         const Dial dial(size);
         const ClockTime clock(date, true);
-        const QPointF sun =
-            dial.at(0.6 * dial.R, hourAngle(0) + (clock.hour * 60 + clock.minute) / 1440.0 * 2 * pi);
+        const QPointF sun = sunCentre(dial, date);
         const double reach = 2 * 0.045 * dial.R;  // where the sun's glow is strong
         const Astro::MoonState moon = Astro::moonState(date);
 
