@@ -5,12 +5,12 @@
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
-#include <QFontMetricsF>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 using namespace Qt::StringLiterals;
@@ -228,8 +228,10 @@ void drawHorizonRing(GraphicsContext& context, const Dial& dial, double hr, cons
     }
 }
 
-// The sun on the horizon ring at a fraction of the day, glowing, with rays.
-void drawSun(GraphicsContext& context, const Dial& dial, double hr, const FacePalette& palette, double dayFraction)
+// The sun on the horizon ring at a fraction of the day, glowing, with rays;
+// `betweenGlowAndDisc` draws over the glow and under the disc.
+void drawSun(GraphicsContext& context, const Dial& dial, double hr, const FacePalette& palette, double dayFraction,
+             const std::function<void()>& betweenGlowAndDisc = {})
 {
     const PointF sun = dial.at(hr, (dayFraction - 0.5) * 2 * pi);
     const double sr = sunRadius * dial.R;
@@ -237,6 +239,8 @@ void drawSun(GraphicsContext& context, const Dial& dial, double hr, const FacePa
                  Shading::radialGradient(
                      Gradient({{palette.accent.withOpacity(0.55), 0}, {palette.accent.withOpacity(0), 1}}), sun, 0,
                      sunGlow * sr));
+    if (betweenGlowAndDisc)
+        betweenGlowAndDisc();
     context.fill(Path::circle(sun, sr), Shading::color(palette.text));
     Path rays;
     for (int k = 0; k < 8; ++k) {
@@ -247,47 +251,38 @@ void drawSun(GraphicsContext& context, const Dial& dial, double hr, const FacePa
     context.stroke(rays, Shading::color(palette.accent.withOpacity(0.7)), 1);
 }
 
-// The band of the time line's figures and capitals, with a little room around
-// them. Around midnight the sun rides the bottom of the horizon ring, right
-// under this line, and its white disc would swallow the figures: the sun is
-// drawn behind the band instead, so the line reads the same at any hour.
-RectF timeLineBand(const ResolvedText& line, const Font& font, PointF centre)
-{
-    const QSizeF box = line.measure();
-    const QFontMetricsF metrics(font.toQFont());
-    const double lineHeight = metrics.ascent() + metrics.descent();
-    if (!(box.height() > 0) || !(lineHeight > 0))
-        return RectF();
-    const double k = box.height() / lineHeight;  // metrics to the surface's points
-    const double capHeight = metrics.capHeight() * k;
-    const double baseline = centre.y() - box.height() / 2 + metrics.ascent() * k;
-    const double room = 0.2 * capHeight;
-    return RectF(centre.x() - box.width() / 2 - room, baseline - capHeight - room, box.width() + 2 * room,
-                 capHeight + 2 * room);
-}
+// A caption under the moon, and where the face sets it.
+struct Caption {
+    Text text;
+    PointF at;
+};
 
-// Draws the sun, leaving out a band it would otherwise cover.
-void drawSunBehind(GraphicsContext& context, SizeF size, const Dial& dial, double hr, const FacePalette& palette,
-                   double dayFraction, const RectF& band)
+// Around midnight the sun rides the bottom of the horizon ring, between the
+// two captions under the moon, and its glow would wash out their letters. A
+// caption near the sun gets a soft backing: its glyphs in the background
+// colour, spread by a few tight blurs, drawn over the glow but under the sun's
+// disc, so the letters keep dark ground right around them while the disc
+// stays whole. The backing fades in as the glow nears the caption, and costs
+// nothing while the sun is far away.
+void drawCaptionBacking(GraphicsContext& context, const Caption& caption, PointF sun, double sunReach,
+                        const Color& background)
 {
-    const PointF sun = dial.at(hr, (dayFraction - 0.5) * 2 * pi);
-    const double reach = sunGlow * sunRadius * dial.R;
-    const RectF sunBounds(sun.x() - reach, sun.y() - reach, 2 * reach, 2 * reach);
-    if (band.isEmpty() || !band.intersects(sunBounds)) {
-        drawSun(context, dial, hr, palette, dayFraction);
+    const QSizeF box = context.resolve(caption.text).measure();
+    const double dx = std::max(std::abs(sun.x() - caption.at.x()) - box.width() / 2, 0.0);
+    const double dy = std::max(std::abs(sun.y() - caption.at.y()) - box.height() / 2, 0.0);
+    const double strength = std::clamp((1.5 * sunReach - std::hypot(dx, dy)) / (0.5 * sunReach), 0.0, 1.0);
+    if (!(strength > 0) || !(box.height() > 0))
         return;
-    }
+    const Color backing = background.withOpacity(strength);
+    // Each pass blurs the glyphs and the passes before it, so the backing is
+    // dense at the glyphs' edges and dies out within a few pixels; small
+    // type still gets a point of it.
+    const double spread = std::max(0.03 * box.height(), 1.0);
     context.drawLayer([&](GraphicsContext& layer) {
-        // The canvas with the band cut out: the band runs the other way round,
-        // so it winds to zero and stays outside the clip.
-        Path outside(RectF(0, 0, size.width(), size.height()));
-        outside.move(band.topLeft());
-        outside.addLine(band.bottomLeft());
-        outside.addLine(band.bottomRight());
-        outside.addLine(band.topRight());
-        outside.closeSubpath();
-        layer.clip(outside);
-        drawSun(layer, dial, hr, palette, dayFraction);
+        layer.addFilter(Filter::shadow(backing, spread));
+        layer.addFilter(Filter::shadow(backing, spread));
+        layer.addFilter(Filter::shadow(backing, spread));
+        layer.draw(Text(caption.text).foregroundColor(backing), caption.at);
     });
 }
 
@@ -402,37 +397,39 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     const double hr = (compact ? compactHorizon : horizon) * R;
     drawHorizonRing(context, dial, hr, palette, compact);
-    // Captions under the moon: its phase, then the time with the temperature or the sign.
     const double cx = dial.cx, cy = dial.cy;
     const auto temperature = [&] {
         return QString::number(formattedTemperature(weather->temperatureC, env.temperatureFahrenheit).value) + u"°"_s;
     };
-    const Font timeLineFont = Font::system(timeLineSize * R, FontWeight::regular, FontDesign::monospaced);
-    const ResolvedText timeLine =
-        compact ? ResolvedText()
-                : context.resolve(
-                      Text(clock.timeString(env.twelveHour) + u" · "_s + (weather ? temperature() : sign.toUpper()))
-                          .font(timeLineFont)
-                          .foregroundColor(palette.text));
-    const PointF timeLineAt(cx, cy + timeLineY * R);
 
-    // The sun rides the horizon ring once a day: midnight at the bottom, noon at the top.
-    if (compact)
-        drawSun(context, dial, hr, palette, (sod + frac) / 86400);
-    else
-        drawSunBehind(context, size, dial, hr, palette, (sod + frac) / 86400,
-                      timeLineBand(timeLine, timeLineFont, timeLineAt));
-    drawMoon(context, dial, palette, moon, southern);
-
+    // Captions under the moon: its phase, then the time with the temperature or the sign.
+    QList<Caption> captions;
     if (!compact) {
         const QString moonLine =
             moon.name.toUpper() + u" · "_s + QString::number(nearestInteger(moon.illumination * 100)) + u"%"_s;
-        context.draw(Text(moonLine)
-                         .font(Font::system(moonLineSize * R, FontWeight::light))
-                         .tracking(moonLineTracking * R)
-                         .foregroundColor(palette.text.withOpacity(0.55)),
-                     PointF(cx, cy + moonLineY * R));
-        context.draw(timeLine, timeLineAt);
+        captions.append({Text(moonLine)
+                             .font(Font::system(moonLineSize * R, FontWeight::light))
+                             .tracking(moonLineTracking * R)
+                             .foregroundColor(palette.text.withOpacity(0.55)),
+                         PointF(cx, cy + moonLineY * R)});
+        captions.append({Text(clock.timeString(env.twelveHour) + u" · "_s + (weather ? temperature() : sign.toUpper()))
+                             .font(Font::system(timeLineSize * R, FontWeight::regular, FontDesign::monospaced))
+                             .foregroundColor(palette.text),
+                         PointF(cx, cy + timeLineY * R)});
+    }
+
+    // The sun rides the horizon ring once a day: midnight at the bottom, noon at the top.
+    const double dayFraction = (sod + frac) / 86400;
+    const PointF sun = dial.at(hr, (dayFraction - 0.5) * 2 * pi);
+    drawSun(context, dial, hr, palette, dayFraction, [&] {
+        for (const Caption& caption : captions)
+            drawCaptionBacking(context, caption, sun, sunGlow * sunRadius * R, palette.background);
+    });
+    drawMoon(context, dial, palette, moon, southern);
+
+    if (!compact) {
+        for (const Caption& caption : captions)
+            context.draw(caption.text, caption.at);
     } else if (weather) {
         context.draw(Text(temperature())
                          .font(Font::system(compactTemperatureSize * R, FontWeight::medium, FontDesign::monospaced))

@@ -147,6 +147,13 @@ int currentSignInk(const QImage& image, const FaceEnvironment& env, QSize size =
 
 double hourAngle(int hour) { return (hour / 24.0 - 0.5) * 2 * pi; }
 
+// Where the sun stands on the horizon ring of a full dial at a whole UTC minute.
+QPointF sunCentre(const Dial& dial, Date date)
+{
+    const ClockTime clock(date, true);
+    return dial.at(0.6 * dial.R, hourAngle(0) + (clock.hour * 60 + clock.minute) / 1440.0 * 2 * pi);
+}
+
 } // namespace
 
 class TestCosmicFace : public QObject {
@@ -462,68 +469,144 @@ private slots:
         QCOMPARE(render(date, env), a);
     }
 
-    // Around midnight the sun rides the bottom of the horizon ring, right under
-    // the time line. The line's figures must read as they do when the sun is
-    // far away: in the 12-hour clock the same line shows twelve hours later,
-    // with the sun at the top, so inside the line's ink the two frames agree.
-    void timeLineStaysClearOfTheSun_data()
+    // Around midnight the sun rides the bottom of the horizon ring, between the
+    // two captions: it stays a whole disc, its bottom edge included.
+    void sunStaysRoundAtNight_data()
     {
         QTest::addColumn<QString>("instant");
         QTest::addColumn<QString>("palette");
-        QTest::addColumn<bool>("vibrant");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("midnight") << "2024-06-21T00:00:00Z" << "deep-space" << false << kSize;
-        QTest::newRow("before midnight, nebula") << "2024-06-20T23:40:00Z" << "nebula" << false << kSize;
-        QTest::newRow("after midnight, moonlight") << "2024-06-21T00:25:00Z" << "moonlight" << false
-                                                   << QSize(1920, 1080);
-        QTest::newRow("midnight, vibrant") << "2024-06-21T00:00:00Z" << "deep-space" << true << QSize(800, 800);
+        QTest::newRow("23:20, full screen") << "2026-06-21T23:20:00Z" << "deep-space" << QSize(1920, 1080);
+        QTest::newRow("23:20, square") << "2026-06-21T23:20:00Z" << "nebula" << QSize(800, 800);
+        QTest::newRow("midnight, wide") << "2026-06-21T00:00:00Z" << "moonlight" << kSize;
+        QTest::newRow("00:40, square") << "2026-06-21T00:40:00Z" << "deep-space" << QSize(800, 800);
     }
-    void timeLineStaysClearOfTheSun()
+    void sunStaysRoundAtNight()
     {
         QFETCH(QString, instant);
         QFETCH(QString, palette);
-        QFETCH(bool, vibrant);
         QFETCH(QSize, size);
         FaceEnvironment env = environment();
-        env.twelveHour = true;
+        env.palette = FacePalette::by(palette, CosmicFace::descriptor().customPalettes);
+        const Date date = *Date::fromISO8601(instant);
+        const QImage image = render(date, env, size);
+        const Dial dial(size);
+        const QPointF sun = sunCentre(dial, date);
+        const double sr = 0.045 * dial.R;
+        const QColor text = env.palette.text.toQColor();
+        // Walking out from the middle along each direction, the disc's colour
+        // reaches its rim. Sideways, where no caption can touch it, it also
+        // ends there (up and down a letter may meet the disc and carry on).
+        for (int k = 0; k < 32; ++k) {
+            const QPointF direction(std::cos(k * pi / 16), std::sin(k * pi / 16));
+            double rim = 0;
+            for (double r = 0.3; r <= 1.4; r += 0.02) {
+                if (!test::colorNear(test::qColorAt(image, sun + r * sr * direction), text, 60))
+                    break;
+                rim = r;
+            }
+            const bool sideways = std::abs(direction.y()) < 0.5;
+            QVERIFY2(rim >= 0.88 && (!sideways || rim <= 1.1),
+                     qPrintable(QStringLiteral("at %1° the sun's disc ends at %2 of its radius").arg(k * 180 / 16).arg(rim)));
+        }
+    }
+
+    // While the sun passes, both captions stay readable: near the sun, the
+    // glyphs' ink against the pixels right around each glyph. On the bare sky
+    // the dimmed moon line reads at about 6:1 and the time line at 17–21:1;
+    // over the unbacked glow they fall to about 3.4:1 and 6–8:1.
+    void captionsReadAsTheSunPasses_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("vibrant");
+        QTest::newRow("midnight, full screen") << "2026-06-21T00:00:00Z" << "deep-space" << QSize(1920, 1080) << false;
+        QTest::newRow("23:20, square") << "2026-06-21T23:20:00Z" << "nebula" << QSize(800, 800) << false;
+        QTest::newRow("midnight, large widget") << "2026-06-21T00:00:00Z" << "moonlight" << QSize(720, 420) << false;
+        QTest::newRow("23:50, vibrant") << "2026-06-21T23:50:00Z" << "deep-space" << kSize << true;
+    }
+    void captionsReadAsTheSunPasses()
+    {
+        QFETCH(QString, instant);
+        QFETCH(QString, palette);
+        QFETCH(QSize, size);
+        QFETCH(bool, vibrant);
+        FaceEnvironment env = environment();
         env.vibrant = vibrant;
         env.palette = FacePalette::by(palette, CosmicFace::descriptor().customPalettes);
-        const Date night = *Date::fromISO8601(instant);
-        const Date day = night.addingTimeInterval(12 * 3600);
-        const QImage atNight = render(night, env, size);
-        const QImage atDay = render(day, env, size);
-
-        // The sun is drawn near the line at night: the frames differ just above it.
+        const Date date = *Date::fromISO8601(instant);
+        const QImage image = render(date, env, size);
         const Dial dial(size);
-        const double angle = hourAngle(0) + (night.secondsSinceReferenceDate - iso("2024-06-21T00:00:00Z")
-                                                                                   .secondsSinceReferenceDate)
-                                                / 86400.0 * 2 * pi;
-        const QPointF sun = dial.at(0.6 * dial.R, angle);
-        const FacePalette working = vibrant ? env.palette.vibrantSafe() : env.palette;
-        QVERIFY(test::colorNear(test::qColorAt(atNight, sun - QPointF(0, 0.02 * dial.R)), working.text.toQColor(), 16));
+        const ClockTime clock(date, true);
+        const QPointF sun = sunCentre(dial, date);
+        const double reach = 2 * 0.045 * dial.R;  // where the sun's glow is strong
+        const Astro::MoonState moon = Astro::moonState(date);
 
-        // The ink of the time line, set alone where the face sets it.
-        const QString line = ClockTime(night, true).timeString(true) + QStringLiteral(" · ")
-                             + Astro::zodiac(night).toUpper();
-        const QImage alone = test::renderDrawing(size, [&](GraphicsContext& c) {
-            c.fill(Path::rect(RectF(0, 0, size.width(), size.height())), Shading::color(working.background));
-            c.draw(Text(line)
-                       .font(Font::system(0.072 * dial.R, FontWeight::regular, FontDesign::monospaced))
-                       .foregroundColor(working.text),
-                   QPointF(dial.cx, dial.cy + 0.66 * dial.R));
-        });
-        const QRect ink = test::inkBounds(alone, working.background.toQColor(), 40);
-        QVERIFY(!ink.isEmpty());
-        QVERIFY(ink.intersects(QRectF(sun.x() - 0.2 * dial.R, sun.y() - 0.2 * dial.R, 0.4 * dial.R, 0.4 * dial.R)
-                                   .toRect()));
-        int worst = 0;
-        for (int y = ink.top(); y <= ink.bottom(); ++y)
-            for (int x = ink.left(); x <= ink.right(); ++x) {
-                const QColor a = atNight.pixelColor(x, y), b = atDay.pixelColor(x, y);
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue())});
-            }
-        QVERIFY2(worst <= 12, qPrintable(QStringLiteral("the sun shows through the time line by %1").arg(worst)));
+        struct Caption {
+            QString text;
+            Font font;
+            double tracking, y;
+            double required;  // contrast ratio, glyphs to their surroundings
+        };
+        const QList<Caption> captions{
+            {moon.name.toUpper() + QStringLiteral(" · ") + QString::number(std::lround(moon.illumination * 100))
+                 + QStringLiteral("%"),
+             Font::system(0.05 * dial.R, FontWeight::light), 0.018 * dial.R, 0.52, 4.5},
+            {clock.timeString(false) + QStringLiteral(" · ") + Astro::zodiac(date).toUpper(),
+             Font::system(0.072 * dial.R, FontWeight::regular, FontDesign::monospaced), 0, 0.66, 9},
+        };
+        for (const Caption& caption : captions) {
+            // The caption's glyph coverage, set alone where the face sets it.
+            const QImage mask = test::renderDrawing(size, [&](GraphicsContext& c) {
+                c.draw(Text(caption.text).font(caption.font).tracking(caption.tracking).foregroundColor(Color::white()),
+                       QPointF(dial.cx, dial.cy + caption.y * dial.R));
+            });
+            const auto alpha = [&](int x, int y) {
+                return x < 0 || y < 0 || x >= size.width() || y >= size.height() ? 0 : qAlpha(mask.pixel(x, y));
+            };
+            // Thin strokes of small type never cover a whole pixel: the core is what is nearly fullest.
+            int fullest = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    fullest = std::max(fullest, alpha(x, y));
+            const int core = fullest * 2 / 3;
+            // Inside each glyph, and a ring of one to two pixels around it, near the sun.
+            double ink[3] = {}, ring[3] = {};
+            int inkCount = 0, ringCount = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    if (std::hypot(x + 0.5 - sun.x(), y + 0.5 - sun.y()) > reach)
+                        continue;
+                    const QColor c = image.pixelColor(x, y);
+                    const double rgb[3] = {c.redF(), c.greenF(), c.blueF()};
+                    if (alpha(x, y) >= core) {
+                        for (int i = 0; i < 3; ++i)
+                            ink[i] += rgb[i];
+                        ++inkCount;
+                    } else if (alpha(x, y) == 0) {
+                        bool near = false;
+                        for (int dy = -2; dy <= 2 && !near; ++dy)
+                            for (int dx = -2; dx <= 2 && !near; ++dx)
+                                near = alpha(x + dx, y + dy) >= core;
+                        if (near) {
+                            for (int i = 0; i < 3; ++i)
+                                ring[i] += rgb[i];
+                            ++ringCount;
+                        }
+                    }
+                }
+            QVERIFY2(inkCount >= 10 && ringCount >= 20,
+                     qPrintable(caption.text + QStringLiteral(": the sun is not under the caption (%1 ink, %2 around)").arg(inkCount).arg(ringCount)));
+            const auto meanOf = [](const double (&sum)[3], int n) {
+                return QColor::fromRgbF(float(sum[0] / n), float(sum[1] / n), float(sum[2] / n));
+            };
+            const double contrast = test::contrastRatio(meanOf(ink, inkCount), meanOf(ring, ringCount));
+            QVERIFY2(contrast >= caption.required,
+                     qPrintable(QStringLiteral("%1: glyphs %2:1 against their surroundings")
+                                    .arg(caption.text)
+                                    .arg(contrast, 0, 'f', 2)));
+        }
     }
 
     void degenerateCanvasesDrawNothing()
