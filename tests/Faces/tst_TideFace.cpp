@@ -786,12 +786,8 @@ private slots:
         }
         if (station)
             QVERIFY2(test::inkOfText(texts, QStringLiteral("STALE")), qPrintable(all));
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            QVERIFY2(canvas.contains(texts[i].ink), qPrintable(texts[i].text + QStringLiteral(" leaves: ") + all));
-            for (qsizetype j = i + 1; j < texts.size(); ++j)
-                QVERIFY2(!texts[i].ink.intersects(texts[j].ink),
-                         qPrintable(texts[i].text + QStringLiteral(" meets ") + texts[j].text + QStringLiteral(": ") + all));
-        }
+        const QString crowded = test::crowdedTexts(texts, canvas);
+        QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
     }
 
     void degenerateSizes_data()

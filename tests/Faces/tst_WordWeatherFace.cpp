@@ -462,12 +462,8 @@ private slots:
         for (const char* part : {"WIND", "HUMIDITY", "FEELS LIKE", "HIGH", "kph"})
             QVERIFY2(test::inkOfText(texts, QString::fromLatin1(part)), qPrintable(QString::fromLatin1(part) + QStringLiteral(": ") + all));
         const QRectF canvas(0, 0, size.width() * scale, size.height() * scale);
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            QVERIFY2(canvas.contains(texts[i].ink), qPrintable(texts[i].text + QStringLiteral(" leaves: ") + all));
-            for (qsizetype j = i + 1; j < texts.size(); ++j)
-                QVERIFY2(!texts[i].ink.intersects(texts[j].ink),
-                         qPrintable(texts[i].text + QStringLiteral(" meets ") + texts[j].text + QStringLiteral(": ") + all));
-        }
+        const QString crowded = test::crowdedTexts(texts, canvas);
+        QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
     }
 
     void temperatureText_data()
