@@ -419,7 +419,8 @@ private slots:
                 if (isInk(image.pixelColor(x, y), bare.pixelColor(x, y)) && found.size() < 5)
                     found << QStringLiteral("(%1, %2)").arg(x).arg(y);
         }
-        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("lattice on the edge at ") + found.join(QStringLiteral(", "))));
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("lattice on the edge at ") + found.join(QStringLiteral(", "))));
         // The lattice is there to be seen: the corner cell nearest the edge it points at (down
         // or right, clear of the text lines) is drawn.
         const Layout L = layoutFor(size, compact);
