@@ -5,7 +5,11 @@
 // pixel size measured in the same run. Also what reading the built-in
 // workspace costs: the kept import, and a fresh read and validation.
 //
-// usage: board-frames [--frames N] [scene-id ...]
+// usage: board-frames [--frames N] [--step S] [scene-id ...]
+//
+// --step is the time between frames in seconds: the default spreads frames
+// over days (each one a new minute, so nothing a board keeps holds); 1 or
+// 0.033 shows a running board, whose minute turns once in 60 or 1800 frames.
 
 #include "BenchFigures.h"
 #include "Catalogs/CardSamples.h"
@@ -27,15 +31,16 @@ namespace {
 
 using bench::Figures;
 
-Figures measure(QSizeF points, double scale, int frames, const std::function<void(GraphicsContext&, Date)>& frame)
+Figures measure(QSizeF points, double scale, int frames, double step,
+                const std::function<void(GraphicsContext&, Date)>& frame)
 {
     QImage image(int(points.width() * scale), int(points.height() * scale), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
-    // Dates spread over days and seconds so clocks and faces show varied pictures.
+    // By default, dates spread over days and seconds so clocks and faces show varied pictures.
     const Date start = *Date::fromISO8601(QStringLiteral("2024-06-21T09:41:07Z"));
     for (int i = 0; i < frames + 2; ++i) {
         image.fill(Qt::black);
-        const Date date = start.addingTimeInterval(i * 7919.37);
+        const Date date = start.addingTimeInterval(i * step);
         QElapsedTimer timer;
         timer.start();
         {
@@ -69,9 +74,13 @@ int main(int argc, char** argv)
     QCommandLineOption framesOption(QStringLiteral("frames"), QStringLiteral("Frames per measurement."),
                                     QStringLiteral("N"), QStringLiteral("30"));
     parser.addOption(framesOption);
+    QCommandLineOption stepOption(QStringLiteral("step"), QStringLiteral("Seconds between frames."),
+                                  QStringLiteral("S"), QStringLiteral("7919.37"));
+    parser.addOption(stepOption);
     parser.addPositionalArgument(QStringLiteral("scenes"), QStringLiteral("Scene ids (default: all)."));
     parser.process(app);
     const int frames = std::max(3, parser.value(framesOption).toInt());
+    const double step = parser.value(stepOption).toDouble();
     const QStringList wanted = parser.positionalArguments();
 
     QuellorHomeBoardView board;
@@ -86,7 +95,7 @@ int main(int argc, char** argv)
     const std::vector<Screen> screens{{"1920x1080", QSizeF(1920, 1080), 1}, {"3840x2160", QSizeF(1920, 1080), 2}};
     std::printf("%-28s %-10s %10s %10s %10s %8s\n", "scene/surface", "pixels", "median ms", "p10 ms", "p90 ms", "ratio");
     for (const Screen& screen : screens) {
-        const Figures base = measure(screen.points, screen.scale, frames, [&](GraphicsContext& c, Date) {
+        const Figures base = measure(screen.points, screen.scale, frames, step, [&](GraphicsContext& c, Date) {
             const QSizeF s = screen.points;
             c.fill(Path::rect(RectF(0, 0, s.width(), s.height())), Shading::color(Color::rgb255(4, 9, 18)));
             c.draw(Text(QStringLiteral("12:34:56")).font(Font::system(s.height() / 10.0)).foregroundColor(Color::white()),
@@ -102,7 +111,7 @@ int main(int argc, char** argv)
                     continue;
                 board.sceneID = scene.id;
                 board.surface = surface;
-                const Figures f = measure(screen.points, screen.scale, frames, [&](GraphicsContext& c, Date date) {
+                const Figures f = measure(screen.points, screen.scale, frames, step, [&](GraphicsContext& c, Date date) {
                     board.render(c, screen.points, date);
                 });
                 const QString label = scene.id + u'/' + rawValue(surface);
