@@ -1,5 +1,6 @@
 #include "Display/QuellorHome/QuellorHomeBoardView.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
@@ -405,6 +406,51 @@ void drawUnavailable(GraphicsContext& ctx, QSizeF size)
     stack.draw(ctx, RectF(kPadding, 0, width, size.height()), nullptr, nullptr);
 }
 
+// ---- The kept picture ---------------------------------------------------------
+
+// A tile moves when it shows seconds or a face that does; every other tile
+// holds its picture for the minute (times without seconds, dates, faces that
+// show nothing finer) or until its data or configuration changes (weather,
+// placeholders).
+bool tileMoves(const QuellorHomeTilePlan& plan, const HorvexSettings& settings, const ScreenData& data,
+               bool reduceMotion)
+{
+    if (!plan.disposition.isNative())
+        return false;
+    const QString& renderer = plan.disposition.rendererID;
+    if (renderer == QLatin1String("master-digital") || renderer == QLatin1String("timezone"))
+        return configBool(plan.tile.config, "seconds", false);
+    if (renderer == QLatin1String("clock")) {
+        const std::optional<QString> faceID = QuellorHomeNativeBridge::nativeFaceID(plan.tile);
+        if (!faceID)
+            return false;
+        const std::unique_ptr<ClockFace> face = FaceRegistry::makeFace(*faceID);
+        return !face || !face->changesOnlyOnTheMinute(faceEnvironment(*faceID, settings, data, reduceMotion));
+    }
+    return false;
+}
+
+struct StillBoardTag {};
+
+// Everything the kept picture depends on besides its size and resolution.
+struct StillBoardKey {
+    QList<QuellorHomeTilePlan> plans;  // places, kinds and configurations of every tile
+    QuellorHomeTheme theme;
+    HorvexSettings settings;
+    QPointF drift;
+    QString locale;                      // dates and temperature units follow it
+    std::optional<WeatherData> weather;  // only when a kept tile shows the weather
+    std::optional<GeoLocation> location;
+    QStringList texts;                   // the kept time tiles' time and date, in their zones
+    std::optional<ScreenData> data;      // only when a kept tile shows a face: faces read any of it
+    QByteArray zone;                     // likewise, the zone it shows the time in,
+    std::optional<qint64> minute;        // the minute it shows and whether motion is reduced
+    bool reduceMotion = false;
+    friend bool operator==(const StillBoardKey&, const StillBoardKey&) = default;
+};
+
+thread_local quint64 stillBoardDrawings = 0;
+
 } // namespace
 
 // ---- The board ----------------------------------------------------------------
@@ -520,11 +566,11 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
     }
     const RectF board(0, 0, W, H);
     const Color bg = themeColor(imported.workspace.theme.bg);
-    ctx.fill(Path::rect(board), Shading::color(bg));
 
     record.aspect = aspect(size);
     const std::optional<QuellorHomeLayoutVariant> variant = imported.selectVariant(sceneID, surface, record.aspect);
     if (!variant) {
+        ctx.fill(Path::rect(board), Shading::color(bg));
         drawUnavailable(ctx, size);
         if (layout)
             *layout = record;
@@ -544,56 +590,162 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
         return !p.disposition.isNative() && p.disposition.fallback == QuellorHomeFallback::omit;
     });
 
-    ctx.drawLayer([&](GraphicsContext& stack) {
+    const Color accent = themeColor(imported.workspace.theme.accent);
+    const auto tileRecord = [&](const QuellorHomeTilePlan& plan) {
+        Tile tile;
+        tile.id = plan.tile.id;
+        tile.frame = tileFrame(plan.tile.rect, size);
+        return tile;
+    };
+    // A tile's content, over its fill and under its outline.
+    const auto drawContent = [&](GraphicsContext& t, const QuellorHomeTilePlan& plan, Tile& tile) {
+        const RectF frame = tile.frame;
+        if (plan.disposition.isNative() && plan.disposition.rendererID == QLatin1String("clock"))
+            t.clip(Path::roundedRect(frame, kCornerRadius));
+        const RectF content = frame.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+        const QuellorHomeRenderDisposition& d = plan.disposition;
+        if (!d.isNative()) {
+            drawPlaceholder(t, content, plan, d.fallback, tile);
+        } else if (d.rendererID == QLatin1String("master-digital")) {
+            drawDigitalClock(t, content, plan.tile.config, settings, date, tile);
+        } else if (d.rendererID == QLatin1String("timezone")) {
+            drawTimeZone(t, content, plan.tile.config, settings, date, tile);
+        } else if (d.rendererID == QLatin1String("weather")) {
+            drawWeather(t, content, settings, screenData, tile);
+        } else if (d.rendererID == QLatin1String("clock")) {
+            if (const auto faceID = QuellorHomeNativeBridge::nativeFaceID(plan.tile))
+                drawFaceClock(t, frame, *faceID, settings, screenData, date, reduceMotion, tile);
+            else
+                drawPlaceholder(t, content, plan, plan.capability.fallback, tile);
+        } else {
+            drawPlaceholder(t, content, plan, plan.capability.fallback, tile);
+        }
+    };
+    // Only a face can reach the rounded corners; the other tiles keep inside
+    // their padding, so they need no clip (an antialiased clip over a whole
+    // tile is dear at 4K).
+    const auto fillTile = [](GraphicsContext& t, const Tile& tile) {
+        t.fill(Path::roundedRect(tile.frame, kCornerRadius), Shading::color(Color::white(1, 0.045)));
+    };
+    const auto outlineTile = [](GraphicsContext& stack, const Tile& tile) {
+        stack.stroke(Path::roundedRect(tile.frame, kCornerRadius), Shading::color(Color::white(1, 0.1)), 1);
+    };
+    // Everything behind the tiles, clipped to the board and moved by the drift.
+    const auto drawBackdrop = [&](GraphicsContext& stack) {
         stack.clip(Path::rect(board));
         stack.translateBy(record.drift.x(), record.drift.y());
         // The gradient from the background to the accent at a tenth, laid
         // over the opaque background, is the opaque gradient to their tenth
         // mix: drawn so, it replaces pixels instead of blending each one.
-        const Color accent = themeColor(imported.workspace.theme.accent);
         const Color tenth(bg.red + (accent.red - bg.red) * 0.1, bg.green + (accent.green - bg.green) * 0.1,
                           bg.blue + (accent.blue - bg.blue) * 0.1, 1);
         stack.fill(Path::rect(board),
                    Shading::linearGradient(Gradient(QList<Color>{bg, tenth}), PointF(0, 0), PointF(W, H)));
-        for (const QuellorHomeTilePlan& plan : plans) {
-            Tile tile;
-            tile.id = plan.tile.id;
-            tile.frame = tileFrame(plan.tile.rect, size);
-            const RectF frame = tile.frame;
-            const Path shape = Path::roundedRect(frame, kCornerRadius);
-            stack.drawLayer([&](GraphicsContext& t) {
-                // Only a face can reach the rounded corners; the other tiles
-                // keep inside their padding, so they need no clip (an
-                // antialiased clip over a whole tile is dear at 4K).
-                t.fill(shape, Shading::color(Color::white(1, 0.045)));
-                if (plan.disposition.isNative() && plan.disposition.rendererID == QLatin1String("clock"))
-                    t.clip(shape);
-                const RectF content = frame.adjusted(kPadding, kPadding, -kPadding, -kPadding);
-                const QuellorHomeRenderDisposition& d = plan.disposition;
-                if (!d.isNative()) {
-                    drawPlaceholder(t, content, plan, d.fallback, tile);
-                } else if (d.rendererID == QLatin1String("master-digital")) {
-                    drawDigitalClock(t, content, plan.tile.config, settings, date, tile);
-                } else if (d.rendererID == QLatin1String("timezone")) {
-                    drawTimeZone(t, content, plan.tile.config, settings, date, tile);
-                } else if (d.rendererID == QLatin1String("weather")) {
-                    drawWeather(t, content, settings, screenData, tile);
-                } else if (d.rendererID == QLatin1String("clock")) {
-                    if (const auto faceID = QuellorHomeNativeBridge::nativeFaceID(plan.tile))
-                        drawFaceClock(t, frame, *faceID, settings, screenData, date, reduceMotion, tile);
-                    else
-                        drawPlaceholder(t, content, plan, plan.capability.fallback, tile);
-                } else {
-                    drawPlaceholder(t, content, plan, plan.capability.fallback, tile);
+    };
+
+    // Tiles whose picture holds for the minute or until the data changes are
+    // kept, with the background, as one finished picture; each frame lays it
+    // and draws only the tiles that move on it.
+    QList<bool> moving;
+    moving.reserve(plans.size());
+    for (const QuellorHomeTilePlan& plan : plans)
+        moving.append(tileMoves(plan, settings, screenData, reduceMotion));
+    // The moving tiles are drawn after the kept picture, so they must not
+    // reach a tile drawn after them (outline included); else all is drawn afresh.
+    bool layered = true;
+    for (qsizetype i = 0; i < plans.size() && layered; ++i) {
+        if (!moving[i])
+            continue;
+        const RectF reach = tileFrame(plans[i].tile.rect, size).adjusted(-1, -1, 1, 1);
+        for (qsizetype j = i + 1; j < plans.size() && layered; ++j)
+            layered = !reach.intersects(tileFrame(plans[j].tile.rect, size).adjusted(-1, -1, 1, 1));
+    }
+
+    if (!layered) {
+        ctx.fill(Path::rect(board), Shading::color(bg));
+        ctx.drawLayer([&](GraphicsContext& stack) {
+            drawBackdrop(stack);
+            for (const QuellorHomeTilePlan& plan : plans) {
+                Tile tile = tileRecord(plan);
+                stack.drawLayer([&](GraphicsContext& t) {
+                    fillTile(t, tile);
+                    drawContent(t, plan, tile);
+                });
+                outlineTile(stack, tile);
+                record.tiles.append(tile);
+            }
+        });
+        if (layout)
+            *layout = record;
+        return;
+    }
+
+    StillBoardKey key;
+    key.plans = plans;
+    key.theme = imported.workspace.theme;
+    key.settings = settings;
+    key.drift = QPointF(record.drift.x(), record.drift.y());
+    key.locale = QLocale().name();
+    for (qsizetype i = 0; i < plans.size(); ++i) {
+        if (moving[i] || !plans[i].disposition.isNative())
+            continue;
+        const QString& renderer = plans[i].disposition.rendererID;
+        if (renderer == QLatin1String("weather")) {
+            key.weather = screenData.weather;
+            key.location = screenData.location;
+        } else if (renderer == QLatin1String("clock") && QuellorHomeNativeBridge::nativeFaceID(plans[i].tile)) {
+            key.data = screenData;
+            key.zone = QTimeZone::systemTimeZoneId();
+            key.minute = qint64(std::floor(date.unixSeconds() / 60));
+            key.reduceMotion = reduceMotion;
+        } else if (renderer == QLatin1String("master-digital") || renderer == QLatin1String("timezone")) {
+            // What such a tile shows of the time, in its zone.
+            const QTimeZone zone = tileTimeZone(plans[i].tile.config);
+            key.texts << timeText(date, zone, settings.twelveHour, false) << dateText(date, zone);
+        }
+    }
+    // The records of the kept tiles are made with their picture.
+    thread_local QList<Tile> keptTiles;
+    drawStillLayer<StillBoardTag, StillBoardKey>(ctx, size, key, [&](GraphicsContext& still) {
+        ++stillBoardDrawings;
+        keptTiles.clear();
+        still.fill(Path::rect(board), Shading::color(bg));
+        still.drawLayer([&](GraphicsContext& stack) {
+            drawBackdrop(stack);
+            for (qsizetype i = 0; i < plans.size(); ++i) {
+                Tile tile = tileRecord(plans[i]);
+                stack.drawLayer([&](GraphicsContext& t) {
+                    fillTile(t, tile);
+                    if (!moving[i])
+                        drawContent(t, plans[i], tile);
+                });
+                if (!moving[i]) {
+                    outlineTile(stack, tile);
+                    keptTiles.append(tile);
                 }
-            });
-            stack.stroke(shape, Shading::color(Color::white(1, 0.1)), 1);
+            }
+        });
+    });
+    ctx.drawLayer([&](GraphicsContext& stack) {
+        stack.clip(Path::rect(board));
+        stack.translateBy(record.drift.x(), record.drift.y());
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < plans.size(); ++i) {
+            if (!moving[i]) {
+                record.tiles.append(kept < keptTiles.size() ? keptTiles[kept++] : tileRecord(plans[i]));
+                continue;
+            }
+            Tile tile = tileRecord(plans[i]);
+            stack.drawLayer([&](GraphicsContext& t) { drawContent(t, plans[i], tile); });
+            outlineTile(stack, tile);
             record.tiles.append(tile);
         }
     });
     if (layout)
         *layout = record;
 }
+
+quint64 QuellorHomeBoardView::keptPictureDrawings() { return stillBoardDrawings; }
 
 // ---- The widget ---------------------------------------------------------------
 

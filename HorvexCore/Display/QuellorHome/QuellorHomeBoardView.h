@@ -58,11 +58,16 @@ struct QuellorHomeBoardView {
     HorvexSettings settings;
     ScreenData screenData;
 
-    // Draws the whole board filling `size` for the instant `date`. Stateless:
-    // every call works from the import, the settings and the data again.
-    // `reduceMotion` is handed to the faces of clock tiles.
+    // Draws the whole board filling `size` for the instant `date`. Works from
+    // the import, the settings and the data again each call; the background
+    // and the tiles that hold still (no seconds, no face) are kept as one
+    // picture per drawing thread, drawn again only when something they show
+    // changes. `reduceMotion` is handed to the faces of clock tiles.
     void render(GraphicsContext& context, QSizeF size, Date date, bool reduceMotion = false,
                 QuellorHomeBoardLayout* layout = nullptr) const;
+
+    // How many times this thread has drawn a board's kept picture.
+    static quint64 keptPictureDrawings();
 
     // The screen shape a board of this size counts as: narrow below a
     // width-to-height ratio of 1.2, ultrawide above 2.05, wide between (both

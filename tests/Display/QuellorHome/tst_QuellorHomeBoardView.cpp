@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <thread>
 
 using namespace horvex;
 using namespace horvex::test;
@@ -529,7 +530,7 @@ private slots:
         QCOMPARE(layout.aspect, A::ultrawide);
     }
 
-    // Drawn twice the same way: the board keeps nothing between frames.
+    // Drawn twice the same way: what the board keeps between frames changes nothing.
     void deterministic()
     {
         const QuellorHomeBoardView board = boardWith(
@@ -538,6 +539,93 @@ private slots:
         // And sharper, not different, at two pixels to the point.
         const QImage hi = render(board, QSize(640, 360), nullptr, kDate, 2);
         QCOMPARE(hi.size(), QSize(1280, 720));
+    }
+
+    // The background and the tiles that hold still are kept as one picture:
+    // not drawn again when only the seconds move, drawn again when anything it
+    // shows changes. Either way the frame is the one drawn from nothing (on a
+    // thread of its own, where nothing is kept yet).
+    void keptPicture_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("a second later") << "second" << false;
+        QTest::newRow("the next minute") << "minute" << true;
+        QTest::newRow("new weather") << "weather" << true;
+        QTest::newRow("another place") << "location" << true;
+        QTest::newRow("12-hour clock") << "twelveHour" << true;
+        QTest::newRow("another palette") << "palette" << true;
+        QTest::newRow("another accent") << "accent" << true;
+        QTest::newRow("another tile config") << "config" << true;
+        QTest::newRow("a wider board") << "size" << true;
+        QTest::newRow("two pixels to the point") << "scale" << true;
+    }
+
+    void keptPicture()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, redrawn);
+        WeatherData weather;
+        weather.temperatureC = 21.5;
+        weather.weatherCode = 2;
+        QuellorHomeBoardView board = boardWith({
+            tile("d", "master-digital", {0.02, 0.02, 0.46, 0.3}, {{"seconds", V::fromBool(true)}}),
+            tile("z", "timezone", {0.52, 0.02, 0.46, 0.3}, {{"tz", V::fromString("Asia/Tokyo")}}),
+            tile("w", "weather", {0.02, 0.36, 0.46, 0.3}),
+            tile("c", "clock", {0.52, 0.36, 0.46, 0.6}, {{"clock", V::fromString("braun")}}),
+            // A face that shows nothing finer than the minute is kept too.
+            tile("m", "clock", {0.02, 0.7, 0.46, 0.28}, {{"clock", V::fromString("runefell")}}),
+        });
+        board.screenData.weather = weather;
+        QSize size(640, 360);
+        double scale = 1;
+        Date date = kDate;
+        QuellorHomeBoardLayout before;
+        const QImage first = render(board, size, &before, date, scale);
+
+        if (change == "second") {
+            date = kDate.addingTimeInterval(1);
+        } else if (change == "minute") {
+            date = kDate.addingTimeInterval(60);
+        } else if (change == "weather") {
+            board.screenData.weather->temperatureC = 3;
+        } else if (change == "location") {
+            board.screenData.location = GeoLocation{40.7, -74, QStringLiteral("Brooklyn"), std::nullopt};
+        } else if (change == "twelveHour") {
+            board.settings.twelveHour = true;
+        } else if (change == "palette") {
+            board.settings.paletteID = QStringLiteral("paper");
+        } else if (change == "accent") {
+            board.imported.workspace.theme.accent = QStringLiteral("#ff3000");
+        } else if (change == "config") {
+            board.imported.workspace.scenes[0].variants[0].tiles[1].config[QStringLiteral("label")] =
+                V::fromString(QStringLiteral("Osaka"));
+        } else if (change == "size") {
+            size = QSize(700, 360);
+        } else if (change == "scale") {
+            scale = 2;
+        }
+        const quint64 drawings = QuellorHomeBoardView::keptPictureDrawings();
+        QuellorHomeBoardLayout after;
+        const QImage next = render(board, size, &after, date, scale);
+        QCOMPARE(QuellorHomeBoardView::keptPictureDrawings() - drawings, quint64(redrawn ? 1 : 0));
+
+        QImage fresh;
+        QuellorHomeBoardLayout freshLayout;
+        std::thread([&] { fresh = render(board, size, &freshLayout, date, scale); }).join();
+        QCOMPARE(next, fresh);
+        QCOMPARE(after.tiles.size(), freshLayout.tiles.size());
+        for (qsizetype i = 0; i < after.tiles.size(); ++i) {
+            QCOMPARE(after.tiles[i].id, freshLayout.tiles[i].id);
+            QCOMPARE(after.tiles[i].texts, freshLayout.tiles[i].texts);
+            QCOMPARE(after.tiles[i].accessibilityLabel, freshLayout.tiles[i].accessibilityLabel);
+        }
+        // The seconds moved while the kept tiles held.
+        if (change == "second") {
+            QVERIFY(after.tile("d")->texts != before.tile("d")->texts);
+            QCOMPARE(after.tile("z")->texts, before.tile("z")->texts);
+            QVERIFY(next != first);
+        }
     }
 
     void emptyCanvasDrawsNothing()
