@@ -4,7 +4,6 @@
 #include "Platform/GraphicsContext.h"
 
 #include <QTest>
-#include <QThread>
 
 #include <cmath>
 #include <numbers>
@@ -412,11 +411,7 @@ private slots:
             render(size, first.addingTimeInterval(-i / 30.0), env);
         const QImage running = render(size, first, env);
 
-        QImage alone;
-        std::unique_ptr<QThread> thread(QThread::create([&] { alone = render(size, first, env); }));
-        thread->start();
-        QVERIFY(thread->wait(60000));
-        QCOMPARE(running, alone);
+        QCOMPARE(running, test::renderOnFreshThread([&] { return render(size, first, env); }));
         // And it is the new minute's own plate: the dots of the inner disc (clear of the
         // vignette) show their colours at their centres, but where the hands cross them.
         const IshiharaFace::Plate plate = IshiharaFace::makePlate(first, useUTC, std::nullopt, QSizeF(size));
