@@ -1,6 +1,6 @@
 #include "Faces/IshiharaFace.h"
 
-#include "Faces/MinutePicture.h"
+#include "Faces/AheadPicture.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -345,7 +345,7 @@ void IshiharaFace::render(GraphicsContext& context, SizeF size, Date date, const
         return PlateLayerKey{std::trunc(at.unixSeconds() / 60), shown.hour % 12, type ? int(*type) : -1,
                              background, env.useUTC, size.width(), size.height()};
     };
-    drawMinutePicture<PlateTag, PlateLayerKey>(context, size, keyAt(date), keyAt(date.addingTimeInterval(60)),
+    drawAheadPicture<PlateTag, PlateLayerKey>(context, size, keyAt(date), keyAt(date.addingTimeInterval(60)),
                                                drawPlatePicture);
 
     const ClockTime time(date, env.useUTC);

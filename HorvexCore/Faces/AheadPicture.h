@@ -1,9 +1,9 @@
 #pragma once
 
-// A face's picture that changes once a minute and costs many frames to make
-// (a new plate, a new tiling, a new sentence): kept per drawing thread like a
-// still layer, and, once the face is seen running, made for the coming minute
-// on a worker, so the first frame of that minute only lays it down.
+// A face's picture that changes at a moment known ahead (each minute, each
+// second) and costs many frames to make (a new plate, a new tiling): kept per
+// drawing thread like a still layer, and, once the face is seen running, made
+// for the coming moment on a worker, so the first frame after it only lays it down.
 
 #include "Platform/GraphicsContext.h"
 
@@ -16,7 +16,7 @@
 
 namespace horvex {
 
-namespace minutepicture {
+namespace aheadpicture {
 
 // A picture to be made once, by whichever comes first: a worker, or the
 // drawing thread that needs it (which then makes it itself rather than wait
@@ -46,7 +46,7 @@ void startOnWorker(const std::shared_ptr<Job>& job);
 // where it draws nothing); null when the canvas cannot be held.
 QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw);
 
-} // namespace minutepicture
+} // namespace aheadpicture
 
 // Lays down the whole-canvas picture for `now`, kept per drawing thread and
 // `Tag`. `Key` holds all the picture depends on besides the canvas and its
@@ -55,7 +55,7 @@ QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext
 // frame may change. The coming picture is begun only on a frame that reuses
 // the current one (a face that runs), never for a single drawing.
 template <typename Tag, typename Key>
-void drawMinutePicture(GraphicsContext& context, QSizeF size, const Key& now, const Key& next,
+void drawAheadPicture(GraphicsContext& context, QSizeF size, const Key& now, const Key& next,
                        std::function<void(GraphicsContext&, const Key&)> draw)
 {
     struct Entry {
@@ -63,7 +63,7 @@ void drawMinutePicture(GraphicsContext& context, QSizeF size, const Key& now, co
         double scale = 0;
         Key key{};
         Image image;
-        std::shared_ptr<minutepicture::Job> coming;
+        std::shared_ptr<aheadpicture::Job> coming;
         QSize comingPixels;
         double comingScale = 0;
         Key comingKey{};
@@ -78,7 +78,7 @@ void drawMinutePicture(GraphicsContext& context, QSizeF size, const Key& now, co
     }
     const QSize pixels{int(w), int(h)};
     const auto makeFor = [pixels, scale, draw](const Key& key) {
-        return minutepicture::make(pixels, scale, [&](GraphicsContext& g) { draw(g, key); });
+        return aheadpicture::make(pixels, scale, [&](GraphicsContext& g) { draw(g, key); });
     };
     const bool reused = !cache.image.isNull() && cache.pixels == pixels && cache.scale == scale && cache.key == now;
     if (!reused) {
@@ -105,11 +105,11 @@ void drawMinutePicture(GraphicsContext& context, QSizeF size, const Key& now, co
                     && cache.comingKey == next)) {
         if (cache.coming)
             cache.coming->drop();
-        cache.coming = std::make_shared<minutepicture::Job>([makeFor, next] { return makeFor(next); });
+        cache.coming = std::make_shared<aheadpicture::Job>([makeFor, next] { return makeFor(next); });
         cache.comingPixels = pixels;
         cache.comingScale = scale;
         cache.comingKey = next;
-        minutepicture::startOnWorker(cache.coming);
+        aheadpicture::startOnWorker(cache.coming);
     }
     context.draw(cache.image, QRectF(0, 0, pixels.width() / scale, pixels.height() / scale));
 }

@@ -1,4 +1,4 @@
-#include "Faces/MinutePicture.h"
+#include "Faces/AheadPicture.h"
 #include "support/FaceRender.h"
 
 #include <QMutex>
@@ -53,13 +53,13 @@ QImage frame(int now, int next, double scale = 1.0)
 {
     return test::renderDrawing(
         QSize(40, 30),
-        [&](GraphicsContext& context) { drawMinutePicture<Tag, int>(context, QSizeF(40, 30), now, next, drawKey); },
+        [&](GraphicsContext& context) { drawAheadPicture<Tag, int>(context, QSizeF(40, 30), now, next, drawKey); },
         std::nullopt, scale);
 }
 
 } // namespace
 
-class tst_MinutePicture : public QObject {
+class tst_AheadPicture : public QObject {
     Q_OBJECT
 
 private slots:
@@ -70,7 +70,7 @@ private slots:
         drawings.clear();
     }
 
-    void theComingMinuteIsMadeOnAWorkerAndShownAsItComes()
+    void theComingPictureIsMadeOnAWorkerAndShownAsItComes()
     {
         struct Tag;
         QCOMPARE(test::pixelAt(frame<Tag>(5, 6), QPointF(20, 15)).toQColor(), colourOf(5).toQColor());
@@ -82,7 +82,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(drawingsFor(6).size(), 1, 30000);
         QVERIFY(!drawingsFor(6).front().here);
 
-        // The minute turns: its picture is laid down, not drawn again.
+        // The moment comes: its picture is laid down, not drawn again.
         const QImage turned = frame<Tag>(6, 7);
         QCOMPARE(test::pixelAt(turned, QPointF(0, 0)).toQColor(), colourOf(6).toQColor());
         QCOMPARE(test::pixelAt(turned, QPointF(39, 29)).toQColor(), colourOf(6).toQColor());
@@ -104,7 +104,7 @@ private slots:
         }
     }
 
-    void aMinuteNotPreparedIsDrawnWhereItIsWanted()
+    void aPictureNotPreparedIsDrawnWhereItIsWanted()
     {
         struct Tag;
         frame<Tag>(30, 31);
@@ -141,24 +141,24 @@ private slots:
             return image;
         };
         // Taken before any worker began it: made here, and a late worker adds nothing.
-        minutepicture::Job taken(make);
+        aheadpicture::Job taken(make);
         QCOMPARE(taken.take().pixelColor(1, 1), QColor(Qt::red));
         taken.runOnWorker();
         QCOMPARE(made.load(), 1);
 
         // Made by a worker: taken as it is.
-        minutepicture::Job worked(make);
+        aheadpicture::Job worked(make);
         worked.runOnWorker();
         QCOMPARE(worked.take().pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(made.load(), 2);
 
         // Dropped before a worker came to it: never made.
-        minutepicture::Job dropped(make);
+        aheadpicture::Job dropped(make);
         dropped.drop();
         dropped.runOnWorker();
         QCOMPARE(made.load(), 2);
     }
 };
 
-QTEST_MAIN(tst_MinutePicture)
-#include "tst_MinutePicture.moc"
+QTEST_MAIN(tst_AheadPicture)
+#include "tst_AheadPicture.moc"

@@ -1,4 +1,4 @@
-#include "Faces/MinutePicture.h"
+#include "Faces/AheadPicture.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace horvex::minutepicture {
+namespace horvex::aheadpicture {
 
 struct Job::State {
     enum class Stage { waiting, making, done, dropped };
@@ -74,9 +74,9 @@ QThreadPool& workers()
         auto* p = new QThreadPool;
         p->setObjectName(QStringLiteral("coming-pictures"));
         p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
-        // Pictures are begun about once a minute: idle workers end between them.
+        // Idle workers end once faces stop asking for pictures ahead.
         p->setExpiryTimeout(5000);
-        // The drawing frames come first; a coming picture has the rest of the minute.
+        // The drawing frames come first; a coming picture has until its moment.
         p->setThreadPriority(QThread::LowPriority);
         // Pictures still being made when the application closes finish before the
         // fonts and the platform they draw with are gone; waiting ones are dropped.
@@ -109,4 +109,4 @@ QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext
     return picture;
 }
 
-} // namespace horvex::minutepicture
+} // namespace horvex::aheadpicture
