@@ -8,6 +8,8 @@
 #include "Platform/GraphicsContext.h"
 
 #include <QImage>
+#include <QRect>
+#include <QRectF>
 #include <QSizeF>
 
 #include <cmath>
@@ -48,37 +50,44 @@ QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext
 
 } // namespace aheadpicture
 
-// Lays down the whole-canvas picture for `now`, kept per drawing thread and
-// `Tag`. `Key` holds all the picture depends on besides the canvas and its
-// resolution, and `draw(context, key)` draws it from the key alone: it is
-// called on a worker for `next`, so it must hold nothing by reference that a
-// frame may change. The coming picture is begun only on a frame that reuses
-// the current one (a face that runs), never for a single drawing.
+// Lays down the picture for `now`, covering `area` of the canvas (in points,
+// widened to whole pixels), kept per drawing thread and `Tag`. `Key` holds all
+// the picture depends on besides the canvas and its resolution, and
+// `draw(context, key)` draws it, in canvas coordinates and inside `area`, from
+// the key alone: it is called on a worker for `next`, so it must hold nothing
+// by reference that a frame may change. The coming picture is begun only on a
+// frame that reuses the current one (a face that runs), never for a single drawing.
 template <typename Tag, typename Key>
-void drawAheadPicture(GraphicsContext& context, QSizeF size, const Key& now, const Key& next,
-                       std::function<void(GraphicsContext&, const Key&)> draw)
+void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const Key& now, const Key& next,
+                      std::function<void(GraphicsContext&, const Key&)> draw)
 {
     struct Entry {
-        QSize pixels;
+        QRect pixels;
         double scale = 0;
         Key key{};
         Image image;
         std::shared_ptr<aheadpicture::Job> coming;
-        QSize comingPixels;
+        QRect comingPixels;
         double comingScale = 0;
         Key comingKey{};
     };
     thread_local Entry cache;
     const double scale = context.pointScale();
-    const double w = std::ceil(size.width() * scale), h = std::ceil(size.height() * scale);
+    area = area.intersected(QRectF(0, 0, size.width(), size.height()));
+    const double x0 = std::floor(area.left() * scale), y0 = std::floor(area.top() * scale);
+    const double x1 = std::ceil(area.right() * scale), y1 = std::ceil(area.bottom() * scale);
     // Nothing to keep, or too large to keep: drawn straight away.
-    if (!(scale > 0) || !(w > 0 && w <= 16384) || !(h > 0 && h <= 16384) || w * h > 64.0 * 1024 * 1024) {
+    if (!(scale > 0) || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
+        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024) {
         draw(context, now);
         return;
     }
-    const QSize pixels{int(w), int(h)};
+    const QRect pixels(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
     const auto makeFor = [pixels, scale, draw](const Key& key) {
-        return aheadpicture::make(pixels, scale, [&](GraphicsContext& g) { draw(g, key); });
+        return aheadpicture::make(pixels.size(), scale, [&](GraphicsContext& g) {
+            g.translateBy(-pixels.x() / scale, -pixels.y() / scale);
+            draw(g, key);
+        });
     };
     const bool reused = !cache.image.isNull() && cache.pixels == pixels && cache.scale == scale && cache.key == now;
     if (!reused) {
@@ -111,7 +120,15 @@ void drawAheadPicture(GraphicsContext& context, QSizeF size, const Key& now, con
         cache.comingKey = next;
         aheadpicture::startOnWorker(cache.coming);
     }
-    context.draw(cache.image, QRectF(0, 0, pixels.width() / scale, pixels.height() / scale));
+    context.draw(cache.image, QRectF(x0 / scale, y0 / scale, pixels.width() / scale, pixels.height() / scale));
+}
+
+// The same over the whole canvas.
+template <typename Tag, typename Key>
+void drawAheadPicture(GraphicsContext& context, QSizeF size, const Key& now, const Key& next,
+                      std::function<void(GraphicsContext&, const Key&)> draw)
+{
+    drawAheadPicture<Tag, Key>(context, size, QRectF(0, 0, size.width(), size.height()), now, next, std::move(draw));
 }
 
 } // namespace horvex

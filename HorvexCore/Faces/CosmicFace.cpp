@@ -1,5 +1,6 @@
 #include "Faces/CosmicFace.h"
 
+#include "Faces/AheadPicture.h"
 #include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Model/Astro.h"
@@ -171,7 +172,7 @@ void drawZodiacWheel(GraphicsContext& context, const Dial& dial, const FacePalet
 // In place of the wheel: the coming hours' temperatures as coloured arcs on the
 // 24-hour dial, with a tick where rain is likely.
 void drawHourlyRing(GraphicsContext& context, const Dial& dial, const FacePalette& palette,
-                    const WeatherData& weather, bool useUTC)
+                    const QList<WeatherData::HourPoint>& hourly, bool useUTC)
 {
     const double R = dial.R;
     const PointF C = dial.centre();
@@ -182,9 +183,9 @@ void drawHourlyRing(GraphicsContext& context, const Dial& dial, const FacePalett
     StrokeStyle band;
     band.lineWidth = hourlyBand * R;
     Path rainTicks;
-    const qsizetype count = std::min<qsizetype>(weather.hourly.size(), 24);
+    const qsizetype count = std::min<qsizetype>(hourly.size(), 24);
     for (qsizetype i = 0; i < count; ++i) {
-        const WeatherData::HourPoint& point = weather.hourly[i];
+        const WeatherData::HourPoint& point = hourly[i];
         const double a = (minuteOfDay(point.time, calendar) / 1440.0 - 0.5) * 2 * pi;
         Path arc;
         arc.move(dial.at(wheelGlyphs * R, a - pi / 24));
@@ -357,6 +358,38 @@ void drawMoon(GraphicsContext& context, const Dial& dial, const FacePalette& pal
 }
 
 
+// What the picture of the wheel, the horizon ring and the moon depends on.
+struct DialKey {
+    FacePalette palette;
+    QString variant;
+    bool compact = false;
+    double minute = 0;  // whole minutes since 2001, toward minus infinity
+    QList<WeatherData::HourPoint> hourly;
+    bool useUTC = false;
+    double width = 0, height = 0;
+    bool operator==(const DialKey&) const = default;
+};
+
+// The wheel (or the hourly ring), the horizon ring and the moon, as they stand at the key's minute.
+void drawDialPicture(GraphicsContext& still, const DialKey& key)
+{
+    const bool minimal = key.variant == u"minimal"_s;
+    const bool weatherVariant = key.variant == u"weather"_s;
+    const bool southern = key.variant == u"southern"_s;
+    const bool hasHourly = weatherVariant && !key.hourly.isEmpty();
+    const Dial dial{0.5 * key.width, (key.compact ? compactCentreHeight : centreHeight) * key.height,
+                    std::min(key.width, key.height) * (key.compact ? compactDialShare : dialShare)};
+    const Date minuteStart(key.minute * 60);
+    if (!key.compact && !minimal && !hasHourly)
+        drawZodiacWheel(still, dial, key.palette, Astro::solarTerms(minuteStart).longitude, Astro::zodiac(minuteStart));
+    if (hasHourly)
+        drawHourlyRing(still, dial, key.palette, key.hourly, key.useUTC);
+    drawHorizonRing(still, dial, (key.compact ? compactHorizon : horizon) * dial.R, key.palette, key.compact);
+    // The moon and its glow lie well inside the ring the sun rides, so
+    // drawing it before the sun changes nothing.
+    drawMoon(still, dial, key.palette, Astro::moonState(minuteStart), southern);
+}
+
 } // namespace
 
 const FaceDescriptor& CosmicFace::descriptor()
@@ -404,10 +437,10 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
     // The ground and the season's glow change with the season only; the wheel,
     // the horizon ring and the moon drift by far less than a pixel in a
     // minute. Both are kept as pictures and made again once a minute at most
-    // (the wheel and the moon as they stand at the minute's start); a frame
-    // draws the twinkling stars between them, then the sun and the captions.
+    // (the wheel and the moon as they stand at the minute's start; while the
+    // face runs, the coming minute's on a worker); a frame draws the twinkling
+    // stars between them, then the sun and the captions.
     const double minuteIndex = std::floor(tRef / 60);
-    const Date minuteStart(minuteIndex * 60);
     struct SkyTag;
     using SkyKey = std::tuple<FacePalette, bool, int>;
     const Astro::Season season = Astro::season(date, !southern);
@@ -421,23 +454,14 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
               env.reducedMotion);
 
     struct DialTag;
-    using DialKey = std::tuple<FacePalette, QString, bool, double, QList<WeatherData::HourPoint>, bool>;
-    const DialKey dialKey{palette,     variant, compact, minuteIndex, hasHourly ? weather->hourly : QList<WeatherData::HourPoint>(),
-                          env.useUTC};
+    const auto dialKeyAt = [&](double minute) {
+        return DialKey{palette, variant, compact, minute, hasHourly ? weather->hourly : QList<WeatherData::HourPoint>(),
+                       env.useUTC, W, H};
+    };
     const double dialReach = 1.1 * R;
-    drawStillLayer<DialTag, DialKey>(
-        context, size, RectF(dial.cx - dialReach, dial.cy - dialReach, 2 * dialReach, 2 * dialReach), dialKey,
-        [&](GraphicsContext& still) {
-            if (!compact && !minimal && !hasHourly)
-                drawZodiacWheel(still, dial, palette, Astro::solarTerms(minuteStart).longitude,
-                                Astro::zodiac(minuteStart));
-            if (weatherVariant && hasHourly)
-                drawHourlyRing(still, dial, palette, *weather, env.useUTC);
-            drawHorizonRing(still, dial, hr, palette, compact);
-            // The moon and its glow lie well inside the ring the sun rides, so
-            // drawing it before the sun changes nothing.
-            drawMoon(still, dial, palette, Astro::moonState(minuteStart), southern);
-        });
+    drawAheadPicture<DialTag, DialKey>(context, size,
+                                       RectF(dial.cx - dialReach, dial.cy - dialReach, 2 * dialReach, 2 * dialReach),
+                                       dialKeyAt(minuteIndex), dialKeyAt(minuteIndex + 1), drawDialPicture);
 
     const double cx = dial.cx, cy = dial.cy;
     const auto temperature = [&] {
