@@ -56,7 +56,8 @@ QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext
 // `draw(context, key)` draws it, in canvas coordinates and inside `area`, from
 // the key alone: it is called on a worker for `next`, so it must hold nothing
 // by reference that a frame may change. The coming picture is begun only on a
-// frame that reuses the current one (a face that runs), never for a single drawing.
+// frame that reuses the current one (a face that runs), never for a single drawing,
+// and covers the same area: one whose area moves with the key is drawn when wanted.
 template <typename Tag, typename Key>
 void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const Key& now, const Key& next,
                       std::function<void(GraphicsContext&, const Key&)> draw)
