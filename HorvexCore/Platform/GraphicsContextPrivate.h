@@ -70,8 +70,10 @@ void prepareSurfacePainter(QPainter& painter);
 // the painter's smoothing path costs several times as much.
 void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source);
 
-// A brush in user points for a shading.
-std::optional<QBrush> brushFor(const Shading& shading);
+// A brush in user points for a shading, drawn through `toDevice` on a canvas whose
+// middle is the device pixel `deviceMiddle`.
+std::optional<QBrush> brushFor(const Shading& shading, const QTransform& toDevice = QTransform(),
+                               QPointF deviceMiddle = QPointF());
 
 struct ResolvedText::Layout {
     std::shared_ptr<QTextLayout> textLayout;

@@ -67,6 +67,7 @@ private slots:
             add("huge size", QSizeF(1e300, 1e300), normal, 1);
             add("large size", QSizeF(1e7, 4e6), normal, 1);
             add("huge thin size", QSizeF(1e9, 2), normal, 1);
+            add("narrow and 1e88 tall", QSizeF(28, 3.8e88), normal, 1);
             add("negative size", QSizeF(-300, 200), normal, 1);
             add("NaN date", QSizeF(300, 200), nan, 1);
             add("infinite date", QSizeF(300, 200), -inf, 1);
