@@ -445,6 +445,17 @@ QRectF inkBox(const ResolvedText::Layout& layout, const QTransform& t, QPointF t
 
 void GraphicsContext::draw(const Text& text, PointF at, UnitPoint anchor)
 {
+    // Text that would come out less than a pixel tall is left out below; here it is left out
+    // before it is laid out, as laying out glyphs that small is what costs (Qt searches every
+    // fallback font for each character: seconds for a few words). No font's line is twice
+    // its size, so this leaves out nothing that would show.
+    double largest = 0;
+    for (const Text::Run& run : text.runs())
+        if (std::isfinite(run.font.size) && run.font.size > 0)
+            largest = std::max(largest, std::min(run.font.size, 10000.0));
+    const QTransform& t = d->state.transform;
+    if (!(2 * largest * QLineF(t.map(QPointF(0, 0)), t.map(QPointF(0, 1))).length() >= 1))
+        return;
     draw(resolveText(text), at, anchor);
 }
 

@@ -473,15 +473,22 @@ void tst_Text::textBelowAPixelIsLeftOut_data()
     QTest::addColumn<double>("sy");
     QTest::addColumn<double>("rotation");
     QTest::addColumn<bool>("drawn");
+    QTest::addColumn<FontDesign>("design");
     // A 12-point line is about 14.5 points tall.
-    QTest::newRow("ordinary") << 12.0 << 1.0 << 1.0 << 0.0 << true;
-    QTest::newRow("scaled to under a pixel") << 12.0 << 0.05 << 0.05 << 0.0 << false;
-    QTest::newRow("scaled to over a pixel") << 12.0 << 0.1 << 0.1 << 0.0 << true;
-    QTest::newRow("tiny points, scaled up") << 0.5 << 10.0 << 10.0 << 0.0 << true;
-    QTest::newRow("tiny points") << 0.05 << 1.0 << 1.0 << 0.0 << false;
-    QTest::newRow("rotated, under a pixel") << 12.0 << 0.05 << 0.05 << 1.2 << false;
-    QTest::newRow("flat but wide") << 12.0 << 2.0 << 0.01 << 0.0 << false;
-    QTest::newRow("scaled by nothing") << 12.0 << 0.0 << 0.0 << 0.0 << false;
+    QTest::newRow("ordinary") << 12.0 << 1.0 << 1.0 << 0.0 << true << FontDesign::standard;
+    QTest::newRow("scaled to under a pixel") << 12.0 << 0.05 << 0.05 << 0.0 << false << FontDesign::standard;
+    QTest::newRow("scaled to over a pixel") << 12.0 << 0.1 << 0.1 << 0.0 << true << FontDesign::standard;
+    QTest::newRow("tiny points, scaled up") << 0.5 << 10.0 << 10.0 << 0.0 << true << FontDesign::standard;
+    QTest::newRow("tiny points") << 0.05 << 1.0 << 1.0 << 0.0 << false << FontDesign::standard;
+    QTest::newRow("rotated, under a pixel") << 12.0 << 0.05 << 0.05 << 1.2 << false << FontDesign::standard;
+    QTest::newRow("flat but wide") << 12.0 << 2.0 << 0.01 << 0.0 << false << FontDesign::standard;
+    QTest::newRow("scaled by nothing") << 12.0 << 0.0 << 0.0 << 0.0 << false << FontDesign::standard;
+    // The lines of every family are taller than their size but not twice as tall: at 0.92
+    // points each is just over a pixel, and is drawn.
+    for (const auto& [name, design] : {std::pair{"standard", FontDesign::standard}, std::pair{"serif", FontDesign::serif},
+                                       std::pair{"monospaced", FontDesign::monospaced},
+                                       std::pair{"rounded", FontDesign::rounded}})
+        QTest::addRow("a line just over a pixel, %s", name) << 0.92 << 1.0 << 1.0 << 0.0 << true << design;
 }
 
 // Text that would come out smaller than a pixel is left out (it shows nothing
@@ -494,6 +501,7 @@ void tst_Text::textBelowAPixelIsLeftOut()
     QFETCH(double, sy);
     QFETCH(double, rotation);
     QFETCH(bool, drawn);
+    QFETCH(FontDesign, design);
     surfaceStats() = {};
     const QImage img = renderDrawing(
         QSize(80, 80),
@@ -501,7 +509,8 @@ void tst_Text::textBelowAPixelIsLeftOut()
             c.translateBy(40, 40);
             c.rotate(rotation);
             c.scaleBy(sx, sy);
-            c.draw(Text("MWM").font(Font::system(points, FontWeight::black)).foregroundColor(Color::white()), {0, 0});
+            c.draw(Text("MWM").font(Font::system(points, FontWeight::black, design)).foregroundColor(Color::white()),
+                   {0, 0});
         });
     QCOMPARE(surfaceStats().textDrawn, drawn ? 1 : 0);
     if (drawn) {
