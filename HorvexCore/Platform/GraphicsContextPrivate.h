@@ -78,8 +78,9 @@ std::optional<QBrush> brushFor(const Shading& shading, const QTransform& toDevic
 struct ResolvedText::Layout {
     std::shared_ptr<QTextLayout> textLayout;
     QSizeF size{0, 0};   // the line box: advance width x lines of (ascent + descent)
-    double leadingInset = 0;  // room before the first digit of an equal-width digit run
+    double leadingInset = 0;  // room before the first digit of an equal-width digit run, laid out
     double fontSizeMax = 0;
+    double magnification = 1;  // the text layout's units per point
     bool empty = true;
 
     void draw(QPainter& painter, const QPointF& topLeft) const;

@@ -72,6 +72,8 @@ private slots:
     void emptyTextDrawsNothing();
     void textBelowAPixelIsLeftOut_data();
     void textBelowAPixelIsLeftOut();
+    void textUnderAPointScaledUpFillsItsBox_data();
+    void textUnderAPointScaledUpFillsItsBox();
     void multipleLines();
     void textMaskRendersGreyBitmap();
     void textMaskPlacesLineByInk();
@@ -517,6 +519,41 @@ void tst_Text::textBelowAPixelIsLeftOut()
         QVERIFY(surfaceStats().smallestText >= 1);
         QVERIFY(!inkOf(img).isEmpty());
     }
+}
+
+void tst_Text::textUnderAPointScaledUpFillsItsBox_data()
+{
+    QTest::addColumn<Text>("text");
+    QTest::addColumn<double>("scale");
+    const auto mwm = [](double points) {
+        return Text("MWM").font(Font::system(points, FontWeight::bold)).tracking(0.2 * points).foregroundColor(
+            Color::white());
+    };
+    QTest::newRow("half a point") << mwm(0.5) << 30.0;
+    QTest::newRow("1e-3 points") << mwm(1e-3) << 15e3;
+    QTest::newRow("two sizes, one under a point")
+        << (mwm(0.4) + Text("a").font(Font::system(0.8)).foregroundColor(Color::white())) << 30.0;
+}
+
+// Text under a point is laid out larger for Qt's sake (it is slow with glyphs
+// that small): scaled up, it draws at its own measure, filling its box.
+void tst_Text::textUnderAPointScaledUpFillsItsBox()
+{
+    QFETCH(Text, text);
+    QFETCH(double, scale);
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QSizeF box = GraphicsContext(one).resolve(text).measure() * scale;
+    const QImage img = renderDrawing(QSize(200, 80), [&](GraphicsContext& c) {
+        c.scaleBy(scale, scale);
+        c.draw(text, {100 / scale, 40 / scale}, UnitPoint::center());
+    });
+    const QRectF boxed(100 - box.width() / 2, 40 - box.height() / 2, box.width(), box.height());
+    const QRect ink = inkOf(img);
+    const QString what = QStringLiteral("ink %1,%2 %3x%4 in a box %5,%6 %7x%8")
+                             .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                             .arg(boxed.x()).arg(boxed.y()).arg(boxed.width()).arg(boxed.height());
+    QVERIFY2(!ink.isEmpty() && boxed.adjusted(-2, -2, 2, 2).contains(QRectF(ink)), qPrintable(what));
+    QVERIFY2(ink.width() > 0.7 * boxed.width() && ink.height() > 0.4 * boxed.height(), qPrintable(what));
 }
 
 void tst_Text::multipleLines()
