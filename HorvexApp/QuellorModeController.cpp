@@ -261,6 +261,10 @@ void QuellorModeController::checkIdle()
 {
     if (m_active || !m_sessionAvailable || !m_platform.idle || m_idleQueryPending)
         return;
+    // With no automatic start the idle time decides nothing: it is not asked, so the idle
+    // check costs no round trip to the X server or the desktop's services.
+    if (loadConfiguration().automaticStartMinutes < 1)
+        return;
     m_idleQueryPending = true;
     QPointer<QuellorModeController> guard(this);
     m_platform.idle->querySeconds([guard](std::optional<double> seconds) {

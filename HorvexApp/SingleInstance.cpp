@@ -1,26 +1,20 @@
 #include "SingleInstance.h"
 
 #include "Platform/DefaultsStore.h"
+#include "Platform/RuntimeDirectory.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// A socket of this user's own at the path: anything else there (a plain file, a folder,
-// a link, another user's socket) is not a running instance of ours.
+// Only a socket of this user's own at the path can be a running instance of ours: anything
+// else there (a plain file, a folder, a link, another user's socket) is not.
 bool isOwnSocket(const QString& path)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    return S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
+    return horvex::RuntimeDirectory::holdsOwn(path, horvex::RuntimeDirectory::EntryKind::socket);
 }
 
 } // namespace
@@ -48,17 +42,9 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent)
     });
 }
 
-QString SingleInstance::runtimeDirectory()
-{
-    // Qt takes $XDG_RUNTIME_DIR only when it is a real folder (no link) of this user's
-    // closed to everyone else, and otherwise makes or checks the same kind of folder in the
-    // temporary folder; it answers empty when neither can be had.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
-
 QString SingleInstance::serverName()
 {
-    const QString folder = runtimeDirectory();
+    const QString folder = horvex::RuntimeDirectory::path();
     if (folder.isEmpty())
         return {};
     const QByteArray config =

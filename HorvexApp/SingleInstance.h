@@ -16,10 +16,6 @@ class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QObject* parent = nullptr);
 
-    // This user's private runtime folder ($XDG_RUNTIME_DIR, or Qt's private fallback in the
-    // temporary folder when it is unset or unfit); empty when neither is owned by this user
-    // and closed to others.
-    static QString runtimeDirectory();
     // The socket's full path for this user and configuration folder; empty without a
     // private runtime folder.
     static QString serverName();

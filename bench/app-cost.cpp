@@ -5,7 +5,7 @@
 // scheduler's counters in /proc) and its resident memory at the end. Each figure is also given
 // as a ratio to the lightest peer, `xclock -update 1`, measured the same way in the same run.
 //
-// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [case ...]
+// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
 //        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center
 
 #include "Display/QuellorModeConfiguration.h"
@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,7 +191,7 @@ void wait(double seconds)
     }
 }
 
-Figures measure(const Case& c, double settle, double seconds, const QString& cores)
+Figures measure(const Case& c, double settle, double seconds, const QString& cores, const QString& app)
 {
     Figures f;
     Desktop desktop;
@@ -210,7 +211,7 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     program.setProcessEnvironment(desktop.environment(home.path()));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.setStandardOutputFile(QProcess::nullDevice());
-    const QStringList command = c.command.isEmpty() ? QStringList{QStringLiteral(HORVEX_APP_PATH)} + c.arguments
+    const QStringList command = c.command.isEmpty() ? QStringList{app} + c.arguments
                                                     : c.command;
     // taskset hands its process over to the program, so the process measured is the program.
     program.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), cores} + command);
@@ -263,12 +264,20 @@ int main(int argc, char** argv)
                                     QStringLiteral("S"), QStringLiteral("5"));
     QCommandLineOption coresOption(QStringLiteral("cores"), QStringLiteral("Cores the program may use (taskset)."),
                                    QStringLiteral("LIST"), QStringLiteral("0,1"));
-    parser.addOptions({secondsOption, settleOption, coresOption});
+    // Another build of the program (an earlier one, to compare) measured the same way.
+    QCommandLineOption appOption(QStringLiteral("app"), QStringLiteral("The horvex-app to measure."), QStringLiteral("PATH"),
+                                 QStringLiteral(HORVEX_APP_PATH));
+    parser.addOptions({secondsOption, settleOption, coresOption, appOption});
     parser.addPositionalArgument(QStringLiteral("case"), QStringLiteral("Cases to run (default: all)."));
     parser.process(app);
     const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());
     const double settle = std::max(0.0, parser.value(settleOption).toDouble());
     const QString cores = parser.value(coresOption);
+    const QString program = parser.value(appOption);
+    if (!QFileInfo(program).isExecutable()) {
+        std::fprintf(stderr, "app-cost: %s is not a program\n", qPrintable(program));
+        return 2;
+    }
 
     for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "xclock", "taskset"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
@@ -294,14 +303,14 @@ int main(int argc, char** argv)
         cases = chosen;
     }
 
-    std::printf("# 1920x1080 Xvfb, cores %s, %.0f s settle, %.0f s measured; ratios to xclock -update 1\n",
-                qPrintable(cores), settle, seconds);
+    std::printf("# %s\n# 1920x1080 Xvfb, cores %s, %.0f s settle, %.0f s measured; ratios to xclock -update 1\n",
+                qPrintable(program), qPrintable(cores), settle, seconds);
     std::printf("%-40s %7s %10s %7s | %8s %9s %7s\n", "case", "CPU %", "wakeups/s", "RSS MB", "CPU x", "wakeups x",
                 "RSS x");
     std::fflush(stdout);
     std::optional<Figures> peer;
     for (const Case& c : cases) {
-        const Figures f = measure(c, settle, seconds, cores);
+        const Figures f = measure(c, settle, seconds, cores, program);
         if (!peer && c.name == QLatin1String("xclock") && f.ok)
             peer = f;
         if (!f.ok) {

@@ -122,8 +122,10 @@ struct Lattice {
     Color rim(int i) const { return i < n ? text.withOpacity(0.38) : gold.withOpacity(0.88 * strength(i)); }
     Color nucleus() const { return text.withOpacity(0.68); }
     Color outline() const { return accent.withOpacity(0.075); }
+    // How far from the centre, in cell units, the corners of the outer ring reach.
+    static constexpr double spread = 6 * sqrt3 + cellRadius;
     // How far from the centre anything of the lattice reaches, whatever its turn.
-    double reach() const { return (6 * sqrt3 + cellRadius) * u + rimWidth; }
+    double reach() const { return spread * u + rimWidth; }
 };
 
 // The lattice through the surface, shape by shape.
@@ -739,7 +741,13 @@ void CrystalFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const double cy = env.widgetCompact ? 0.5 * H : 0.47 * H;
     const double k = env.widgetCompact ? 0.42 : 0.34;
     const double cx = 0.5 * W;
-    const double R = std::min(k * H, 0.42 * W);
+    // The lattice reaches 1.58 R from its centre (corner cells of the sixth ring), so on
+    // most canvases min(k H, 0.42 W) ran its outer rings off the edges as they grew late
+    // in the hour. R shrinks where needed to keep the whole turning lattice, rims
+    // included, inside the canvas with a small margin.
+    const double room = std::min({cx, W - cx, cy, H - cy}) - 0.01 * D;
+    const double fitU = std::max(std::min(room / (Lattice::spread + 0.055), (room - 0.8) / Lattice::spread), 0.0);
+    const double R = std::min({k * H, 0.42 * W, 7.2 * fitU});
     const double u = R / 7.2;
     L.cx = cx;
     L.cy = cy;

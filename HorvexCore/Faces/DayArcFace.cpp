@@ -28,6 +28,11 @@ constexpr double horizonY = 0.74, compactHorizonY = 0.66;  // of H
 constexpr double peakY = 0.26, compactPeakY = 0.30;        // the arch's top, of H
 constexpr double glowDepth = 0.22, glowHeight = 0.26, glowBelow = 0.04;  // the horizon glow, of H
 constexpr int archSteps = 120;
+constexpr double travelledHalo = 11, travelledCore = 4;  // points
+// The travelled arc's halo is at most this many sun radii wide: on a small canvas
+// (a medium widget) 11 points is wider than the sun itself, and its round end
+// read as a second sun.
+constexpr double haloPerSunRadius = 1.2;
 constexpr double endpointDot = 4;  // points
 constexpr double sunSize = 0.028, nightGlow = 0.035, nightDot = 0.008;  // of D
 constexpr double timeHeight = 0.46, compactTimeHeight = 0.42;  // the time, of H
@@ -83,14 +88,21 @@ void drawPolarDay(GraphicsContext& context, SizeF size, const FacePalette& palet
                  PointF(W / 2, polarPhraseY * H));
 }
 
+// Light added to a light sky only turns it white: there the glows are laid
+// over the ground instead of added to it.
+BlendMode glowBlend(const FacePalette& palette)
+{
+    return palette.isLight ? BlendMode::normal : BlendMode::plusLighter;
+}
+
 // A warm glow rising from the horizon, the stronger the lower the sun.
-void drawHorizonGlow(GraphicsContext& context, SizeF size, const Arch& arch, double intensity)
+void drawHorizonGlow(GraphicsContext& context, SizeF size, const Arch& arch, double intensity, BlendMode blend)
 {
     const double W = size.width(), H = size.height();
     const Color amber = HorvexTheme::amber();
     const double yG = arch.yH - glowDepth * H;
     // The glows add light to what lies below them.
-    context.setBlendMode(BlendMode::plusLighter);
+    context.setBlendMode(blend);
     context.fill(Path(RectF(0, yG, W, glowHeight * H)),
                  Shading::linearGradient(Gradient({{amber.withOpacity(0), 0},
                                                    {amber.withOpacity(0.06 * intensity), 0.65},
@@ -121,7 +133,7 @@ void drawHorizonAndTrack(GraphicsContext& context, const Arch& arch, const FaceP
 }
 
 // The part of the arch the sun has travelled today (pc of it), glowing.
-void drawTravelled(GraphicsContext& context, const Arch& arch, double pc)
+void drawTravelled(GraphicsContext& context, const Arch& arch, double pc, double sunRadius, BlendMode blend)
 {
     const Color amber = HorvexTheme::amber();
     const Color cyan = HorvexTheme::cyan();
@@ -131,10 +143,11 @@ void drawTravelled(GraphicsContext& context, const Arch& arch, double pc)
     travelled.move(arch.at(0));
     for (long i = 1; i <= k; ++i)
         travelled.addLine(arch.at(double(i) * pc / double(k)));
-    const StrokeStyle halo = StrokeStyle::round(11);
+    const double narrowing = std::min(1.0, haloPerSunRadius * sunRadius / travelledHalo);
+    const StrokeStyle halo = StrokeStyle::round(travelledHalo * narrowing);
     StrokeStyle core = halo;
-    core.lineWidth = 4;
-    context.setBlendMode(BlendMode::plusLighter);
+    core.lineWidth = travelledCore * narrowing;
+    context.setBlendMode(blend);
     context.stroke(travelled, Shading::color(amber.withOpacity(0.35)), halo);
     // The gradient spans the whole arch, so the tip turns from amber toward cyan as the day goes on.
     context.stroke(travelled,
@@ -147,12 +160,11 @@ void drawTravelled(GraphicsContext& context, const Arch& arch, double pc)
 }
 
 // The sun on the arch, pulsing gently unless motion is reduced (pulse 0).
-void drawSun(GraphicsContext& context, PointF sun, double D, double pulse)
+void drawSun(GraphicsContext& context, PointF sun, double r, double pulse, BlendMode blend)
 {
     const Color amber = HorvexTheme::amber();
-    const double r = sunSize * D;
     const double g = (3.4 + 0.35 * pulse) * r;
-    context.setBlendMode(BlendMode::plusLighter);
+    context.setBlendMode(blend);
     context.fill(Path::circle(sun, g),
                  Shading::radialGradient(Gradient({{amber.withOpacity(0.5 + 0.12 * pulse), 0},
                                                    {amber.withOpacity(0.28), 0.4},
@@ -169,7 +181,7 @@ void drawSun(GraphicsContext& context, PointF sun, double D, double pulse)
 void drawNightMarker(GraphicsContext& context, PointF marker, double D, const FacePalette& palette)
 {
     const double glow = nightGlow * D;
-    context.setBlendMode(BlendMode::plusLighter);
+    context.setBlendMode(glowBlend(palette));
     context.fill(Path::circle(marker, glow),
                  Shading::radialGradient(
                      Gradient({{palette.faint.withOpacity(0.5), 0}, {palette.faint.withOpacity(0), 1}}), marker, 0,
@@ -270,10 +282,12 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
                     (env.widgetCompact ? compactPeakY : peakY) * H};
     const double m = arch.m;
 
-    drawHorizonGlow(context, size, arch, intensity);
+    const BlendMode blend = glowBlend(palette);
+    const double sunRadius = sunSize * D;
+    drawHorizonGlow(context, size, arch, intensity, blend);
     drawHorizonAndTrack(context, arch, palette);
     if (isDay && pc > 0)
-        drawTravelled(context, arch, pc);
+        drawTravelled(context, arch, pc, sunRadius, blend);
 
     const Shading faint = Shading::color(palette.faint);
     context.fill(Path::circle(arch.at(0), endpointDot), faint);
@@ -281,7 +295,7 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     if (isDay) {
         const double pulse = env.reducedMotion || !std::isfinite(t) ? 0.0 : 0.5 + 0.5 * std::sin(0.9 * t);
-        drawSun(context, arch.at(pc), D, pulse);
+        drawSun(context, arch.at(pc), sunRadius, pulse, blend);
     } else {
         drawNightMarker(context, PointF(beforeSunrise ? arch.at(0).x() : arch.at(1).x(), arch.yH), D, palette);
     }

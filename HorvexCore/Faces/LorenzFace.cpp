@@ -65,8 +65,14 @@ void drawBead(GraphicsContext& context, PointF q, double k, Color glow)
 // opacity, added up where they cross. It depends only on the orbit, the canvas
 // and the accent, so its finished pixels are kept process-wide for the last
 // few canvases and laid down 1:1 on later frames.
-void strokeTrack(GraphicsContext& layer, const LorenzFace::Track& t, Color accent)
+//
+// The strokes keep their widths in points while the track shrinks with the canvas, so on
+// a widget they lie several times as deep as on a screen and add up to a white mass. Below
+// a 540-point canvas their opacity falls with the canvas's shorter side `S`, which holds
+// the ink per area at what such a canvas shows.
+void strokeTrack(GraphicsContext& layer, const LorenzFace::Track& t, Color accent, double S)
 {
+    const double thin = std::min(1.0, S / 540);
     layer.setBlendMode(BlendMode::plusLighter);
     StrokeStyle style;
     style.lineCap = LineCap::round;
@@ -76,7 +82,7 @@ void strokeTrack(GraphicsContext& layer, const LorenzFace::Track& t, Color accen
         segment.move(t.points[i]);
         segment.addLine(t.points[i + 1]);
         style.lineWidth = 1.2 * D + 0.6;
-        layer.stroke(segment, Shading::color(accent.withOpacity(0.32 * D + 0.13)), style);
+        layer.stroke(segment, Shading::color(accent.withOpacity((0.32 * D + 0.13) * thin)), style);
     }
 }
 
@@ -91,11 +97,12 @@ void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa
 {
     // The finished track is kept at every size an image can hold (5K screens included): drawn
     // anew, its thousands of strokes cost ten times the rest of the frame.
+    const double S = std::min(size.width(), size.height());
     const std::optional<double> scale = context.pixelGridScale();
     const double pixelWidth = scale ? std::ceil(size.width() * *scale) : 0;
     const double pixelHeight = scale ? std::ceil(size.height() * *scale) : 0;
     if (!scale || !(pixelWidth <= 16384 && pixelHeight <= 16384)) {
-        context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent); });
+        context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent, S); });
         return;
     }
     static QMutex mutex;
@@ -114,13 +121,13 @@ void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa
     if (pixels.isNull()) {
         pixels = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
         if (pixels.isNull()) {
-            context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent); });
+            context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent, S); });
             return;
         }
         pixels.fill(Qt::transparent);
         {
             GraphicsContext offscreen(pixels, *scale);
-            strokeTrack(offscreen, t, accent);
+            strokeTrack(offscreen, t, accent, S);
         }
         QMutexLocker lock(&mutex);
         recent.emplace_front(key, pixels);

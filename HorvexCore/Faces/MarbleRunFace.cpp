@@ -28,6 +28,7 @@ constexpr double stackedRunShare = 0.56;  // of the height
 constexpr double sideRunShare = 0.525;    // of the width
 constexpr double troughLine = 0.8;        // of the run's height
 constexpr double fallShare = 0.85;        // of a second: the marble falls, then rests
+constexpr double captionFloor = 6;        // points: the run's caption is never set smaller
 
 // The run's sizes for an area.
 struct RunSizes {
@@ -146,12 +147,20 @@ void drawRunLabel(GraphicsContext& context, const QRectF& run, const FacePalette
     const double m = RunSizes(run).m;
     const double rl = std::max(0.012 * m, 3.0);
     const QPointF dot(run.left() + 0.12 * run.width(), run.top() + 0.085 * run.height());
+    const double size = 0.03 * m;
+    const ResolvedText caption = context.resolve(Text(u"ONE MARBLE PER SECOND"_s)
+                                                     .font(Font::system(std::max(size, captionFloor), FontWeight::semibold,
+                                                                        FontDesign::monospaced))
+                                                     .tracking(0.01 * m)
+                                                     .foregroundColor(scheme.text.withOpacity(0.55)));
+    const QPointF at(dot.x() + rl + 0.018 * m, dot.y());
+    // Raised to its floor on a small run, the caption could reach the chute: it is
+    // then left out, dot and all, rather than set too small to read.
+    const double chuteX = run.left() + 0.455 * run.width();  // the chute's left side on the caption's row
+    if (size < captionFloor && at.x() + caption.measure().width() > chuteX)
+        return;
     context.fill(Path::circle(dot, rl), Shading::color(scheme.accent));
-    context.draw(Text(u"ONE MARBLE PER SECOND"_s)
-                     .font(Font::system(0.03 * m, FontWeight::semibold, FontDesign::monospaced))
-                     .tracking(0.01 * m)
-                     .foregroundColor(scheme.text.withOpacity(0.55)),
-                 QPointF(dot.x() + rl + 0.018 * m, dot.y()), UnitPoint::leading());
+    context.draw(caption, at, UnitPoint::leading());
 }
 
 // ---- The panel -------------------------------------------------------------------
@@ -294,7 +303,13 @@ MarbleRunFace::Layout MarbleRunFace::layout(SizeF size, bool widgetCompact)
     const double w = size.width(), h = size.height();
     Layout l;
     l.stacked = widgetCompact || 1.15 * h > w;
-    if (l.stacked) {
+    // A compact widget shows no panel: the run takes the whole canvas rather than
+    // a strip over an empty lower half, where a medium widget's board came out
+    // four times as wide as high, its caption three points tall.
+    if (widgetCompact) {
+        l.run = QRectF(0, 0, w, h);
+        l.panel = QRectF(0, h, w, 0);
+    } else if (l.stacked) {
         l.run = QRectF(0, 0, w, stackedRunShare * h);
         l.panel = QRectF(0, stackedRunShare * h, w, (1 - stackedRunShare) * h);
     } else {
@@ -367,7 +382,9 @@ void MarbleRunFace::render(GraphicsContext& context, SizeF size, Date date, cons
         still.fill(Path::rect(QRectF(0, 0, w, h)), Shading::color(scheme.background));
         drawBoard(still, l.run, scheme);
         Path divider;
-        if (l.stacked) {
+        if (env.widgetCompact) {
+            // Nothing to divide.
+        } else if (l.stacked) {
             divider.move(QPointF(0, stackedRunShare * h));
             divider.addLine(QPointF(w, stackedRunShare * h));
         } else {

@@ -85,24 +85,62 @@ std::optional<QDate> calendarDate(Date date, bool useUTC)
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 
+// How much the day's network, grown from `centre`, must shrink about it so that all of
+// it stays inside `room`: the branches at full length, their bend (a chord's quadratic
+// curve strays at most 0.03 of its length from it), and a few points for the stroke,
+// the node at a tip and the spark. 1 when it fits as it is.
+double fitScale(const std::vector<MyceliumFace::Branch>& branches, QPointF centre, const QRectF& room)
+{
+    constexpr double pad = 3;
+    double scale = 1;
+    const auto limit = [&](double reach, double space) {
+        if (reach > 0)
+            scale = std::min(scale, std::max(space - pad, 0.0) / reach);
+    };
+    for (const MyceliumFace::Branch& b : branches) {
+        const double bend = 0.03 * std::hypot(b.x2 - b.x, b.y2 - b.y);
+        for (const QPointF p : {QPointF(b.x, b.y), QPointF(b.x2, b.y2)}) {
+            limit(p.x() - centre.x() + bend, room.right() - centre.x());
+            limit(centre.x() - p.x() + bend, centre.x() - room.left());
+            limit(p.y() - centre.y() + bend, room.bottom() - centre.y());
+            limit(centre.y() - p.y() + bend, centre.y() - room.top());
+        }
+    }
+    return scale;
+}
+
 // The day's network, sorted by birth, kept per drawing thread for the last
-// seed and area: it changes only at midnight or with the canvas.
-const std::vector<MyceliumFace::Branch>& sortedNetwork(std::uint32_t seed, QPointF centre, double base)
+// seed and area: it changes only at midnight or with the canvas. Grown at the
+// full size the root lengths give, it often reached past its area: clipped, it
+// stopped at a hard edge and ran under the caption. It is drawn shrunk about its
+// centre, for the whole day alike, to stay in `room`.
+const std::vector<MyceliumFace::Branch>& sortedNetwork(std::uint32_t seed, QPointF centre, double base,
+                                                       const QRectF& room)
 {
     struct Entry {
         std::uint32_t seed = 0;
         QPointF centre;
         double base = -1;
+        QRectF room;
         std::vector<MyceliumFace::Branch> branches;
     };
     thread_local Entry cache;
-    if (cache.base != base || cache.seed != seed || cache.centre != centre) {
+    if (cache.base != base || cache.seed != seed || cache.centre != centre || cache.room != room) {
         cache.branches = MyceliumFace::grow(seed, centre, base);
+        const double scale = fitScale(cache.branches, centre, room);
+        if (scale < 1)
+            for (MyceliumFace::Branch& b : cache.branches) {
+                b.x = centre.x() + scale * (b.x - centre.x());
+                b.y = centre.y() + scale * (b.y - centre.y());
+                b.x2 = centre.x() + scale * (b.x2 - centre.x());
+                b.y2 = centre.y() + scale * (b.y2 - centre.y());
+            }
         std::stable_sort(cache.branches.begin(), cache.branches.end(),
                          [](const MyceliumFace::Branch& a, const MyceliumFace::Branch& b) { return a.birth < b.birth; });
         cache.seed = seed;
         cache.centre = centre;
         cache.base = base;
+        cache.room = room;
     }
     return cache.branches;
 }
@@ -744,19 +782,27 @@ void MyceliumFace::render(GraphicsContext& context, SizeF size, Date date, const
             drawClockPanelStill(still, panel, f.palette, key.stage, day);
     });
 
+    const double captionSize = 0.026 * areaSide;
+    const double captionY = area.height() - std::max(0.05 * h, 26.0);
     if (area.width() > 0 && area.height() > 0) {
         const QPointF centre = area.center();
         const double base = 0.46 * areaSide;
-        drawNetwork(context, area, f, sortedNetwork(daySeed(date, env.useUTC), centre, base), centre, base);
+        // The network keeps a margin inside its area and, beside the panel, ends above
+        // the caption (whose glyphs reach about 0.4 of its size above its centre line).
+        const double margin = 0.02 * areaSide;
+        QRectF room = area.adjusted(margin, margin, -margin, -margin);
+        if (!env.widgetCompact)
+            room.setBottom(std::min(room.bottom(), captionY - 0.4 * captionSize - margin));
+        drawNetwork(context, area, f, sortedNetwork(daySeed(date, env.useUTC), centre, base, room), centre, base);
     }
     if (env.widgetCompact)
         return;
 
     context.draw(Text(u"MYCELIAL NETWORK · "_s + QString::number(std::lround(100 * f.p)) + u"% GROWN TODAY"_s)
-                     .font(Font::system(0.026 * areaSide, FontWeight::regular, FontDesign::monospaced))
+                     .font(Font::system(captionSize, FontWeight::regular, FontDesign::monospaced))
                      .tracking(0.012 * areaSide)
                      .foregroundColor(f.palette.text.withOpacity(0.55)),
-                 QPointF(area.center().x(), area.height() - std::max(0.05 * h, 26.0)));
+                 QPointF(area.center().x(), captionY));
     drawClockPanelLive(context, panel, f, clock, env.twelveHour);
 }
 

@@ -226,21 +226,10 @@ Sprite renderSprite(const SpriteKey& key, Color C)
         drawSpriteContent(g, key, C);
     }
     // Keep only the rows and columns that hold ink.
-    int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 0) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-    }
-    if (maxX < 0)
+    const QRect ink = alphaInkBounds(image);
+    if (ink.isEmpty())
         return {};
-    const QRect ink(QPoint(minX, minY), QPoint(maxX, maxY));
-    return {Image(image.copy(ink)), RectF(area.x() + minX / imageScale, area.y() + minY / imageScale,
+    return {Image(image.copy(ink)), RectF(area.x() + ink.x() / imageScale, area.y() + ink.y() / imageScale,
                                           ink.width() / imageScale, ink.height() / imageScale)};
 }
 

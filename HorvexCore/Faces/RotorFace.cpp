@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace horvex {
@@ -45,9 +46,8 @@ Path circle(double radius, PointF centre = PointF(0, 0))
 }
 
 // A mask disc set off-centre below the pivot, turned by `angle` and clipped to
-// the ring it covers, with the marker bar that points out of its window.
-void drawMask(GraphicsContext& context, double angle, double clipRadius, double discRadius, double discOffset,
-              const RectF& marker, Color markerColor)
+// the ring it covers.
+void drawMask(GraphicsContext& context, double angle, double clipRadius, double discRadius, double discOffset)
 {
     context.drawLayer([&](GraphicsContext& mask) {
         mask.rotate(angle);
@@ -56,8 +56,34 @@ void drawMask(GraphicsContext& context, double angle, double clipRadius, double 
         mask.fill(circle(discRadius, centre), Shading::color(Color::white(0.08)));
         mask.stroke(circle(discRadius, centre), Shading::color(Color::white(0.03)), 3);
         mask.stroke(circle(discRadius - 2, centre), Shading::color(Color::white(0.34)), 1.5);
-        mask.fill(Path::rect(marker), Shading::color(markerColor));
     });
+}
+
+// A marker turned by `angle`: a small wedge whose tip, at radius `tip`, points in at the
+// numeral ring from `base` further out. A bar running through the window struck through
+// the very numeral it marked ("1|2", "0|0"), so the marker stands off the numerals' ink.
+void drawPointer(GraphicsContext& context, double angle, double tip, double base, double halfWidth, Color color)
+{
+    context.drawLayer([&](GraphicsContext& pointer) {
+        pointer.rotate(angle);
+        Path wedge;
+        wedge.move(PointF(0, -tip));
+        wedge.addLine(PointF(halfWidth, -base));
+        wedge.addLine(PointF(-halfWidth, -base));
+        wedge.closeSubpath();
+        pointer.fill(wedge, Shading::color(color));
+    });
+}
+
+// How far out from the centre a numeral's ink reaches along its own radius (where a
+// marker pointing at it lies) when it is centred at `radius` on the angle `a`.
+double outerReach(const QString& label, double size, double radius, double a)
+{
+    const RectF ink = TextMask::lineImageBounds(label, QStringLiteral("Inter-Bold"), size);
+    const double s = std::abs(std::sin(a)), c = std::abs(std::cos(a));
+    constexpr double far = std::numeric_limits<double>::infinity();
+    const double across = std::min(s > 1e-9 ? ink.width() / 2 / s : far, c > 1e-9 ? ink.height() / 2 / c : far);
+    return radius + across;
 }
 
 } // namespace
@@ -104,17 +130,26 @@ void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
                       PointF(hourRadius * std::sin(a), -hourRadius * std::cos(a)), UnitPoint::center());
         }
 
-        drawMask(dial, turn.hour, 201, 240, 95, RectF(-1.5, -200, 3, 200), Color::black());
+        drawMask(dial, turn.hour, 201, 240, 95);
 
         dial.fill(circle(159), Shading::color(Color::white(0.06)));
         dial.stroke(circle(159), Shading::color(Color::white(0.12)), 2);
+        double minuteReach = 0;
         for (int i = 0; i < 12; ++i) {
             const double a = twoPi * i / 12;
-            dial.draw(Text(QString::asprintf("%02d", 5 * i)).font(numeralFont).foregroundColor(Color::white()),
+            const QString label = QString::asprintf("%02d", 5 * i);
+            dial.draw(Text(label).font(numeralFont).foregroundColor(Color::white()),
                       PointF(130 * std::sin(a), -130 * std::cos(a)), UnitPoint::center());
+            minuteReach = std::max(minuteReach, outerReach(label, 36, 130, a));
         }
 
-        drawMask(dial, turn.minute, 161, 192, 88, RectF(-1.5, -162, 3, 38), Color::white());
+        drawMask(dial, turn.minute, 161, 192, 88);
+
+        // The hour numerals fill their band out to the dial's edge, so the hour marker
+        // points in from the case, in the dial's own light grey to read on the dark case;
+        // the minute marker points in from the plate's rim, past the minute numerals' ink.
+        drawPointer(dial, turn.hour, 202, 217, 5, Color::white(0.97));
+        drawPointer(dial, turn.minute, std::min(minuteReach + 1.5, 156.0), 161, 4.5, Color::white());
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/PixelMath.h"
 
 #include <algorithm>
 #include <array>
@@ -82,21 +83,10 @@ WordImage renderWord(const WordKey& key, const Text& text, QSizeF box)
         GraphicsContext g(image, key.scale);
         g.draw(text, PointF((margin + fx) / key.scale, (margin + fy) / key.scale), UnitPoint::topLeading());
     }
-    int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 0) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-    }
-    if (maxX < 0)
+    const QRect ink = alphaInkBounds(image);
+    if (ink.isEmpty())
         return {};
-    const QRect ink(QPoint(minX, minY), QPoint(maxX, maxY));
-    return {Image(image.copy(ink)), QPoint(minX - margin, minY - margin)};
+    return {Image(image.copy(ink)), ink.topLeft() - QPoint(margin, margin)};
 }
 
 const WordImage& wordImage(const WordKey& key, const Text& text, QSizeF box)

@@ -261,6 +261,23 @@ Text label(const QString& string, double size, FontWeight weight, Color color)
     return Text(string).font(Font::system(size, weight, FontDesign::rounded)).foregroundColor(color);
 }
 
+// The box a laid-out text fills when drawn at `at` with `anchor`.
+RectF boxAt(const ResolvedText& text, PointF at, UnitPoint anchor)
+{
+    const QSizeF size = text.measure();
+    return RectF(at.x() - anchor.x * size.width(), at.y() - anchor.y * size.height(), size.width(), size.height());
+}
+
+// A reading's value at its size, or smaller where it would be wider than `room`.
+ResolvedText fitted(GraphicsContext& context, const QString& string, double size, Color color, double room)
+{
+    ResolvedText text = context.resolve(label(string, size, FontWeight::semibold, color));
+    const double width = text.measure().width();
+    if (width > room && room > 0)
+        text = context.resolve(label(string, size * room / width, FontWeight::semibold, color));
+    return text;
+}
+
 Path polyline(const QList<PointF>& points)
 {
     Path path;
@@ -356,7 +373,9 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     // 1. The band behind the readings.
     context.fill(Path(RectF(0, 0, W, 0.6 * chartHeight + info)), Shading::color(text.withOpacity(0.035)));
 
-    // 2. Readings.
+    // 2. Readings. Their boxes are kept, so that the turning-point labels can
+    // keep clear of them.
+    QList<RectF> taken;
     if (showReadings) {
         const double columnWidth = (W - 2 * pad) / l.columns;
         // Characters of the station's name that fit its column (no name is
@@ -374,21 +393,36 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
             r.rising ? QStringLiteral("RISING") : QStringLiteral("FALLING"),
             r.next ? r.next->type + QLatin1Char(' ') + TideFace::compactTime(r.next->time) : QStringLiteral("--"),
         };
+        // A value keeps half an inset clear of the next column's text: in a small
+        // widget "HARMONIC" at full size ran into the level beside it, so a value
+        // too wide for its cell is set smaller until it fits.
+        const double room = columnWidth - 1.5 * l.inset;
         for (int k = 0; k < 4; ++k) {
             const int column = k % l.columns, row = k / l.columns;
             const double x = pad + column * columnWidth + l.inset;
             const double y = l.firstRow + row * l.rowPitch;
-            context.draw(label(labels[k], l.labelSize, FontWeight::medium, text.withOpacity(0.5)), PointF(x, y),
-                         UnitPoint::leading());
+            const ResolvedText name =
+                context.resolve(label(labels[k], l.labelSize, FontWeight::medium, text.withOpacity(0.5)));
+            context.draw(name, PointF(x, y), UnitPoint::leading());
+            taken.append(boxAt(name, PointF(x, y), UnitPoint::leading()));
             const Color valueColor = (k == 1 || k == 2) ? accent.withOpacity(0.92) : text.withOpacity(0.9);
-            context.draw(label(values[k], l.valueSize, FontWeight::semibold, valueColor), PointF(x, y + l.valueOffset),
-                         UnitPoint::leading());
+            const ResolvedText value = fitted(context, values[k], l.valueSize, valueColor, room);
+            context.draw(value, PointF(x, y + l.valueOffset), UnitPoint::leading());
+            taken.append(boxAt(value, PointF(x, y + l.valueOffset), UnitPoint::leading()));
         }
-        // 3. Old station data says so.
-        if (r.station && r.stale)
-            context.draw(label(QStringLiteral("STALE"), l.labelSize + 1, FontWeight::semibold,
-                               HorvexTheme::amber().withOpacity(0.85)),
-                         PointF(right, l.firstRow), UnitPoint::trailing());
+        // 3. Old station data says so. Where its place at the end of the first row
+        // meets that row's last label (two columns of a small widget), it rises
+        // just above the row instead.
+        if (r.station && r.stale) {
+            const ResolvedText stale = context.resolve(label(QStringLiteral("STALE"), l.labelSize + 1,
+                                                             FontWeight::semibold, HorvexTheme::amber().withOpacity(0.85)));
+            PointF at(right, l.firstRow);
+            const RectF lastLabel = taken[2 * (l.columns - 1)];
+            if (boxAt(stale, at, UnitPoint::trailing()).intersects(lastLabel))
+                at.setY(std::max(lastLabel.top() - stale.measure().height() / 2, stale.measure().height() / 2));
+            context.draw(stale, at, UnitPoint::trailing());
+            taken.append(boxAt(stale, at, UnitPoint::trailing()));
+        }
     }
 
     // 4. Chart ground.
@@ -445,13 +479,29 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     // 10. Turning points.
     const Color dotColor = text.withOpacity(0.85);
     const Color turnColor = text.withOpacity(0.72);
+    // A label goes on its own side of the dot (above a high, below a low); where it
+    // would meet a reading, an earlier label or the canvas's edge it takes the
+    // other side, and where both are taken only the dot is shown.
+    const RectF canvas(0, 0, W, H);
     const auto mark = [&](PointF p, bool high, Date t) {
         context.fill(Path::ellipse(RectF(p.x() - 3.5, p.y() - 3.5, 7, 7)), Shading::color(dotColor));
-        if (showReadings) {
-            const QString type = high ? QStringLiteral("H") : QStringLiteral("L");
-            const double dy = l.turnFactor * (high ? -16.0 : 22.0);
-            context.draw(label(type + QLatin1Char(' ') + TideFace::compactTime(t), l.turnSize, FontWeight::semibold, turnColor),
-                         PointF(p.x(), p.y() + dy), UnitPoint::center());
+        if (!showReadings)
+            return;
+        const QString type = high ? QStringLiteral("H") : QStringLiteral("L");
+        const ResolvedText turn = context.resolve(
+            label(type + QLatin1Char(' ') + TideFace::compactTime(t), l.turnSize, FontWeight::semibold, turnColor));
+        const double own = l.turnFactor * (high ? -16.0 : 22.0);
+        const double other = l.turnFactor * (high ? 22.0 : -16.0);
+        for (const double dy : {own, other}) {
+            const PointF at(p.x(), p.y() + dy);
+            const RectF box = boxAt(turn, at, UnitPoint::center());
+            const bool clear = canvas.contains(box)
+                && std::none_of(taken.cbegin(), taken.cend(), [&](const RectF& t) { return t.intersects(box); });
+            if (clear) {
+                context.draw(turn, at, UnitPoint::center());
+                taken.append(box);
+                return;
+            }
         }
     };
     if (r.station) {

@@ -460,20 +460,29 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
                          .foregroundColor(palette.accent),
                      PointF(left + n * T * 0.6 + 0.06 * T, yT - 0.26 * T), leading);
 
+        // Where the type's floors outgrow the panel's proportions (a large widget)
+        // a line and the one under it are set apart by at least half their two
+        // line heights, so that a descender never touches the line below: the
+        // upper line rises and the lower one drops by half of what is missing.
+        const auto spread = [](const ResolvedText& upper, const ResolvedText& lower, double gap) {
+            return std::max(0.0, (upper.measure().height() + lower.measure().height()) / 2 - gap) / 2;
+        };
         const double yC = yT + 0.62 * T;
-        still.draw(Text(conditionName(shown.conditionCode)).font(font(std::max(0.062 * S, 18.0), FontWeight::bold))
-                         .foregroundColor(palette.text),
-                     PointF(left, yC), leading);
+        const ResolvedText condition = still.resolve(
+            Text(conditionName(shown.conditionCode)).font(font(std::max(0.062 * S, 18.0), FontWeight::bold))
+                .foregroundColor(palette.text));
 
         const double hl = std::max(0.03 * S, 12.0);
         const Font hlPlain = font(hl, FontWeight::regular, FontDesign::monospaced);
         const Font hlStrong = font(hl, FontWeight::semibold, FontDesign::monospaced);
-        still.draw(Text(QStringLiteral("HIGH ")).font(hlPlain).foregroundColor(dim)
-                         + Text(numberText(shown.high) + QStringLiteral("°")).font(hlStrong)
-                               .foregroundColor(HorvexTheme::amber())
-                         + Text(QStringLiteral("    LOW ")).font(hlPlain).foregroundColor(dim)
-                         + Text(numberText(shown.low) + QStringLiteral("°")).font(hlStrong).foregroundColor(palette.accent),
-                     PointF(left, yC + 0.072 * S), leading);
+        const ResolvedText highLow = still.resolve(
+            Text(QStringLiteral("HIGH ")).font(hlPlain).foregroundColor(dim)
+            + Text(numberText(shown.high) + QStringLiteral("°")).font(hlStrong).foregroundColor(HorvexTheme::amber())
+            + Text(QStringLiteral("    LOW ")).font(hlPlain).foregroundColor(dim)
+            + Text(numberText(shown.low) + QStringLiteral("°")).font(hlStrong).foregroundColor(palette.accent));
+        const double conditionSpread = spread(condition, highLow, 0.072 * S);
+        still.draw(condition, PointF(left, yC - conditionSpread), leading);
+        still.draw(highLow, PointF(left, yC + 0.072 * S + conditionSpread), leading);
 
         const double ys = R.bottom() - 0.16 * S;
         const double right = R.right() - pad;
@@ -495,10 +504,12 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         for (size_t i = 0; i < columns.size(); ++i) {
             const auto& [label, value, unit] = columns[i];
             const double x = left + double(i) * c;
-            still.draw(Text(label).font(labelFont).tracking(0.006 * S).foregroundColor(dim), PointF(x, ys), leading);
-            still.draw(Text(numberText(value)).font(valueFont).foregroundColor(palette.text)
-                             + Text(QStringLiteral(" ") + unit).font(unitFont).foregroundColor(dim),
-                         PointF(x, ys + 0.046 * S), leading);
+            const ResolvedText name = still.resolve(Text(label).font(labelFont).tracking(0.006 * S).foregroundColor(dim));
+            const ResolvedText reading = still.resolve(Text(numberText(value)).font(valueFont).foregroundColor(palette.text)
+                                                       + Text(QStringLiteral(" ") + unit).font(unitFont).foregroundColor(dim));
+            const double apart = spread(name, reading, 0.046 * S);
+            still.draw(name, PointF(x, ys - apart), leading);
+            still.draw(reading, PointF(x, ys + 0.046 * S + apart), leading);
         }
 
         const Color sep = palette.accent.withOpacity(palette.isLight ? 0.18 : 0.22);

@@ -1,5 +1,6 @@
 #include "Platform/DefaultsStore.h"
 
+#include "Platform/DamagedFile.h"
 #include "Platform/WholeFile.h"
 
 #include <QDir>
@@ -90,10 +91,8 @@ QHash<QString, SetAside>& setAsideFiles()
 // or nothing when it could not be moved.
 std::optional<QString> moveAside(const QString& path, const QString& problem)
 {
-    QString target = path + QStringLiteral(".corrupt");
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = path + QStringLiteral(".corrupt.") + QString::number(n);
-    if (!QFile::rename(path, target))
+    const QString target = keepDamagedFileAside(path);
+    if (target.isEmpty())
         return std::nullopt;
     QMutexLocker locker(&setAsideMutex);
     setAsideFiles().insert(path, SetAside{target, problem});

@@ -1,8 +1,7 @@
 #include "Platform/DisplaySleepMonitor.h"
 
 #include "Platform/DesktopBus.h"
-
-#include <QGuiApplication>
+#include "Platform/X11Display.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
@@ -72,9 +71,7 @@ void DisplaySleepMonitor::update()
 
 std::optional<bool> DisplaySleepMonitor::x11DisplaysOff()
 {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = x11Display();
     if (!display)
         return std::nullopt;
     int eventBase = 0, errorBase = 0;

@@ -1,10 +1,13 @@
 #include "Platform/IdleMonitor.h"
 
+#include "Platform/X11Display.h"
+
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QGuiApplication>
+#include <QDBusServiceWatcher>
 #include <QPointer>
 #include <QStringList>
 
@@ -15,9 +18,44 @@ namespace horvex {
 
 namespace {
 constexpr int kBusTimeoutMs = 1000;
+const QString kMutterName = QStringLiteral("org.gnome.Mutter.IdleMonitor");
+const QString kScreenSaverName = QStringLiteral("org.freedesktop.ScreenSaver");
+} // namespace
+
+IdleMonitor::IdleMonitor(QObject* parent) : QObject(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return;
+    // Watching first, then asking: the bus sends its answers and its announcements in the
+    // order things happened, so whichever arrives last is the truth.
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(bus);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    m_watcher->setWatchedServices({kMutterName, kScreenSaverName});
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& name, const QString&, const QString& newOwner) {
+                ownerChanged(name, !newOwner.isEmpty());
+            });
+    for (const QString& name : {kMutterName, kScreenSaverName}) {
+        auto* call = new QDBusPendingCallWatcher(bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), name), this);
+        connect(call, &QDBusPendingCallWatcher::finished, this, [this, name](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusPendingReply<bool> reply = *w;
+            // Without an answer the service stays "there": it is simply asked.
+            if (reply.isValid())
+                ownerChanged(name, reply.value());
+        });
+    }
 }
 
-IdleMonitor::IdleMonitor(QObject* parent) : QObject(parent) {}
+void IdleMonitor::ownerChanged(const QString& name, bool owned)
+{
+    if (name == kMutterName)
+        m_mutter.owned = owned;
+    else if (name == kScreenSaverName)
+        m_screenSaver.owned = owned;
+}
 
 void IdleMonitor::querySeconds(std::function<void(std::optional<double>)> answer)
 {
@@ -36,19 +74,19 @@ void IdleMonitor::ask(Source source, std::function<void(std::optional<double>)> 
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool absent = source == Source::mutter ? m_mutterAbsent : m_screenSaverAbsent;
-    if (!bus.isConnected() || absent) {
+    const Service& asked = service(source);
+    if (!bus.isConnected() || !asked.owned || asked.cannotAnswer) {
         ask(next(source), std::move(answer));
         return;
     }
     QDBusMessage call;
     if (source == Source::mutter)
-        call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+        call = QDBusMessage::createMethodCall(kMutterName,
                                               QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
                                               QStringLiteral("org.gnome.Mutter.IdleMonitor"),
                                               QStringLiteral("GetIdletime"));
     else
-        call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"),
+        call = QDBusMessage::createMethodCall(kScreenSaverName,
                                               QStringLiteral("/org/freedesktop/ScreenSaver"),
                                               QStringLiteral("org.freedesktop.ScreenSaver"),
                                               QStringLiteral("GetSessionIdleTime"));
@@ -70,24 +108,22 @@ void IdleMonitor::ask(Source source, std::function<void(std::optional<double>)> 
                     }
                 }
                 // A service that is there but cannot answer (no such method, not supported) is
-                // not asked again; one that is not running yet, or only slow, is.
+                // not asked again; one that has just left the bus, or was only slow, is asked
+                // again once it is there.
                 static const QStringList transient{QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
                                                    QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
                                                    QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
                                                    QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
                                                    QStringLiteral("org.freedesktop.DBus.Error.Disconnected")};
                 if (reply.type() == QDBusMessage::ErrorMessage && !transient.contains(reply.errorName()))
-                    (source == Source::mutter ? guard->m_mutterAbsent : guard->m_screenSaverAbsent) = true;
+                    guard->service(source).cannotAnswer = true;
                 guard->ask(next(source), std::move(answer));
             });
 }
 
 std::optional<double> IdleMonitor::x11IdleSeconds()
 {
-    // A plain QCoreApplication (a command-line tool, a test) has no X connection.
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    Display* display = x11Display();
     if (!display)
         return std::nullopt;
     int eventBase = 0, errorBase = 0;

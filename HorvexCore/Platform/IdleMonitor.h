@@ -4,12 +4,16 @@
 #include <functional>
 #include <optional>
 
+class QDBusServiceWatcher;
+
 namespace horvex {
 
 // Seconds since the last user input anywhere in the login session. Asks, in this order, the
 // desktop's org.gnome.Mutter.IdleMonitor and org.freedesktop.ScreenSaver services on the
 // session bus, then the X server's screen-saver extension; when none answers the idle time is
 // unknown. Never blocks: the answer comes on the GUI thread when the bus has replied.
+// Only services that own their name on the bus are asked: the bus says which at start and
+// announces every change, so a desktop without them costs no bus traffic at all.
 class IdleMonitor : public QObject {
     Q_OBJECT
 public:
@@ -22,12 +26,20 @@ public:
 
 private:
     enum class Source { mutter, screenSaver, x11 };
+    struct Service {
+        // Until the bus has said, a service is taken to be there: asking costs one call.
+        bool owned = true;
+        // There but unable to answer (no such method, not supported): not asked again.
+        bool cannotAnswer = false;
+    };
     void ask(Source source, std::function<void(std::optional<double>)> answer);
     static Source next(Source source);
-    // Bus services that are there but cannot answer are not asked again; one that is not
-    // running yet, or was only slow, is asked again next time.
-    bool m_mutterAbsent = false;
-    bool m_screenSaverAbsent = false;
+    Service& service(Source source) { return source == Source::mutter ? m_mutter : m_screenSaver; }
+    void ownerChanged(const QString& name, bool owned);
+
+    Service m_mutter;
+    Service m_screenSaver;
+    QDBusServiceWatcher* m_watcher = nullptr;
 };
 
 } // namespace horvex

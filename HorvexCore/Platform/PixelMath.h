@@ -3,7 +3,11 @@
 // Arithmetic on packed premultiplied ARGB32 pixels, rounded exactly as the surface's own
 // blending rounds, for drawing code that writes pixels itself and must match it.
 
+#include <QImage>
+#include <QRect>
 #include <QtGlobal>
+
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,5 +34,24 @@ inline __m128i byteMulLanes(__m128i x, __m128i a)
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
 }
 #endif
+
+// The smallest rectangle holding every pixel of a premultiplied ARGB32 image whose alpha is
+// above `faint`: where the ink of something drawn on a transparent image lies. Empty when
+// nothing was drawn.
+inline QRect alphaInkBounds(const QImage& image, int faint = 0)
+{
+    int minX = image.width(), minY = image.height(), maxX = -1, maxY = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (int(qAlpha(row[x])) > faint) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+    }
+    return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+}
 
 } // namespace horvex

@@ -1,6 +1,7 @@
 #include "Platform/GraphicsContext.h"
 
 #include "Platform/GraphicsContextPrivate.h"
+#include "Platform/PixelMath.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -458,20 +459,10 @@ QRectF inkBox(const ResolvedText::Layout& layout, const QTransform& t, QPointF t
     }
     // Faint fringes of antialiasing are not ink a reader sees.
     constexpr int faint = 32;
-    int minX = area.width(), minY = area.height(), maxX = -1, maxY = -1;
-    for (int y = 0; y < scratch.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-        for (int x = 0; x < scratch.width(); ++x)
-            if (qAlpha(row[x]) > faint) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-    }
-    if (maxX < 0)
+    const QRect ink = alphaInkBounds(scratch, faint);
+    if (ink.isEmpty())
         return {};
-    return QRectF(area.left() + minX, area.top() + minY, maxX - minX + 1, maxY - minY + 1);
+    return QRectF(ink.translated(area.topLeft()));
 }
 
 } // namespace

@@ -26,6 +26,7 @@ struct World {
     QList<QList<QuellorScreen>> screenReads; // successive answers; the last one repeats
     QPointF pointer{500, 400};
     std::optional<double> idleSeconds;
+    int idleQueries = 0;
     bool monitorInstalls = true;
     QuellorInputMonitor::Handler handler;
     std::optional<QuellorApplication> frontmost = QuellorApplication{QStringLiteral("0x600001"), QStringLiteral("editor")};
@@ -106,7 +107,11 @@ public:
 class FakeIdle : public QuellorIdleSource {
 public:
     explicit FakeIdle(World& w) : w(w) {}
-    void querySeconds(std::function<void(std::optional<double>)> answer) override { answer(w.idleSeconds); }
+    void querySeconds(std::function<void(std::optional<double>)> answer) override
+    {
+        ++w.idleQueries;
+        answer(w.idleSeconds);
+    }
     World& w;
 };
 
@@ -578,6 +583,8 @@ private slots:
         w.idleSeconds = std::isnan(idle) ? std::nullopt : std::optional<double>(idle);
         c->checkIdle();
         QCOMPARE(c->isActive(), starts);
+        // Without an automatic start the idle time is not even asked.
+        QCOMPARE(w.idleQueries, minutes > 0 ? 1 : 0);
         if (starts) {
             QVERIFY(w.log.contains(QStringLiteral("make A face-lorenz")));
             QVERIFY(!c->keepAwakeHeld()); // an automatic start never holds the display awake
@@ -593,6 +600,7 @@ private slots:
         w.idleSeconds = 100000;
         c->checkIdle();
         QVERIFY(!c->isActive());
+        QCOMPARE(w.idleQueries, 0);
     }
 
     void theIdleTimerChecksByItself()

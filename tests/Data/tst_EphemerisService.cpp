@@ -3,7 +3,6 @@
 #include "Model/ScreenDataJSON.h"
 #include "Platform/DefaultsStore.h"
 #include "support/FakeHttpServer.h"
-#include "support/LoopWatch.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -781,8 +780,9 @@ private slots:
         }
     }
 
-    // A 200 MB answer, valid JSON all the way: abandoned as it comes, so neither the window nor
-    // the memory notice it.
+    // A 200 MB answer, valid JSON all the way: reading stops at the cap, whether the length is
+    // announced or the body simply runs on, and the answer is refused. (How long the window is
+    // held meanwhile and how much memory it takes are figures of bench/huge-answer.)
     void hugeAnswersAreAbandoned_data()
     {
         QTest::addColumn<bool>("announced");
@@ -798,27 +798,18 @@ private slots:
         answer.announceLength = announced;
         m_server->route(forecastPath, answer);
         const qint64 sentBefore = m_server->streamedBytesSent();
-        QVERIFY(test::resetPeakMemory());
-        const long memoryBeforeKB = test::statusKB("VmRSS:");
-        test::LoopStallWatch watch(50);
-        watch.start();
         auto future = EphemerisService::fetchForecast(40.9, -73.1);
         QVERIFY(test::waitFor(future, 30000));
-        watch.stop();
         try {
             takeResult(future);
             QFAIL("a 200 MB answer was taken");
         } catch (const Failure<QNetworkReply::NetworkError>& failure) {
             QCOMPARE(failure.error, QNetworkReply::UnknownContentError);
         }
+        // What the server managed to push into the socket buffers before the connection was cut,
+        // beyond the cap itself; far short of the whole answer.
         const qint64 sentMB = (m_server->streamedBytesSent() - sentBefore) >> 20;
-        const long growthMB = (test::statusKB("VmHWM:") - memoryBeforeKB) >> 10;
-        qDebug() << "200 MB answer: abandoned after" << sentMB << "MB sent; peak memory grew" << growthMB
-                 << "MB; longest loop gap" << watch.longest << "ms," << watch.longestCpu << "ms of it on the GUI thread";
         QVERIFY2(sentMB < 32, qPrintable(QString::number(sentMB)));
-        QVERIFY2(growthMB < 64, qPrintable(QString::number(growthMB)));
-        // The GUI thread's own time: a busy machine's waits for a core are no stall of ours.
-        QVERIFY2(watch.longestCpu < 50, qPrintable(QString::number(watch.longestCpu)));
     }
 
     void redirects_data()

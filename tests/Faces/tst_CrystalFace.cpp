@@ -44,11 +44,25 @@ struct Layout {
     QPointF centre(int q, int r) const { return glass(q, r) + QPointF(0.3 * u, 0.35 * u); }
 };
 
+// R = min(k H, 0.42 W), shrunk where the whole lattice (corner cells 6√3 u + 0.96 u out,
+// and their rims) would come nearer an edge than 0.01 of the shorter side.
 Layout layoutFor(QSize size, bool compact)
 {
     const double W = size.width(), H = size.height();
-    const double R = std::min((compact ? 0.42 : 0.34) * H, 0.42 * W);
-    return {0.5 * W, (compact ? 0.5 : 0.47) * H, R / 7.2};
+    const double cx = 0.5 * W, cy = (compact ? 0.5 : 0.47) * H;
+    const double room = std::min({cx, cy, H - cy}) - 0.01 * std::min(W, H);
+    const double spread = 6 * std::sqrt(3.0) + 0.96;
+    const double fit = 7.2 * std::min(room / (spread + 0.055), (room - 0.8) / spread);
+    const double R = std::min({(compact ? 0.42 : 0.34) * H, 0.42 * W, fit});
+    return {cx, cy, R / 7.2};
+}
+
+// Where the count line is centred: just below the circle of radius R, at most at 0.88 H.
+double countLineY(QSize size)
+{
+    const double H = size.height(), D = std::min(size.width(), size.height());
+    const Layout L = layoutFor(size, false);
+    return std::min(L.cy + 7.2 * L.u + 0.035 * D, 0.88 * H);
 }
 
 int lightness(const QImage& image, QPointF p)
@@ -236,9 +250,10 @@ private slots:
         env.widgetCompact = true;
         const QImage compactImage = render(size, d, env);
         const QRect compact = strong(compactImage);
-        // Full: from the hour numerals near the top to the mass line near 708.
-        QVERIFY2(full.top() < 0.08 * 800 && full.bottom() > 700 && full.bottom() < 730,
-                 qPrintable(QStringLiteral("%1..%2").arg(full.top()).arg(full.bottom())));
+        // Full: from the hour numerals near the top to the mass line, 0.04 D below the count line.
+        const double massY = countLineY(size) + 0.04 * 800;
+        QVERIFY2(full.top() < 0.08 * 800 && full.bottom() > massY - 8 && full.bottom() < massY + 22,
+                 qPrintable(QStringLiteral("%1..%2 for %3").arg(full.top()).arg(full.bottom()).arg(massY)));
         // Compact: only the seed, its glow and the centre cell, about (500, 400).
         const Layout L = layoutFor(size, true);
         QVERIFY2(compact.top() > 400 - 1.6 * L.u && compact.bottom() < 400 + 1.6 * L.u,
@@ -263,8 +278,8 @@ private slots:
         QFETCH(int, characters);
         const QSize size(1000, 800);
         const QImage image = render(size, utc(instant.toLatin1().constData()), environment());
-        // Line at y = min(376 + 272 + 28, 704) = 676, 19.2 points high.
-        const QRect band(330, 676 - 12, 340, 24);
+        // The line is 19.2 points high; the band keeps clear of the growing cell's gold rim.
+        const QRect band(380, int(countLineY(size)) - 12, 240, 24);
         const QImage reference = render(size, utc("2024-05-01T10:00:00Z"), environment());
         const int w = width(extent(image, band, gold));
         const int w13 = width(extent(reference, band, gold));
@@ -280,7 +295,7 @@ private slots:
         const QSize size(1000, 800);
         FaceEnvironment env = environment();
         const QRect hourBand(400, 64 - 50, 200, 100);
-        const QRect massBand(330, 708 - 10, 340, 20);
+        const QRect massBand(330, int(countLineY(size) + 0.04 * 800) - 10, 340, 20);
         const auto massInk = [](QColor c) { return c.blue() > 150; };
         const QImage three = render(size, utc("2024-05-01T03:00:00Z"), env);
         const QImage fifteen = render(size, utc("2024-05-01T15:00:00Z"), env);
@@ -308,7 +323,7 @@ private slots:
         env.useUTC = false;
         const QImage local = render(size, d, env);
         const QRect hourBand(400, 14, 200, 100);
-        const QRect countBand(330, 664, 340, 24);
+        const QRect countBand(330, int(countLineY(size)) - 12, 340, 24);
         QVERIFY(universal.copy(hourBand) != local.copy(hourBand));
         QCOMPARE(universal.copy(countBand), local.copy(countBand));
     }
@@ -325,7 +340,7 @@ private slots:
         // Grown glass is white, the count line still gold.
         const QColor glass = image.pixelColor(layoutFor(size, false).glass(1, 0).toPoint());
         QVERIFY(glass.red() > 120 && std::abs(glass.red() - glass.blue()) <= 3);
-        QVERIFY(width(extent(image, QRect(330, 664, 340, 24), gold)) > 100);
+        QVERIFY(width(extent(image, QRect(330, int(countLineY(size)) - 12, 340, 24), gold)) > 100);
         env.vibrant = false;
         const QColor plainTop = render(size, utc("2024-05-01T10:30:00Z"), env).pixelColor(0, 0);
         QVERIFY(test::colorNear(plainTop, QColor(2, 18, 28, 214), 2));
@@ -345,6 +360,86 @@ private slots:
         env.temperatureFahrenheit = true;
         env.data = ScreenData::mock();
         QCOMPARE(render(size, utc("2024-05-01T10:20:30Z"), env), a);
+    }
+
+    // Late in the hour the outer ring is grown; whatever its turn, no cell runs off the
+    // canvas: its outermost pixels are those of the same canvas at the top of the hour, at
+    // every size the face is offered in.
+    void latticeStaysOnTheCanvas_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<double>("cornerDegrees");  // where a corner of the lattice points
+        QTest::newRow("16:9") << QSize(1920, 1080) << 1.0 << false << 90.0;
+        QTest::newRow("16:10") << QSize(1920, 1200) << 1.0 << false << 90.0;
+        QTest::newRow("4K") << QSize(3840, 2160) << 1.0 << false << 90.0;
+        QTest::newRow("square") << QSize(800, 800) << 1.0 << false << 90.0;
+        QTest::newRow("portrait") << QSize(1080, 1920) << 1.0 << false << 0.0;
+        QTest::newRow("1000x800, upright") << QSize(1000, 800) << 1.0 << false << 0.0;
+        QTest::newRow("medium widget") << QSize(364, 170) << 2.0 << true << 90.0;
+        QTest::newRow("large widget") << QSize(364, 382) << 2.0 << true << 0.0;
+        QTest::newRow("extra large widget") << QSize(768, 382) << 2.0 << true << 90.0;
+    }
+    void latticeStaysOnTheCanvas()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(bool, compact);
+        QFETCH(double, cornerDegrees);
+        // An instant in the hour's last minute at which the lattice has turned a corner
+        // cell of the outer ring to point at `cornerDegrees` (corners every 60°, starting
+        // at 0°, that is to the right, when unturned).
+        const double target = std::fmod(cornerDegrees, 60.0) * M_PI / 180;
+        double best = 3540, miss = 10;
+        for (double t = 3540; t < 3599; t += 0.01) {
+            const double turn = std::fmod(0.05 * t, M_PI / 3);
+            const double off = std::min(std::abs(turn - target), M_PI / 3 - std::abs(turn - target));
+            if (off < miss) {
+                miss = off;
+                best = t;
+            }
+        }
+        FaceEnvironment env = environment();
+        env.reducedMotion = false;
+        env.widgetCompact = compact;
+        const QImage image = test::renderFace(CrystalFace(), size, Date(best), env, env.palette.background, scale);
+        // The same canvas at the top of that hour: only the seed's cell grown, the rest
+        // of the lattice faint outlines, the same hour printed.
+        env.reducedMotion = true;
+        const QImage bare = test::renderFace(CrystalFace(), size, Date(0), env, env.palette.background, scale);
+        const auto isInk = [](QColor c, QColor ground) {
+            return std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                             std::abs(c.blue() - ground.blue())}) > 24;
+        };
+        QStringList found;
+        for (int y = 0; y < image.height(); ++y) {
+            const bool edgeRow = y == 0 || y == image.height() - 1;
+            for (int x = 0; x < image.width(); x += edgeRow ? 1 : image.width() - 1)
+                if (isInk(image.pixelColor(x, y), bare.pixelColor(x, y)) && found.size() < 5)
+                    found << QStringLiteral("(%1, %2)").arg(x).arg(y);
+        }
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("lattice on the edge at ") + found.join(QStringLiteral(", "))));
+        // The lattice is there to be seen: the corner cell nearest the edge it points at (down
+        // or right, clear of the text lines) is drawn.
+        const Layout L = layoutFor(size, compact);
+        const double theta = std::fmod(0.05 * best, 2 * M_PI);
+        QPointF corner;
+        double far = 0;
+        for (const auto& c : CrystalFace::lattice()) {
+            const double px = std::sqrt(3.0) * L.u * (c.q + c.r / 2.0), py = 1.5 * L.u * c.r;
+            const QPointF turned(L.cx + px * std::cos(theta) - py * std::sin(theta),
+                                 L.cy + px * std::sin(theta) + py * std::cos(theta));
+            const double along = std::abs(cornerDegrees - 90) < 1 ? turned.y() - L.cy : turned.x() - L.cx;
+            if (along > far) {
+                far = along;
+                corner = turned;
+            }
+        }
+        const QColor cell = image.pixelColor((scale * corner).toPoint());
+        QVERIFY2(isInk(cell, bare.pixelColor((scale * corner).toPoint())),
+                 qPrintable(QStringLiteral("no cell at %1, %2").arg(corner.x()).arg(corner.y())));
     }
 
     // The turning lattice does not show through the four text lines: a second
@@ -368,8 +463,7 @@ private slots:
         const QImage b = render(size, utc("2025-03-20T09:41:09Z"), env);
         QVERIFY(a != b);  // the lattice has turned
         const double W = size.width(), H = size.height(), D = std::min(W, H);
-        const double cy = 0.47 * H, R = std::min(0.34 * H, 0.42 * W);
-        const double yc = std::min(cy + R + 0.035 * D, 0.88 * H);
+        const double yc = countLineY(size);
         struct Line { double y, halfWidth, halfHeight; };
         const QList<Line> lines{{0.08 * H, 0.06 * D, 0.045 * D},
                                 {0.13 * H, 0.03 * D, 0.01 * D},

@@ -466,6 +466,124 @@ private slots:
                  qPrintable(QStringLiteral("middle to %1, sunset from %2").arg(middle.right()).arg(set.left())));
     }
 
+    // Early in the day the travelled stroke stays narrower than the sun it leads to, in
+    // every size the face is offered in: as wide as the sun, its round end read as a
+    // second sun in the medium widget. Measured on pixels: the sun's disc along its
+    // centre row, and the stroke's width across it, halfway between sunrise and the sun,
+    // as what the frame holds that the same canvas before sunrise does not.
+    void travelledArcNarrowerThanTheSun_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("medium widget") << QSize(364, 170) << true << 2.0;
+        QTest::newRow("large widget") << QSize(364, 382) << false << 2.0;
+        QTest::newRow("extra large widget") << QSize(768, 382) << false << 2.0;
+        QTest::newRow("16:9") << QSize(1920, 1080) << false << 1.0;
+    }
+    void travelledArcNarrowerThanTheSun()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        QFETCH(double, scale);
+        FaceEnvironment env = environment();
+        env.widgetCompact = compact;
+        const Window w = newYorkWindow();
+        const auto frame = [&](Date date) {
+            test::renderFace(DayArcFace(), size, date, env, std::nullopt, scale);
+            return test::renderFace(DayArcFace(), size, date, env, std::nullopt, scale);
+        };
+        const QImage day = frame(w.sunrise.addingTimeInterval(2.5 * 3600));
+        const QImage night = frame(w.sunrise.addingTimeInterval(-2 * 3600));
+
+        // The sun's centre is its palest pixel; its disc runs out to the opaque amber rim.
+        QPoint centre;
+        int best = 1 << 30;
+        for (int y = 0; y < day.height(); ++y)
+            for (int x = 0; x < day.width(); ++x) {
+                const QColor c = day.pixelColor(x, y);
+                const int d = std::abs(c.red() - kSunCore.red()) + std::abs(c.green() - kSunCore.green())
+                    + std::abs(c.blue() - kSunCore.blue());
+                if (d < best) {
+                    best = d;
+                    centre = QPoint(x, y);
+                }
+            }
+        QVERIFY2(best < 40, qPrintable(QString::number(best)));
+        int radius = 0;
+        while (centre.x() + radius + 1 < day.width() && day.pixelColor(centre.x() + radius + 1, centre.y()).red() >= 200)
+            ++radius;
+        const double sunWidth = 2 * radius + 1;
+
+        // Across the stroke: its runs down a column and along a row, halfway to the sun.
+        const Arch arch(size, compact);
+        const int column = int(std::round((arch.at(0).x() * scale + centre.x()) / 2));
+        const auto lit = [&](int x, int y) {
+            const QColor a = day.pixelColor(x, y), b = night.pixelColor(x, y);
+            return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                             std::abs(a.blue() - b.blue())}) > 40;
+        };
+        int top = -1, bottom = -1;
+        for (int y = centre.y(); y < day.height(); ++y) {
+            if (lit(column, y)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            } else if (top >= 0) {
+                break;
+            }
+        }
+        QVERIFY2(top >= 0, "no travelled stroke below the sun's row");
+        const int row = (top + bottom) / 2;
+        int left = column, right = column;
+        while (left > 0 && lit(left - 1, row))
+            --left;
+        while (right + 1 < day.width() && lit(right + 1, row))
+            ++right;
+        const double down = bottom - top + 1, across = right - left + 1;
+        const double strokeWidth = down * across / std::hypot(down, across);
+        QVERIFY2(strokeWidth < 0.8 * sunWidth,
+                 qPrintable(QStringLiteral("stroke %1 px wide against a sun of %2 px").arg(strokeWidth).arg(sunWidth)));
+        QVERIFY2(strokeWidth > 0.15 * sunWidth, qPrintable(QString::number(strokeWidth)));
+    }
+
+    // On the light sky palette the glows and the travelled stroke are laid over the
+    // ground: added to it, they washed out into a white band. No pixel of the frame
+    // is white, and the stroke still reads warm.
+    void noWhiteBandOnALightSky_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<double>("hours");
+        QTest::newRow("medium widget, morning") << QSize(364, 170) << true << 2.5;
+        QTest::newRow("medium widget, afternoon") << QSize(364, 170) << true << 10.0;
+        QTest::newRow("large widget, morning") << QSize(364, 382) << false << 2.5;
+        QTest::newRow("extra large widget, evening") << QSize(768, 382) << false << 14.5;
+        QTest::newRow("16:9, morning") << QSize(1920, 1080) << false << 1.0;
+    }
+    void noWhiteBandOnALightSky()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        QFETCH(double, hours);
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::sky();
+        env.widgetCompact = compact;
+        const Date date = newYorkWindow().sunrise.addingTimeInterval(hours * 3600);
+        const QImage image = render(date, env, size);
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                white += std::min({c.red(), c.green(), c.blue()}) >= 248;
+            }
+        QVERIFY2(white <= 4, qPrintable(QStringLiteral("%1 white pixels").arg(white)));
+        const Window w = newYorkWindow();
+        const double pc = hours * 3600 / w.sunset.timeIntervalSince(w.sunrise);
+        const QColor stroke = test::qColorAt(image, Arch(size, compact).at(pc / 2));
+        QVERIFY2(stroke.red() - stroke.blue() > 40, qPrintable(stroke.name()));
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);

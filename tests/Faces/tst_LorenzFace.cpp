@@ -261,6 +261,66 @@ private slots:
         }
     }
 
+    // On a small canvas the track's thousands of strokes lie many deep: the track stays a
+    // weave of coloured strands there as on a full screen, not a mass burnt out to white.
+    // Counted over the track's ink, away from the beads (white by design), in each palette.
+    void trackKeepsItsColourWhenSmall_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("small widget") << QSize(170, 170) << "butterfly" << "neon" << true;
+        QTest::newRow("small widget, bio") << QSize(170, 170) << "butterfly" << "bio" << true;
+        QTest::newRow("small widget, ember") << QSize(170, 170) << "butterfly" << "ember" << true;
+        QTest::newRow("small widget, aizawa") << QSize(170, 170) << "aizawa" << "neon" << true;
+        QTest::newRow("medium widget") << QSize(364, 170) << "butterfly" << "neon" << true;
+        QTest::newRow("large widget") << QSize(364, 382) << "butterfly" << "neon" << true;
+        QTest::newRow("16:9") << QSize(1920, 1080) << "butterfly" << "neon" << false;
+        QTest::newRow("square") << QSize(800, 800) << "butterfly" << "neon" << false;
+    }
+    void trackKeepsItsColourWhenSmall()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, variant);
+        QFETCH(QString, palette);
+        QFETCH(bool, compact);
+        FaceEnvironment env = environment();
+        env.variantID = variant;
+        env.palette = FacePalette::by(palette, LorenzFace::descriptor().customPalettes);
+        env.widgetCompact = compact;
+        env.reducedMotion = true;
+        constexpr double scale = 2;
+        const Date date = utc("2024-05-01T10:52:30Z");
+        const QImage image = test::renderFace(LorenzFace(), size, date, env, env.palette.background, scale);
+        const QColor ground = env.palette.background.toQColor();
+        // The beads: hour, minute and second at 10:52:30, with their glows (2.6 core diameters).
+        const double S = std::min(size.width(), size.height());
+        const auto track = LorenzFace::track(variant == QStringLiteral("aizawa"), QSizeF(size));
+        const QList<std::pair<QPointF, double>> beads{
+            {track.at((52.0 / 60 + 10) / 12), 2.6 * 0.02 * S},
+            {track.at((30.0 / 60 + 52) / 60), 2.6 * 0.015 * S},
+            {track.at(30.0 / 60), 2.6 * 0.011 * S}};
+        int ink = 0, burnt = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QPointF p((x + 0.5) / scale, (y + 0.5) / scale);
+                if (std::any_of(beads.begin(), beads.end(), [&](const auto& b) {
+                        return std::hypot(p.x() - b.first.x(), p.y() - b.first.y()) < b.second + 1;
+                    }))
+                    continue;
+                const QColor c = image.pixelColor(x, y);
+                if (test::colorNear(c, ground, 24))
+                    continue;
+                ++ink;
+                if (std::min({c.red(), c.green(), c.blue()}) >= 200)
+                    ++burnt;
+            }
+        QVERIFY(ink > 0.02 * image.width() * image.height());
+        QVERIFY2(burnt < 0.01 * ink,
+                 qPrintable(QStringLiteral("%1 of %2 track pixels burnt white").arg(burnt).arg(ink)));
+    }
+
     void degenerateSizes_data()
     {
         QTest::addColumn<QSize>("size");

@@ -164,7 +164,7 @@ private slots:
         QTest::addColumn<QRectF>("run");
         QTest::newRow("square is stacked") << QSize(100, 100) << false << true << QRectF(0, 0, 100, 56);
         QTest::newRow("wide is side by side") << QSize(200, 100) << false << false << QRectF(0, 0, 105, 100);
-        QTest::newRow("compact is stacked") << QSize(400, 200) << true << true << QRectF(0, 0, 400, 112);
+        QTest::newRow("compact: the run takes the canvas") << QSize(400, 200) << true << true << QRectF(0, 0, 400, 200);
         QTest::newRow("1080p") << QSize(1920, 1080) << false << false << QRectF(0, 0, 1008, 1080);
     }
     void layouts()
@@ -374,19 +374,51 @@ private slots:
             QVERIFY(filled >= Wb - 2 * hb);
     }
 
-    // A compact widget is stacked and draws nothing in its lower part.
+    // A compact widget has no panel: the run fills the canvas, down to a trough near
+    // the bottom, with no divider across it, and its caption stays readable (a medium
+    // widget's strip over an empty lower half squashed the board and set the caption
+    // three points tall); where a readable caption would reach the chute, it is left out.
+    void compact_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("captioned");
+        QTest::newRow("medium widget") << QSize(364, 170) << 2.0 << true;
+        QTest::newRow("small widget") << QSize(170, 170) << 2.0 << false;
+        QTest::newRow("400x200") << QSize(400, 200) << 1.0 << true;
+    }
     void compact()
     {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(bool, captioned);
         FaceEnvironment env = environment(true);
         env.widgetCompact = true;
-        const QSize size(400, 200);
-        const QImage image = render(utc("2026-03-14T09:41:17Z"), env, size);
+        env.widgetRendering = true;
+        QImage image;
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(MarbleRunFace(), size, utc("2026-03-14T09:41:27Z"), env, scale, &image);
+        const QString all = test::describeTexts(texts);
+        QCOMPARE(texts.size(), captioned ? 1 : 0);  // the caption alone: no panel
+        if (captioned) {
+            const std::optional<QRectF> caption = test::inkOfText(texts, QStringLiteral("ONE MARBLE"));
+            QVERIFY2(caption, qPrintable(all));
+            QVERIFY2(QRectF(image.rect()).contains(*caption), qPrintable(all));
+            // Capitals about four points tall or more, ending before the chute's left side.
+            QVERIFY2(caption->height() >= 3.5 * scale, qPrintable(all));
+            QVERIFY2(caption->right() < 0.455 * image.width(), qPrintable(all));
+        }
+
         const QColor bg = env.palette.background.toQColor();
-        const int divider = int(0.56 * size.height());
-        QCOMPARE(test::inkBounds(image.copy(0, divider + 2, size.width(), size.height() - divider - 2), bg, 0),
-                 QRect());
-        QVERIFY(!test::colorNear(image.pixelColor(200, divider), bg, 2));  // the divider
-        QVERIFY(!test::inkBounds(image.copy(0, 0, size.width(), divider), bg, 2).isEmpty());
+        const QRect ink = test::inkBounds(image, bg, 24);
+        // The resting marbles and the trough sit near the bottom, the pegs span the height.
+        QVERIFY2(ink.bottom() > 0.75 * image.height(), qPrintable(QString::number(ink.bottom())));
+        // No divider: along the Part's divider row only pegs and marbles, not a line across.
+        const int row = int(0.56 * image.height());
+        int lit = 0;
+        for (int x = 0; x < image.width(); ++x)
+            lit += !test::colorNear(image.pixelColor(x, row), bg, 16);
+        QVERIFY2(lit < 0.5 * image.width(), qPrintable(QString::number(lit)));
     }
 
     void palettes_data()

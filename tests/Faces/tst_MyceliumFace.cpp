@@ -341,6 +341,66 @@ private slots:
             QVERIFY((accent.green() > accent.red()) == (glow.green() - bg.green() > glow.red() - bg.red()));
     }
 
+    // The whole day's network stays inside its area, clear of its edges (no hard line where
+    // the panel begins) and, beside the panel, above the caption. The network's ink is what
+    // the last second of the day adds to its first (no branch grown yet, the same still
+    // root glow); the caption's own change is left out.
+    void networkStaysInItsArea_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("day");
+        for (const char* day : {"2026-12-15", "2026-01-01", "2025-03-20", "2024-07-04", "2026-02-10"}) {
+            const QString d = QString::fromLatin1(day);
+            QTest::addRow("16:9 %s", day) << QSize(1920, 1080) << false << d;
+            QTest::addRow("portrait %s", day) << QSize(1080, 1920) << false << d;
+            QTest::addRow("medium widget %s", day) << QSize(364, 170) << true << d;
+        }
+        QTest::newRow("16:10") << QSize(1920, 1200) << false << "2026-12-15";
+        QTest::newRow("square") << QSize(800, 800) << false << "2026-12-15";
+        QTest::newRow("large widget") << QSize(364, 382) << true << "2026-12-15";
+        QTest::newRow("extra large widget") << QSize(768, 382) << true << "2026-12-15";
+    }
+    void networkStaysInItsArea()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        QFETCH(QString, day);
+        FaceEnvironment env = environment();
+        env.widgetCompact = compact;
+        QImage bare, grown;
+        const auto at = [&](const char* time) { return utc(qPrintable(day + QLatin1String(time))); };
+        const QList<test::TextInk> bareTexts =
+            test::renderFaceTexts(MyceliumFace(), size, at("T00:00:00Z"), env, 1, &bare);
+        const QList<test::TextInk> grownTexts =
+            test::renderFaceTexts(MyceliumFace(), size, at("T23:59:59Z"), env, 1, &grown);
+        const QRect area = MyceliumFace::networkArea(QSizeF(size), compact).toRect();
+        QRectF caption;
+        for (const QList<test::TextInk>* texts : {&bareTexts, &grownTexts})
+            if (const auto ink = test::inkOfText(*texts, QStringLiteral("MYCELIAL NETWORK")))
+                caption |= *ink;
+        QCOMPARE(caption.isEmpty(), compact);
+        const QRect skip = caption.toAlignedRect().adjusted(-1, -1, 1, 1);
+        int ink = 0, lowest = -1;
+        QStringList onEdge;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (skip.contains(x, y) || test::colorNear(grown.pixelColor(x, y), bare.pixelColor(x, y), 6))
+                    continue;
+                ++ink;
+                lowest = std::max(lowest, y);
+                const bool edge = x == area.left() || x == area.right() || y == area.top() || y == area.bottom();
+                if (edge && onEdge.size() < 5)
+                    onEdge << QStringLiteral("(%1, %2)").arg(x).arg(y);
+            }
+        QVERIFY2(ink > 500, qPrintable(QString::number(ink)));
+        if (!compact)
+            QVERIFY2(lowest < caption.top(),
+                     qPrintable(QStringLiteral("network down to %1, caption from %2").arg(lowest).arg(caption.top())));
+        QVERIFY2(onEdge.isEmpty(),
+                 qPrintable(QStringLiteral("network on its area's edge at ") + onEdge.join(QStringLiteral(", "))));
+    }
+
     // A compact widget draws the network alone, centred on the whole canvas.
     void compact()
     {

@@ -79,12 +79,13 @@ double angleBetween(double a, double b)
 
 std::optional<double> hourMarker(const QImage& image, const Dial& dial)
 {
-    return markerAngle(image, dial, 197, [](int v) { return v < 4; });
+    // The hour marker points in from the dark case, in the dial's light grey.
+    return markerAngle(image, dial, 208, [](int v) { return v > 200; });
 }
 
 std::optional<double> minuteMarker(const QImage& image, const Dial& dial)
 {
-    return markerAngle(image, dial, 156, [](int v) { return v > 200; });
+    return markerAngle(image, dial, 158, [](int v) { return v > 200; });
 }
 
 // Pixels within a box of design units around a point of the dial.
@@ -288,6 +289,72 @@ private slots:
                                     .arg(plateRim)
                                     .arg(dialEdge)));
         }
+    }
+
+    // A marker points at its numeral without striking through it: along the marker's
+    // line, inside the ink box of the numeral it points at, no run of the marker's colour
+    // spans half the box (a bar through it did, end to end). The numerals are ones whose own
+    // strokes leave gaps along that line (a bold 7 or 8 lies along it for most of its length).
+    void markersStandOffTheirNumerals_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<int>("hour");    // the hour numeral under the hour marker, or -1
+        QTest::addColumn<int>("minute");  // the minute numeral's index under the minute marker
+        QTest::newRow("noon") << QSize(1200, 800) << "2024-05-01T12:00:00Z" << 0 << 0;
+        QTest::newRow("03:00") << QSize(1200, 800) << "2024-05-01T03:00:00Z" << 3 << 0;
+        QTest::newRow("10:00 square") << QSize(800, 800) << "2024-05-01T10:00:00Z" << 10 << 0;
+        QTest::newRow("06:00 portrait") << QSize(1080, 1920) << "2024-05-01T06:00:00Z" << 6 << 0;
+        QTest::newRow("04:15") << QSize(1920, 1080) << "2024-05-01T04:15:00Z" << -1 << 3;
+        QTest::newRow("08:40") << QSize(1920, 1080) << "2024-05-01T08:40:00Z" << -1 << 8;
+        QTest::newRow("09:45 medium widget") << QSize(364, 170) << "2024-05-01T09:45:00Z" << -1 << 9;
+        QTest::newRow("01:00 medium widget") << QSize(364, 170) << "2024-05-01T01:00:00Z" << 1 << 0;
+    }
+    void markersStandOffTheirNumerals()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, instant);
+        QFETCH(int, hour);
+        QFETCH(int, minute);
+        FaceEnvironment env = environment();
+        env.reducedMotion = true;
+        constexpr double scale = 2;
+        QImage image;
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(RotorFace(), size, utc(instant.toLatin1().constData()), env, scale, &image);
+        QCOMPARE(texts.size(), 24);
+        const QPointF c(scale * size.width() / 2.0, scale * size.height() / 2.0);
+        // The longest run of marker pixels along the ray at `angle` inside `box`, and the
+        // length of the ray inside the box.
+        const auto runs = [&](double angle, const QRectF& box, const std::function<bool(int)>& isMarker) {
+            double longest = 0, run = 0, inside = 0;
+            const double step = 0.25;
+            for (double d = 0; d < std::max(image.width(), image.height()); d += step) {
+                const QPointF p(c.x() + d * std::sin(angle), c.y() - d * std::cos(angle));
+                if (!box.contains(p))
+                    continue;
+                inside += step;
+                run = isMarker(brightness(image, p)) ? run + step : 0;
+                longest = std::max(longest, run);
+            }
+            return std::pair(longest, inside);
+        };
+        if (hour >= 0) {
+            const test::TextInk& t = texts.at(hour);
+            const auto [longest, inside] = runs(2 * pi * hour / 12, t.ink, [](int v) { return v < 60; });
+            QVERIFY2(inside > 0 && longest < 0.5 * inside,
+                     qPrintable(QStringLiteral("%1: dark run %2 of %3").arg(t.text).arg(longest).arg(inside)));
+        }
+        const test::TextInk& t = texts.at(12 + minute);
+        const auto [longest, inside] = runs(2 * pi * minute / 12, t.ink, [](int v) { return v > 200; });
+        QVERIFY2(inside > 0 && longest < 0.5 * inside,
+                 qPrintable(QStringLiteral("%1: bright run %2 of %3").arg(t.text).arg(longest).arg(inside)));
+        // The markers still show, pointing at the time.
+        const Dial dial(QSize(scale * size.width(), scale * size.height()));
+        const auto hourAt = hourMarker(image, dial);
+        const auto minuteAt = minuteMarker(image, dial);
+        QVERIFY(hourAt && minuteAt);
+        QVERIFY(angleBetween(*minuteAt, 2 * pi * minute / 12) < 1.5 * pi / 180);
     }
 
     // The hour and minute under the markers read as two numbers, not one: at 9:45

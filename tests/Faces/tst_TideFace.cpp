@@ -745,6 +745,51 @@ private slots:
         QCOMPARE(inkWidth(image), inkWidth(reference));
     }
 
+    // Every reading, the stale mark and the turning-point labels stand apart and on the
+    // canvas, in the widgets the face is offered in and on a small square: a value too
+    // wide for its cell is set smaller, "STALE" rises above a label it would cover, and
+    // a turning-point label that would land on a reading takes the dot's other side.
+    void textsStandApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("station");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("small widget, model") << QSize(170, 170) << true << false << "2026-03-14T17:41:07Z";
+        QTest::newRow("small widget, model, high ahead") << QSize(170, 170) << true << false << "2024-05-01T12:30:00Z";
+        QTest::newRow("small widget, stale station") << QSize(170, 170) << true << true << "2015-01-01T12:00:00Z";
+        QTest::newRow("square 158, stale station") << QSize(158, 158) << true << true << "2015-01-01T18:00:00Z";
+        QTest::newRow("large widget, stale station") << QSize(364, 382) << false << true << "2015-01-01T12:00:00Z";
+        QTest::newRow("large widget, model") << QSize(364, 382) << false << false << "2026-03-14T17:41:07Z";
+        QTest::newRow("extra large widget, model") << QSize(768, 382) << false << false << "2026-03-14T17:41:07Z";
+    }
+    void textsStandApart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        QFETCH(bool, station);
+        QFETCH(QString, date);
+        FaceEnvironment env = environment();
+        env.widgetRendering = true;
+        env.widgetCompact = compact;
+        if (station)
+            env.data = screenWith(seattleFixture(), DataStatus::stale);
+        const double scale = 2;
+        const QList<test::TextInk> texts = test::renderFaceTexts(TideFace(), size, utc(qPrintable(date)), env, scale);
+        const QString all = test::describeTexts(texts);
+        const QRectF canvas(0, 0, size.width() * scale, size.height() * scale);
+        for (const QString& reading : {QStringLiteral("LEVEL"), QStringLiteral("STATE"), QStringLiteral("NEXT"),
+                                       QStringLiteral(" FT"), QStringLiteral("ING")}) {
+            if (station && reading == u" FT")
+                continue;
+            QVERIFY2(test::inkOfText(texts, reading), qPrintable(reading + QStringLiteral(" missing: ") + all));
+        }
+        if (station)
+            QVERIFY2(test::inkOfText(texts, QStringLiteral("STALE")), qPrintable(all));
+        const QString crowded = test::crowdedTexts(texts, canvas);
+        QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
+    }
+
     void degenerateSizes_data()
     {
         QTest::addColumn<QSize>("size");

@@ -427,6 +427,45 @@ private slots:
             QVERIFY(hourInk.right() < 0.525 * width);
     }
 
+    // Every text of the frame stands clear of the others and on the canvas, in the
+    // widget sizes the face is offered in and on full screens: in the large widget the
+    // type's floors outgrow the panel's proportions, and WIND, HUMIDITY and FEELS LIKE
+    // ran into their values, the condition's descender into the HIGH / LOW line. Each
+    // row has its own minute, so that the kept picture is drawn afresh and its texts seen.
+    void textsStandApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<bool>("fahrenheit");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("large widget, sample") << QSize(364, 382) << 2.0 << false << false << "2026-03-14T13:41:07Z";
+        QTest::newRow("large widget, live, °F") << QSize(364, 382) << 2.0 << true << true << "2026-08-23T22:47:07Z";
+        QTest::newRow("large widget, live") << QSize(364, 382) << 2.0 << true << false << "2026-08-23T22:53:07Z";
+        QTest::newRow("extra large widget") << QSize(768, 382) << 2.0 << false << false << "2026-03-14T13:42:07Z";
+        QTest::newRow("16:9") << QSize(1920, 1080) << 1.0 << true << false << "2026-08-23T22:49:07Z";
+        QTest::newRow("portrait") << QSize(1080, 1920) << 1.0 << false << true << "2026-03-14T13:43:07Z";
+    }
+    void textsStandApart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(bool, live);
+        QFETCH(bool, fahrenheit);
+        QFETCH(QString, date);
+        FaceEnvironment env = environment();
+        env.temperatureFahrenheit = fahrenheit;
+        if (live)
+            env.data = liveData(recordedWeather());
+        const QList<test::TextInk> texts = test::renderFaceTexts(WordWeatherFace(), size, utc(qPrintable(date)), env, scale);
+        const QString all = test::describeTexts(texts);
+        for (const char* part : {"WIND", "HUMIDITY", "FEELS LIKE", "HIGH", "kph"})
+            QVERIFY2(test::inkOfText(texts, QString::fromLatin1(part)), qPrintable(QString::fromLatin1(part) + QStringLiteral(": ") + all));
+        const QRectF canvas(0, 0, size.width() * scale, size.height() * scale);
+        const QString crowded = test::crowdedTexts(texts, canvas);
+        QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
+    }
+
     void temperatureText_data()
     {
         QTest::addColumn<double>("celsius");

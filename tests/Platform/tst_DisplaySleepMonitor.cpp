@@ -4,6 +4,7 @@
 #include "support/PrivateBus.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,9 +27,12 @@ class tst_DisplaySleepMonitor : public QObject {
     void screenSaver(const QString& service, const QString& path, bool active)
     {
         if (!m_bus.services().interface()->isServiceRegistered(service).value()) {
+            // The listener learns who owns the name from the bus, a moment after the fact; a
+            // watcher on its connection hears it no sooner.
+            QDBusServiceWatcher owner(service, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration);
+            QSignalSpy registered(&owner, &QDBusServiceWatcher::serviceRegistered);
             QVERIFY(m_bus.services().registerService(service));
-            // The listener learns who owns the name from the bus, a moment after the fact.
-            QTest::qWait(300);
+            QTRY_VERIFY_WITH_TIMEOUT(!registered.isEmpty(), 10000);
         }
         QVERIFY(m_bus.emitSignal(path, service, QStringLiteral("ActiveChanged"), {active}));
     }

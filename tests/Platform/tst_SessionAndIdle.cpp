@@ -4,15 +4,12 @@
 
 #include "Platform/IdleMonitor.h"
 #include "Platform/SessionEvents.h"
+#include "support/PrivateBus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace horvex;
@@ -65,19 +62,14 @@ public slots:
 class tst_SessionAndIdle : public QObject {
     Q_OBJECT
 
-    QProcess m_bus;
-    QString m_address;
+    test::PrivateBus m_bus;
     FakeLogind m_logind;
     FakeMutterIdle m_mutter;
     FakeScreenSaverIdle m_screenSaver;
 
-    QDBusConnection services() const { return QDBusConnection(QStringLiteral("services")); }
-
     void emitSignal(const QString& path, const QString& interface, const QString& name, const QVariantList& arguments)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
-        signal.setArguments(arguments);
-        QVERIFY(services().send(signal));
+        QVERIFY(m_bus.emitSignal(path, interface, name, arguments));
     }
 
     std::optional<double> idleOnce(IdleMonitor& monitor)
@@ -92,29 +84,16 @@ class tst_SessionAndIdle : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            QSKIP("dbus-daemon is missing: run scripts/install-deps");
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 10000);
-        m_address = QString::fromLatin1(m_bus.readLine().trimmed());
-        QVERIFY(!m_address.isEmpty());
         // Both well-known buses are this private one, before Qt first opens either.
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toLatin1());
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toLatin1());
-
-        QDBusConnection fake = QDBusConnection::connectToBus(m_address, QStringLiteral("services"));
-        QVERIFY(fake.isConnected());
-        QVERIFY(fake.registerObject(QStringLiteral("/org/freedesktop/login1"), &m_logind, QDBusConnection::ExportAllSlots));
-        QVERIFY(fake.registerService(QStringLiteral("org.freedesktop.login1")));
-    }
-
-    void cleanupTestCase()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("services"));
-        m_bus.terminate();
-        m_bus.waitForFinished(3000);
+        QString error;
+        if (!m_bus.start(test::PrivateBus::session | test::PrivateBus::system, &error))
+            QFAIL(qPrintable(error));
+        if (!m_bus.listenForCalls({QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                                   QStringLiteral("org.freedesktop.ScreenSaver")},
+                                  &error))
+            QFAIL(qPrintable(error));
+        QVERIFY(m_bus.serve(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                            &m_logind));
     }
 
     void followsSleepLockAndSession()
@@ -154,21 +133,30 @@ private slots:
 
     void idleTimeFromTheDesktop()
     {
+        const QString mutterCall = QStringLiteral("org.gnome.Mutter.IdleMonitor.GetIdletime");
+        const QString screenSaverCall = QStringLiteral("org.freedesktop.ScreenSaver.GetSessionIdleTime");
         IdleMonitor monitor;
         // No service and no X server: unknown, never "idle for ever".
         QCOMPARE(idleOnce(monitor), std::optional<double>());
+        // Once the bus has said that neither service is there, neither is asked for nothing.
+        m_bus.callsHeard();
+        QCOMPARE(idleOnce(monitor), std::optional<double>());
+        QCOMPARE(idleOnce(monitor), std::optional<double>());
+        QCOMPARE(m_bus.callsHeard(), QStringList());
 
-        // The desktop's screen saver counts in milliseconds.
-        QVERIFY(services().registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &m_screenSaver,
-                                          QDBusConnection::ExportAllSlots));
-        QVERIFY(services().registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        // The desktop's screen saver counts in milliseconds. The monitor hears from the bus that
+        // it has come, a moment after the fact, and asks it from then on.
+        QVERIFY(m_bus.serve(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                            &m_screenSaver));
         m_screenSaver.idle = 301500;
+        QTRY_COMPARE_WITH_TIMEOUT(idleOnce(monitor), std::optional<double>(301.5), 10000);
+        m_bus.callsHeard();
         QCOMPARE(idleOnce(monitor), std::optional<double>(301.5));
+        QCOMPARE(m_bus.callsHeard(), QStringList{screenSaverCall});
 
         // Mutter's monitor is asked first when there is one.
-        QVERIFY(services().registerObject(QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), &m_mutter,
-                                          QDBusConnection::ExportAllSlots));
-        QVERIFY(services().registerService(QStringLiteral("org.gnome.Mutter.IdleMonitor")));
+        QVERIFY(m_bus.serve(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                            QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), &m_mutter));
         m_mutter.idle = 42000;
         IdleMonitor fresh;
         const int screenSaverCalls = m_screenSaver.calls;
@@ -176,18 +164,27 @@ private slots:
         QCOMPARE(m_screenSaver.calls, screenSaverCalls);
         QCOMPARE(m_mutter.calls, 1);
 
+        // Services that leave the bus are no longer asked (logind leaves with them: it is not
+        // needed any more).
+        m_bus.dropServices();
+        QTRY_COMPARE_WITH_TIMEOUT(idleOnce(fresh), std::optional<double>(), 10000);
+        m_bus.callsHeard();
+        QCOMPARE(idleOnce(fresh), std::optional<double>());
+        QCOMPARE(m_bus.callsHeard(), QStringList());
+
         // A screen saver that is there but does not count idle time is not asked again.
-        QDBusConnection::disconnectFromBus(QStringLiteral("services"));
-        QDBusConnection other = QDBusConnection::connectToBus(m_address, QStringLiteral("services"));
         QObject empty;
-        QVERIFY(other.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &empty));
-        QVERIFY(other.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        QVERIFY(m_bus.serve(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                            &empty));
         IdleMonitor third;
         QCOMPARE(idleOnce(third), std::optional<double>());
+        QCOMPARE(m_bus.callsHeard().count(screenSaverCall), 1);
+        QCOMPARE(idleOnce(third), std::optional<double>());
+        QCOMPARE(m_bus.callsHeard(), QStringList());
         // Even once it can answer, that monitor leaves it alone; a new one asks.
-        other.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
-        QVERIFY(other.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &m_screenSaver,
-                                     QDBusConnection::ExportAllSlots));
+        m_bus.services().unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
+        QVERIFY(m_bus.serve(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                            &m_screenSaver));
         m_screenSaver.idle = 5000;
         QCOMPARE(idleOnce(third), std::optional<double>());
         IdleMonitor fourth;

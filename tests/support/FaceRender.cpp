@@ -160,6 +160,19 @@ QString describeTexts(const QList<TextInk>& texts)
     return parts.join(QStringLiteral("; "));
 }
 
+QString crowdedTexts(const QList<TextInk>& texts, const QRectF& canvas)
+{
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (!canvas.contains(texts[i].ink))
+            return texts[i].text + QStringLiteral(" leaves the canvas: ") + describeTexts(texts);
+        for (qsizetype j = i + 1; j < texts.size(); ++j)
+            if (texts[i].ink.intersects(texts[j].ink))
+                return texts[i].text + QStringLiteral(" meets ") + texts[j].text + QStringLiteral(": ")
+                    + describeTexts(texts);
+    }
+    return {};
+}
+
 double contrastRatio(QColor a, QColor b)
 {
     return Color::contrastRatio(Color::fromQColor(a), Color::fromQColor(b));

@@ -83,6 +83,9 @@ QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, con
 std::optional<QRectF> inkOfText(const QList<TextInk>& texts, const QString& part);
 // Describes the texts for a failure message ("TEXT@x,y wxh; …").
 QString describeTexts(const QList<TextInk>& texts);
+// Empty when every text's ink lies on the canvas and no two meet; otherwise says which
+// text leaves it or which two meet, for a failure message.
+QString crowdedTexts(const QList<TextInk>& texts, const QRectF& canvas);
 
 // The contrast ratio of two pixels' colours (1 … 21), alpha ignored.
 double contrastRatio(QColor a, QColor b);

@@ -8,15 +8,25 @@
 
 namespace horvex::test {
 
+namespace {
+const QString kMarkInterface = QStringLiteral("test.horvex.PrivateBus");
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000))
+        process.kill();
+    process.waitForFinished(3000);
+}
+} // namespace
+
 PrivateBus::~PrivateBus()
 {
+    stop(m_listener);
     dropServices();
-    if (m_daemon.state() != QProcess::NotRunning) {
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(3000))
-            m_daemon.kill();
-        m_daemon.waitForFinished(3000);
-    }
+    stop(m_daemon);
 }
 
 bool PrivateBus::start(int roles, QString* error)
@@ -83,6 +93,53 @@ bool PrivateBus::announce(const QString& path, const QString& interface, const Q
 {
     return emitSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
                       {interface, QVariantMap{{property, value}}, QStringList()});
+}
+
+bool PrivateBus::listenForCalls(const QStringList& interfaces, QString* error)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-monitor")).isEmpty()) {
+        *error = QStringLiteral("dbus-monitor is missing: run scripts/install-deps");
+        return false;
+    }
+    QStringList arguments{QStringLiteral("--address"), m_address,
+                          QStringLiteral("type='signal',interface='%1'").arg(kMarkInterface)};
+    for (const QString& interface : interfaces)
+        arguments << QStringLiteral("type='method_call',interface='%1'").arg(interface);
+    m_listener.start(QStringLiteral("dbus-monitor"), arguments);
+    // The bus takes its name back once it has made it a listener.
+    if (!m_listener.waitForStarted() || !QTest::qWaitFor([this] {
+            m_heard += m_listener.readAllStandardOutput();
+            return m_heard.contains("member=NameLost");
+        }, 10000)) {
+        *error = QStringLiteral("dbus-monitor did not start listening");
+        return false;
+    }
+    m_heard.clear();
+    return true;
+}
+
+QStringList PrivateBus::callsHeard()
+{
+    // A mark of our own goes round the bus after everything sent before it.
+    const QByteArray mark = "member=Mark" + QByteArray::number(++m_marks);
+    emitSignal(QStringLiteral("/"), kMarkInterface, QString::fromLatin1(mark.mid(7)), {});
+    const bool heard = QTest::qWaitFor([this, &mark] {
+        m_heard += m_listener.readAllStandardOutput();
+        return m_heard.contains(mark + '\n');
+    }, 10000);
+    QStringList calls;
+    for (const QByteArray& line : m_heard.split('\n')) {
+        if (!line.startsWith("method call "))
+            continue;
+        const int interface = line.indexOf("interface=");
+        const int member = line.indexOf("; member=");
+        if (interface >= 0 && member > interface)
+            calls << QString::fromLatin1(line.mid(interface + 10, member - interface - 10) + '.' + line.mid(member + 9));
+    }
+    m_heard.clear();
+    if (!heard)
+        calls << QStringLiteral("(the listener stopped hearing the bus)");
+    return calls;
 }
 
 } // namespace horvex::test

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -37,8 +38,18 @@ public:
     // Announces one property change the way services do (PropertiesChanged).
     bool announce(const QString& path, const QString& interface, const QString& property, const QVariant& value);
 
+    // Starts listening (dbus-monitor) to every method call made to one of `interfaces` by
+    // anyone on the bus; false (with a message in `error`) when it cannot.
+    bool listenForCalls(const QStringList& interfaces, QString* error);
+    // The calls heard since the last time, as "interface.member", once everything sent on the
+    // bus before this moment has been heard.
+    QStringList callsHeard();
+
 private:
     QProcess m_daemon;
+    QProcess m_listener;
+    QByteArray m_heard;
+    int m_marks = 0;
     QString m_address;
     QString m_connectionName;
     int m_connections = 0;
