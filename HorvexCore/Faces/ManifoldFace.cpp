@@ -302,7 +302,8 @@ private:
     std::optional<std::pair<int, int>> addEdge(PointF p, PointF q, int row)
     {
         double x0 = p.x(), y0 = p.y(), x1 = q.x(), y1 = q.y();
-        if (y0 == y1)
+        // A blade of a dial a hair of a pixel wide can have corners that are not numbers.
+        if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
             return std::nullopt;
         double dir = 1;
         if (y0 > y1) {
@@ -313,10 +314,10 @@ private:
         const double top = std::max(y0, double(row)), bottom = std::min(y1, double(row + 1));
         if (!(bottom > top))
             return std::nullopt;
-        const double dxdy = (x1 - x0) / (y1 - y0);
-        // Beyond the sides an edge counts as lying on them.
-        const double xa = std::clamp(x0 + (top - y0) * dxdy, 0.0, double(w_));
-        const double xb = std::clamp(x0 + (bottom - y0) * dxdy, 0.0, double(w_));
+        // Found as shares of the edge's height, which stay numbers where a slope would not
+        // (an edge a hair of a pixel high). Beyond the sides an edge counts as lying on them.
+        const double xa = std::clamp(std::lerp(x0, x1, (top - y0) / (y1 - y0)), 0.0, double(w_));
+        const double xb = std::clamp(std::lerp(x0, x1, (bottom - y0) / (y1 - y0)), 0.0, double(w_));
         const double d = (bottom - top) * dir;
         return addEdgeSpan(cells_.data(), xa, xb, d);
     }
