@@ -533,8 +533,13 @@ bool drawFansAsPixels(GraphicsContext& context, SizeF size, PointF c, double r0,
         minuteHand(hand);
     }
     blades = fanPixels(raster, tablesFor(kept.fans[1], c, r0, hourFan, ground), c, r0, hourFan, scale, area.topLeft());
-    const QRect hourRows = fanBounds(c, r0, hourFan, scale).toAlignedRect().translated(-area.topLeft());
-    for (int top = std::max(0, hourRows.top()); top < std::min(area.height(), hourRows.bottom() + 1); top += band)
+    // The hour fan's rows within the picture, found in floating point: a fan whose bounds
+    // pass any int (or are not numbers) spans them all.
+    const QRectF hourRows = fanBounds(c, r0, hourFan, scale).translated(-QPointF(area.topLeft()));
+    const int firstHourRow = hourRows.top() > 0 ? int(std::min(std::floor(hourRows.top()), double(area.height()))) : 0;
+    const int endHourRows =
+        hourRows.bottom() < area.height() ? int(std::max(std::ceil(hourRows.bottom()), 0.0)) : area.height();
+    for (int top = firstHourRow; top < endHourRows; top += band)
         drawBand(raster, blades, top, std::min(top + band, area.height()));
 
     // The picture holds on to the pixels for as long as the surface holds the picture.
