@@ -8,7 +8,9 @@
 // several start instants (spread over the year, the day and the minute) for
 // `--frames` consecutive frames each; the median of all those frames is the
 // "running" figure judged against the budget. The first frame after a minute
-// change ("cold") is timed apart: it pays for what a face rebuilds each minute.
+// change ("cold") is timed apart, after the minute's last second drawn at the
+// running pace: it pays for what a face rebuilds each minute and could not
+// prepare while it ran.
 //
 // Frames are drawn as the hosts draw them, on a frame drawer's thread where Qt fills in
 // place (one core per frame). The hand-over to that thread is not counted: it is a wait, not
@@ -28,11 +30,13 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using namespace horvex;
@@ -40,6 +44,8 @@ using namespace horvex;
 namespace {
 
 constexpr double frameInterval = 1.0 / 30.0;
+// Frames drawn in the last second before each timed minute change.
+constexpr int leadIn = 30;
 
 struct Figures {
     double median = 0;
@@ -100,11 +106,19 @@ public:
             frame(draw, start);
             for (int i = 1; i <= frames; ++i)
                 running.push_back(frame(draw, start.addingTimeInterval(i * frameInterval)));
-            // The next two minute changes after the run, each after a warm frame.
+            // The next two minute changes after the run, each after the last second of the
+            // minute before it drawn as a running face draws it: 30 frames 1/30 s apart on
+            // the clock and on the wall, so what a face prepares while it runs has that
+            // second's time, no more (a running face has the whole minute).
             const double unix = start.unixSeconds();
             for (int m = 1; m <= 2; ++m) {
                 const Date change = Date::fromUnix(std::floor(unix / 60.0) * 60.0 + 60.0 * m);
-                frame(draw, change.addingTimeInterval(-frameInterval));
+                auto slot = std::chrono::steady_clock::now();
+                for (int i = leadIn; i >= 1; --i) {
+                    frame(draw, change.addingTimeInterval(-i * frameInterval));
+                    slot += std::chrono::microseconds(33333);
+                    std::this_thread::sleep_until(slot);
+                }
                 cold.push_back(frame(draw, change));
             }
         }

@@ -198,7 +198,55 @@ struct Band {
     int left = 0, right = 0;  // pixel columns [left, right)
     int first = 0, last = 0;  // rows [first, last)
     uint* colours = nullptr;  // one per row
+    int column = 0;           // the column's place from the left
+    double centre = 0;        // the column's x, in pixels
+
+    uint colourAt(int row) const { return row >= first && row < last ? colours[row - first] : 0u; }
 };
+
+// The pixels between the centres of two neighbouring columns, and how far
+// each lies from the left one's centre to the right one's, 0...128: a column's
+// light fades into its neighbour's across them, so the curtains change from
+// column to column as light does rather than in steps of the column's width.
+struct Blend {
+    const Band* left = nullptr;   // absent where no curtain lights the column
+    const Band* right = nullptr;
+    int x0 = 0, x1 = 0;           // pixel columns [x0, x1)
+    int first = 0, last = 0;      // the rows either column lights
+    size_t weights = 0;           // the first of x1 - x0 weights, each four times (a lane per channel)
+};
+
+// Adds to `line`, n pixels, the light of `a` fading into `b` by `weight` (0...128
+// per pixel, four lanes each), each channel held at full.
+void addBlended(uint* line, int n, uint a, uint b, const quint16* weight)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(a)), zero);
+    const __m128i b16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(b)), zero);
+    const __m128i full = _mm_set1_epi16(128);
+    const auto two = [&](const quint16* w) {
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a16, _mm_sub_epi16(full, f)), _mm_mullo_epi16(b16, f));
+        return _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(64)), 7);
+    };
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(line + i);
+        const __m128i light = _mm_packus_epi16(two(weight + 4 * i), two(weight + 4 * i + 8));
+        _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), light));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint f = weight[4 * i];
+        uint mixed = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint ca = (a >> shift) & 0xff, cb = (b >> shift) & 0xff;
+            mixed |= ((ca * (128 - f) + cb * f + 64) >> 7) << shift;
+        }
+        line[i] = addSaturated(line[i], mixed);
+    }
+}
 
 // The rows of a strip, [first, last), within the canvas's `rows`.
 // A pixel position held to 0...limit before it becomes an integer (strips of absurd canvases
@@ -547,7 +595,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         if (left >= right || first >= last)
             continue;
         if (bands.empty() || bands.back().left != left || bands.back().right != right)
-            bands.push_back(Band{left, right, first, last, nullptr});
+            bands.push_back(Band{left, right, first, last, nullptr, s->column, (s->left + s->right) / 2 * scale});
         Band& band = bands.back();
         band.first = std::min(band.first, first);
         band.last = std::max(band.last, last);
@@ -566,6 +614,45 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     }
     for (const auto& [band, s] : laid)
         layStrip(*band, *s, scale, ph);
+
+    // Each pair of neighbouring columns, with the pixels between their centres.
+    thread_local std::vector<Blend> blends;
+    thread_local std::vector<quint16> weights;
+    blends.clear();
+    weights.clear();
+    if (!strips.empty()) {
+        const double step = (strips.front().right - strips.front().left) * scale;  // between column centres
+        const auto addBlend = [&](const Band* a, const Band* b) {
+            const double from = a ? a->centre : b->centre - step;
+            const int x0 = pixelWithin(std::ceil(from - 0.5), pw);
+            const int x1 = pixelWithin(std::ceil(from + step - 0.5), pw);
+            if (x0 >= x1 || !(step > 0))
+                return;
+            Blend blend{a, b, x0, x1, a ? a->first : b->first, a ? a->last : b->last, weights.size()};
+            if (a && b) {
+                blend.first = std::min(a->first, b->first);
+                blend.last = std::max(a->last, b->last);
+            }
+            for (int x = x0; x < x1; ++x) {
+                const auto f = quint16(std::clamp(std::lround((x + 0.5 - from) / step * 128), 0L, 128L));
+                weights.insert(weights.end(), 4, f);
+            }
+            blends.push_back(blend);
+        };
+        const Band* previous = nullptr;
+        for (const Band& band : bands) {
+            if (previous && previous->column + 1 == band.column) {
+                addBlend(previous, &band);
+            } else {
+                if (previous)
+                    addBlend(previous, nullptr);
+                addBlend(nullptr, &band);
+            }
+            previous = &band;
+        }
+        if (previous)
+            addBlend(previous, nullptr);
+    }
 
     // Each star's colours this frame; a star too faint to show is left out.
     const StarSprites& sprites = starSprites(stars, w, h, scale, compact);
@@ -604,15 +691,19 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
             auto* line = reinterpret_cast<uint*>(bits + qsizetype(r) * stride);
             std::fill(line, line + pw, withSky ? skyRows[size_t(top + r)] : 0u);
         }
-        for (const Band& band : bands) {
-            const int r0 = std::max(top, band.first);
-            const int r1 = std::min(top + rows, band.last);
+        for (const Blend& blend : blends) {
+            const int r0 = std::max(top, blend.first);
+            const int r1 = std::min(top + rows, blend.last);
             for (int r = r0; r < r1; ++r) {
-                const uint colour = band.colours[r - band.first];
-                if (colour == 0)
+                const uint a = blend.left ? blend.left->colourAt(r) : 0u;
+                const uint b = blend.right ? blend.right->colourAt(r) : 0u;
+                if ((a | b) == 0)
                     continue;
-                addAcross(reinterpret_cast<uint*>(bits + qsizetype(r - top) * stride) + band.left,
-                          band.right - band.left, colour);
+                uint* line = reinterpret_cast<uint*>(bits + qsizetype(r - top) * stride) + blend.x0;
+                if (a == b)
+                    addAcross(line, blend.x1 - blend.x0, a);
+                else
+                    addBlended(line, blend.x1 - blend.x0, a, b, weights.data() + blend.weights);
                 drawn = true;
             }
         }

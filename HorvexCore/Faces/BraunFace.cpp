@@ -2,6 +2,7 @@
 
 #include "Faces/GlassFace.h"
 #include "Faces/MinimalistFace.h"
+#include "Faces/StillLayer.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@ namespace {
 const QString braunVariant = u"braun"_s;
 const QString minimalistVariant = u"minimalist"_s;
 const QString glassVariant = u"glass"_s;
+
+// The disc's drop shadow, of the disc's radius.
+constexpr double shadowRadius = 0.13, shadowDrop = 0.05;
 
 // A rounded bar in a copy of the context turned about the centre.
 void drawBar(GraphicsContext& context, PointF centre, double angle, const RectF& rect, double cornerRadius,
@@ -98,17 +102,15 @@ void BraunFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
 
 namespace {
 
-void drawDial(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env)
+// The disc, its sheen, the minute ticks and the numerals: all that holds still.
+void drawStillDial(GraphicsContext& context, PointF c, double R, const FacePalette& palette, bool compact)
 {
-    const FacePalette& palette = env.palette;
-    const PointF c(size.width() / 2, size.height() / 2);
-    const double R = 0.45 * std::min(size.width(), size.height());
     const Path disc = Path::circle(c, R);
     const Color tint = palette.isLight ? Color::black() : Color::white();
     const double k = palette.isLight ? 0.1 : 0.55;
 
     context.drawLayer([&](GraphicsContext& g) {
-        g.addFilter(Filter::shadow(Color::black().withOpacity(0.38), 0.13 * R, 0, 0.05 * R));
+        g.addFilter(Filter::shadow(Color::black().withOpacity(0.38), shadowRadius * R, 0, shadowDrop * R));
         g.fill(disc, Shading::color(palette.background));
     });
     context.fill(disc, Shading::radialGradient(
@@ -119,7 +121,7 @@ void drawDial(GraphicsContext& context, SizeF size, Date date, const FaceEnviron
                                                glint, 0, 1.05 * R));
 
     // No hour marks: the numerals stand in for them.
-    if (!env.widgetCompact) {
+    if (!compact) {
         const double w = std::max(0.008 * R, 1.0);
         const RectF tick(-w / 2, -0.91 * R, w, 0.044 * R);
         for (int i = 0; i < 60; ++i) {
@@ -139,6 +141,22 @@ void drawDial(GraphicsContext& context, SizeF size, Date date, const FaceEnviron
         context.draw(Text(QString::number(i)).font(font).foregroundColor(palette.text),
                      PointF(c.x() + std::sin(theta) * 0.8 * R, c.y() - std::cos(theta) * 0.8 * R), UnitPoint::center());
     }
+}
+
+void drawDial(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env)
+{
+    const FacePalette& palette = env.palette;
+    const PointF c(size.width() / 2, size.height() / 2);
+    const double R = 0.45 * std::min(size.width(), size.height());
+
+    // Only the hands move: the rest is one picture per canvas and palette, as
+    // large as the disc and as far as its shadow can reach.
+    struct DialTag;
+    using DialKey = std::pair<FacePalette, bool>;
+    const double reach = R + 3 * shadowRadius * R + shadowDrop * R + 2;
+    const RectF dialArea(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
+    drawStillLayer<DialTag, DialKey>(context, size, dialArea, DialKey{palette, env.widgetCompact},
+                                     [&](GraphicsContext& still) { drawStillDial(still, c, R, palette, env.widgetCompact); });
 
     const HandAngles a = BraunFace::handAngles(date, env.useUTC, !env.reducedMotion);
     drawBar(context, c, a.hour, RectF(-0.034 * R, -0.54 * R, 0.068 * R, 0.54 * R), 0.034 * R, palette.text);

@@ -1,6 +1,8 @@
 #include "Faces/CosmicFace.h"
 
+#include "Faces/AheadPicture.h"
 #include "Faces/FaceMath.h"
+#include "Faces/StillLayer.h"
 #include "Model/Astro.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -169,7 +172,7 @@ void drawZodiacWheel(GraphicsContext& context, const Dial& dial, const FacePalet
 // In place of the wheel: the coming hours' temperatures as coloured arcs on the
 // 24-hour dial, with a tick where rain is likely.
 void drawHourlyRing(GraphicsContext& context, const Dial& dial, const FacePalette& palette,
-                    const WeatherData& weather, bool useUTC)
+                    const QList<WeatherData::HourPoint>& hourly, bool useUTC)
 {
     const double R = dial.R;
     const PointF C = dial.centre();
@@ -180,9 +183,9 @@ void drawHourlyRing(GraphicsContext& context, const Dial& dial, const FacePalett
     StrokeStyle band;
     band.lineWidth = hourlyBand * R;
     Path rainTicks;
-    const qsizetype count = std::min<qsizetype>(weather.hourly.size(), 24);
+    const qsizetype count = std::min<qsizetype>(hourly.size(), 24);
     for (qsizetype i = 0; i < count; ++i) {
-        const WeatherData::HourPoint& point = weather.hourly[i];
+        const WeatherData::HourPoint& point = hourly[i];
         const double a = (minuteOfDay(point.time, calendar) / 1440.0 - 0.5) * 2 * pi;
         Path arc;
         arc.move(dial.at(wheelGlyphs * R, a - pi / 24));
@@ -264,7 +267,8 @@ struct Caption {
 // disc, so the letters keep dark ground right around them while the disc
 // stays whole. The backing fades in as the glow nears the caption, and costs
 // nothing while the sun is far away.
-void drawCaptionBacking(GraphicsContext& context, const Caption& caption, PointF sun, double sunReach,
+template <int Index>
+void drawCaptionBacking(GraphicsContext& context, SizeF size, const Caption& caption, PointF sun, double sunReach,
                         const Color& background)
 {
     const QSizeF box = context.resolve(caption.text).measure();
@@ -273,16 +277,32 @@ void drawCaptionBacking(GraphicsContext& context, const Caption& caption, PointF
     const double strength = std::clamp((1.5 * sunReach - std::hypot(dx, dy)) / (0.5 * sunReach), 0.0, 1.0);
     if (!(strength > 0) || !(box.height() > 0))
         return;
-    const Color backing = background.withOpacity(strength);
+    // The blurs are the dearest thing on the face, and the sun creeps: the
+    // backing is kept as a picture per caption and per step of its strength
+    // (the steps an 8-bit alpha can show), so it is made again about once a
+    // second while the caption's text or the sun's nearness changes.
+    const int step = int(std::lround(strength * 255));
+    if (step <= 0)
+        return;
+    const Color backing = background.withOpacity(step / 255.0);
     // Each pass blurs the glyphs and the passes before it, so the backing is
     // dense at the glyphs' edges and dies out within a few pixels; small
     // type still gets a point of it.
     const double spread = std::max(0.03 * box.height(), 1.0);
-    context.drawLayer([&](GraphicsContext& layer) {
-        layer.addFilter(Filter::shadow(backing, spread));
-        layer.addFilter(Filter::shadow(backing, spread));
-        layer.addFilter(Filter::shadow(backing, spread));
-        layer.draw(Text(caption.text).foregroundColor(backing), caption.at);
+    // Three blurs reach three radii each; the box is centred on the caption's point.
+    const double reach = 9 * spread + 2;
+    const RectF area(caption.at.x() - box.width() / 2 - reach, caption.at.y() - box.height() / 2 - reach,
+                     box.width() + 2 * reach, box.height() + 2 * reach);
+    struct BackingTag;
+    using BackingKey = std::tuple<QString, int, QRgb, double>;
+    const BackingKey key{caption.text.plainText(), step, background.toQColor().rgba(), box.height()};
+    drawStillLayer<BackingTag, BackingKey>(context, size, area, key, [&](GraphicsContext& still) {
+        still.drawLayer([&](GraphicsContext& layer) {
+            layer.addFilter(Filter::shadow(backing, spread));
+            layer.addFilter(Filter::shadow(backing, spread));
+            layer.addFilter(Filter::shadow(backing, spread));
+            layer.draw(Text(caption.text).foregroundColor(backing), caption.at);
+        });
     });
 }
 
@@ -338,6 +358,38 @@ void drawMoon(GraphicsContext& context, const Dial& dial, const FacePalette& pal
 }
 
 
+// What the picture of the wheel, the horizon ring and the moon depends on.
+struct DialKey {
+    FacePalette palette;
+    QString variant;
+    bool compact = false;
+    double minute = 0;  // whole minutes since 2001, toward minus infinity
+    QList<WeatherData::HourPoint> hourly;
+    bool useUTC = false;
+    double width = 0, height = 0;
+    bool operator==(const DialKey&) const = default;
+};
+
+// The wheel (or the hourly ring), the horizon ring and the moon, as they stand at the key's minute.
+void drawDialPicture(GraphicsContext& still, const DialKey& key)
+{
+    const bool minimal = key.variant == u"minimal"_s;
+    const bool weatherVariant = key.variant == u"weather"_s;
+    const bool southern = key.variant == u"southern"_s;
+    const bool hasHourly = weatherVariant && !key.hourly.isEmpty();
+    const Dial dial{0.5 * key.width, (key.compact ? compactCentreHeight : centreHeight) * key.height,
+                    std::min(key.width, key.height) * (key.compact ? compactDialShare : dialShare)};
+    const Date minuteStart(key.minute * 60);
+    if (!key.compact && !minimal && !hasHourly)
+        drawZodiacWheel(still, dial, key.palette, Astro::solarTerms(minuteStart).longitude, Astro::zodiac(minuteStart));
+    if (hasHourly)
+        drawHourlyRing(still, dial, key.palette, key.hourly, key.useUTC);
+    drawHorizonRing(still, dial, (key.compact ? compactHorizon : horizon) * dial.R, key.palette, key.compact);
+    // The moon and its glow lie well inside the ring the sun rides, so
+    // drawing it before the sun changes nothing.
+    drawMoon(still, dial, key.palette, Astro::moonState(minuteStart), southern);
+}
+
 } // namespace
 
 const FaceDescriptor& CosmicFace::descriptor()
@@ -370,33 +422,47 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
                     std::min(W, H) * (compact ? compactDialShare : dialShare)};
     const double R = dial.R;
 
-    context.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
-
     const ClockTime clock(date, env.useUTC);
     const int sod = clock.hour * 3600 + clock.minute * 60 + clock.second;
     const double frac = env.reducedMotion ? 0.0 : date.fractionOfSecond();
     const double tRef = date.secondsSinceReferenceDate;
 
     const Astro::MoonState moon = Astro::moonState(date);
-    const Astro::Season season = Astro::season(date, !southern);
     const QString sign = Astro::zodiac(date);
-    const double lambda = Astro::solarTerms(date).longitude;
 
     const WeatherData* weather = weatherVariant && env.data && env.data->weather ? &*env.data->weather : nullptr;
     const bool hasHourly = weather && !weather->hourly.isEmpty();
+    const double hr = (compact ? compactHorizon : horizon) * R;
 
-    // A glow is one fill in a fresh layer, which composes exactly like a plain fill.
-    if (!minimal)
-        drawSeasonGlow(context, dial, palette, season);
+    // The ground and the season's glow change with the season only; the wheel,
+    // the horizon ring and the moon drift by far less than a pixel in a
+    // minute. Both are kept as pictures and made again once a minute at most
+    // (the wheel and the moon as they stand at the minute's start; while the
+    // face runs, the coming minute's on a worker); a frame draws the twinkling
+    // stars between them, then the sun and the captions.
+    const double minuteIndex = std::floor(tRef / 60);
+    struct SkyTag;
+    using SkyKey = std::tuple<FacePalette, bool, int>;
+    const Astro::Season season = Astro::season(date, !southern);
+    drawStillLayer<SkyTag, SkyKey>(context, size, SkyKey{palette, minimal, int(season)}, [&](GraphicsContext& still) {
+        still.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
+        // A glow is one fill in a fresh layer, which composes exactly like a plain fill.
+        if (!minimal)
+            drawSeasonGlow(still, dial, palette, season);
+    });
     drawStars(context, size, dial, palette, compact ? compactStarCount : minimal ? minimalStarCount : starCount, tRef,
               env.reducedMotion);
-    if (!compact && !minimal && !hasHourly)
-        drawZodiacWheel(context, dial, palette, lambda, sign);
-    if (weatherVariant && hasHourly)
-        drawHourlyRing(context, dial, palette, *weather, env.useUTC);
 
-    const double hr = (compact ? compactHorizon : horizon) * R;
-    drawHorizonRing(context, dial, hr, palette, compact);
+    struct DialTag;
+    const auto dialKeyAt = [&](double minute) {
+        return DialKey{palette, variant, compact, minute, hasHourly ? weather->hourly : QList<WeatherData::HourPoint>(),
+                       env.useUTC, W, H};
+    };
+    const double dialReach = 1.1 * R;
+    drawAheadPicture<DialTag, DialKey>(context, size,
+                                       RectF(dial.cx - dialReach, dial.cy - dialReach, 2 * dialReach, 2 * dialReach),
+                                       dialKeyAt(minuteIndex), dialKeyAt(minuteIndex + 1), drawDialPicture);
+
     const double cx = dial.cx, cy = dial.cy;
     const auto temperature = [&] {
         return QString::number(formattedTemperature(weather->temperatureC, env.temperatureFahrenheit).value) + u"°"_s;
@@ -422,10 +488,11 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double dayFraction = (sod + frac) / 86400;
     const PointF sun = dial.at(hr, (dayFraction - 0.5) * 2 * pi);
     drawSun(context, dial, hr, palette, dayFraction, [&] {
-        for (const Caption& caption : captions)
-            drawCaptionBacking(context, caption, sun, sunGlow * sunRadius * R, palette.background);
+        if (captions.size() > 0)
+            drawCaptionBacking<0>(context, size, captions[0], sun, sunGlow * sunRadius * R, palette.background);
+        if (captions.size() > 1)
+            drawCaptionBacking<1>(context, size, captions[1], sun, sunGlow * sunRadius * R, palette.background);
     });
-    drawMoon(context, dial, palette, moon, southern);
 
     if (!compact) {
         for (const Caption& caption : captions)

@@ -1,10 +1,11 @@
 #include "Faces/FibonacciFace.h"
 
-#include "Faces/StillLayer.h"
+#include "Faces/AheadPicture.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <tuple>
@@ -106,6 +107,141 @@ std::optional<PointF> spiralPoint(const FibonacciFace::Layout& layout, double fr
         start = end;
     }
     return std::nullopt;
+}
+
+// What the once-a-second picture shows: the time on a canvas.
+struct SecondKey {
+    int hour = 0, minute = 0, second = 0;
+    int hour12 = 12;
+    bool compact = false;
+    double width = 0, height = 0;
+    bool operator==(const SecondKey&) const = default;
+};
+
+// Where the spiral lies on a canvas: in its own units about the canvas centre,
+// turned a quarter anticlockwise on a landscape canvas so its long side lies along it.
+struct SpiralFrame {
+    double W = 0, H = 0;
+    bool landscape = false;
+    double s = 1;  // points per spiral unit
+    PointF centreOffset;
+
+    SpiralFrame(double width, double height, bool compact) : W(width), H(height), landscape(width > height)
+    {
+        const double shortSide = std::min(W, H);
+        const double margin = (compact ? 0.04 : 0.06) * shortSide;
+        s = landscape ? std::min((H - 2 * margin) / 34, (W - 2 * margin) / 55)
+                      : std::min((H - 2 * margin) / 55, (W - 2 * margin) / 34);
+        centreOffset = -FibonacciFace::layout().bounds.center();
+    }
+
+    void inSpiral(GraphicsContext& target, const std::function<void(GraphicsContext&)>& draw) const
+    {
+        target.drawLayer([&](GraphicsContext& frame) {
+            frame.translateBy(W / 2, H / 2);
+            if (landscape)
+                frame.rotate(-pi / 2);
+            frame.scaleBy(s, s);
+            frame.translateBy(centreOffset.x(), centreOffset.y());
+            draw(frame);
+        });
+    }
+};
+
+// Sky, time, squares and labels.
+void drawSecondPicture(GraphicsContext& still, const SecondKey& key)
+{
+    using Role = FibonacciFace::Role;
+    using Square = FibonacciFace::Square;
+    const double W = key.width, H = key.height;
+    const FibonacciFace::Layout& spiral = FibonacciFace::layout();
+    const SpiralFrame placing(W, H, key.compact);
+    const double s = placing.s;
+    const bool landscape = placing.landscape;
+    const PointF centreOffset = placing.centreOffset;
+    const double shortSide = std::min(W, H);
+    const double hf = key.hour + key.minute / 60.0;
+    const auto roles = [](int hour12, int fives, int sec) { return FibonacciFace::roles(hour12, fives, sec); };
+
+    // The sky drifts through its four keyframes over the day.
+    {
+        const double u = hf / 6;
+        const int k = int(std::floor(u));
+        const int i = ((k % 4) + 4) % 4, j = (i + 1) % 4;
+        const double t = u - k;
+        const Color centre = lerp(skyCentres()[size_t(i)], skyCentres()[size_t(j)], t);
+        const Color edge = lerp(skyEdges()[size_t(i)], skyEdges()[size_t(j)], t);
+        const Gradient sky(QList<Gradient::Stop>{{centre, 0}, {lerp(centre, edge, 0.6), 0.56}, {edge, 1}});
+        still.fill(Path::rect(RectF(0, 0, W, H)),
+                     Shading::radialGradient(sky, PointF(0.5 * W, 0.4 * H), 0, 0.72 * std::max(W, H)));
+    }
+
+    const std::array<Role, 9> role = roles(key.hour12, key.minute / 5, key.second);
+
+
+    // The box the time takes, so that no square's label is set on it.
+    std::optional<RectF> timeBox;
+    if (!key.compact) {
+        const double fontSize = std::max(0.155 * shortSide, 34.0);
+        const ResolvedText time =
+            still.resolve(Text(QString::asprintf("%02d:%02d:%02d", key.hour12, key.minute, key.second))
+                              .font(Font::system(fontSize, FontWeight::medium, FontDesign::serif))
+                              .foregroundColor(timeColor.withOpacity(0.15)));
+        still.drawLayer([&](GraphicsContext& haloed) {
+            haloed.addFilter(Filter::shadow(timeColor.withOpacity(0.5), 0.14 * fontSize));
+            haloed.draw(time, PointF(W / 2, H / 2), UnitPoint::center());
+        });
+        const SizeF box = time.measure(SizeF(W, H));
+        timeBox = RectF(W / 2 - box.width() / 2, H / 2 - box.height() / 2, box.width(), box.height());
+    }
+
+    const double gap = std::max(1 / s, 0.04);
+    const double outline = std::max(0.75 / s, 0.02);
+
+    placing.inSpiral(still, [&](GraphicsContext& frame) {
+        for (qsizetype i = 0; i < spiral.squares.size(); ++i) {
+            const Square& sq = spiral.squares[i];
+            const double side = sq.value - gap;
+            if (!(side > 0))
+                continue;  // a canvas so small the gaps swallow the square
+            const RoleStyle& style = styleOf(role[size_t(i)]);
+            frame.stroke(Path::roundedRect(RectF(sq.gx + gap / 2, sq.gy + gap / 2, side, side),
+                                           std::min(0.26 * side, 0.09)),
+                         Shading::color(style.color.withOpacity(style.outlineOpacity)), outline);
+        }
+    });
+
+    // Labels stay upright, drawn in the unturned canvas just inside the top-left
+    // corner of their square on screen. Upright, that corner is the square's
+    // spiral corner (gx, gy); turned a quarter anticlockwise the spiral corner
+    // lands on the square's lower-left, so the top-left is one side higher
+    // (a label hung there would sit in the neighbouring square).
+    for (qsizetype i = 0; i < spiral.squares.size(); ++i) {
+        const Square& sq = spiral.squares[i];
+        const double f = sq.value * s - std::max(1.0, 0.04 * s);
+        if (!(f > 22))
+            continue;
+        const double dx = (sq.gx + centreOffset.x()) * s, dy = (sq.gy + centreOffset.y()) * s;
+        const PointF corner =
+            landscape ? PointF(W / 2 + dy, H / 2 - dx - sq.value * s) : PointF(W / 2 + dx, H / 2 + dy);
+        const bool lit = role[size_t(i)] != Role::off;
+        const ResolvedText label = still.resolve(
+            Text(QString::number(sq.value))
+                .font(Font::system(std::max(0.15 * f, 10.0), FontWeight::semibold, FontDesign::serif))
+                .foregroundColor(lit ? litLabelColor.withOpacity(0.95) : offLabelColor.withOpacity(0.5)));
+        PointF at = corner + PointF(0.07 * f, 0.05 * f);
+        const SizeF labelSize = label.measure(SizeF(W, H));
+        // A square whose corner lies under the time (the 21 on a wide canvas) would
+        // print its number into the seconds: the label drops below the time
+        // instead, still inside its square, or is left out when the square has
+        // no room there.
+        if (timeBox && timeBox->intersects(RectF(at, labelSize))) {
+            at.setY(timeBox->bottom());
+            if (at.y() + labelSize.height() > corner.y() + f)
+                continue;
+        }
+        still.draw(label, at, UnitPoint::topLeading());
+    }
 }
 
 } // namespace
@@ -212,112 +348,20 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
     // nf is 1 at midnight, 0 at noon.
     const double hf = clock.hour + clock.minute / 60.0;
     const double nf = (std::cos(pi * hf / 12) + 1) / 2;
-    const int h12 = clock.hour % 12 == 0 ? 12 : clock.hour % 12;
-    const double shortSide = std::min(W, H);
-    const double margin = (env.widgetCompact ? 0.04 : 0.06) * shortSide;
-    const bool landscape = W > H;
-    const double s = landscape ? std::min((H - 2 * margin) / 34, (W - 2 * margin) / 55)
-                               : std::min((H - 2 * margin) / 55, (W - 2 * margin) / 34);
+    const SpiralFrame placing(W, H, env.widgetCompact);
+    const double s = placing.s;
 
-    // The spiral is drawn in its own units about the canvas centre, turned a
-    // quarter anticlockwise on a landscape canvas so its long side lies along it.
-    const PointF centreOffset = -spiral.bounds.center();
-    auto inSpiral = [&](GraphicsContext& target, const std::function<void(GraphicsContext&)>& draw) {
-        target.drawLayer([&](GraphicsContext& frame) {
-            frame.translateBy(W / 2, H / 2);
-            if (landscape)
-                frame.rotate(-pi / 2);
-            frame.scaleBy(s, s);
-            frame.translateBy(centreOffset.x(), centreOffset.y());
-            draw(frame);
-        });
-    };
-
-    // Sky, time, squares and labels change once a second: kept as one picture.
+    // Sky, time, squares and labels change once a second: kept as one picture,
+    // and while the face runs, the coming second's is made on a worker (its
+    // haloed time is the dearest thing on the face).
     struct SecondTag;
-    using SecondKey = std::tuple<int, int, int, int, bool>;
-    const SecondKey secondKey{clock.hour, clock.minute, clock.second, h12, env.widgetCompact};
-    drawStillLayer<SecondTag, SecondKey>(context, size, secondKey, [&](GraphicsContext& still) {
-        // The sky drifts through its four keyframes over the day.
-        {
-            const double u = hf / 6;
-            const int k = int(std::floor(u));
-            const int i = ((k % 4) + 4) % 4, j = (i + 1) % 4;
-            const double t = u - k;
-            const Color centre = lerp(skyCentres()[size_t(i)], skyCentres()[size_t(j)], t);
-            const Color edge = lerp(skyEdges()[size_t(i)], skyEdges()[size_t(j)], t);
-            const Gradient sky(QList<Gradient::Stop>{{centre, 0}, {lerp(centre, edge, 0.6), 0.56}, {edge, 1}});
-            still.fill(Path::rect(RectF(0, 0, W, H)),
-                         Shading::radialGradient(sky, PointF(0.5 * W, 0.4 * H), 0, 0.72 * std::max(W, H)));
-        }
-
-        const std::array<Role, 9> role = roles(h12, clock.minute / 5, clock.second);
-
-
-        // The box the time takes, so that no square's label is set on it.
-        std::optional<RectF> timeBox;
-        if (!env.widgetCompact) {
-            const double fontSize = std::max(0.155 * shortSide, 34.0);
-            const ResolvedText time =
-                still.resolve(Text(QString::asprintf("%02d:%02d:%02d", h12, clock.minute, clock.second))
-                                  .font(Font::system(fontSize, FontWeight::medium, FontDesign::serif))
-                                  .foregroundColor(timeColor.withOpacity(0.15)));
-            still.drawLayer([&](GraphicsContext& haloed) {
-                haloed.addFilter(Filter::shadow(timeColor.withOpacity(0.5), 0.14 * fontSize));
-                haloed.draw(time, PointF(W / 2, H / 2), UnitPoint::center());
-            });
-            const SizeF box = time.measure(SizeF(W, H));
-            timeBox = RectF(W / 2 - box.width() / 2, H / 2 - box.height() / 2, box.width(), box.height());
-        }
-
-        const double gap = std::max(1 / s, 0.04);
-        const double outline = std::max(0.75 / s, 0.02);
-
-        inSpiral(still, [&](GraphicsContext& frame) {
-            for (qsizetype i = 0; i < spiral.squares.size(); ++i) {
-                const Square& sq = spiral.squares[i];
-                const double side = sq.value - gap;
-                if (!(side > 0))
-                    continue;  // a canvas so small the gaps swallow the square
-                const RoleStyle& style = styleOf(role[size_t(i)]);
-                frame.stroke(Path::roundedRect(RectF(sq.gx + gap / 2, sq.gy + gap / 2, side, side),
-                                               std::min(0.26 * side, 0.09)),
-                             Shading::color(style.color.withOpacity(style.outlineOpacity)), outline);
-            }
-        });
-
-        // Labels stay upright, drawn in the unturned canvas just inside the top-left
-        // corner of their square on screen. Upright, that corner is the square's
-        // spiral corner (gx, gy); turned a quarter anticlockwise the spiral corner
-        // lands on the square's lower-left, so the top-left is one side higher
-        // (a label hung there would sit in the neighbouring square).
-        for (qsizetype i = 0; i < spiral.squares.size(); ++i) {
-            const Square& sq = spiral.squares[i];
-            const double f = sq.value * s - std::max(1.0, 0.04 * s);
-            if (!(f > 22))
-                continue;
-            const double dx = (sq.gx + centreOffset.x()) * s, dy = (sq.gy + centreOffset.y()) * s;
-            const PointF corner =
-                landscape ? PointF(W / 2 + dy, H / 2 - dx - sq.value * s) : PointF(W / 2 + dx, H / 2 + dy);
-            const bool lit = role[size_t(i)] != Role::off;
-            const ResolvedText label = still.resolve(
-                Text(QString::number(sq.value))
-                    .font(Font::system(std::max(0.15 * f, 10.0), FontWeight::semibold, FontDesign::serif))
-                    .foregroundColor(lit ? litLabelColor.withOpacity(0.95) : offLabelColor.withOpacity(0.5)));
-            PointF at = corner + PointF(0.07 * f, 0.05 * f);
-            const SizeF labelSize = label.measure(SizeF(W, H));
-            // A square whose corner lies under the time (the 21 on a wide canvas) would
-            // print its number into the seconds: the label drops below the time
-            // instead, still inside its square, or is left out when the square has
-            // no room there.
-            if (timeBox && timeBox->intersects(RectF(at, labelSize))) {
-                at.setY(timeBox->bottom());
-                if (at.y() + labelSize.height() > corner.y() + f)
-                    continue;
-            }
-            still.draw(label, at, UnitPoint::topLeading());
-        }
-    });
+    const auto keyAt = [&](Date at) {
+        const ClockTime shown(at, env.useUTC);
+        const int h = shown.hour % 12 == 0 ? 12 : shown.hour % 12;
+        return SecondKey{shown.hour, shown.minute, shown.second, h, env.widgetCompact, W, H};
+    };
+    drawAheadPicture<SecondTag, SecondKey>(context, size, keyAt(date), keyAt(date.addingTimeInterval(1)),
+                                           drawSecondPicture);
 
     // The comet covers the whole spiral once a minute, moving smoothly between seconds.
     const double fraction = date.fractionOfSecond();
@@ -327,7 +371,7 @@ void FibonacciFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const Color head = lerp(Color::rgb255(255, 232, 150), Color::rgb255(232, 238, 252), nf);
     const Color glow = lerp(Color::rgb255(216, 110, 20), Color::rgb255(150, 175, 218), nf);
 
-    inSpiral(context, [&](GraphicsContext& frame) {
+    placing.inSpiral(context, [&](GraphicsContext& frame) {
         const StrokeStyle track = StrokeStyle::round(std::max(0.04, 0.9 / s), LineJoin::round);
         frame.stroke(spiralPath(spiral, d, L), Shading::color(trackColor.withOpacity(0.18)), track);
         frame.stroke(spiralPath(spiral, 0, d), Shading::color(trackColor.withOpacity(0.4)), track);

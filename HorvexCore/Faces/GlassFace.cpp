@@ -1,5 +1,7 @@
 #include "Faces/GlassFace.h"
 
+#include "Faces/StillLayer.h"
+
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
@@ -59,6 +61,9 @@ const GlassFace::GlassTheme& GlassFace::theme(const FaceEnvironment& env)
 
 namespace {
 
+// The disc's drop shadow, of the disc's radius.
+constexpr double discShadowRadius = 0.16, discShadowDrop = 0.08;
+
 // A hand pointing straight up from the centre before rotation, reaching `tail`
 // back past the centre.
 void drawHand(GraphicsContext& context, PointF centre, double angle, double width, double length, double tail,
@@ -72,6 +77,29 @@ void drawHand(GraphicsContext& context, PointF centre, double angle, double widt
         g.fill(Path::roundedRect(RectF(-width / 2, -length, width, length + tail), cornerRadius),
                Shading::color(color));
     });
+}
+
+// The frosted disc, its rim and its numerals.
+void drawDisc(GraphicsContext& context, PointF c, double R)
+{
+    const Path disc = Path::circle(c, R);
+    context.drawLayer([&](GraphicsContext& g) {
+        g.addFilter(Filter::shadow(Color::black().withOpacity(0.45), discShadowRadius * R, 0, discShadowDrop * R));
+        g.fill(disc, Shading::color(Color::white().withOpacity(0.08)));
+    });
+    context.fill(disc, Shading::linearGradient(Gradient({Gradient::Stop{Color::white().withOpacity(0.3), 0},
+                                                         Gradient::Stop{Color::white().withOpacity(0), 0.45}}),
+                                               PointF(c.x() - R, c.y() - R), c));
+    context.stroke(disc, Shading::color(Color::white().withOpacity(0.22)), std::max(0.01 * R, 1.5));
+
+    const Font numeralFont = Font::system(0.16 * R, FontWeight::medium, FontDesign::rounded);
+    const Color numeralColor = Color::white().withOpacity(0.9);
+    for (int n = 1; n <= 12; ++n) {
+        const double theta = 2 * std::numbers::pi * n / 12;
+        context.draw(Text(QString::number(n)).font(numeralFont).foregroundColor(numeralColor),
+                     PointF(c.x() + 0.78 * R * std::sin(theta), c.y() - 0.78 * R * std::cos(theta)),
+                     UnitPoint::center());
+    }
 }
 
 } // namespace
@@ -122,24 +150,12 @@ void GlassFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         });
     }
 
-    const Path disc = Path::circle(c, R);
-    context.drawLayer([&](GraphicsContext& g) {
-        g.addFilter(Filter::shadow(Color::black().withOpacity(0.45), 0.16 * R, 0, 0.08 * R));
-        g.fill(disc, Shading::color(Color::white().withOpacity(0.08)));
-    });
-    context.fill(disc, Shading::linearGradient(Gradient({Gradient::Stop{Color::white().withOpacity(0.3), 0},
-                                                         Gradient::Stop{Color::white().withOpacity(0), 0.45}}),
-                                               PointF(c.x() - R, c.y() - R), c));
-    context.stroke(disc, Shading::color(Color::white().withOpacity(0.22)), std::max(0.01 * R, 1.5));
-
-    const Font numeralFont = Font::system(0.16 * R, FontWeight::medium, FontDesign::rounded);
-    const Color numeralColor = Color::white().withOpacity(0.9);
-    for (int n = 1; n <= 12; ++n) {
-        const double theta = 2 * std::numbers::pi * n / 12;
-        context.draw(Text(QString::number(n)).font(numeralFont).foregroundColor(numeralColor),
-                     PointF(c.x() + 0.78 * R * std::sin(theta), c.y() - 0.78 * R * std::cos(theta)),
-                     UnitPoint::center());
-    }
+    // The frosted disc and its numerals hold still over the drifting lights:
+    // one picture per canvas, as large as the disc and as far as its shadow reaches.
+    struct DiscTag;
+    const double reach = R + 3 * discShadowRadius * R + discShadowDrop * R + 2;
+    drawStillLayer<DiscTag, bool>(context, size, RectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach), true,
+                                  [&](GraphicsContext& still) { drawDisc(still, c, R); });
 
     const HandAngles a = handAngles(date, env.useUTC, !env.reducedMotion);
     drawHand(context, c, a.hour, 0.028 * D, 0.26 * D, 0, 0.014 * D, Color::white().withOpacity(0.55));

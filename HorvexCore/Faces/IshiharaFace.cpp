@@ -1,6 +1,6 @@
 #include "Faces/IshiharaFace.h"
 
-#include "Faces/StillLayer.h"
+#include "Faces/AheadPicture.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -135,6 +135,50 @@ IshiharaFace::Plate cachedPlate(Date date, bool useUTC, std::optional<IshiharaFa
 Path circle(QPointF c, double r)
 {
     return Path::ellipse(RectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+}
+
+// What the plate's picture depends on: the minute, the hour it hides, the type
+// asked for and the ground it lies on, for a canvas.
+struct PlateLayerKey {
+    double minute = 0;  // whole minutes since 1970, toward zero
+    int hour = 0;
+    int type = -1;      // -1 for mixed
+    Color background;
+    bool useUTC = false;
+    double width = 0, height = 0;
+    bool operator==(const PlateLayerKey&) const = default;
+};
+
+std::optional<IshiharaFace::PlateType> plateType(int type)
+{
+    if (type < 0)
+        return std::nullopt;
+    return IshiharaFace::PlateType(type);
+}
+
+void drawPlatePicture(GraphicsContext& still, const PlateLayerKey& key)
+{
+    const double w = key.width, h = key.height;
+    // An instant inside the key's minute (minutes are counted toward zero).
+    const Date date = Date::fromUnix(key.minute * 60 + (key.minute < 0 ? -30 : 30));
+    const IshiharaFace::Plate plate = cachedPlate(date, key.useUTC, plateType(key.type), SizeF(w, h));
+    const QPointF c = plate.center;
+    const double R = plate.radius;
+    still.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(key.background));
+    const Path backing = circle(c, 1.02 * R);
+    still.fill(backing, Shading::color(kPlateBacking));
+    // Every dot lies within R - 1 of the centre, inside the clip of the plate,
+    // so the dots are drawn straight onto the canvas (opaque, they compose the
+    // same as in a layer); only the vignette square needs the disc's clip.
+    for (const IshiharaFace::Dot& dot : plate.dots)
+        still.fill(Path::ellipse(RectF(dot.x - dot.r, dot.y - dot.r, 2 * dot.r, 2 * dot.r)),
+                   Shading::color(Color(dot.red, dot.green, dot.blue)));
+    still.drawLayer([&](GraphicsContext& layer) {
+        layer.clip(backing);
+        const Gradient vignette({Gradient::Stop{Color::black().withOpacity(0), 0.5},
+                                 Gradient::Stop{Color::black().withOpacity(0.22), 1.0}});
+        layer.fill(Path::rect(RectF(c.x() - R, c.y() - R, 2 * R, 2 * R)), Shading::radialGradient(vignette, c, 0, R));
+    });
 }
 
 } // namespace
@@ -287,34 +331,22 @@ void IshiharaFace::render(GraphicsContext& context, SizeF size, Date date, const
     const Color text = env.vibrant ? Color::white() : env.palette.text;
     const Color background = env.vibrant ? Color::black() : env.palette.background;
 
-    const Plate plate = cachedPlate(date, env.useUTC, type, size);
-    const QPointF c = plate.center;
-    const double R = plate.radius;
+    // Where makePlate sets the plate: the hands need no more of it.
+    const QPointF c(w / 2, h / 2);
+    const double R = 0.46 * std::min(w, h);
 
-    // The plate (thousands of dots) changes once a minute: kept as a picture
-    // per plate and background, with the hands drawn over it.
+    // The plate (thousands of dots) changes once a minute: kept as a picture,
+    // with the hands drawn over it. A running face has the coming minute's
+    // plate made on a worker, so the minute's first frame costs no more than
+    // the others.
     struct PlateTag;
-    using PlateLayerKey = std::tuple<double, int, int, QRgb>;
-    const ClockTime shown(date, env.useUTC);
-    const PlateLayerKey plateKey{std::trunc(date.unixSeconds() / 60), shown.hour % 12, type ? int(*type) : -1,
-                                 background.toQColor().rgba()};
-    drawStillLayer<PlateTag, PlateLayerKey>(context, size, plateKey, [&](GraphicsContext& still) {
-        still.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(background));
-        const Path backing = circle(c, 1.02 * R);
-        still.fill(backing, Shading::color(kPlateBacking));
-        // Every dot lies within R - 1 of the centre, inside the clip of the plate,
-        // so the dots are drawn straight onto the canvas (opaque, they compose the
-        // same as in a layer); only the vignette square needs the disc's clip.
-        for (const Dot& dot : plate.dots)
-            still.fill(Path::ellipse(RectF(dot.x - dot.r, dot.y - dot.r, 2 * dot.r, 2 * dot.r)),
-                         Shading::color(Color(dot.red, dot.green, dot.blue)));
-        still.drawLayer([&](GraphicsContext& layer) {
-            layer.clip(backing);
-            const Gradient vignette({Gradient::Stop{Color::black().withOpacity(0), 0.5},
-                                     Gradient::Stop{Color::black().withOpacity(0.22), 1.0}});
-            layer.fill(Path::rect(RectF(c.x() - R, c.y() - R, 2 * R, 2 * R)), Shading::radialGradient(vignette, c, 0, R));
-        });
-    });
+    const auto keyAt = [&](Date at) {
+        const ClockTime shown(at, env.useUTC);
+        return PlateLayerKey{std::trunc(at.unixSeconds() / 60), shown.hour % 12, type ? int(*type) : -1,
+                             background, env.useUTC, size.width(), size.height()};
+    };
+    drawAheadPicture<PlateTag, PlateLayerKey>(context, size, keyAt(date), keyAt(date.addingTimeInterval(60)),
+                                               drawPlatePicture);
 
     const ClockTime time(date, env.useUTC);
     const double minutes = time.minute + time.second / 60.0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -89,11 +90,22 @@ WordImage renderWord(const WordKey& key, const Text& text, QSizeF box)
     return {Image(image.copy(ink)), ink.topLeft() - QPoint(margin, margin)};
 }
 
+// One cache per drawing thread: faces take no locks. Another canvas size
+// or palette makes new keys; the old ones are dropped in one go.
+std::map<WordKey, WordImage>& wordImages()
+{
+    thread_local std::map<WordKey, WordImage> cache;
+    return cache;
+}
+
+bool hasWordImage(const WordKey& key)
+{
+    return wordImages().count(key) > 0;
+}
+
 const WordImage& wordImage(const WordKey& key, const Text& text, QSizeF box)
 {
-    // One cache per drawing thread: faces take no locks. Another canvas size
-    // or palette makes new keys; the old ones are dropped in one go.
-    thread_local std::map<WordKey, WordImage> cache;
+    std::map<WordKey, WordImage>& cache = wordImages();
     const auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
@@ -163,9 +175,6 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double H = size.height();
     const double m = std::min(W, H);
 
-    const ClockTime time(date, env.useUTC);
-    const QList<Token> tokens = timeInWords(time.hour, time.minute);
-
     const double availableWidth = W - 0.12 * m;
     const double availableHeight = H - 0.12 * m;
     if (!(availableWidth > 0))
@@ -181,82 +190,115 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     const Color keyColor = env.palette.accent;
     const Color linkColor = env.palette.text.withOpacity(0.74);
-    const auto layOut = [&](double F) {
-        const double gap = 0.32 * F;
-        std::vector<Line> lines;
-        Line current;
-        double lineWidth = 0;
-        for (const Token& token : tokens) {
-            const Text text = Text(token.text)
-                                  .font(Font::system(F, token.key ? FontWeight::semibold : FontWeight::ultraLight))
-                                  .foregroundColor(token.key ? keyColor : linkColor);
-            Placed placed{&token, text, context.resolve(text).measure(QSizeF(100000, 100000)), 0};
-            placed.width = placed.size.width();
-            if (current.empty()) {
-                lineWidth = placed.width;
-            } else if (lineWidth + gap + placed.width <= availableWidth) {
-                lineWidth += gap + placed.width;
-            } else {
-                lines.push_back(std::move(current));
-                current.clear();
-                lineWidth = placed.width;
-            }
-            current.push_back(std::move(placed));
-        }
-        if (!current.empty())
-            lines.push_back(std::move(current));
-        return lines;
-    };
-
-    // A line outgrows the width only when one word alone is wider than it.
-    const auto widestWord = [](const std::vector<Line>& lines) {
-        double widest = 0;
-        for (const Line& line : lines)
-            for (const Placed& placed : line)
-                widest = std::max(widest, placed.width);
-        return widest;
-    };
-    double F = std::max(minimumSize, std::min(0.16 * W, 0.18 * H));
-    std::vector<Line> lines = layOut(F);
-    for (int reduction = 0; reduction < maximumReductions; ++reduction) {
-        const double blockHeight = double(lines.size()) * 1.08 * F;
-        // Too tall, or a long number word ("twenty-seven") running off both sides.
-        const bool fits = !(blockHeight > availableHeight) && !(widestWord(lines) > availableWidth);
-        if (fits || !(F > minimumSize))
-            break;
-        F *= 0.92;
-        lines = layOut(F);
-    }
-
     const double scale = context.pointScale();
-    const double gap = 0.32 * F;
-    const double lineHeight = 1.08 * F;
-    const double blockHeight = double(lines.size()) * lineHeight;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const double y = (H - blockHeight) / 2 + lineHeight * (double(i) + 0.5);
-        double total = gap * double(lines[i].size() - 1);
-        for (const Placed& placed : lines[i])
-            total += placed.width;
-        double x = (W - total) / 2;
-        for (const Placed& placed : lines[i]) {
-            // The word's box, centred on (x + width / 2, y), in device pixels.
-            const double left = (x + placed.width / 2 - placed.size.width() / 2) * scale;
-            const double top = (y - placed.size.height() / 2) * scale;
-            const double pixelX = std::floor(left), pixelY = std::floor(top);
-            const Color color = placed.token->key ? keyColor : linkColor;
-            const WordKey key{placed.token->text,
-                              placed.token->key,
-                              F,
-                              color.toQColor().rgba(),
-                              scale,
-                              int(std::lround((left - pixelX) * 4)),
-                              int(std::lround((top - pixelY) * 4))};
-            const WordImage& word = wordImage(key, placed.text, placed.size);
-            if (!word.image.isNull())
-                context.draw(word.image, RectF((pixelX + word.offset.x()) / scale, (pixelY + word.offset.y()) / scale,
-                                               word.image.width() / scale, word.image.height() / scale));
-            x += placed.width + gap;
+
+    // Sets a phrase and hands each word, with its image's key and the device
+    // pixel its box starts in, to `visit`.
+    const auto placeWords = [&](const QList<Token>& tokens,
+                                const std::function<void(const WordKey&, const Text&, QSizeF, double, double)>& visit) {
+        const auto layOut = [&](double F) {
+            const double gap = 0.32 * F;
+            std::vector<Line> lines;
+            Line current;
+            double lineWidth = 0;
+            for (const Token& token : tokens) {
+                const Text text = Text(token.text)
+                                      .font(Font::system(F, token.key ? FontWeight::semibold : FontWeight::ultraLight))
+                                      .foregroundColor(token.key ? keyColor : linkColor);
+                Placed placed{&token, text, context.resolve(text).measure(QSizeF(100000, 100000)), 0};
+                placed.width = placed.size.width();
+                if (current.empty()) {
+                    lineWidth = placed.width;
+                } else if (lineWidth + gap + placed.width <= availableWidth) {
+                    lineWidth += gap + placed.width;
+                } else {
+                    lines.push_back(std::move(current));
+                    current.clear();
+                    lineWidth = placed.width;
+                }
+                current.push_back(std::move(placed));
+            }
+            if (!current.empty())
+                lines.push_back(std::move(current));
+            return lines;
+        };
+
+        // A line outgrows the width only when one word alone is wider than it.
+        const auto widestWord = [](const std::vector<Line>& lines) {
+            double widest = 0;
+            for (const Line& line : lines)
+                for (const Placed& placed : line)
+                    widest = std::max(widest, placed.width);
+            return widest;
+        };
+        double F = std::max(minimumSize, std::min(0.16 * W, 0.18 * H));
+        std::vector<Line> lines = layOut(F);
+        for (int reduction = 0; reduction < maximumReductions; ++reduction) {
+            const double blockHeight = double(lines.size()) * 1.08 * F;
+            // Too tall, or a long number word ("twenty-seven") running off both sides.
+            const bool fits = !(blockHeight > availableHeight) && !(widestWord(lines) > availableWidth);
+            if (fits || !(F > minimumSize))
+                break;
+            F *= 0.92;
+            lines = layOut(F);
         }
+
+        const double gap = 0.32 * F;
+        const double lineHeight = 1.08 * F;
+        const double blockHeight = double(lines.size()) * lineHeight;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const double y = (H - blockHeight) / 2 + lineHeight * (double(i) + 0.5);
+            double total = gap * double(lines[i].size() - 1);
+            for (const Placed& placed : lines[i])
+                total += placed.width;
+            double x = (W - total) / 2;
+            for (const Placed& placed : lines[i]) {
+                // The word's box, centred on (x + width / 2, y), in device pixels.
+                const double left = (x + placed.width / 2 - placed.size.width() / 2) * scale;
+                const double top = (y - placed.size.height() / 2) * scale;
+                const double pixelX = std::floor(left), pixelY = std::floor(top);
+                const Color color = placed.token->key ? keyColor : linkColor;
+                const WordKey key{placed.token->text,
+                                  placed.token->key,
+                                  F,
+                                  color.toQColor().rgba(),
+                                  scale,
+                                  int(std::lround((left - pixelX) * 4)),
+                                  int(std::lround((top - pixelY) * 4))};
+                visit(key, placed.text, placed.size, pixelX, pixelY);
+                x += placed.width + gap;
+            }
+        }
+    };
+
+    const ClockTime time(date, env.useUTC);
+    bool allKept = true;
+    placeWords(timeInWords(time.hour, time.minute),
+               [&](const WordKey& key, const Text& text, QSizeF box, double pixelX, double pixelY) {
+                   allKept = allKept && hasWordImage(key);
+                   const WordImage& word = wordImage(key, text, box);
+                   if (!word.image.isNull())
+                       context.draw(word.image,
+                                    RectF((pixelX + word.offset.x()) / scale, (pixelY + word.offset.y()) / scale,
+                                          word.image.width() / scale, word.image.height() / scale));
+               });
+
+    // A new minute brings new words, or old words in new places, and setting
+    // large type is the whole cost of a frame. While the face runs (every
+    // word of this minute already made), the coming minute's words are made
+    // ahead, one a frame, so the minute's first frame only lays them down.
+    // Not in the minute's first second, whose first frame may be the one
+    // that has just laid the new words down.
+    if (allKept && time.second >= 1) {
+        const ClockTime coming(date.addingTimeInterval(60), env.useUTC);
+        bool madeOne = false;
+        placeWords(timeInWords(coming.hour, coming.minute),
+                   [&](const WordKey& key, const Text& text, QSizeF box, double, double) {
+                       if (!madeOne && !hasWordImage(key)) {
+                           wordImage(key, text, box);
+                           madeOne = true;
+                       }
+                   });
     }
 }
 

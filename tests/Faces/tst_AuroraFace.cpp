@@ -3,10 +3,13 @@
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
+#include <QPainter>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace horvex;
 using namespace Qt::StringLiterals;
@@ -186,6 +189,63 @@ private slots:
         QVERIFY2(lit > samples / 10, "the rows looked at show curtains");
         QVERIFY2(sides <= middles + samples / 200,
                  qPrintable(u"%1 sides and %2 middles of %3 stand out"_s.arg(sides).arg(middles).arg(samples)));
+    }
+
+    // The curtains change from column to column as light does: inside them no
+    // neighbouring pixel columns differ by a step (the columns' own width apart
+    // they did, and showed as flat vertical bands, the rays as hard-edged strips).
+    // Stars aside, the steps between neighbouring pixels in the rows where the
+    // curtains hang stay within a few levels (they reached 6 to 40 in steps).
+    void curtainsBlendAcrossColumns_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("instant");
+        QTest::newRow("1080p") << QSize(1920, 1080) << 1.0 << u"03:12:40"_s;
+        QTest::newRow("1080p, later") << QSize(1920, 1080) << 1.0 << u"21:48:05"_s;
+        QTest::newRow("scale 2") << QSize(1200, 700) << 2.0 << u"14:37:12"_s;
+        QTest::newRow("4K") << QSize(3840, 2160) << 1.0 << u"08:05:51"_s;
+    }
+    void curtainsBlendAcrossColumns()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QString, instant);
+        const QImage image =
+            test::renderFace(AuroraFace(), size, onJune21(qPrintable(instant)), environment(), Color::white(), scale);
+        // The stars are left out: pixels within their halos' reach (they twinkle in place).
+        QImage starless(image.size(), QImage::Format_Grayscale8);
+        starless.fill(255);
+        {
+            QPainter mask(&starless);
+            mask.setPen(Qt::NoPen);
+            mask.setBrush(Qt::black);
+            const int n = std::clamp(size.width() * size.height() / 2400, 80, 420);
+            for (int k = 0; k < n; ++k) {
+                const double r = 0.35 + 1.4 * std::pow(AuroraFace::latticeHash(k, 3), 2);
+                const QPointF at(AuroraFace::latticeHash(k, 1) * size.width(),
+                                 AuroraFace::latticeHash(k, 2) * 0.74 * size.height() * 0.98);
+                mask.drawEllipse(at * scale, (3 * r + 2) * scale, (3 * r + 2) * scale);
+            }
+        }
+        // The largest step in any channel from a pixel column to the next, in the
+        // rows above the time where the curtains hang.
+        int largest = 0, lit = 0, samples = 0;
+        for (int y = int(0.05 * image.height()); y < int(0.28 * image.height()); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            const uchar* keep = starless.constScanLine(y);
+            for (int x = 0; x + 1 < image.width(); ++x) {
+                if (!keep[x] || !keep[x + 1])
+                    continue;
+                const QRgb a = line[x], b = line[x + 1];
+                ++samples;
+                lit += qRed(a) + qGreen(a) + qBlue(a) > 60 ? 1 : 0;
+                largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(lit > samples / 10, "the rows looked at show curtains");
+        QVERIFY2(largest <= 4, qPrintable(u"a step of %1 levels between neighbouring columns"_s.arg(largest)));
     }
 
     // Compact mode: widgetCompact, or any canvas narrower than 460 points.

@@ -609,6 +609,31 @@ private slots:
         }
     }
 
+    // A running face has the coming minute's wheel and moon made ahead: the minute's
+    // first frame is the picture a face drawing only that instant shows (each on a
+    // thread of its own, which keeps nothing other tests left).
+    void comingMinuteIsTheMinutesOwn_data()
+    {
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("astrolabe") << QStringLiteral("2025-03-20T08:59:00Z") << QStringLiteral("astrolabe");
+        QTest::newRow("southern, midnight") << QStringLiteral("2025-06-01T00:00:00Z") << QStringLiteral("southern");
+    }
+
+    void comingMinuteIsTheMinutesOwn()
+    {
+        QFETCH(QString, turn);
+        QFETCH(QString, variant);
+        const FaceEnvironment env = environment(variant);
+        const Date first = *Date::fromISO8601(turn);
+        const QImage running = test::renderOnFreshThread([&] {
+            for (int i = 30; i >= 1; --i)
+                test::renderFace(CosmicFace(), kSize, first.addingTimeInterval(-i / 30.0), env);
+            return test::renderFace(CosmicFace(), kSize, first, env);
+        });
+        QCOMPARE(running, test::renderOnFreshThread([&] { return render(first, env); }));
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);

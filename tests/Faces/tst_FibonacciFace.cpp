@@ -487,6 +487,37 @@ private slots:
         QCOMPARE(tiny.pixelColor(0, 0), QColor(Qt::black));
     }
 
+    // A running face has the coming second's picture made ahead: the second's first
+    // frame is the picture a face drawing only that instant shows (each on a thread
+    // of its own, which keeps nothing other tests left), through the turn of a minute.
+    void comingSecondIsTheSecondsOwn_data()
+    {
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("minute turns") << QStringLiteral("2024-05-01T10:21:00Z") << QSize(960, 540) << false;
+        QTest::newRow("a second, portrait") << QStringLiteral("2024-05-01T23:59:13Z") << QSize(500, 800) << false;
+        QTest::newRow("widget") << QStringLiteral("2024-05-01T06:00:00Z") << QSize(364, 170) << true;
+    }
+
+    void comingSecondIsTheSecondsOwn()
+    {
+        QFETCH(QString, turn);
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        const Date first = utc(turn);
+        const auto frame = [&](Date at) {
+            return test::renderFace(FibonacciFace(), size, at, environment(compact));
+        };
+        const QImage running = test::renderOnFreshThread([&] {
+            for (int i = 30; i >= 1; --i)
+                frame(first.addingTimeInterval(-i / 30.0));
+            return frame(first);
+        });
+        QCOMPARE(running, test::renderOnFreshThread([&] { return frame(first); }));
+        QVERIFY(running != frame(first.addingTimeInterval(-1 / 30.0)));
+    }
+
     void tinyAndOddInputsStillDraw()
     {
         // A canvas too small for gaps and labels, and an instant with no calendar reading.

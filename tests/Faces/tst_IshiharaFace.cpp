@@ -9,6 +9,7 @@
 #include <numbers>
 
 using namespace horvex;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -383,6 +384,48 @@ private slots:
         QCOMPARE(IshiharaFace::makePlate(date, true, std::nullopt, QSizeF(size)).dots.empty(), !dots);
         if (size.width() == 3000)
             QCOMPARE(image.pixelColor(100, 100), environment().palette.background.toQColor());
+    }
+
+    // A running face has the coming minute's plate made ahead: the minute's first frame
+    // shows the same picture a face drawing only that instant does (on a thread of its
+    // own, which keeps no picture), across the turn of the hour, in local time and before 1970.
+    void preparedPlateIsTheMinutesOwn_data()
+    {
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<bool>("useUTC");
+        QTest::newRow("hour turns, UTC") << u"2024-05-01T15:00:00Z"_s << true;
+        QTest::newRow("local time") << u"2024-05-01T15:17:00Z"_s << false;
+        // Minutes before 1970 are counted toward zero: this one begins just after 23:58:00.
+        QTest::newRow("before 1970") << u"1969-12-31T23:58:00.010Z"_s << true;
+    }
+
+    void preparedPlateIsTheMinutesOwn()
+    {
+        QFETCH(QString, turn);
+        QFETCH(bool, useUTC);
+        FaceEnvironment env = environment();
+        env.useUTC = useUTC;
+        const Date first = utc(turn.toLatin1().constData());
+        const QSize size(420, 300);
+        for (int i = 3; i >= 1; --i)
+            render(size, first.addingTimeInterval(-i / 30.0), env);
+        const QImage running = render(size, first, env);
+
+        QCOMPARE(running, test::renderOnFreshThread([&] { return render(size, first, env); }));
+        // And it is the new minute's own plate: the dots of the inner disc (clear of the
+        // vignette) show their colours at their centres, but where the hands cross them.
+        const IshiharaFace::Plate plate = IshiharaFace::makePlate(first, useUTC, std::nullopt, QSizeF(size));
+        int inner = 0;
+        int shown = 0;
+        for (const IshiharaFace::Dot& dot : plate.dots) {
+            if (dot.r < 3 || std::hypot(dot.x - plate.center.x(), dot.y - plate.center.y()) > 0.45 * plate.radius)
+                continue;
+            ++inner;
+            const QColor colour = Color(dot.red, dot.green, dot.blue).toQColor();
+            shown += test::colorNear(test::qColorAt(running, QPointF(dot.x, dot.y)), colour, 3) ? 1 : 0;
+        }
+        QVERIFY(inner > 20);
+        QVERIFY2(shown >= 0.85 * inner, qPrintable(u"%1 of %2 dots"_s.arg(shown).arg(inner)));
     }
 
     void deterministic()

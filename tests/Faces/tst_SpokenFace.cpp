@@ -424,6 +424,32 @@ private slots:
         QVERIFY(test::inkBounds(image, Qt::transparent, 0).isEmpty());
     }
 
+    // A running face makes the coming minute's words ahead: the minute's first frame
+    // is the picture a face drawing only that instant shows.
+    void comingWordsAreTheMinutesOwn_data()
+    {
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("to a quarter") << QStringLiteral("2024-05-01T08:45:00Z") << QSize(900, 600);
+        QTest::newRow("to the hour, portrait") << QStringLiteral("2024-05-01T11:00:00Z") << QSize(500, 900);
+    }
+
+    void comingWordsAreTheMinutesOwn()
+    {
+        QFETCH(QString, turn);
+        QFETCH(QSize, size);
+        const FaceEnvironment env = environment(FacePalette::paper());
+        const Date first = utc(qPrintable(turn));
+        // Each on a thread of its own, so neither meets words other tests left.
+        const QImage running = test::renderOnFreshThread([&] {
+            for (int i = 30; i >= 1; --i)
+                render(size, first.addingTimeInterval(-i / 30.0), env);
+            return render(size, first, env);
+        });
+        QCOMPARE(running, test::renderOnFreshThread([&] { return render(size, first, env); }));
+        QVERIFY(running != render(size, first.addingTimeInterval(-1), env));
+    }
+
     void deterministic()
     {
         const FaceEnvironment env = environment(FacePalette::paper());

@@ -5,12 +5,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 namespace horvex::test {
+
+QImage renderOnFreshThread(const std::function<QImage()>& draw)
+{
+    QImage picture;
+    std::unique_ptr<QThread> thread(QThread::create([&] { picture = draw(); }));
+    thread->start();
+    thread->wait();
+    return picture;
+}
 
 QImage renderDrawing(QSize size, const std::function<void(GraphicsContext&)>& draw, std::optional<Color> background,
                      double scale)

@@ -43,6 +43,11 @@ QImage renderFaceOffGrid(const ClockFace& face, QSize size, Date date, const Fac
 QImage renderFaceCorner(const ClockFace& face, QSize pixels, SizeF size, double scale, Date date,
                         const FaceEnvironment& env);
 
+// Runs `draw` on a thread of its own and returns its picture: a face drawn there
+// starts from nothing it kept on other threads (the pictures faces keep are per
+// drawing thread), so it shows what a face drawing only that instant shows.
+QImage renderOnFreshThread(const std::function<QImage()>& draw);
+
 // Runs a drawing on a fresh canvas the same way.
 QImage renderDrawing(QSize size, const std::function<void(GraphicsContext&)>& draw,
                      std::optional<Color> background = std::nullopt, double scale = 1.0);

@@ -1,0 +1,112 @@
+#include "Faces/AheadPicture.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace horvex::aheadpicture {
+
+struct Job::State {
+    enum class Stage { waiting, making, done, dropped };
+    std::mutex mutex;
+    std::condition_variable finished;
+    Stage stage = Stage::waiting;
+    QImage picture;
+};
+
+std::shared_ptr<Job::State> Job::makeState()
+{
+    return std::make_shared<State>();
+}
+
+void Job::runOnWorker()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stage != State::Stage::waiting)
+            return;
+        state_->stage = State::Stage::making;
+    }
+    QImage picture = make_();
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->picture = std::move(picture);
+        state_->stage = State::Stage::done;
+    }
+    state_->finished.notify_all();
+}
+
+QImage Job::take()
+{
+    std::unique_lock lock(state_->mutex);
+    if (state_->stage == State::Stage::waiting) {
+        // No worker has begun it: making it here costs no more than waiting would.
+        state_->stage = State::Stage::making;
+        lock.unlock();
+        QImage picture = make_();
+        lock.lock();
+        state_->stage = State::Stage::done;
+        state_->picture = picture;
+        state_->finished.notify_all();
+        return picture;
+    }
+    state_->finished.wait(lock, [&] { return state_->stage != State::Stage::making; });
+    return state_->stage == State::Stage::done ? state_->picture : QImage();
+}
+
+void Job::drop()
+{
+    std::lock_guard lock(state_->mutex);
+    if (state_->stage == State::Stage::waiting)
+        state_->stage = State::Stage::dropped;
+    // A picture made and no longer wanted is let go at once.
+    state_->picture = QImage();
+}
+
+namespace {
+
+QThreadPool& workers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setObjectName(QStringLiteral("coming-pictures"));
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
+        // Idle workers end once faces stop asking for pictures ahead.
+        p->setExpiryTimeout(5000);
+        // The drawing frames come first; a coming picture has until its moment.
+        p->setThreadPriority(QThread::LowPriority);
+        // Pictures still being made when the application closes finish before the
+        // fonts and the platform they draw with are gone; waiting ones are dropped.
+        qAddPostRoutine([] {
+            workers().clear();
+            workers().waitForDone();
+        });
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+void startOnWorker(const std::shared_ptr<Job>& job)
+{
+    workers().start([job] { job->runOnWorker(); });
+}
+
+QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw)
+{
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return picture;
+    picture.fill(Qt::transparent);
+    {
+        GraphicsContext context(picture, scale);
+        draw(context);
+    }
+    return picture;
+}
+
+} // namespace horvex::aheadpicture

@@ -1,0 +1,135 @@
+#pragma once
+
+// A face's picture that changes at a moment known ahead (each minute, each
+// second) and costs many frames to make (a new plate, a new tiling): kept per
+// drawing thread like a still layer, and, once the face is seen running, made
+// for the coming moment on a worker, so the first frame after it only lays it down.
+
+#include "Platform/GraphicsContext.h"
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <QSizeF>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace horvex {
+
+namespace aheadpicture {
+
+// A picture to be made once, by whichever comes first: a worker, or the
+// drawing thread that needs it (which then makes it itself rather than wait
+// for a worker that has not started).
+class Job {
+public:
+    explicit Job(std::function<QImage()> make) : make_(std::move(make)) {}
+    // Makes the picture on a worker; does nothing if it was taken or dropped meanwhile.
+    void runOnWorker();
+    // The picture: made here if no worker has begun it, else waited for.
+    QImage take();
+    // No longer wanted: a worker that has not begun skips it.
+    void drop();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_ = makeState();
+    std::function<QImage()> make_;
+    static std::shared_ptr<State> makeState();
+};
+
+// Hands a job to the workers that make coming pictures (at most two at a time,
+// below the drawing threads' priority).
+void startOnWorker(const std::shared_ptr<Job>& job);
+
+// The picture for a canvas in pixels at a resolution, drawn by `draw` (transparent
+// where it draws nothing); null when the canvas cannot be held.
+QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw);
+
+} // namespace aheadpicture
+
+// Lays down the picture for `now`, covering `area` of the canvas (in points,
+// widened to whole pixels), kept per drawing thread and `Tag`. `Key` holds all
+// the picture depends on besides the canvas and its resolution, and
+// `draw(context, key)` draws it, in canvas coordinates and inside `area`, from
+// the key alone: it is called on a worker for `next`, so it must hold nothing
+// by reference that a frame may change. The coming picture is begun only on a
+// frame that reuses the current one (a face that runs), never for a single drawing,
+// and covers the same area: one whose area moves with the key is drawn when wanted.
+template <typename Tag, typename Key>
+void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const Key& now, const Key& next,
+                      std::function<void(GraphicsContext&, const Key&)> draw)
+{
+    struct Entry {
+        QRect pixels;
+        double scale = 0;
+        Key key{};
+        Image image;
+        std::shared_ptr<aheadpicture::Job> coming;
+        QRect comingPixels;
+        double comingScale = 0;
+        Key comingKey{};
+    };
+    thread_local Entry cache;
+    const double scale = context.pointScale();
+    area = area.intersected(QRectF(0, 0, size.width(), size.height()));
+    const double x0 = std::floor(area.left() * scale), y0 = std::floor(area.top() * scale);
+    const double x1 = std::ceil(area.right() * scale), y1 = std::ceil(area.bottom() * scale);
+    // Nothing to keep, or too large to keep: drawn straight away.
+    if (!(scale > 0) || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
+        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024) {
+        draw(context, now);
+        return;
+    }
+    const QRect pixels(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    const auto makeFor = [pixels, scale, draw](const Key& key) {
+        return aheadpicture::make(pixels.size(), scale, [&](GraphicsContext& g) {
+            g.translateBy(-pixels.x() / scale, -pixels.y() / scale);
+            draw(g, key);
+        });
+    };
+    const bool reused = !cache.image.isNull() && cache.pixels == pixels && cache.scale == scale && cache.key == now;
+    if (!reused) {
+        QImage picture;
+        if (cache.coming && cache.comingPixels == pixels && cache.comingScale == scale && cache.comingKey == now)
+            picture = cache.coming->take();
+        if (cache.coming) {
+            cache.coming->drop();
+            cache.coming.reset();
+        }
+        if (picture.isNull())
+            picture = makeFor(now);
+        if (picture.isNull()) {
+            cache.image = Image();
+            draw(context, now);
+            return;
+        }
+        cache.image = Image(std::move(picture));
+        cache.pixels = pixels;
+        cache.scale = scale;
+        cache.key = now;
+    } else if (!(next == now)
+               && !(cache.coming && cache.comingPixels == pixels && cache.comingScale == scale
+                    && cache.comingKey == next)) {
+        if (cache.coming)
+            cache.coming->drop();
+        cache.coming = std::make_shared<aheadpicture::Job>([makeFor, next] { return makeFor(next); });
+        cache.comingPixels = pixels;
+        cache.comingScale = scale;
+        cache.comingKey = next;
+        aheadpicture::startOnWorker(cache.coming);
+    }
+    context.draw(cache.image, QRectF(x0 / scale, y0 / scale, pixels.width() / scale, pixels.height() / scale));
+}
+
+// The same over the whole canvas.
+template <typename Tag, typename Key>
+void drawAheadPicture(GraphicsContext& context, QSizeF size, const Key& now, const Key& next,
+                      std::function<void(GraphicsContext&, const Key&)> draw)
+{
+    drawAheadPicture<Tag, Key>(context, size, QRectF(0, 0, size.width(), size.height()), now, next, std::move(draw));
+}
+
+} // namespace horvex
