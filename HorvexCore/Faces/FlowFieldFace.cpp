@@ -1380,11 +1380,12 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const double w = size.width();
     const double h = size.height();
     const FacePalette& palette = env.palette;
-    // No screen comes near a million pixels a side. Past that only the ground is laid: the
-    // painter would spend seconds stroking trails wider than any picture (a canvas of 1e94
-    // pixels, say), of which only a corner could ever be seen.
+    // No screen comes near a million pixels a side, nor a million pixels a point. Past that
+    // only the ground is laid: the painter would spend seconds stroking trails wider than any
+    // picture (a canvas of 1e94 pixels, say), of which only a corner could ever be seen, and
+    // a trail's coverage table would need gigabytes.
     const double pixelScale = context.pixelGridScale().value_or(context.pointScale());
-    if (!(std::max(w, h) * pixelScale < 1 << 20)) {
+    if (!(std::max(w, h) * pixelScale < 1 << 20) || !(pixelScale < 1 << 20)) {
         context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(palette.background));
         return;
     }

@@ -302,7 +302,8 @@ private:
     std::optional<std::pair<int, int>> addEdge(PointF p, PointF q, int row)
     {
         double x0 = p.x(), y0 = p.y(), x1 = q.x(), y1 = q.y();
-        if (y0 == y1)
+        // A blade of a dial a hair of a pixel wide can have corners that are not numbers.
+        if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
             return std::nullopt;
         double dir = 1;
         if (y0 > y1) {
@@ -313,10 +314,10 @@ private:
         const double top = std::max(y0, double(row)), bottom = std::min(y1, double(row + 1));
         if (!(bottom > top))
             return std::nullopt;
-        const double dxdy = (x1 - x0) / (y1 - y0);
-        // Beyond the sides an edge counts as lying on them.
-        const double xa = std::clamp(x0 + (top - y0) * dxdy, 0.0, double(w_));
-        const double xb = std::clamp(x0 + (bottom - y0) * dxdy, 0.0, double(w_));
+        // Found as shares of the edge's height, which stay numbers where a slope would not
+        // (an edge a hair of a pixel high). Beyond the sides an edge counts as lying on them.
+        const double xa = std::clamp(std::lerp(x0, x1, (top - y0) / (y1 - y0)), 0.0, double(w_));
+        const double xb = std::clamp(std::lerp(x0, x1, (bottom - y0) / (y1 - y0)), 0.0, double(w_));
         const double d = (bottom - top) * dir;
         return addEdgeSpan(cells_.data(), xa, xb, d);
     }
@@ -532,8 +533,13 @@ bool drawFansAsPixels(GraphicsContext& context, SizeF size, PointF c, double r0,
         minuteHand(hand);
     }
     blades = fanPixels(raster, tablesFor(kept.fans[1], c, r0, hourFan, ground), c, r0, hourFan, scale, area.topLeft());
-    const QRect hourRows = fanBounds(c, r0, hourFan, scale).toAlignedRect().translated(-area.topLeft());
-    for (int top = std::max(0, hourRows.top()); top < std::min(area.height(), hourRows.bottom() + 1); top += band)
+    // The hour fan's rows within the picture, found in floating point: a fan whose bounds
+    // pass any int (or are not numbers) spans them all.
+    const QRectF hourRows = fanBounds(c, r0, hourFan, scale).translated(-QPointF(area.topLeft()));
+    const int firstHourRow = hourRows.top() > 0 ? int(std::min(std::floor(hourRows.top()), double(area.height()))) : 0;
+    const int endHourRows =
+        hourRows.bottom() < area.height() ? int(std::max(std::ceil(hourRows.bottom()), 0.0)) : area.height();
+    for (int top = firstHourRow; top < endHourRows; top += band)
         drawBand(raster, blades, top, std::min(top + band, area.height()));
 
     // The picture holds on to the pixels for as long as the surface holds the picture.

@@ -176,7 +176,9 @@ void YearFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
     // On a small canvas the label size floor outgrows the ring step and the ten labels
     // would pile into one unreadable stack: only every k-th ring keeps its label,
     // counted from the decade inwards, so that the plates stand clear of each other.
-    const int stride = step > 0 ? std::clamp(int(std::ceil(plateHeight / step - 1e-9)), 1, n) : n;
+    // Counted in floating point: on a canvas a hair wide the rings per plate pass any int.
+    const double rings = step > 0 ? std::ceil(plateHeight / step - 1e-9) : n;
+    const int stride = rings < n ? int(std::max(rings, 1.0)) : n;
     for (int i = n - 1; i >= 0; i -= stride) {
         const ResolvedText& label = labels[size_t(i)];
         const PointF at(c.x(), c.y() - radius(i));

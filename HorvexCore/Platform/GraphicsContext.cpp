@@ -52,6 +52,47 @@ QGradientStops qtStops(const Gradient& g)
     return stops;
 }
 
+// Qt's raster works a radial gradient out from the squares of its distances, and from
+// the squares of those: with a centre or radius past about 1e38 device pixels they
+// overflow into a colour index that is not a number, and it reads far outside its
+// colour table. A gradient that far off changes by less than a step of colour across
+// any canvas an image can hold, so there it is laid as its one colour at the canvas's
+// middle. `stops` run from `r0` to `r1` (r0 <= r1) around `c`, in user points.
+std::optional<QColor> farRadialColor(const QGradientStops& stops, QPointF c, double r0, double r1,
+                                     const QTransform& toDevice, QPointF deviceMiddle)
+{
+    constexpr double far = 1e15;  // device pixels: a million times past the largest image
+    const QPointF centre = toDevice.map(c);
+    const double stretch = std::max(std::hypot(toDevice.m11(), toDevice.m12()), std::hypot(toDevice.m21(), toDevice.m22()));
+    if (std::abs(centre.x()) < far && std::abs(centre.y()) < far && r1 * stretch < far)
+        return std::nullopt;
+    bool invertible = false;
+    const QPointF middle = toDevice.inverted(&invertible).map(deviceMiddle);
+    const double distance = std::hypot(middle.x() - c.x(), middle.y() - c.y());
+    double at = r1 > r0 ? (distance - r0) / (r1 - r0) : (distance < r0 ? 0.0 : 1.0);
+    if (!invertible || !std::isfinite(distance))
+        at = 1;
+    at = std::isnan(at) ? 0.0 : std::clamp(at, 0.0, 1.0);
+    if (at <= stops.first().first)
+        return stops.first().second;
+    if (at >= stops.last().first)
+        return stops.last().second;
+    qsizetype i = 1;
+    while (stops[i].first < at)
+        ++i;
+    // Qt blends neighbouring stops premultiplied; so does this.
+    const QColor a = stops[i - 1].second, b = stops[i].second;
+    const double k = (at - stops[i - 1].first) / (stops[i].first - stops[i - 1].first);
+    const double alpha = a.alphaF() + (b.alphaF() - a.alphaF()) * k;
+    if (!(alpha > 0))
+        return QColor(0, 0, 0, 0);
+    const auto mix = [&](double x, double y) {
+        return std::clamp((x * a.alphaF() + (y * b.alphaF() - x * a.alphaF()) * k) / alpha, 0.0, 1.0);
+    };
+    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
+                            float(mix(a.blueF(), b.blueF())), float(alpha));
+}
+
 QPainter::CompositionMode compositionFor(BlendMode mode)
 {
     return mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
@@ -103,7 +144,7 @@ void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
-std::optional<QBrush> brushFor(const Shading& shading)
+std::optional<QBrush> brushFor(const Shading& shading, const QTransform& toDevice, QPointF deviceMiddle)
 {
     switch (shading.kind()) {
     case Shading::Kind::color:
@@ -142,6 +183,8 @@ std::optional<QBrush> brushFor(const Shading& shading)
             // No band between the radii: inside takes the first colour, outside the last.
             r1 = r0 + 1e-6;
         }
+        if (const std::optional<QColor> far = farRadialColor(stops, c, r0, r1, toDevice, deviceMiddle))
+            return QBrush(*far);
         QRadialGradient g(c, r1, c, r0);
         g.setStops(stops);
         g.setSpread(QGradient::PadSpread);
@@ -484,7 +527,7 @@ void GraphicsContext::fill(const Path& path, const Shading& shading)
     const QTransform t = d->state.transform;
     if (path.isEmpty() || !finiteTransform(t))
         return;
-    const auto brush = brushFor(shading);
+    const auto brush = brushFor(shading, t, d->canvas.center());
     if (!brush)
         return;
     QPainterPath qp = path.qtPath();
@@ -513,7 +556,7 @@ void GraphicsContext::stroke(const Path& path, const Shading& shading, const Str
     const QTransform t = d->state.transform;
     if (path.isEmpty() || !finiteTransform(t) || !std::isfinite(style.lineWidth) || style.lineWidth < 0)
         return;
-    const auto brush = brushFor(shading);
+    const auto brush = brushFor(shading, t, d->canvas.center());
     if (!brush)
         return;
     const double width = style.lineWidth;

@@ -70,14 +70,17 @@ void prepareSurfacePainter(QPainter& painter);
 // the painter's smoothing path costs several times as much.
 void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source);
 
-// A brush in user points for a shading.
-std::optional<QBrush> brushFor(const Shading& shading);
+// A brush in user points for a shading, drawn through `toDevice` on a canvas whose
+// middle is the device pixel `deviceMiddle`.
+std::optional<QBrush> brushFor(const Shading& shading, const QTransform& toDevice = QTransform(),
+                               QPointF deviceMiddle = QPointF());
 
 struct ResolvedText::Layout {
     std::shared_ptr<QTextLayout> textLayout;
     QSizeF size{0, 0};   // the line box: advance width x lines of (ascent + descent)
-    double leadingInset = 0;  // room before the first digit of an equal-width digit run
+    double leadingInset = 0;  // room before the first digit of an equal-width digit run, laid out
     double fontSizeMax = 0;
+    double magnification = 1;  // the text layout's units per point
     bool empty = true;
 
     void draw(QPainter& painter, const QPointF& topLeft) const;

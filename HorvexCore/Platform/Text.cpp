@@ -264,7 +264,8 @@ struct CharStyle {
     friend bool operator==(const CharStyle&, const CharStyle&) = default;
 };
 
-QBrush runBrush(const Text::Run& run, const QSizeF& box)
+// `box` and the layout are `magnification` times the text's points.
+QBrush runBrush(const Text::Run& run, const QSizeF& box, double magnification)
 {
     if (!run.hasPaint)
         return QBrush(Qt::black);
@@ -273,7 +274,30 @@ QBrush runBrush(const Text::Run& run, const QSizeF& box)
         const QPointF b(run.gradientEnd.x * box.width(), run.gradientEnd.y * box.height());
         return brushFor(Shading::linearGradient(run.unitGradient, a, b)).value_or(QBrush(Qt::transparent));
     }
-    return brushFor(run.paint).value_or(QBrush(Qt::transparent));
+    QBrush brush = brushFor(run.paint).value_or(QBrush(Qt::transparent));
+    if (magnification != 1)
+        brush.setTransform(QTransform::fromScale(magnification, magnification));
+    return brush;
+}
+
+// Qt lays out glyphs under a point slowly (it searches every fallback font for
+// each character: seconds for a few words), though a large enough scale shows
+// them. Text with a run that small is laid out this many times larger, no run
+// past the largest font, and drawn smaller by as much.
+double layoutMagnification(const QList<Text::Run>& runs)
+{
+    constexpr double smallestLaidOut = 1.0;
+    double smallest = 0, largest = 0;
+    for (const Text::Run& run : runs) {
+        if (!std::isfinite(run.font.size) || run.font.size <= 0)
+            continue;
+        const double size = std::min(run.font.size, 10000.0);
+        smallest = smallest > 0 ? std::min(smallest, size) : size;
+        largest = std::max(largest, size);
+    }
+    if (!(smallest > 0) || smallest >= smallestLaidOut)
+        return 1;
+    return std::max(1.0, std::min(smallestLaidOut / smallest, 10000.0 / largest));
 }
 
 } // namespace
@@ -289,18 +313,24 @@ ResolvedText resolveText(const Text& text)
     QList<QFont> fonts;
     double ascent = 0, descent = 0;
     double leadingInset = 0;
+    // Everything below is in points times `m` until the layout's sizes are stored.
+    const double m = layoutMagnification(runs);
     for (int i = 0; i < runs.size(); ++i) {
         const Text::Run& run = runs[i];
-        const QFont font = makeFont(run.font, run.italic);
-        fonts.append(font);
         // A run without a usable size has no glyphs to show.
-        if (!std::isfinite(run.font.size) || run.font.size <= 0)
+        const bool usable = std::isfinite(run.font.size) && run.font.size > 0;
+        Font laidOut = run.font;
+        if (usable)
+            laidOut.size = std::min(run.font.size, 10000.0) * m;
+        const QFont font = makeFont(laidOut, run.italic);
+        fonts.append(font);
+        if (!usable)
             continue;
         const QFontMetricsF fm(font);
         ascent = std::max(ascent, fm.ascent());
         descent = std::max(descent, fm.descent());
-        layout->fontSizeMax = std::max(layout->fontSizeMax, fm.height());
-        const double spacing = finiteOr(run.tracking, 0) + finiteOr(run.kerning, 0);
+        layout->fontSizeMax = std::max(layout->fontSizeMax, fm.height() / m);
+        const double spacing = (finiteOr(run.tracking, 0) + finiteOr(run.kerning, 0)) * m;
         const qsizetype start = string.size();
         for (QChar c : run.string)
             string += (c == QLatin1Char('\n')) ? QChar(QChar::LineSeparator) : c;
@@ -351,7 +381,7 @@ ResolvedText resolveText(const Text& text)
             fmt.setFont(fonts[st.run], QTextCharFormat::FontPropertiesAll);
             fmt.setFontLetterSpacingType(QFont::AbsoluteSpacing);
             fmt.setFontLetterSpacing(st.spacing);
-            fmt.setForeground(runBrush(runs[st.run], box));
+            fmt.setForeground(runBrush(runs[st.run], box, m));
             if (st.cell >= 0)
                 fmt.setProperty(QTextFormat::UserProperty, st.cell);  // keeps equal formats apart
             formats.append({int(k), int(end - k), fmt});
@@ -373,15 +403,16 @@ ResolvedText resolveText(const Text& text)
         }
         tl->endLayout();
         layout->textLayout = tl;
-        layout->size = QSizeF(width + leadingInset, lineIndex * lineHeight);
+        layout->size = QSizeF(width + leadingInset, lineIndex * lineHeight) / m;
     };
     build(QSizeF());
     bool unitGradient = false;
     for (const auto& r : runs)
         unitGradient = unitGradient || (r.hasPaint && r.paintIsUnitGradient);
     if (unitGradient)
-        build(layout->size);  // the gradient spans the finished box
+        build(layout->size * m);  // the gradient spans the finished box
     layout->leadingInset = leadingInset;
+    layout->magnification = m;
     layout->empty = false;
     resolved.layout = layout;
     return resolved;
@@ -392,6 +423,8 @@ void ResolvedText::Layout::draw(QPainter& painter, const QPointF& topLeft) const
     if (empty || !textLayout)
         return;
     painter.translate(topLeft);
+    if (magnification != 1)
+        painter.scale(1 / magnification, 1 / magnification);
     textLayout->draw(&painter, QPointF(leadingInset, 0));
 }
 
@@ -436,6 +469,17 @@ QRectF inkBox(const ResolvedText::Layout& layout, const QTransform& t, QPointF t
 
 void GraphicsContext::draw(const Text& text, PointF at, UnitPoint anchor)
 {
+    // Text that would come out less than a pixel tall is left out below; here it is left out
+    // before it is laid out, as laying out glyphs that small is what costs (Qt searches every
+    // fallback font for each character: seconds for a few words). No font's line is twice
+    // its size, so this leaves out nothing that would show.
+    double largest = 0;
+    for (const Text::Run& run : text.runs())
+        if (std::isfinite(run.font.size) && run.font.size > 0)
+            largest = std::max(largest, std::min(run.font.size, 10000.0));
+    const QTransform& t = d->state.transform;
+    if (!(2 * largest * QLineF(t.map(QPointF(0, 0)), t.map(QPointF(0, 1))).length() >= 1))
+        return;
     draw(resolveText(text), at, anchor);
 }
 

@@ -67,12 +67,15 @@ private slots:
             add("huge size", QSizeF(1e300, 1e300), normal, 1);
             add("large size", QSizeF(1e7, 4e6), normal, 1);
             add("huge thin size", QSizeF(1e9, 2), normal, 1);
+            add("narrow and 1e88 tall", QSizeF(28, 3.8e88), normal, 1);
             add("negative size", QSizeF(-300, 200), normal, 1);
             add("NaN date", QSizeF(300, 200), nan, 1);
             add("infinite date", QSizeF(300, 200), -inf, 1);
             add("huge date", QSizeF(300, 200), 1e300, 1);
             add("tiny scale", QSizeF(300, 200), normal, 1e-300);
             add("huge scale", QSizeF(300, 200), normal, 1e300);
+            add("a hair of a canvas at a huge scale", QSizeF(1.5815160090962196e-310, 2.1933100681738584e-317), normal,
+                4.7567583532985496e+307);
         }
     }
     void absurdInputs()

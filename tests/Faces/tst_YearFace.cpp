@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/GraphicsContextPrivate.h"
 
 #include <QTest>
 
@@ -383,6 +384,23 @@ private slots:
                 QVERIFY2(!texts[i].ink.intersects(texts[j].ink),
                          qPrintable(QStringLiteral("%1 / %2: %3").arg(texts[i].text, texts[j].text, all)));
         }
+    }
+
+    // On a canvas a hair wide the rings are far thinner than a label: only the
+    // decade keeps its label, rather than all ten piled at the centre.
+    void hairWideCanvasKeepsOneLabel()
+    {
+        std::vector<DrawnText> log;
+        drawnTextLog() = &log;
+        test::renderFaceCorner(YearFace(), QSize(40, 40), SizeF(1e-9, 1e-9), 1, marchFirstUTC,
+                               environment(QStringLiteral("labeled")));
+        drawnTextLog() = nullptr;
+        QStringList labels;
+        for (const DrawnText& t : log)
+            if (t.text.contains(u'%'))
+                labels.append(t.text);
+        QCOMPARE(labels.size(), 1);
+        QVERIFY2(labels.first().startsWith(QStringLiteral("DECADE")), qPrintable(labels.first()));
     }
 
     void deterministic()

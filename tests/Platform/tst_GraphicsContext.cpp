@@ -92,6 +92,8 @@ private slots:
     void dashesAreInPoints();
     void linearGradientClampsBeyondEnds();
     void radialGradientClampsBeyondRadii();
+    void farRadialGradientsLayTheirColour_data();
+    void farRadialGradientsLayTheirColour();
     void evenlySpacedGradientColors();
     void gradientStopsSortedAndSharp();
     void hugeShapesStillDraw();
@@ -751,6 +753,48 @@ void tst_GraphicsContext::radialGradientClampsBeyondRadii()
     QCOMPARE_COLOR(qColorAt(img, {2, 2}), rgb(0, 0, 255), 2);
     const QColor mid = qColorAt(img, {70, 50});                   // halfway between the radii
     QVERIFY2(mid.red() > 100 && mid.red() < 155, qPrintable(describe(mid)));
+}
+
+// A radial gradient with its centre or radius beyond 1e38 device pixels made the raster
+// read far outside its colour table; across the canvas such a gradient is one colour.
+void tst_GraphicsContext::farRadialGradientsLayTheirColour_data()
+{
+    QTest::addColumn<Draw>("draw");
+    QTest::addColumn<QColor>("expected");
+    const Gradient redToBlue({Color(1, 0, 0), Color(0, 0, 1)});
+    const Path tall(QRectF(0, 0, 30, 4e88));
+    QTest::newRow("centre 2e88 off, small radius")
+        << Draw([=](GraphicsContext& c) { c.fill(tall, Shading::radialGradient(redToBlue, {15, 2e88}, 0, 17)); })
+        << rgb(0, 0, 255);
+    QTest::newRow("radius 1e88 about the canvas")
+        << Draw([=](GraphicsContext& c) { c.fill(tall, Shading::radialGradient(redToBlue, {15, 20}, 0, 1e88)); })
+        << rgb(255, 0, 0);
+    QTest::newRow("halfway out, 1e90 off")
+        << Draw([=](GraphicsContext& c) { c.fill(tall, Shading::radialGradient(redToBlue, {15, 1e90}, 0, 2e90)); })
+        << rgb(128, 0, 128);
+    QTest::newRow("radii given outer first")
+        << Draw([=](GraphicsContext& c) { c.fill(tall, Shading::radialGradient(redToBlue, {15, 20}, 1e88, 0)); })
+        << rgb(0, 0, 255);
+    QTest::newRow("1e10 points off at 1e30 pixels a point") << Draw([=](GraphicsContext& c) {
+        c.scaleBy(1e30, 1e30);
+        c.fill(Path(QRectF(0, 0, 1, 1)), Shading::radialGradient(redToBlue, {0, 1e10}, 0, 1));
+    }) << rgb(0, 0, 255);
+    QTest::newRow("stroked") << Draw([=](GraphicsContext& c) {
+        c.stroke(Path([](Path& p) {
+                     p.move({0, 20});
+                     p.addLine({30, 20});
+                 }),
+                 Shading::radialGradient(redToBlue, {15, 1e90}, 0, 2e90), 60);
+    }) << rgb(128, 0, 128);
+}
+
+void tst_GraphicsContext::farRadialGradientsLayTheirColour()
+{
+    QFETCH(Draw, draw);
+    QFETCH(QColor, expected);
+    const QImage img = renderDrawing(QSize(30, 40), draw);
+    for (const QPointF p : {QPointF(0.5, 0.5), QPointF(15, 20), QPointF(29.5, 39.5)})
+        QCOMPARE_COLOR(qColorAt(img, p), expected, 2);
 }
 
 void tst_GraphicsContext::evenlySpacedGradientColors()

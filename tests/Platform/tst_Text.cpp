@@ -72,6 +72,8 @@ private slots:
     void emptyTextDrawsNothing();
     void textBelowAPixelIsLeftOut_data();
     void textBelowAPixelIsLeftOut();
+    void textUnderAPointScaledUpFillsItsBox_data();
+    void textUnderAPointScaledUpFillsItsBox();
     void multipleLines();
     void textMaskRendersGreyBitmap();
     void textMaskPlacesLineByInk();
@@ -473,15 +475,22 @@ void tst_Text::textBelowAPixelIsLeftOut_data()
     QTest::addColumn<double>("sy");
     QTest::addColumn<double>("rotation");
     QTest::addColumn<bool>("drawn");
+    QTest::addColumn<FontDesign>("design");
     // A 12-point line is about 14.5 points tall.
-    QTest::newRow("ordinary") << 12.0 << 1.0 << 1.0 << 0.0 << true;
-    QTest::newRow("scaled to under a pixel") << 12.0 << 0.05 << 0.05 << 0.0 << false;
-    QTest::newRow("scaled to over a pixel") << 12.0 << 0.1 << 0.1 << 0.0 << true;
-    QTest::newRow("tiny points, scaled up") << 0.5 << 10.0 << 10.0 << 0.0 << true;
-    QTest::newRow("tiny points") << 0.05 << 1.0 << 1.0 << 0.0 << false;
-    QTest::newRow("rotated, under a pixel") << 12.0 << 0.05 << 0.05 << 1.2 << false;
-    QTest::newRow("flat but wide") << 12.0 << 2.0 << 0.01 << 0.0 << false;
-    QTest::newRow("scaled by nothing") << 12.0 << 0.0 << 0.0 << 0.0 << false;
+    QTest::newRow("ordinary") << 12.0 << 1.0 << 1.0 << 0.0 << true << FontDesign::standard;
+    QTest::newRow("scaled to under a pixel") << 12.0 << 0.05 << 0.05 << 0.0 << false << FontDesign::standard;
+    QTest::newRow("scaled to over a pixel") << 12.0 << 0.1 << 0.1 << 0.0 << true << FontDesign::standard;
+    QTest::newRow("tiny points, scaled up") << 0.5 << 10.0 << 10.0 << 0.0 << true << FontDesign::standard;
+    QTest::newRow("tiny points") << 0.05 << 1.0 << 1.0 << 0.0 << false << FontDesign::standard;
+    QTest::newRow("rotated, under a pixel") << 12.0 << 0.05 << 0.05 << 1.2 << false << FontDesign::standard;
+    QTest::newRow("flat but wide") << 12.0 << 2.0 << 0.01 << 0.0 << false << FontDesign::standard;
+    QTest::newRow("scaled by nothing") << 12.0 << 0.0 << 0.0 << 0.0 << false << FontDesign::standard;
+    // The lines of every family are taller than their size but not twice as tall: at 0.92
+    // points each is just over a pixel, and is drawn.
+    for (const auto& [name, design] : {std::pair{"standard", FontDesign::standard}, std::pair{"serif", FontDesign::serif},
+                                       std::pair{"monospaced", FontDesign::monospaced},
+                                       std::pair{"rounded", FontDesign::rounded}})
+        QTest::addRow("a line just over a pixel, %s", name) << 0.92 << 1.0 << 1.0 << 0.0 << true << design;
 }
 
 // Text that would come out smaller than a pixel is left out (it shows nothing
@@ -494,6 +503,7 @@ void tst_Text::textBelowAPixelIsLeftOut()
     QFETCH(double, sy);
     QFETCH(double, rotation);
     QFETCH(bool, drawn);
+    QFETCH(FontDesign, design);
     surfaceStats() = {};
     const QImage img = renderDrawing(
         QSize(80, 80),
@@ -501,13 +511,49 @@ void tst_Text::textBelowAPixelIsLeftOut()
             c.translateBy(40, 40);
             c.rotate(rotation);
             c.scaleBy(sx, sy);
-            c.draw(Text("MWM").font(Font::system(points, FontWeight::black)).foregroundColor(Color::white()), {0, 0});
+            c.draw(Text("MWM").font(Font::system(points, FontWeight::black, design)).foregroundColor(Color::white()),
+                   {0, 0});
         });
     QCOMPARE(surfaceStats().textDrawn, drawn ? 1 : 0);
     if (drawn) {
         QVERIFY(surfaceStats().smallestText >= 1);
         QVERIFY(!inkOf(img).isEmpty());
     }
+}
+
+void tst_Text::textUnderAPointScaledUpFillsItsBox_data()
+{
+    QTest::addColumn<Text>("text");
+    QTest::addColumn<double>("scale");
+    const auto mwm = [](double points) {
+        return Text("MWM").font(Font::system(points, FontWeight::bold)).tracking(0.2 * points).foregroundColor(
+            Color::white());
+    };
+    QTest::newRow("half a point") << mwm(0.5) << 30.0;
+    QTest::newRow("1e-3 points") << mwm(1e-3) << 15e3;
+    QTest::newRow("two sizes, one under a point")
+        << (mwm(0.4) + Text("a").font(Font::system(0.8)).foregroundColor(Color::white())) << 30.0;
+}
+
+// Text under a point is laid out larger for Qt's sake (it is slow with glyphs
+// that small): scaled up, it draws at its own measure, filling its box.
+void tst_Text::textUnderAPointScaledUpFillsItsBox()
+{
+    QFETCH(Text, text);
+    QFETCH(double, scale);
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const QSizeF box = GraphicsContext(one).resolve(text).measure() * scale;
+    const QImage img = renderDrawing(QSize(200, 80), [&](GraphicsContext& c) {
+        c.scaleBy(scale, scale);
+        c.draw(text, {100 / scale, 40 / scale}, UnitPoint::center());
+    });
+    const QRectF boxed(100 - box.width() / 2, 40 - box.height() / 2, box.width(), box.height());
+    const QRect ink = inkOf(img);
+    const QString what = QStringLiteral("ink %1,%2 %3x%4 in a box %5,%6 %7x%8")
+                             .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                             .arg(boxed.x()).arg(boxed.y()).arg(boxed.width()).arg(boxed.height());
+    QVERIFY2(!ink.isEmpty() && boxed.adjusted(-2, -2, 2, 2).contains(QRectF(ink)), qPrintable(what));
+    QVERIFY2(ink.width() > 0.7 * boxed.width() && ink.height() > 0.4 * boxed.height(), qPrintable(what));
 }
 
 void tst_Text::multipleLines()
