@@ -69,10 +69,13 @@ void drawBead(GraphicsContext& context, PointF q, double k, Color glow)
 // The strokes keep their widths in points while the track shrinks with the canvas, so on
 // a widget they lie several times as deep as on a screen and add up to a white mass. Below
 // a 540-point canvas their opacity falls with the canvas's shorter side `S`, which holds
-// the ink per area at what such a canvas shows.
+// the ink per area at what such a canvas shows. Below the smallest widget (170 points) the
+// widths shrink with the canvas too: on a canvas a few points wide, strokes wider than the
+// whole track only fill it, and at a large scale thousands of them cost seconds.
 void strokeTrack(GraphicsContext& layer, const LorenzFace::Track& t, Color accent, double S)
 {
     const double thin = std::min(1.0, S / 540);
+    const double narrow = std::min(1.0, S / 170);
     layer.setBlendMode(BlendMode::plusLighter);
     StrokeStyle style;
     style.lineCap = LineCap::round;
@@ -81,7 +84,7 @@ void strokeTrack(GraphicsContext& layer, const LorenzFace::Track& t, Color accen
         Path segment;
         segment.move(t.points[i]);
         segment.addLine(t.points[i + 1]);
-        style.lineWidth = 1.2 * D + 0.6;
+        style.lineWidth = (1.2 * D + 0.6) * narrow;
         layer.stroke(segment, Shading::color(accent.withOpacity((0.32 * D + 0.13) * thin)), style);
     }
 }
@@ -270,9 +273,12 @@ void LorenzFace::render(GraphicsContext& context, SizeF size, Date date, const F
     // Ticks of the orbit can fall close together (the 10 and the 4 of the butterfly
     // do): a label whose place above its dot is taken goes below it, or beside it.
     QList<RectF> placed;
+    // The dots keep their size in points down to the smallest widget, then shrink with the
+    // canvas as the track's strokes do.
+    const double dot = 1.6 * std::min(1.0, S / 170);
     for (int n = 0; n < 12; ++n) {
         const PointF p = t.at(n / 12.0);
-        context.fill(circle(p, 1.6), Shading::color(palette.text.withOpacity(0.5)));
+        context.fill(circle(p, dot), Shading::color(palette.text.withOpacity(0.5)));
         const ResolvedText label = context.resolve(Text(n == 0 ? QStringLiteral("12") : QString::number(n))
                                                        .font(labelFont)
                                                        .foregroundColor(palette.text.withOpacity(0.55)));

@@ -321,6 +321,42 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2 track pixels burnt white").arg(burnt).arg(ink)));
     }
 
+    // A canvas a few points wide shows the smallest widget's track, only smaller: its strokes
+    // do not swell into a blot that fills the attractor. Both are drawn to the same pixels.
+    void tinyCanvasDrawsTheWidgetTrackSmaller_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("butterfly") << "butterfly";
+        QTest::newRow("aizawa") << "aizawa";
+    }
+    void tinyCanvasDrawsTheWidgetTrackSmaller()
+    {
+        QFETCH(QString, variant);
+        FaceEnvironment env = environment();
+        env.variantID = variant;
+        env.reducedMotion = true;
+        const Date date = utc("2024-05-01T10:52:30Z");
+        // Pixels burnt near white: where strokes or tick dots pile up, and the beads' cores
+        // (sized with the canvas, so alike in both).
+        const auto burntShare = [](const QImage& image) {
+            int burnt = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::min({c.red(), c.green(), c.blue()}) >= 230)
+                        ++burnt;
+                }
+            return double(burnt) / (image.width() * image.height());
+        };
+        constexpr int pixels = 510;
+        const double widget = burntShare(
+            test::renderFace(LorenzFace(), QSize(170, 170), date, env, env.palette.background, pixels / 170.0));
+        const double tiny = burntShare(
+            test::renderFace(LorenzFace(), QSize(10, 10), date, env, env.palette.background, pixels / 10.0));
+        qDebug() << "burnt share: widget" << widget << "tiny" << tiny;
+        QVERIFY2(tiny < 2 * widget + 0.002, qPrintable(QStringLiteral("tiny %1, widget %2").arg(tiny).arg(widget)));
+    }
+
     void degenerateSizes_data()
     {
         QTest::addColumn<QSize>("size");
