@@ -5,6 +5,7 @@
 // drawing thread like a still layer, and, once the face is seen running, made
 // for the coming moment on a worker, so the first frame after it only lays it down.
 
+#include "Faces/StillLayer.h"
 #include "Platform/GraphicsContext.h"
 
 #include <QImage>
@@ -75,15 +76,13 @@ void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const 
     thread_local Entry cache;
     const double scale = context.pointScale();
     area = area.intersected(QRectF(0, 0, size.width(), size.height()));
-    const double x0 = std::floor(area.left() * scale), y0 = std::floor(area.top() * scale);
-    const double x1 = std::ceil(area.right() * scale), y1 = std::ceil(area.bottom() * scale);
     // Nothing to keep, or too large to keep: drawn straight away.
-    if (!(scale > 0) || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
-        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024) {
+    const std::optional<QRect> kept = keptPixels(area, scale);
+    if (!kept) {
         draw(context, now);
         return;
     }
-    const QRect pixels(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+    const QRect pixels = *kept;
     const auto makeFor = [pixels, scale, draw](const Key& key) {
         return aheadpicture::make(pixels.size(), scale, [&](GraphicsContext& g) {
             g.translateBy(-pixels.x() / scale, -pixels.y() / scale);
@@ -121,7 +120,8 @@ void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const 
         cache.comingKey = next;
         aheadpicture::startOnWorker(cache.coming);
     }
-    context.draw(cache.image, QRectF(x0 / scale, y0 / scale, pixels.width() / scale, pixels.height() / scale));
+    context.draw(cache.image,
+                 QRectF(pixels.x() / scale, pixels.y() / scale, pixels.width() / scale, pixels.height() / scale));
 }
 
 // The same over the whole canvas.

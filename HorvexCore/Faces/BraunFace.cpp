@@ -19,8 +19,11 @@ const QString braunVariant = u"braun"_s;
 const QString minimalistVariant = u"minimalist"_s;
 const QString glassVariant = u"glass"_s;
 
-// The disc's drop shadow, of the disc's radius.
-constexpr double shadowRadius = 0.13, shadowDrop = 0.05;
+// The drop shadow of a disc of radius R.
+Filter discShadow(double R)
+{
+    return Filter::shadow(Color::black().withOpacity(0.38), 0.13 * R, 0, 0.05 * R);
+}
 
 // A rounded bar in a copy of the context turned about the centre.
 void drawBar(GraphicsContext& context, PointF centre, double angle, const RectF& rect, double cornerRadius,
@@ -110,7 +113,7 @@ void drawStillDial(GraphicsContext& context, PointF c, double R, const FacePalet
     const double k = palette.isLight ? 0.1 : 0.55;
 
     context.drawLayer([&](GraphicsContext& g) {
-        g.addFilter(Filter::shadow(Color::black().withOpacity(0.38), shadowRadius * R, 0, shadowDrop * R));
+        g.addFilter(discShadow(R));
         g.fill(disc, Shading::color(palette.background));
     });
     context.fill(disc, Shading::radialGradient(
@@ -153,7 +156,7 @@ void drawDial(GraphicsContext& context, SizeF size, Date date, const FaceEnviron
     // large as the disc and as far as its shadow can reach.
     struct DialTag;
     using DialKey = std::pair<FacePalette, bool>;
-    const double reach = R + 3 * shadowRadius * R + shadowDrop * R + 2;
+    const double reach = R + discShadow(R).reach() + 2;
     const RectF dialArea(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach);
     drawStillLayer<DialTag, DialKey>(context, size, dialArea, DialKey{palette, env.widgetCompact},
                                      [&](GraphicsContext& still) { drawStillDial(still, c, R, palette, env.widgetCompact); });

@@ -289,8 +289,9 @@ void drawCaptionBacking(GraphicsContext& context, SizeF size, const Caption& cap
     // dense at the glyphs' edges and dies out within a few pixels; small
     // type still gets a point of it.
     const double spread = std::max(0.03 * box.height(), 1.0);
-    // Three blurs reach three radii each; the box is centred on the caption's point.
-    const double reach = 9 * spread + 2;
+    // Three passes of the same blur; the box is centred on the caption's point.
+    const Filter pass = Filter::shadow(backing, spread);
+    const double reach = 3 * pass.reach() + 2;
     const RectF area(caption.at.x() - box.width() / 2 - reach, caption.at.y() - box.height() / 2 - reach,
                      box.width() + 2 * reach, box.height() + 2 * reach);
     struct BackingTag;
@@ -298,9 +299,9 @@ void drawCaptionBacking(GraphicsContext& context, SizeF size, const Caption& cap
     const BackingKey key{caption.text.plainText(), step, background.toQColor().rgba(), box.height()};
     drawStillLayer<BackingTag, BackingKey>(context, size, area, key, [&](GraphicsContext& still) {
         still.drawLayer([&](GraphicsContext& layer) {
-            layer.addFilter(Filter::shadow(backing, spread));
-            layer.addFilter(Filter::shadow(backing, spread));
-            layer.addFilter(Filter::shadow(backing, spread));
+            layer.addFilter(pass);
+            layer.addFilter(pass);
+            layer.addFilter(pass);
             layer.draw(Text(caption.text).foregroundColor(backing), caption.at);
         });
     });

@@ -61,8 +61,11 @@ const GlassFace::GlassTheme& GlassFace::theme(const FaceEnvironment& env)
 
 namespace {
 
-// The disc's drop shadow, of the disc's radius.
-constexpr double discShadowRadius = 0.16, discShadowDrop = 0.08;
+// The drop shadow of the disc of radius R.
+Filter discShadow(double R)
+{
+    return Filter::shadow(Color::black().withOpacity(0.45), 0.16 * R, 0, 0.08 * R);
+}
 
 // A hand pointing straight up from the centre before rotation, reaching `tail`
 // back past the centre.
@@ -84,7 +87,7 @@ void drawDisc(GraphicsContext& context, PointF c, double R)
 {
     const Path disc = Path::circle(c, R);
     context.drawLayer([&](GraphicsContext& g) {
-        g.addFilter(Filter::shadow(Color::black().withOpacity(0.45), discShadowRadius * R, 0, discShadowDrop * R));
+        g.addFilter(discShadow(R));
         g.fill(disc, Shading::color(Color::white().withOpacity(0.08)));
     });
     context.fill(disc, Shading::linearGradient(Gradient({Gradient::Stop{Color::white().withOpacity(0.3), 0},
@@ -153,7 +156,7 @@ void GlassFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     // The frosted disc and its numerals hold still over the drifting lights:
     // one picture per canvas, as large as the disc and as far as its shadow reaches.
     struct DiscTag;
-    const double reach = R + 3 * discShadowRadius * R + discShadowDrop * R + 2;
+    const double reach = R + discShadow(R).reach() + 2;
     drawStillLayer<DiscTag, bool>(context, size, RectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach), true,
                                   [&](GraphicsContext& still) { drawDisc(still, c, R); });
 

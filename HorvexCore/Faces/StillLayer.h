@@ -7,6 +7,7 @@
 #include "Platform/GraphicsContext.h"
 
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QSizeF>
 
@@ -15,6 +16,22 @@
 #include <optional>
 
 namespace horvex {
+
+// The whole device pixels that hold `area` (in points) at a resolution, when a
+// picture of them can be kept: none when the resolution is not positive, the
+// area is empty, or it is larger than a kept picture may be (16384 pixels a
+// side, 64 M pixels in all).
+inline std::optional<QRect> keptPixels(QRectF area, double scale)
+{
+    const double x0 = std::floor(area.left() * scale);
+    const double y0 = std::floor(area.top() * scale);
+    const double x1 = std::ceil(area.right() * scale);
+    const double y1 = std::ceil(area.bottom() * scale);
+    if (!(scale > 0) || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
+        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024 || !(std::abs(x0) <= 1e9 && std::abs(y0) <= 1e9))
+        return std::nullopt;
+    return QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+}
 
 // `Tag` names the layer (one picture each); `Key` holds everything besides the
 // canvas size and resolution that the drawing depends on, compared with ==.
@@ -35,18 +52,15 @@ void drawStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Ke
     thread_local Entry cache;
     const double scale = context.pointScale();
     area = area.intersected(QRectF(0, 0, size.width(), size.height()));
-    const double x0 = std::floor(area.left() * scale);
-    const double y0 = std::floor(area.top() * scale);
-    const double x1 = std::ceil(area.right() * scale);
-    const double y1 = std::ceil(area.bottom() * scale);
-    // Nothing to keep, or too large to keep (no side an image can hold): drawn straight away.
-    if (!(scale > 0) || !(x1 - x0 > 0 && x1 - x0 <= 16384) || !(y1 - y0 > 0 && y1 - y0 <= 16384)
-        || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024) {
+    // Nothing to keep, or too large to keep: drawn straight away.
+    const std::optional<QRect> pixels = keptPixels(area, scale);
+    if (!pixels) {
         draw(context);
         return;
     }
-    const int pw = int(x1 - x0);
-    const int ph = int(y1 - y0);
+    const double x0 = pixels->x(), y0 = pixels->y();
+    const int pw = pixels->width();
+    const int ph = pixels->height();
     if (cache.image.isNull() || cache.size != size || cache.area != area || cache.scale != scale
         || !(cache.key == key)) {
         // The buffer is reused while its size holds: a fresh one each minute
@@ -106,17 +120,15 @@ void drawStillSprite(GraphicsContext& context, QSizeF size, QRectF extent, QPoin
     };
     const std::optional<double> grid = context.pixelGridScale();
     const double scale = grid ? *grid : 0;
-    const double x0 = std::floor(extent.left() * scale), y0 = std::floor(extent.top() * scale);
-    const double x1 = std::ceil(extent.right() * scale), y1 = std::ceil(extent.bottom() * scale);
+    const std::optional<QRect> pixels = keptPixels(extent, scale);
     const double px = std::round(at.x() * scale), py = std::round(at.y() * scale);
-    if (!(scale > 0) || !std::isfinite(px) || !std::isfinite(py) || !(x1 - x0 > 0 && x1 - x0 <= 16384)
-        || !(y1 - y0 > 0 && y1 - y0 <= 16384) || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024
-        || std::abs(px) > 1e7 || std::abs(py) > 1e7) {
+    if (!pixels || !std::isfinite(px) || !std::isfinite(py) || std::abs(px) > 1e7 || std::abs(py) > 1e7) {
         straight();
         return;
     }
-    const int pw = int(x1 - x0);
-    const int ph = int(y1 - y0);
+    const double x0 = pixels->x(), y0 = pixels->y();
+    const int pw = pixels->width();
+    const int ph = pixels->height();
     if (cache.image.isNull() || cache.size != size || cache.extent != extent || cache.scale != scale
         || !(cache.key == key)) {
         cache.image = Image();

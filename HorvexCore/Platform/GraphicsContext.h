@@ -165,6 +165,10 @@ struct Filter {
         return Filter{Kind::shadow, color, radius, x, y};
     }
     static Filter blur(double radius) { return Filter{Kind::blur, Color(), radius, 0, 0}; }
+
+    // How far, in points, the filter carries ink beyond what it is given: the blur's
+    // reach and a shadow's offset.
+    double reach() const;
 };
 
 // ---- Text ------------------------------------------------------------------

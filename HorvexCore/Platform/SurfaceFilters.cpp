@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // Shadows and blurs of offscreen content.
@@ -126,6 +127,12 @@ double filterReach(const Filter& f, double scale, double cap)
         reach += std::min(std::max(dx, dy), cap);
     }
     return reach;
+}
+
+// In points it is the reach in device pixels at one pixel a point, which rounds up.
+double Filter::reach() const
+{
+    return filterReach(*this, 1.0, std::numeric_limits<double>::infinity());
 }
 
 } // namespace horvex
