@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 // Shadows and blurs of offscreen content.
@@ -129,10 +128,13 @@ double filterReach(const Filter& f, double scale, double cap)
     return reach;
 }
 
-// In points it is the reach in device pixels at one pixel a point, which rounds up.
 double Filter::reach() const
 {
-    return filterReach(*this, 1.0, std::numeric_limits<double>::infinity());
+    // The surface's blur spreads three radii; a shadow is moved by its offset as well.
+    const double spread = std::isfinite(radius) && radius > 0 ? 3 * radius : 0;
+    const double offset =
+        kind == Kind::shadow && std::isfinite(x) && std::isfinite(y) ? std::max(std::abs(x), std::abs(y)) : 0;
+    return spread + offset;
 }
 
 } // namespace horvex
