@@ -103,19 +103,21 @@ private slots:
         QTRY_VERIFY(host.reduceMotion());
         host.show();
         QVERIFY(!host.isContinuous());
-        QVERIFY(host.scheduledFrameDelay() > 1000 / 30);
+        // Frames wait for the wall clock's second (the wait itself may be short when the turn is
+        // near, so the step is what tells).
+        QCOMPARE(host.frameStep(), FrameSchedule::Step::second);
         // No intro card, and the face is not counted as introduced.
         QVERIFY(!host.introVisible());
         QVERIFY(!HorvexSettings::load(HorvexSettings::sharedDefaults()).introducedFaceIDs.contains(context.faceID));
 
         setReduceMotion(false);
         QTRY_VERIFY(host.isContinuous());
-        QVERIFY(host.scheduledFrameDelay() <= 1000 / 30 + 1); // the steady beat, counted from the last
+        QCOMPARE(host.frameStep(), FrameSchedule::Step::beat);
 
         // The machine heats up past throttling: one frame a second; back to fair: continuous.
         setTemperature(95000);
         QTRY_VERIFY(!host.isContinuous());
-        QVERIFY(host.scheduledFrameDelay() > 1000 / 30);
+        QCOMPARE(host.frameStep(), FrameSchedule::Step::second);
         setTemperature(60000);
         QTRY_VERIFY(host.isContinuous());
         QCOMPARE(ThermalState::shared().level(), ThermalState::Level::fair);
