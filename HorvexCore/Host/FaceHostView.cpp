@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -314,7 +315,7 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
         m_controlsButton->setChromeOpacity(m_chromeOpacity);
     });
 
-    connect(&m_schedule, &FrameSchedule::tick, this, [this] { drawFrame(); });
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] { frameDue(); });
     // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
     // drawn; the current picture is drawn the moment it can be seen again.
     m_exposure = new ViewExposure(this);
@@ -346,6 +347,7 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
 
 FaceHostView::~FaceHostView()
 {
+    discardAhead(); // the drawer may still be drawing with this host's face
     m_inhibitor.release();
 }
 
@@ -749,6 +751,7 @@ void FaceHostView::settingsChanged()
 {
     applyKeepAwake();
     refreshChrome();
+    discardAhead();
     m_frameFace.reset();
     drawFrame();
     scheduleFrame();
@@ -905,6 +908,7 @@ void FaceHostView::prepare(int index)
 {
     if (m_cacheIndex == index && m_cachedFace)
         return;
+    discardAhead(); // drawn with the face about to go
     m_cachedFace = FaceRegistry::face(index);
     m_cacheIndex = index;
 }
@@ -913,6 +917,7 @@ const ClockFace* FaceHostView::faceForFrame()
 {
     if (m_cacheIndex == m_faceIndex && m_cachedFace)
         return m_cachedFace.get();
+    discardAhead(); // drawn with the face about to go
     m_frameFace = FaceRegistry::face(m_faceIndex);
     return m_frameFace.get();
 }
@@ -937,11 +942,16 @@ void FaceHostView::scheduleFrame()
         m_schedule.start(FrameSchedule::Step::beat);
         return;
     }
+    m_schedule.start(waitingStep());
+}
+
+FrameSchedule::Step FaceHostView::waitingStep()
+{
     // Just after the second turns, so the picture changes with the clock; a face that shows
     // nothing finer than the minute is woken only when the minute turns.
     const ClockFace* face = faceForFrame();
     const bool minute = face && face->changesOnlyOnTheMinute(frameEnvironment());
-    m_schedule.start(minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second);
+    return minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second;
 }
 
 FaceEnvironment FaceHostView::frameEnvironment() const
@@ -961,12 +971,27 @@ FaceEnvironment FaceHostView::frameEnvironment() const
     return env;
 }
 
+QSize FaceHostView::framePixels() const
+{
+    const double ratio = devicePixelRatioF();
+    return {int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio))};
+}
+
+void FaceHostView::frameDue()
+{
+    if (!isContinuous() && showFrameDrawnAhead())
+        return;
+    drawFrame();
+}
+
 void FaceHostView::drawFrame()
 {
+    // Whatever asks for a frame now changed what the next one shows, or its size.
+    discardAhead();
     if (m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
         return;
     const double ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio)));
+    const QSize pixels = framePixels();
     if (m_frame.size() != pixels)
         m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_frameDate = Date::now();
@@ -981,8 +1006,69 @@ void FaceHostView::drawFrame()
         });
     }
     m_frame.setDevicePixelRatio(ratio);
-    ++m_framesDrawn;
+    frameShown();
+    drawAhead();
+}
 
+bool FaceHostView::showFrameDrawnAhead()
+{
+    if (!m_aheadPending || m_exiting || !m_exposure->canBeSeen())
+        return false;
+    discardAhead(); // waits for the drawer, which has normally finished long before the turn
+    if (m_ahead.size() != framePixels() || m_ahead.devicePixelRatio() != devicePixelRatioF())
+        return false;
+    // Shown only in the stretch of time it was drawn for: a tick that comes early, or so late
+    // that the clock has turned again (a machine waking from sleep), draws the present instead.
+    const Date now = Date::now();
+    if (now < m_aheadDate || now >= m_aheadUntil)
+        return false;
+    std::swap(m_frame, m_ahead);
+    m_frameDate = m_aheadDate;
+    frameShown();
+    drawAhead();
+    return true;
+}
+
+void FaceHostView::drawAhead()
+{
+    // A picture that changes only as the clock turns is drawn on the drawer while the one before
+    // it is on show, and taken as it is at the turn: the drawer is woken once a turn, and the
+    // window never waits for it to hand a frame back.
+    discardAhead();
+    if (isContinuous() || m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
+        return;
+    const ClockFace* face = faceForFrame();
+    if (!face)
+        return;
+    const FrameSchedule::Step step = waitingStep();
+    const qint64 turn = FrameSchedule::nextTurn(QDateTime::currentMSecsSinceEpoch(), step);
+    const qint64 after = FrameSchedule::nextTurn(turn, step);
+    m_aheadDate = Date::fromUnix(double(turn) / 1000.0);
+    m_aheadUntil = Date::fromUnix(double(after) / 1000.0);
+    const double ratio = devicePixelRatioF();
+    if (m_ahead.size() != framePixels())
+        m_ahead = QImage(framePixels(), QImage::Format_ARGB32_Premultiplied);
+    const SizeF size(m_canvas->width(), m_canvas->height());
+    m_aheadPending = true;
+    m_drawer.start([this, face, ratio, size, date = m_aheadDate, env = frameEnvironment()] {
+        m_ahead.fill(env.palette.background.toQColor());
+        GraphicsContext context(m_ahead, ratio);
+        face->render(context, size, date, env);
+        m_ahead.setDevicePixelRatio(ratio);
+    });
+}
+
+void FaceHostView::discardAhead()
+{
+    if (!m_aheadPending)
+        return;
+    m_drawer.waitForDone();
+    m_aheadPending = false;
+}
+
+void FaceHostView::frameShown()
+{
+    ++m_framesDrawn;
     const QString label = canvasAccessibleLabel(m_frameDate);
     if (m_canvas->accessibleName() != label)
         m_canvas->setAccessibleName(label);

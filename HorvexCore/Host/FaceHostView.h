@@ -103,8 +103,10 @@ public:
     bool canBeSeen() const { return m_exposure->canBeSeen(); }
     // How the next frames are timed while shown.
     FrameSchedule::Step frameStep() const { return m_schedule.step(); }
-    // How many frames have been drawn (for measurements).
+    // How many frames have been shown (for measurements).
     quint64 framesDrawn() const { return m_framesDrawn; }
+    // The instant the picture on show was drawn for.
+    Date frameDate() const { return m_frameDate; }
 
     static const QList<GestureCommand>& accessibilityCommands();
     static QList<GestureCommand> accessibilityCommands(const FaceDescriptor& descriptor, bool hasCategorySiblings);
@@ -159,8 +161,15 @@ private:
     void applyKeepAwake();
     void cancelPendingTap();
     void scheduleFrame();
+    FrameSchedule::Step waitingStep();
     void timelineChanged();
+    void frameDue();
     void drawFrame();
+    bool showFrameDrawnAhead();
+    void drawAhead();
+    void discardAhead();
+    void frameShown();
+    QSize framePixels() const;
     FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
     void refreshChrome();
@@ -198,6 +207,12 @@ private:
     FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
     ViewExposure* m_exposure = nullptr;
     QImage m_frame;
+    // The picture for the next turn of the clock, drawn while the current one is on show. Only
+    // the drawer touches it while m_aheadPending; the GUI thread waits for the drawer first.
+    QImage m_ahead;
+    Date m_aheadDate;  // the turn it shows
+    Date m_aheadUntil; // the turn after, when it is out of date
+    bool m_aheadPending = false;
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
     Date m_frameDate;
     quint64 m_framesDrawn = 0;

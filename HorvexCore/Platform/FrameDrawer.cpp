@@ -135,6 +135,9 @@ void FrameDrawer::start(std::function<void()> job)
         pool->startOnReservedThread([shared = d] { shared->loop(); });
         return;
     }
+    // Told after the lock is let go: woken while it is still held, the drawer would wake only
+    // to sleep again on the lock, and be woken a second time as it is let go.
+    lock.unlock();
     d->wake.notify_one();
 }
 

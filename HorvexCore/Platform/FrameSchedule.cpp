@@ -21,11 +21,16 @@ FrameSchedule::FrameSchedule(QObject* parent) : QObject(parent)
     });
 }
 
-int FrameSchedule::msecsToNextTurn(qint64 msecsSinceEpoch, Step step)
+qint64 FrameSchedule::nextTurn(qint64 msecsSinceEpoch, Step step)
 {
     const qint64 period = step == Step::minute ? 60'000 : 1'000;
     const qint64 into = ((msecsSinceEpoch % period) + period) % period;
-    return int(period - into) + kAfterTurnMs;
+    return msecsSinceEpoch - into + period;
+}
+
+int FrameSchedule::msecsToNextTurn(qint64 msecsSinceEpoch, Step step)
+{
+    return int(nextTurn(msecsSinceEpoch, step) - msecsSinceEpoch) + kAfterTurnMs;
 }
 
 void FrameSchedule::start(Step step)

@@ -36,6 +36,9 @@ public:
 
     // Milliseconds from `msecsSinceEpoch` to just after the next turn of a second or minute.
     static int msecsToNextTurn(qint64 msecsSinceEpoch, Step step);
+    // The next turn of a second or minute after `msecsSinceEpoch`, in milliseconds since the
+    // epoch: the instant the picture shown from the next tick on belongs to.
+    static qint64 nextTurn(qint64 msecsSinceEpoch, Step step);
 
 signals:
     // A frame is due. The next one is armed before this is emitted.

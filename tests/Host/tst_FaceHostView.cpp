@@ -2,6 +2,7 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/DefaultsStore.h"
+#include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -336,6 +337,57 @@ private slots:
         QCOMPARE(int(host->frameStep()), step);
         QVERIFY2(host->scheduledFrameDelay() >= 2 && host->scheduledFrameDelay() <= longestWait,
                  qPrintable(QString::number(host->scheduledFrameDelay())));
+    }
+
+    // A face that changes once a second shows, from each tick on, the picture of the second it
+    // is shown in: drawn ahead while the one before is on show, never shown before its second
+    // has begun nor after it has ended, and the very picture a fresh drawing of that instant makes.
+    void eachTickShowsThePictureOfItsSecond()
+    {
+        HorvexSettings settings = stored();
+        settings.burnInShift = false; // the picture lies on the canvas unmoved
+        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
+        const QSize size(320, 240);
+        auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+        QVERIFY(canvas);
+        struct Shown {
+            Date drawnFor;
+            Date shownAt;
+            QImage picture;
+        };
+        QList<Shown> shown;
+        connect(host.get(), &FaceHostView::frameDrawn, this, [&] {
+            shown.append({host->frameDate(), Date::now(), canvas->grab().toImage()});
+        });
+        host->show();
+        const auto onTheTurn = [](const Shown& frame) { return frame.drawnFor.fractionOfSecond() == 0.0; };
+        // Several ticks, at least one of them with the picture drawn ahead for its turn.
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 4 && std::any_of(shown.begin() + 1, shown.end(), onTheTurn), 20000);
+        host->hide();
+
+        const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("binary"));
+        FaceEnvironment env;
+        env.palette = host->currentPalette();
+        if (const auto variant = host->currentVariant())
+            env.variantID = variant->id;
+        const Color background = host->currentPalette().background;
+        for (const Shown& frame : shown) {
+            const double late = frame.shownAt.timeIntervalSince(frame.drawnFor);
+            QVERIFY2(late >= 0 && late < 1.0, qPrintable(QStringLiteral("shown %1 s after the instant it was drawn for")
+                                                              .arg(late)));
+            const QImage expected = test::renderFace(*face, size, frame.drawnFor, env, background);
+            const test::ImageDifference off = test::imageDifference(frame.picture.convertToFormat(expected.format()), expected);
+            QVERIFY2(off.beyondFar < 0.001, qPrintable(QStringLiteral("%1 of the pixels unlike the picture of its instant")
+                                                           .arg(off.beyondFar)));
+        }
+        // The pictures of two seconds side by side differ by more than that: a picture a second
+        // old would not pass as the present one.
+        const Shown& turn = *std::find_if(shown.begin() + 1, shown.end(), onTheTurn);
+        const test::ImageDifference secondApart =
+            test::imageDifference(test::renderFace(*face, size, turn.drawnFor, env, background),
+                                  test::renderFace(*face, size, turn.drawnFor.addingTimeInterval(-1), env, background));
+        QVERIFY2(secondApart.beyondFar >= 0.001, qPrintable(QString::number(secondApart.beyondFar)));
     }
 
     void nothingIsDrawnOutOfSight()

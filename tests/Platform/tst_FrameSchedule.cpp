@@ -16,23 +16,28 @@ private slots:
         QTest::addColumn<qint64>("msecs");
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("wait");
+        QTest::addColumn<qint64>("turn");
         const int second = int(FrameSchedule::Step::second);
         const int minute = int(FrameSchedule::Step::minute);
         // Always a hair after the turn, never on it: a timer firing early would draw the old time.
-        QTest::newRow("second, on the turn") << qint64(1'700'000'000'000) << second << 1002;
-        QTest::newRow("second, just before") << qint64(1'700'000'000'999) << second << 3;
-        QTest::newRow("second, mid-way") << qint64(1'700'000'000'250) << second << 752;
-        QTest::newRow("minute, on the turn") << qint64(1'699'999'980'000) << minute << 60'002;
-        QTest::newRow("minute, 17.5 s in") << qint64(1'699'999'997'500) << minute << 42'502;
-        QTest::newRow("minute, just before") << qint64(1'700'000'039'999) << minute << 3;
-        QTest::newRow("before 1970") << qint64(-500) << second << 502;
+        // The turn itself is the instant a picture drawn ahead for the next tick shows.
+        QTest::newRow("second, on the turn") << qint64(1'700'000'000'000) << second << 1002 << qint64(1'700'000'001'000);
+        QTest::newRow("second, just before") << qint64(1'700'000'000'999) << second << 3 << qint64(1'700'000'001'000);
+        QTest::newRow("second, mid-way") << qint64(1'700'000'000'250) << second << 752 << qint64(1'700'000'001'000);
+        QTest::newRow("minute, on the turn") << qint64(1'699'999'980'000) << minute << 60'002 << qint64(1'700'000'040'000);
+        QTest::newRow("minute, 17.5 s in") << qint64(1'699'999'997'500) << minute << 42'502 << qint64(1'700'000'040'000);
+        QTest::newRow("minute, just before") << qint64(1'700'000'039'999) << minute << 3 << qint64(1'700'000'040'000);
+        QTest::newRow("before 1970") << qint64(-500) << second << 502 << qint64(0);
+        QTest::newRow("before 1970, minute") << qint64(-90'000) << minute << 30'002 << qint64(-60'000);
     }
     void turnsOfTheClock()
     {
         QFETCH(qint64, msecs);
         QFETCH(int, step);
         QFETCH(int, wait);
+        QFETCH(qint64, turn);
         QCOMPARE(FrameSchedule::msecsToNextTurn(msecs, FrameSchedule::Step(step)), wait);
+        QCOMPARE(FrameSchedule::nextTurn(msecs, FrameSchedule::Step(step)), turn);
     }
 
     void waitsForTheNextTurnOnOneTimer()
