@@ -7,6 +7,7 @@
 #include "Model/TemperatureUnit.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/PixelMath.h"
 #include "Platform/ReduceMotion.h"
 #include "Platform/Symbols.h"
 #include "Platform/ThermalState.h"
@@ -1022,9 +1023,21 @@ bool FaceHostView::showFrameDrawnAhead()
     const Date now = Date::now();
     if (now < m_aheadDate || now >= m_aheadUntil)
         return false;
+    const QPointF offsetBefore = burnInOffset(m_frameDate);
     std::swap(m_frame, m_ahead);
     m_frameDate = m_aheadDate;
-    frameShown();
+    if (burnInOffset(m_frameDate) != offsetBefore) {
+        frameShown(); // the whole picture moved
+    } else {
+        // Only what changed is painted and sent to the X server again, the chrome over the rest
+        // of the face included.
+        const double ratio = m_frame.devicePixelRatio();
+        const QRectF changed(QPointF(m_aheadChanged.topLeft()) / ratio, QSizeF(m_aheadChanged.size()) / ratio);
+        const QPointF offset = burnInOffset(m_frameDate);
+        frameShown(m_aheadChanged.isEmpty()
+                       ? QRect()
+                       : changed.toAlignedRect().translated(qRound(offset.x()), qRound(offset.y())).adjusted(-1, -1, 1, 1));
+    }
     drawAhead();
     return true;
 }
@@ -1055,6 +1068,8 @@ void FaceHostView::drawAhead()
         GraphicsContext context(m_ahead, ratio);
         face->render(context, size, date, env);
         m_ahead.setDevicePixelRatio(ratio);
+        // The picture on show is only read meanwhile, on either thread.
+        m_aheadChanged = changedBounds(m_frame, m_ahead);
     });
 }
 
@@ -1066,7 +1081,7 @@ void FaceHostView::discardAhead()
     m_aheadPending = false;
 }
 
-void FaceHostView::frameShown()
+void FaceHostView::frameShown(std::optional<QRect> changed)
 {
     ++m_framesDrawn;
     const QString label = canvasAccessibleLabel(m_frameDate);
@@ -1075,7 +1090,10 @@ void FaceHostView::frameShown()
     const QString description = canvasAccessibleValue() + QStringLiteral(" ") + canvasAccessibleHint();
     if (m_canvas->accessibleDescription() != description)
         m_canvas->setAccessibleDescription(description);
-    m_canvas->update();
+    if (!changed)
+        m_canvas->update();
+    else if (!changed->isEmpty())
+        m_canvas->update(*changed);
     emit frameDrawn();
 }
 

@@ -168,7 +168,8 @@ private:
     bool showFrameDrawnAhead();
     void drawAhead();
     void discardAhead();
-    void frameShown();
+    // Shows the frame just made; `changed` is what changed on the canvas, all of it when absent.
+    void frameShown(std::optional<QRect> changed = std::nullopt);
     QSize framePixels() const;
     FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
@@ -212,6 +213,7 @@ private:
     QImage m_ahead;
     Date m_aheadDate;  // the turn it shows
     Date m_aheadUntil; // the turn after, when it is out of date
+    QRect m_aheadChanged; // in its pixels: where it differs from the picture on show
     bool m_aheadPending = false;
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
     Date m_frameDate;

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -52,6 +53,40 @@ inline QRect alphaInkBounds(const QImage& image, int faint = 0)
             }
     }
     return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+}
+
+// The smallest rectangle holding every pixel where two 32-bit images differ: what has to be
+// shown again when one replaces the other. Empty when they are alike; the whole of `after` when
+// their sizes or formats differ.
+inline QRect changedBounds(const QImage& before, const QImage& after)
+{
+    if (before.size() != after.size() || before.format() != after.format() || after.depth() != 32)
+        return after.rect();
+    const size_t rowBytes = size_t(after.width()) * 4;
+    int top = 0;
+    while (top < after.height() && std::memcmp(before.constScanLine(top), after.constScanLine(top), rowBytes) == 0)
+        ++top;
+    if (top == after.height())
+        return {};
+    int bottom = after.height() - 1;
+    while (std::memcmp(before.constScanLine(bottom), after.constScanLine(bottom), rowBytes) == 0)
+        --bottom;
+    int left = after.width(), right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+        for (int x = 0; x < left; ++x)
+            if (a[x] != b[x]) {
+                left = x;
+                break;
+            }
+        for (int x = after.width() - 1; x > right; --x)
+            if (a[x] != b[x]) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 } // namespace horvex
