@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDir>
 #include <QLockFile>
 #include <QSignalSpy>
@@ -388,6 +389,58 @@ private slots:
             test::imageDifference(test::renderFace(*face, size, turn.drawnFor, env, background),
                                   test::renderFace(*face, size, turn.drawnFor.addingTimeInterval(-1), env, background));
         QVERIFY2(secondApart.beyondFar >= 0.001, qPrintable(QString::number(secondApart.beyondFar)));
+    }
+
+    // Once a second only what changed is painted again: the window still holds the whole picture
+    // of each second, with nothing of an earlier second left around what changed.
+    void theWindowHoldsTheWholePictureOfEachSecond()
+    {
+        HorvexSettings settings = stored();
+        settings.burnInShift = false;
+        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
+        const QSize size(640, 480);
+        auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        const QRect belowChrome(0, 80, size.width(), size.height() - 80);
+        struct Held {
+            Date previousFrame; // the frame shown before this one
+            Date previousShownAt;
+            Date shownAt;
+            QImage window; // the window as painted, just before this frame is
+        };
+        QList<Held> held;
+        Date lastFrame, lastShownAt;
+        connect(host.get(), &FaceHostView::frameDrawn, this, [&] {
+            // What the window holds as last painted, not a fresh painting of it.
+            QPaintDevice* painted = host->backingStore()->paintDevice();
+            QImage window;
+            if (painted && painted->devType() == QInternal::Image)
+                window = static_cast<QImage*>(painted)->copy(belowChrome);
+            held.append({lastFrame, lastShownAt, Date::now(), window});
+            lastFrame = host->frameDate();
+            lastShownAt = Date::now();
+        });
+        host->show();
+        QTRY_VERIFY_WITH_TIMEOUT(held.size() >= 8, 30000);
+        host->hide();
+
+        const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("binary"));
+        FaceEnvironment env;
+        env.palette = host->currentPalette();
+        if (const auto variant = host->currentVariant())
+            env.variantID = variant->id;
+        int checked = 0;
+        for (qsizetype i = 2; i < held.size(); ++i) {
+            // Frames that came in quick succession (a redraw for new data) may share one painting.
+            if (held[i].shownAt.timeIntervalSince(held[i].previousShownAt) < 0.3)
+                continue;
+            QVERIFY(!held[i].window.isNull());
+            const QImage expected =
+                test::renderFace(*face, size, held[i].previousFrame, env, host->currentPalette().background).copy(belowChrome);
+            const double off = test::imageDifference(held[i].window.convertToFormat(expected.format()), expected).beyondFar;
+            QVERIFY2(off < 0.0005, qPrintable(QStringLiteral("frame %1: %2 of the window unlike its second").arg(i).arg(off)));
+            ++checked;
+        }
+        QVERIFY2(checked >= 3, qPrintable(QString::number(checked)));
     }
 
     void nothingIsDrawnOutOfSight()
