@@ -73,6 +73,10 @@ inline QRect changedBounds(const QImage& before, const QImage& after)
         --bottom;
     int left = after.width(), right = -1;
     for (int y = top; y <= bottom; ++y) {
+        // Whole rows alike are passed over at memcmp's pace; a row that differs is searched only
+        // where it could widen the rectangle.
+        if (y != top && y != bottom && std::memcmp(before.constScanLine(y), after.constScanLine(y), rowBytes) == 0)
+            continue;
         const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
         const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
         for (int x = 0; x < left; ++x)
