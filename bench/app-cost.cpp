@@ -221,9 +221,12 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     }
     wait(3);
     if (c.quellor) {
-        // As a person does it: a click gives the main window the keyboard, then the shortcut.
-        desktop.xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540"),
-                         QStringLiteral("click"), QStringLiteral("1")});
+        // The main window is given the keyboard, then the shortcut is pressed. Not by a click:
+        // a click on an open face is a tap that moves it to its next style (Braun to
+        // Minimalist, which costs four times as much), so the case measured another face than
+        // it names.
+        desktop.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^Rarirad Erud$"), QStringLiteral("windowfocus")});
         wait(0.5);
         desktop.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+a")});
         wait(1.5);

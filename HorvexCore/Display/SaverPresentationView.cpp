@@ -496,14 +496,20 @@ void SaverPresentationView::scheduleTick()
 void SaverPresentationView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const FaceEnvironment env = environment();
-    const bool board = m_content || m_presentation.kind != SaverPresentation::Kind::face;
-    p.fillRect(rect(), board ? HorvexTheme::background().toQColor() : env.palette.background.toQColor());
-    if (m_content || m_frame.isNull())
+    const bool framed = !m_content && !m_frame.isNull();
+    const QPointF at = framed ? pictureRect(m_frameDate).topLeft() : QPointF();
+    // The frame covers the whole view but for a moment after a resize: the
+    // background under it would be filled only to be copied over, a whole
+    // screen's worth every frame.
+    if (!framed || !QRectF(at, m_frame.deviceIndependentSize()).contains(QRectF(rect()))) {
+        const bool board = m_content || m_presentation.kind != SaverPresentation::Kind::face;
+        p.fillRect(rect(), board ? HorvexTheme::background().toQColor() : environment().palette.background.toQColor());
+    }
+    if (!framed)
         return;
     // The frame is opaque (filled before the face draws): copy it rather than blend it.
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(pictureRect(m_frameDate).topLeft(), m_frame);
+    p.drawImage(at, m_frame);
 }
 
 void SaverPresentationView::resizeEvent(QResizeEvent*)

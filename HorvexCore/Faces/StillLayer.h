@@ -37,9 +37,14 @@ inline std::optional<QRect> keptPixels(QRectF area, double scale)
 // canvas size and resolution that the drawing depends on, compared with ==.
 // The picture covers `area` of the canvas (in points, widened to whole
 // pixels); the drawing is made in canvas coordinates and must stay inside it.
+// layStillLayer also returns the kept picture, whose top left pixel is the
+// canvas's device pixel (floor(area.left * scale), floor(area.top * scale)),
+// so a caller can cut pieces of it to lay again; its cacheKey() changes
+// whenever it is drawn afresh. Null when the drawing was made straight onto
+// the canvas.
 template <typename Tag, typename Key>
-void drawStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Key& key,
-                    const std::function<void(GraphicsContext&)>& draw)
+const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Key& key,
+                            const std::function<void(GraphicsContext&)>& draw)
 {
     struct Entry {
         QSizeF size;
@@ -56,7 +61,7 @@ void drawStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Ke
     const std::optional<QRect> pixels = keptPixels(area, scale);
     if (!pixels) {
         draw(context);
-        return;
+        return nullptr;
     }
     const double x0 = pixels->x(), y0 = pixels->y();
     const int pw = pixels->width();
@@ -81,14 +86,29 @@ void drawStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Ke
         cache.key = key;
     }
     context.draw(cache.image, QRectF(x0 / scale, y0 / scale, pw / scale, ph / scale));
+    return &cache.pixels;
 }
 
-// The same over the whole canvas.
+template <typename Tag, typename Key>
+void drawStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Key& key,
+                    const std::function<void(GraphicsContext&)>& draw)
+{
+    layStillLayer<Tag, Key>(context, size, area, key, draw);
+}
+
+// The same over the whole canvas (the picture's top left is the canvas's).
+template <typename Tag, typename Key>
+const QImage* layStillLayer(GraphicsContext& context, QSizeF size, const Key& key,
+                            const std::function<void(GraphicsContext&)>& draw)
+{
+    return layStillLayer<Tag, Key>(context, size, QRectF(0, 0, size.width(), size.height()), key, draw);
+}
+
 template <typename Tag, typename Key>
 void drawStillLayer(GraphicsContext& context, QSizeF size, const Key& key,
                     const std::function<void(GraphicsContext&)>& draw)
 {
-    drawStillLayer<Tag, Key>(context, size, QRectF(0, 0, size.width(), size.height()), key, draw);
+    layStillLayer<Tag, Key>(context, size, key, draw);
 }
 
 // A picture that moves with a point, such as a glow that follows a drifting disc:

@@ -191,6 +191,25 @@ private slots:
         QCOMPARE(view.pictureRect(hour), QRectF(0, 0, 640, 360));
     }
 
+    // Until the first frame of a new size is drawn, the old one is shown on
+    // the face's ground, never over whatever the window held.
+    void aFrameSmallerThanTheViewStandsOnTheGround()
+    {
+        HorvexSettings settings;
+        settings.burnInShift = false;
+        SaverPresentationView view(SaverPresentation::face(QStringLiteral("wordclock")), settings, ScreenData(),
+                                   QuellorHomeSurface::screensaver);
+        view.resize(300, 200);
+        view.drawFrame(test::utc("2026-03-10T12:30:00Z"));
+        view.resize(500, 320); // not shown: no frame of the new size is drawn
+        const QImage image = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(image.size(), QSize(500, 320));
+        const QColor ground = view.environment().palette.background.toQColor();
+        QVERIFY(ground != QColor(Qt::black));
+        for (const QPoint at : {QPoint(499, 319), QPoint(400, 100), QPoint(100, 300)})
+            QCOMPARE(image.pixelColor(at), ground);
+    }
+
     void drawsTheFaceEdgeToEdge()
     {
         HorvexSettings settings;

@@ -366,12 +366,17 @@ FaceEnvironment faceEnvironment(const QString& faceID, const HorvexSettings& set
     return settings.renderEnvironment(faceID, reduceMotion, false, false, data);
 }
 
-void drawFaceClock(GraphicsContext& ctx, const RectF& frame, const QString& faceID, const HorvexSettings& settings,
-                   const ScreenData& data, Date date, bool reduceMotion, Tile& tile)
+std::shared_ptr<const ClockFace> makeTileFace(const QString& faceID)
 {
     std::unique_ptr<ClockFace> face = FaceRegistry::makeFace(faceID);
     if (!face)
         face = FaceRegistry::makeFace(QStringLiteral("wordclock"));
+    return face;
+}
+
+void drawFaceClock(GraphicsContext& ctx, const RectF& frame, const QString& faceID, const ClockFace* face,
+                   const HorvexSettings& settings, const ScreenData& data, Date date, bool reduceMotion, Tile& tile)
+{
     const FaceEnvironment env = faceEnvironment(faceID, settings, data, reduceMotion);
     // The face's canvas starts on a whole device pixel, so faces that keep
     // pictures can lay them 1:1.
@@ -408,26 +413,71 @@ void drawUnavailable(GraphicsContext& ctx, QSizeF size)
 
 // ---- The kept picture ---------------------------------------------------------
 
-// A tile moves when it shows seconds or a face that does; every other tile
-// holds its picture for the minute (times without seconds, dates, faces that
-// show nothing finer) or until its data or configuration changes (weather,
-// placeholders).
-bool tileMoves(const QuellorHomeTilePlan& plan, const HorvexSettings& settings, const ScreenData& data,
-               bool reduceMotion)
+// A tile of the board as it is planned: how it is drawn, whether it moves and,
+// for a clock tile, the face it shows (made once, not per frame).
+struct PlannedTile {
+    QuellorHomeTilePlan plan;
+    // It shows seconds or a face that does; every other tile holds its
+    // picture for the minute (times without seconds, dates, faces that show
+    // nothing finer) or until its data or configuration changes (weather,
+    // placeholders).
+    bool moves = false;
+    std::optional<QString> faceID;           // a clock tile's face
+    std::shared_ptr<const ClockFace> face;   // drawn for it
+};
+
+PlannedTile planTile(const QuellorHomeTilePlan& plan, const HorvexSettings& settings, const ScreenData& data,
+                     bool reduceMotion)
 {
+    PlannedTile planned{plan, false, std::nullopt, nullptr};
     if (!plan.disposition.isNative())
-        return false;
+        return planned;
     const QString& renderer = plan.disposition.rendererID;
-    if (renderer == QLatin1String("master-digital") || renderer == QLatin1String("timezone"))
-        return configBool(plan.tile.config, "seconds", false);
-    if (renderer == QLatin1String("clock")) {
-        const std::optional<QString> faceID = QuellorHomeNativeBridge::nativeFaceID(plan.tile);
-        if (!faceID)
-            return false;
-        const std::unique_ptr<ClockFace> face = FaceRegistry::makeFace(*faceID);
-        return !face || !face->changesOnlyOnTheMinute(faceEnvironment(*faceID, settings, data, reduceMotion));
+    if (renderer == QLatin1String("master-digital") || renderer == QLatin1String("timezone")) {
+        planned.moves = configBool(plan.tile.config, "seconds", false);
+    } else if (renderer == QLatin1String("clock")) {
+        planned.faceID = QuellorHomeNativeBridge::nativeFaceID(plan.tile);
+        if (planned.faceID) {
+            planned.face = makeTileFace(*planned.faceID);
+            planned.moves = !planned.face ||
+                !planned.face->changesOnlyOnTheMinute(faceEnvironment(*planned.faceID, settings, data, reduceMotion));
+        }
     }
-    return false;
+    return planned;
+}
+
+// The tiles of a layout variant, planned once and kept (per drawing thread)
+// while the manifest, the variant and what the faces are asked with hold.
+struct BoardPlan {
+    QuellorHomeWidgetManifest manifest;
+    QuellorHomeLayoutVariant variant;
+    HorvexSettings settings;
+    ScreenData data;
+    bool reduceMotion = false;
+    bool made = false;
+    QList<QuellorHomeTilePlan> plans;  // the drawn tiles, in drawing order
+    QList<PlannedTile> tiles;          // the same, planned
+};
+
+thread_local quint64 boardPlansMade = 0;
+
+const BoardPlan& boardPlan(const QuellorHomeImport& imported, const QuellorHomeLayoutVariant& variant,
+                           const HorvexSettings& settings, const ScreenData& data, bool reduceMotion)
+{
+    thread_local BoardPlan kept;
+    if (kept.made && kept.reduceMotion == reduceMotion && kept.variant == variant && kept.settings == settings &&
+        kept.data == data && kept.manifest == imported.manifest)
+        return kept;
+    ++boardPlansMade;
+    kept = BoardPlan{imported.manifest, variant, settings, data, reduceMotion, true, {}, {}};
+    kept.plans = QuellorHomeNativeBridge(imported).plans(variant);
+    kept.plans.removeIf([](const QuellorHomeTilePlan& p) {
+        return !p.disposition.isNative() && p.disposition.fallback == QuellorHomeFallback::omit;
+    });
+    kept.tiles.reserve(kept.plans.size());
+    for (const QuellorHomeTilePlan& plan : kept.plans)
+        kept.tiles.append(planTile(plan, settings, data, reduceMotion));
+    return kept;
 }
 
 struct StillBoardTag {};
@@ -450,6 +500,88 @@ struct StillBoardKey {
 };
 
 thread_local quint64 stillBoardDrawings = 0;
+
+// A piece of the kept picture around a tile's rounded edge, with the tile's
+// rounded shape taken out (so its alpha is what lies outside the shape), to
+// lay over a face drawn square: what the face drew outside its rounded tile
+// gives way to the board underneath, antialiased as a clip would.
+struct CornerPiece {
+    Image image;
+    RectF at;  // in board points, drift included
+};
+
+QList<CornerPiece> cutCornerPieces(const QImage& still, double scale, PointF drift, const RectF& frame)
+{
+    QList<CornerPiece> pieces;
+    const RectF f(frame.left() + drift.x(), frame.top() + drift.y(), frame.width(), frame.height());
+    const double left = f.left() * scale, top = f.top() * scale, right = f.right() * scale, bottom = f.bottom() * scale;
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom) ||
+        std::max({std::abs(left), std::abs(top), std::abs(right), std::abs(bottom)}) > 1e6)
+        return pieces;
+    // A face may reach a pixel past its frame (its origin is rounded to a
+    // whole pixel): one more on every side.
+    const int x0 = int(std::floor(left)) - 1, y0 = int(std::floor(top)) - 1;
+    const int x1 = int(std::ceil(right)) + 1, y1 = int(std::ceil(bottom)) + 1;
+    const int w = x1 - x0, h = y1 - y0;
+    // The corner curve leaves the straight edge within 1.53 radii of the corner.
+    const int corner = int(std::ceil(2 * kCornerRadius * scale)) + 2;
+    const int band = 3;  // the pixel outside, the edge's own and one inside
+    QList<QRect> rects;
+    if (2 * corner >= w || 2 * corner >= h) {
+        rects << QRect(x0, y0, w, h);
+    } else {
+        rects << QRect(x0, y0, corner, corner) << QRect(x1 - corner, y0, corner, corner)
+              << QRect(x0, y1 - corner, corner, corner) << QRect(x1 - corner, y1 - corner, corner, corner)
+              << QRect(x0 + corner, y0, w - 2 * corner, band) << QRect(x0 + corner, y1 - band, w - 2 * corner, band)
+              << QRect(x0, y0 + corner, band, h - 2 * corner) << QRect(x1 - band, y0 + corner, band, h - 2 * corner);
+    }
+    for (const QRect& wanted : rects) {
+        const QRect r = wanted.intersected(still.rect());
+        if (r.isEmpty())
+            continue;
+        QImage piece = still.copy(r).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage shape(r.size(), QImage::Format_ARGB32_Premultiplied);
+        if (piece.isNull() || shape.isNull())
+            return {};
+        shape.fill(Qt::transparent);
+        {
+            GraphicsContext mask(shape, scale);
+            mask.translateBy(-r.x() / scale, -r.y() / scale);
+            mask.fill(Path::roundedRect(f, kCornerRadius), Shading::color(Color::white()));
+        }
+        {
+            QPainter p(&piece);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            p.drawImage(0, 0, shape);
+        }
+        pieces.append({Image(std::move(piece)), RectF(r.x() / scale, r.y() / scale, r.width() / scale,
+                                                      r.height() / scale)});
+    }
+    return pieces;
+}
+
+// The pieces of every tile (none for a tile whose frame is empty), cut again
+// only when the kept picture was drawn afresh: the tiles, their places, the
+// drift and the size are all part of what it is kept by.
+const QList<QList<CornerPiece>>& cornerPieces(const QImage& still, double scale, PointF drift,
+                                               const std::function<QList<RectF>()>& frames)
+{
+    thread_local struct {
+        qint64 picture = 0;
+        double scale = 0;
+        bool made = false;
+        QList<QList<CornerPiece>> pieces;
+    } kept;
+    if (kept.made && kept.picture == still.cacheKey() && kept.scale == scale)
+        return kept.pieces;
+    kept.pieces.clear();
+    for (const RectF& frame : frames())
+        kept.pieces.append(frame.isEmpty() ? QList<CornerPiece>() : cutCornerPieces(still, scale, drift, frame));
+    kept.picture = still.cacheKey();
+    kept.scale = scale;
+    kept.made = true;
+    return kept.pieces;
+}
 
 } // namespace
 
@@ -584,11 +716,9 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
     const double pixels = ctx.pointScale() > 0 ? ctx.pointScale() : 1;
     record.drift = PointF(std::round(exact.x() * pixels) / pixels, std::round(exact.y() * pixels) / pixels);
 
-    const QuellorHomeNativeBridge bridge(imported);
-    QList<QuellorHomeTilePlan> plans = bridge.plans(*variant);
-    plans.removeIf([](const QuellorHomeTilePlan& p) {
-        return !p.disposition.isNative() && p.disposition.fallback == QuellorHomeFallback::omit;
-    });
+    const BoardPlan& plan = boardPlan(imported, *variant, settings, screenData, reduceMotion);
+    const QList<QuellorHomeTilePlan>& plans = plan.plans;
+    const QList<PlannedTile>& tiles = plan.tiles;
 
     const Color accent = themeColor(imported.workspace.theme.accent);
     const auto tileRecord = [&](const QuellorHomeTilePlan& plan) {
@@ -597,10 +727,16 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
         tile.frame = tileFrame(plan.tile.rect, size);
         return tile;
     };
-    // A tile's content, over its fill and under its outline.
-    const auto drawContent = [&](GraphicsContext& t, const QuellorHomeTilePlan& plan, Tile& tile) {
+    // A face can reach a tile's rounded corners; the other tiles keep inside
+    // their padding, so they need no clip (an antialiased clip over a whole
+    // tile is dear at 4K).
+    const auto roundsCorners = [](const PlannedTile& planned) { return planned.face != nullptr; };
+    // A tile's content, over its fill and under its outline. `clipCorners`
+    // false: the caller lays the rounded corners over it afterwards.
+    const auto drawContent = [&](GraphicsContext& t, const PlannedTile& planned, Tile& tile, bool clipCorners) {
+        const QuellorHomeTilePlan& plan = planned.plan;
         const RectF frame = tile.frame;
-        if (plan.disposition.isNative() && plan.disposition.rendererID == QLatin1String("clock"))
+        if (clipCorners && roundsCorners(planned))
             t.clip(Path::roundedRect(frame, kCornerRadius));
         const RectF content = frame.adjusted(kPadding, kPadding, -kPadding, -kPadding);
         const QuellorHomeRenderDisposition& d = plan.disposition;
@@ -613,17 +749,15 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
         } else if (d.rendererID == QLatin1String("weather")) {
             drawWeather(t, content, settings, screenData, tile);
         } else if (d.rendererID == QLatin1String("clock")) {
-            if (const auto faceID = QuellorHomeNativeBridge::nativeFaceID(plan.tile))
-                drawFaceClock(t, frame, *faceID, settings, screenData, date, reduceMotion, tile);
+            if (planned.faceID)
+                drawFaceClock(t, frame, *planned.faceID, planned.face.get(), settings, screenData, date, reduceMotion,
+                              tile);
             else
                 drawPlaceholder(t, content, plan, plan.capability.fallback, tile);
         } else {
             drawPlaceholder(t, content, plan, plan.capability.fallback, tile);
         }
     };
-    // Only a face can reach the rounded corners; the other tiles keep inside
-    // their padding, so they need no clip (an antialiased clip over a whole
-    // tile is dear at 4K).
     const auto fillTile = [](GraphicsContext& t, const Tile& tile) {
         t.fill(Path::roundedRect(tile.frame, kCornerRadius), Shading::color(Color::white(1, 0.045)));
     };
@@ -646,15 +780,11 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
     // Tiles whose picture holds for the minute or until the data changes are
     // kept, with the background, as one finished picture; each frame lays it
     // and draws only the tiles that move on it.
-    QList<bool> moving;
-    moving.reserve(plans.size());
-    for (const QuellorHomeTilePlan& plan : plans)
-        moving.append(tileMoves(plan, settings, screenData, reduceMotion));
     // The moving tiles are drawn after the kept picture, so they must not
     // reach a tile drawn after them (outline included); else all is drawn afresh.
     bool layered = true;
     for (qsizetype i = 0; i < plans.size() && layered; ++i) {
-        if (!moving[i])
+        if (!tiles[i].moves)
             continue;
         const RectF reach = tileFrame(plans[i].tile.rect, size).adjusted(-1, -1, 1, 1);
         for (qsizetype j = i + 1; j < plans.size() && layered; ++j)
@@ -665,11 +795,11 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
         ctx.fill(Path::rect(board), Shading::color(bg));
         ctx.drawLayer([&](GraphicsContext& stack) {
             drawBackdrop(stack);
-            for (const QuellorHomeTilePlan& plan : plans) {
-                Tile tile = tileRecord(plan);
+            for (const PlannedTile& planned : tiles) {
+                Tile tile = tileRecord(planned.plan);
                 stack.drawLayer([&](GraphicsContext& t) {
                     fillTile(t, tile);
-                    drawContent(t, plan, tile);
+                    drawContent(t, planned, tile, true);
                 });
                 outlineTile(stack, tile);
                 record.tiles.append(tile);
@@ -687,13 +817,13 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
     key.drift = QPointF(record.drift.x(), record.drift.y());
     key.locale = QLocale().name();
     for (qsizetype i = 0; i < plans.size(); ++i) {
-        if (moving[i] || !plans[i].disposition.isNative())
+        if (tiles[i].moves || !plans[i].disposition.isNative())
             continue;
         const QString& renderer = plans[i].disposition.rendererID;
         if (renderer == QLatin1String("weather")) {
             key.weather = screenData.weather;
             key.location = screenData.location;
-        } else if (renderer == QLatin1String("clock") && QuellorHomeNativeBridge::nativeFaceID(plans[i].tile)) {
+        } else if (renderer == QLatin1String("clock") && tiles[i].faceID) {
             key.data = screenData;
             key.zone = QTimeZone::systemTimeZoneId();
             key.minute = qint64(std::floor(date.unixSeconds() / 60));
@@ -706,7 +836,7 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
     }
     // The records of the kept tiles are made with their picture.
     thread_local QList<Tile> keptTiles;
-    drawStillLayer<StillBoardTag, StillBoardKey>(ctx, size, key, [&](GraphicsContext& still) {
+    const QImage* still = layStillLayer<StillBoardTag, StillBoardKey>(ctx, size, key, [&](GraphicsContext& still) {
         ++stillBoardDrawings;
         keptTiles.clear();
         still.fill(Path::rect(board), Shading::color(bg));
@@ -716,27 +846,42 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
                 Tile tile = tileRecord(plans[i]);
                 stack.drawLayer([&](GraphicsContext& t) {
                     fillTile(t, tile);
-                    if (!moving[i])
-                        drawContent(t, plans[i], tile);
+                    if (!tiles[i].moves)
+                        drawContent(t, tiles[i], tile, true);
                 });
-                if (!moving[i]) {
+                if (!tiles[i].moves) {
                     outlineTile(stack, tile);
                     keptTiles.append(tile);
                 }
             }
         });
     });
+    // A moving face is drawn square and its rounded corners are laid over it,
+    // cut from the kept picture once: a clip to the rounded tile would be
+    // worked out over the whole tile for every stroke of every frame.
+    const QList<QList<CornerPiece>>* corners = nullptr;
+    if (still && !still->isNull())
+        corners = &cornerPieces(*still, ctx.pointScale(), record.drift, [&] {
+            QList<RectF> frames;
+            for (qsizetype i = 0; i < plans.size(); ++i)
+                frames.append(tiles[i].moves && roundsCorners(tiles[i]) ? tileFrame(plans[i].tile.rect, size) : RectF());
+            return frames;
+        });
     ctx.drawLayer([&](GraphicsContext& stack) {
         stack.clip(Path::rect(board));
         stack.translateBy(record.drift.x(), record.drift.y());
         qsizetype kept = 0;
         for (qsizetype i = 0; i < plans.size(); ++i) {
-            if (!moving[i]) {
+            if (!tiles[i].moves) {
                 record.tiles.append(kept < keptTiles.size() ? keptTiles[kept++] : tileRecord(plans[i]));
                 continue;
             }
             Tile tile = tileRecord(plans[i]);
-            stack.drawLayer([&](GraphicsContext& t) { drawContent(t, plans[i], tile); });
+            const bool laid = corners && roundsCorners(tiles[i]) && i < corners->size() && !(*corners)[i].isEmpty();
+            stack.drawLayer([&](GraphicsContext& t) { drawContent(t, tiles[i], tile, !laid); });
+            if (laid)
+                for (const CornerPiece& piece : (*corners)[i])
+                    stack.draw(piece.image, piece.at.translated(-record.drift.x(), -record.drift.y()));
             outlineTile(stack, tile);
             record.tiles.append(tile);
         }
@@ -746,6 +891,8 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
 }
 
 quint64 QuellorHomeBoardView::keptPictureDrawings() { return stillBoardDrawings; }
+
+quint64 QuellorHomeBoardView::tilePlansMade() { return boardPlansMade; }
 
 // ---- The widget ---------------------------------------------------------------
 

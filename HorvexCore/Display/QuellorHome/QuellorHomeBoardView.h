@@ -68,6 +68,11 @@ struct QuellorHomeBoardView {
 
     // How many times this thread has drawn a board's kept picture.
     static quint64 keptPictureDrawings();
+    // How many times this thread has planned a board's tiles (how each is
+    // drawn, whether it moves, the face a clock tile shows): once, and again
+    // only when the layout, the manifest, the settings, the data or reduced
+    // motion change.
+    static quint64 tilePlansMade();
 
     // The screen shape a board of this size counts as: narrow below a
     // width-to-height ratio of 1.2, ultrawide above 2.05, wide between (both

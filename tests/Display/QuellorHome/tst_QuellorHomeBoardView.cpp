@@ -628,6 +628,115 @@ private slots:
         }
     }
 
+    // A moving face is drawn square and its rounded corners laid over it from
+    // the kept picture: past its rounded corners the board shows exactly as
+    // if the tile were not there, in every frame, as the drift moves it.
+    void movingFaceKeepsItsRoundedCorners_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("a large tile") << QRectF(0.52, 0.36, 0.46, 0.6) << 1.0;
+        QTest::newRow("at two pixels to the point") << QRectF(0.52, 0.36, 0.46, 0.6) << 2.0;
+        QTest::newRow("a tile hardly larger than its corners") << QRectF(0.31, 0.41, 0.07, 0.12) << 1.0;
+    }
+
+    void movingFaceKeepsItsRoundedCorners()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(double, scale);
+        const QuellorHomeWidgetInstance digital = tile("d", "master-digital", {0.02, 0.02, 0.25, 0.3});
+        const QuellorHomeBoardView board = boardWith(
+            {digital, tile("c", "clock", {rect.x(), rect.y(), rect.width(), rect.height()}, {{"clock", V::fromString("braun")}})},
+            S::screensaver);
+        const QuellorHomeBoardView without = boardWith({digital}, S::screensaver);
+        const QSize size(640, 360);
+        // Frames a second apart, then the next minute, whose drift moves the
+        // kept picture (and so the corners cut from it).
+        for (const Date date : {kDate, kDate.addingTimeInterval(1), kDate.addingTimeInterval(60)}) {
+            QuellorHomeBoardLayout layout;
+            const QImage image = render(board, size, &layout, date, scale);
+            const QImage reference = render(without, size, nullptr, date, scale);
+            const RectF frame = layout.tile("c")->frame.translated(layout.drift.x(), layout.drift.y());
+            // Just inside each corner of the square frame, well outside the
+            // rounded one and its outline: the board.
+            const double in = 2;
+            for (const QPointF corner : {frame.topLeft() + QPointF(in, in), frame.topRight() + QPointF(-in, in),
+                                         frame.bottomLeft() + QPointF(in, -in), frame.bottomRight() + QPointF(-in, -in)}) {
+                const QPoint pixel(int(corner.x() * scale), int(corner.y() * scale));
+                QVERIFY2(colorNear(image.pixelColor(pixel), reference.pixelColor(pixel), 2),
+                         qPrintable(QStringLiteral("corner pixel %1,%2").arg(pixel.x()).arg(pixel.y())));
+            }
+            // Halfway along each edge, just inside: the face.
+            for (const QPointF edge : {QPointF(frame.left() + in, frame.center().y()),
+                                       QPointF(frame.right() - in, frame.center().y()),
+                                       QPointF(frame.center().x(), frame.top() + in),
+                                       QPointF(frame.center().x(), frame.bottom() - in)}) {
+                const QPoint pixel(int(edge.x() * scale), int(edge.y() * scale));
+                QVERIFY2(!colorNear(image.pixelColor(pixel), reference.pixelColor(pixel), 6),
+                         qPrintable(QStringLiteral("edge pixel %1,%2").arg(pixel.x()).arg(pixel.y())));
+            }
+            // And the face's tile is the one drawn from nothing. (Only the
+            // tile: text elsewhere may fall on other glyph caches in another
+            // thread.)
+            QImage fresh;
+            std::thread([&] { fresh = render(board, size, nullptr, date, scale); }).join();
+            const QRect tilePixels = QRectF(frame.left() * scale, frame.top() * scale, frame.width() * scale,
+                                            frame.height() * scale).toAlignedRect().adjusted(-3, -3, 3, 3);
+            QCOMPARE(image.copy(tilePixels), fresh.copy(tilePixels));
+        }
+    }
+
+    // A board's tiles are planned once: frames that follow draw from the plan
+    // (no face made to ask whether it moves); what the plan depends on makes
+    // a new one.
+    void tilesArePlannedOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("planned");
+        QTest::newRow("a second later") << "second" << false;
+        QTest::newRow("the next minute") << "minute" << false;
+        QTest::newRow("another palette") << "palette" << true;
+        QTest::newRow("new weather") << "weather" << true;
+        QTest::newRow("another tile config") << "config" << true;
+        QTest::newRow("reduced motion") << "reduceMotion" << true;
+    }
+
+    void tilesArePlannedOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, planned);
+        QuellorHomeBoardView board = boardWith({
+            tile("d", "master-digital", {0.02, 0.02, 0.46, 0.3}),
+            tile("c", "clock", {0.52, 0.36, 0.46, 0.6}, {{"clock", V::fromString("braun")}}),
+        });
+        const QSize size(320, 180);
+        render(board, size);
+        Date date = kDate;
+        bool reduceMotion = false;
+        if (change == "second")
+            date = kDate.addingTimeInterval(1);
+        else if (change == "minute")
+            date = kDate.addingTimeInterval(60);
+        else if (change == "palette")
+            board.settings.paletteID = QStringLiteral("paper");
+        else if (change == "weather")
+            board.screenData.weather = WeatherData{};
+        else if (change == "config")
+            board.imported.workspace.scenes[0].variants[0].tiles[0].config[QStringLiteral("seconds")] = V::fromBool(true);
+        else if (change == "reduceMotion")
+            reduceMotion = true;
+        const quint64 before = QuellorHomeBoardView::tilePlansMade();
+        QuellorHomeBoardLayout layout;
+        const QImage image = renderDrawing(
+            size, [&](GraphicsContext& c) { board.render(c, QSizeF(size), date, reduceMotion, &layout); }, Color::black());
+        QCOMPARE(QuellorHomeBoardView::tilePlansMade() - before, quint64(planned ? 1 : 0));
+        QCOMPARE(layout.tiles.size(), 2);
+        QCOMPARE(layout.tile("c")->faceID, std::optional<QString>("braun"));
+        // A tile made to show seconds shows them at once.
+        if (change == "config")
+            QCOMPARE(layout.tile("d")->texts.value(0), QStringLiteral("14:05:09"));
+    }
+
     void emptyCanvasDrawsNothing()
     {
         const QuellorHomeBoardView board = boardWith({tile("d", "master-digital")});
