@@ -373,10 +373,19 @@ private slots:
         if (const auto variant = host->currentVariant())
             env.variantID = variant->id;
         const Color background = host->currentPalette().background;
-        for (const Shown& frame : shown) {
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const Shown& frame = shown[i];
+            // Never a picture of a second still to come. (How late one is shown depends on how busy
+            // the machine is; a stale one shows as a step back below.)
             const double late = frame.shownAt.timeIntervalSince(frame.drawnFor);
-            QVERIFY2(late >= 0 && late < 1.0, qPrintable(QStringLiteral("shown %1 s after the instant it was drawn for")
-                                                              .arg(late)));
+            QVERIFY2(late >= 0, qPrintable(QStringLiteral("shown %1 s before the instant it was drawn for").arg(-late)));
+            // A picture made ahead and shown after the second it was made for had passed would
+            // come after the present's own picture, or repeat its second.
+            if (i > 0)
+                QVERIFY2(std::floor(frame.drawnFor.unixSeconds())
+                             > std::floor(shown[i - 1].drawnFor.unixSeconds())
+                             || !onTheTurn(frame),
+                         qPrintable(QStringLiteral("frame %1 steps back or repeats its second").arg(i)));
             const QImage expected = test::renderFace(*face, size, frame.drawnFor, env, background);
             const test::ImageDifference off = test::imageDifference(frame.picture.convertToFormat(expected.format()), expected);
             QVERIFY2(off.beyondFar < 0.001, qPrintable(QStringLiteral("%1 of the pixels unlike the picture of its instant")
