@@ -203,8 +203,12 @@ std::optional<QPainterPath> boundedFill(const QPainterPath& path, const QTransfo
                     out.cubicTo(p[1], p[2], p[3]);
                 current = p[3];
             } else {
-                const QPointF a = (p[0] + p[1]) / 2, b = (p[1] + p[2]) / 2, c = (p[2] + p[3]) / 2;
-                const QPointF ab = (a + b) / 2, bc = (b + c) / 2, m = (ab + bc) / 2;
+                // Halfway as a step from one point, as the sum of two points near
+                // the largest double would overflow (the steps are within the
+                // path's finite bounds).
+                const auto half = [](QPointF u, QPointF v) { return u + (v - u) / 2; };
+                const QPointF a = half(p[0], p[1]), b = half(p[1], p[2]), c = half(p[2], p[3]);
+                const QPointF ab = half(a, b), bc = half(b, c), m = half(ab, bc);
                 pending.push_back({{m, bc, c, p[3]}, piece.depth + 1});
                 pending.push_back({{p[0], a, ab, m}, piece.depth + 1});
             }
