@@ -749,10 +749,11 @@ void GraphicsContext::stroke(const Path& path, const Shading& shading, const Str
         return;
     const double pad = width / 2 * (style.lineJoin == LineJoin::miter ? std::max(miterLimit, 1.0) : 1.0) + 1;
     const QRectF bounds = t.mapRect(userBounds.adjusted(-pad, -pad, pad, pad)).adjusted(-1, -1, 1, 1);
-    if (width > 0 && reachesFar(bounds, d->reachableArea())) {
+    if (width > 0 && pen.style() == Qt::SolidLine && reachesFar(bounds, d->reachableArea())) {
         // Far too large to stroke as it is: its outline is filled instead, which
         // is how the painter draws a wide stroke anyway, and which keeps a
-        // see-through stroke's overlaps from doubling up.
+        // see-through stroke's overlaps from doubling up. (A dashed stroke is
+        // left to the painter, which lays only the dashes near the canvas.)
         QPainterPath outline = QPainterPathStroker(pen).createStroke(qp);
         outline.setFillRule(Qt::WindingFill);
         std::optional<QPainterPath> near = boundedFill(outline, t, d->reachableArea());
