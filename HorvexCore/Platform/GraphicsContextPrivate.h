@@ -70,12 +70,12 @@ struct GraphicsContext::Impl {
 // A filled path (winding rule, user points drawn through `toDevice`) that
 // reaches far beyond `area` (device pixels), brought within reach of it, in
 // device pixels: the parts far outside are laid along the edges of `area`,
-// which leaves the winding of every point inside `area` as it was. Qt's raster flattens and
-// walks a curve thousands of times the canvas's size for seconds, or loses the
-// part of it that crosses the canvas; what comes back is drawn like any other
-// path. Absent when the path is near enough to draw as it is; empty when
-// none of it can show or the transform has no inverse (nothing then has any
-// area).
+// which leaves the winding of every point inside `area` as it was. Qt's
+// raster flattens and walks a curve thousands of times the canvas's size for
+// seconds, or loses the part of it that crosses the canvas; what comes back
+// is drawn like any other path. Absent when the path is near enough to draw
+// as it is; empty when none of it can show or the transform has no inverse
+// (nothing then has any area).
 std::optional<QPainterPath> boundedFill(const QPainterPath& path, const QTransform& toDevice, const QRectF& area);
 
 // Sets the render hints every painter of the surface uses.
