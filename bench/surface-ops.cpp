@@ -1,6 +1,7 @@
 // Prints what the drawing surface's costly operations take at 1920×1080:
 // the blur kernel at several radii, a blurred and a shadowed layer, and a
-// faded layer, next to a plain full-canvas fill for scale. Prints only.
+// faded layer, circles far larger than the canvas, next to a plain
+// full-canvas fill for scale. Prints only.
 
 #include "Platform/Blur.h"
 #include "Platform/GraphicsContext.h"
@@ -117,6 +118,16 @@ int main(int argc, char** argv)
                      Shading::color(Color::white(1, alpha)), 1.5);
         });
         std::printf("  ring / diagonal stroke, alpha %.1f      %8.3f %8.3f\n", alpha, ring, line);
+    }
+    // A circle far larger than the canvas whose edge crosses its middle (what
+    // absurd sizes and scales make of an ordinary dial).
+    for (double radius : {1e4, 1e7, 1e20}) {
+        const Path circle = Path::ellipse(QRectF(960 - radius, 540, 2 * radius, 2 * radius));
+        const double fill = drawMs(7, [&](GraphicsContext& c) { c.fill(circle, Shading::color(Color::white())); });
+        const double stroke = drawMs(7, [&](GraphicsContext& c) {
+            c.stroke(circle, Shading::color(Color::white(1, 0.5)), StrokeStyle::round(40));
+        });
+        std::printf("  circle of radius %5.0e, fill / stroke   %8.2f %8.2f\n", radius, fill, stroke);
     }
     const double text = drawMs(21, [](GraphicsContext& c) {
         c.draw(Text("10:09:30").font(Font::system(220, FontWeight::thin).monospacedDigit()).foregroundColor(Color::white()),

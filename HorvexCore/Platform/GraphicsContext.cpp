@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QPainterPathStroker>
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -125,7 +127,136 @@ QImage drawOffscreen(QSize size, QPoint origin, int reduction, const std::functi
     return image;
 }
 
+// The part of the plane within which a path is drawn as it is: pieces of a
+// path inside it are at most a few thousand pixels long. A path reaching past
+// it (device pixels) is brought within `area` first.
+QRectF nearArea(const QRectF& area)
+{
+    const double margin = std::max({area.width(), area.height(), 1024.0});
+    return area.adjusted(-margin, -margin, margin, margin);
+}
+
+bool reachesFar(const QRectF& deviceBounds, const QRectF& area)
+{
+    const QRectF near = nearArea(area);
+    const double margin = 3 * near.width();
+    return !near.adjusted(-margin, -margin, margin, margin).contains(deviceBounds);
+}
+
 } // namespace
+
+std::optional<QPainterPath> boundedFill(const QPainterPath& path, const QTransform& toDevice, const QRectF& area)
+{
+    const QRectF deviceBounds = toDevice.mapRect(path.boundingRect());
+    if (!finiteRect(deviceBounds) || !reachesFar(deviceBounds, area))
+        return std::nullopt;
+    if (!toDevice.isInvertible() || !deviceBounds.intersects(area))
+        return QPainterPath();
+    const QRectF near = nearArea(area);
+
+    // Clamping every point of a closed curve into `area` leaves its winding about
+    // each point inside `area` as it was: the straight way from a point to its
+    // clamped place never enters `area`. A piece of curve wholly beyond one edge
+    // clamps onto that edge, where it is the same as the line between its
+    // clamped ends. So each curve is halved until its pieces are either near
+    // enough to draw or wholly beyond an edge, which are laid as such lines.
+    // The result is in device pixels: in user points a path that large at a
+    // huge scale would have its near part made of points Qt takes for one.
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    QPointF current;
+    const auto clamped = [&](QPointF d) {
+        return QPointF(std::clamp(d.x(), area.left(), area.right()), std::clamp(d.y(), area.top(), area.bottom()));
+    };
+    const auto lineTo = [&](QPointF to) {
+        if (to != current) {
+            out.lineTo(to);
+            current = to;
+        }
+    };
+    struct Piece {
+        std::array<QPointF, 4> p;  // a cubic's points, device pixels
+        int depth;
+    };
+    // Halving a curve 2 100 times takes even the largest double down to a pixel.
+    constexpr int deepest = 2100;
+    std::vector<Piece> pending;
+    const auto addCurve = [&](const std::array<QPointF, 4>& curve, bool straight) {
+        pending.push_back({curve, 0});
+        while (!pending.empty()) {
+            const Piece piece = pending.back();
+            pending.pop_back();
+            const auto& p = piece.p;
+            const auto all = [&](auto beyond) { return std::all_of(p.begin(), p.end(), beyond); };
+            const bool beyondEdge = all([&](QPointF q) { return q.x() >= area.right(); })
+                || all([&](QPointF q) { return q.x() <= area.left(); })
+                || all([&](QPointF q) { return q.y() <= area.top(); })
+                || all([&](QPointF q) { return q.y() >= area.bottom(); });
+            if (beyondEdge || piece.depth >= deepest) {
+                lineTo(clamped(p[0]));
+                lineTo(clamped(p[3]));
+            } else if (all([&](QPointF q) { return near.contains(q); })) {
+                lineTo(p[0]);
+                if (straight)
+                    out.lineTo(p[3]);
+                else
+                    out.cubicTo(p[1], p[2], p[3]);
+                current = p[3];
+            } else {
+                // Halfway as a step from one point, as the sum of two points near
+                // the largest double would overflow (the steps are within the
+                // path's finite bounds).
+                const auto half = [](QPointF u, QPointF v) { return u + (v - u) / 2; };
+                const QPointF a = half(p[0], p[1]), b = half(p[1], p[2]), c = half(p[2], p[3]);
+                const QPointF ab = half(a, b), bc = half(b, c), m = half(ab, bc);
+                pending.push_back({{m, bc, c, p[3]}, piece.depth + 1});
+                pending.push_back({{p[0], a, ab, m}, piece.depth + 1});
+            }
+        }
+    };
+    const auto addLine = [&](QPointF from, QPointF to) {
+        addCurve({from, from + (to - from) / 3, from + (to - from) * 2 / 3, to}, true);
+    };
+
+    QPointF start, last;
+    bool open = false;
+    const auto closeSubpath = [&]() {
+        if (open && last != start)
+            addLine(last, start);
+        open = false;
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QPointF at = toDevice.map(QPointF(e.x, e.y));
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            closeSubpath();
+            start = last = at;
+            current = clamped(at);
+            out.moveTo(current);
+            open = true;
+            break;
+        case QPainterPath::LineToElement:
+            addLine(last, at);
+            last = at;
+            break;
+        case QPainterPath::CurveToElement: {
+            if (i + 2 >= path.elementCount())
+                return QPainterPath();
+            const QPainterPath::Element c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
+            const QPointF end = toDevice.map(QPointF(to.x, to.y));
+            addCurve({last, at, toDevice.map(QPointF(c2.x, c2.y)), end}, false);
+            last = end;
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    closeSubpath();
+    return out;
+}
 
 void prepareSurfacePainter(QPainter& painter)
 {
@@ -207,6 +338,28 @@ void GraphicsContext::Impl::sink(DrawOp op)
     painter->save();
     op.paint(*painter);
     painter->restore();
+}
+
+QRectF GraphicsContext::Impl::reachableArea() const
+{
+    const double cap = std::max(canvas.width(), canvas.height());
+    double reach = 2;  // an antialiased edge's pixel and a spare one
+    for (const auto& f : state.filters)
+        reach += filterReach(f, pointScale, cap);
+    return canvas.adjusted(-reach, -reach, reach, reach);
+}
+
+void GraphicsContext::Impl::fillInDevice(QPainterPath path, QBrush brush, const QTransform& toDevice)
+{
+    // The bounds of a path far larger than the canvas keep only its far edges
+    // (the near ones are lost to rounding): these are taken from what is drawn.
+    const QRectF bounds = path.boundingRect().adjusted(-1, -1, 1, 1);
+    brush.setTransform(toDevice);
+    submit(bounds, [path = std::move(path), brush = std::move(brush)](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawPath(path);
+    });
 }
 
 void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated)
@@ -535,6 +688,10 @@ void GraphicsContext::fill(const Path& path, const Shading& shading)
     const QRectF userBounds = qp.boundingRect();
     if (!finiteRect(userBounds))
         return;
+    if (std::optional<QPainterPath> near = boundedFill(qp, t, d->reachableArea())) {
+        d->fillInDevice(std::move(*near), *brush, t);
+        return;
+    }
     const QRectF bounds = t.mapRect(userBounds).adjusted(-1, -1, 1, 1);
     d->submit(bounds, [t, qp, brush = *brush](QPainter& p) {
         p.setTransform(t, true);
@@ -592,6 +749,17 @@ void GraphicsContext::stroke(const Path& path, const Shading& shading, const Str
         return;
     const double pad = width / 2 * (style.lineJoin == LineJoin::miter ? std::max(miterLimit, 1.0) : 1.0) + 1;
     const QRectF bounds = t.mapRect(userBounds.adjusted(-pad, -pad, pad, pad)).adjusted(-1, -1, 1, 1);
+    if (width > 0 && pen.style() == Qt::SolidLine && reachesFar(bounds, d->reachableArea())) {
+        // Far too large to stroke as it is: its outline is filled instead, which
+        // is how the painter draws a wide stroke anyway, and which keeps a
+        // see-through stroke's overlaps from doubling up. (A dashed stroke is
+        // left to the painter, which lays only the dashes near the canvas.)
+        QPainterPath outline = QPainterPathStroker(pen).createStroke(qp);
+        outline.setFillRule(Qt::WindingFill);
+        std::optional<QPainterPath> near = boundedFill(outline, t, d->reachableArea());
+        d->fillInDevice(near ? std::move(*near) : t.map(outline), *brush, t);
+        return;
+    }
     auto draw = [t, qp](QPen pen) {
         return [t, qp, pen = std::move(pen)](QPainter& p) {
             p.setTransform(t, true);

@@ -59,7 +59,24 @@ struct GraphicsContext::Impl {
     // Isolated content (a layer) is composed as one finished image.
     void submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated = false);
     void sink(DrawOp op);
+    // Fills a path given in device pixels with a brush given in user points.
+    void fillInDevice(QPainterPath path, QBrush brush, const QTransform& toDevice);
+    // Device pixels around the canvas whose ink can show: the canvas widened
+    // by the reach of this context's filters (a layer keeps no ink beyond the
+    // canvas for the filters of the context it is drawn into).
+    QRectF reachableArea() const;
 };
+
+// A filled path (winding rule, user points drawn through `toDevice`) that
+// reaches far beyond `area` (device pixels), brought within reach of it, in
+// device pixels: the parts far outside are laid along the edges of `area`,
+// which leaves the winding of every point inside `area` as it was. Qt's
+// raster flattens and walks a curve thousands of times the canvas's size for
+// seconds, or loses the part of it that crosses the canvas; what comes back
+// is drawn like any other path. Absent when the path is near enough to draw
+// as it is; empty when none of it can show or the transform has no inverse
+// (nothing then has any area).
+std::optional<QPainterPath> boundedFill(const QPainterPath& path, const QTransform& toDevice, const QRectF& area);
 
 // Sets the render hints every painter of the surface uses.
 void prepareSurfacePainter(QPainter& painter);

@@ -74,6 +74,7 @@ private slots:
             add("huge date", QSizeF(300, 200), 1e300, 1);
             add("tiny scale", QSizeF(300, 200), normal, 1e-300);
             add("huge scale", QSizeF(300, 200), normal, 1e300);
+            add("a point of a canvas at a huge scale", QSizeF(1, 1), normal, 2.588939497688503e+93);
             add("a hair of a canvas at a huge scale", QSizeF(1.5815160090962196e-310, 2.1933100681738584e-317), normal,
                 4.7567583532985496e+307);
         }

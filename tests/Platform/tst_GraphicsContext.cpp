@@ -96,6 +96,7 @@ private slots:
     void farRadialGradientsLayTheirColour();
     void evenlySpacedGradientColors();
     void gradientStopsSortedAndSharp();
+    void hugeShapesStillDraw_data();
     void hugeShapesStillDraw();
     void continuousRoundedRectEasesIntoEdges();
     void roundedRectRadiusIsClamped();
@@ -831,17 +832,67 @@ void tst_GraphicsContext::gradientStopsSortedAndSharp()
     QCOMPARE(qColorAt(flat, {15, 5}).alpha(), 0);
 }
 
+void tst_GraphicsContext::hugeShapesStillDraw_data()
+{
+    QTest::addColumn<double>("radius");  // device pixels
+    QTest::addColumn<double>("scale");   // device pixels a point, by the context's transform
+    for (double r : {1e5, 1e8, 1e11, 1e20, 1e40, 1e93, 1e120})
+        QTest::addRow("radius %g", r) << r << 1.0;
+    QTest::newRow("radius 1e95 at 1e93 pixels a point") << 1e95 << 1e93;
+    QTest::newRow("radius 8e307 at 1e188 pixels a point") << 8e307 << 1e188;
+}
+
 void tst_GraphicsContext::hugeShapesStillDraw()
 {
-    // A circle far larger than the canvas whose edge crosses it, filled and
-    // stroked with a dash: the part on the canvas is drawn.
-    for (double r : {1e5, 1e8, 1e11}) {
-        const QImage img = renderDrawing(QSize(200, 200), [r](GraphicsContext& c) {
-            c.fill(Path::ellipse(QRectF(100 - r, 100, 2 * r, 2 * r)), Shading::color(Color::white()));
+    // A circle far larger than the canvas whose top edge runs across it at
+    // y = 100: the part on the canvas is drawn, filled or stroked, whatever
+    // the size, mirrored or not, and under a blur whose ink is carried in from
+    // beyond the canvas.
+    QFETCH(double, radius);
+    QFETCH(double, scale);
+    const double r = radius / scale;
+    // The circle's top at y = `top` pixels.
+    const auto circle = [&](double top) { return Path::ellipse(QRectF(100 / scale - r, top / scale, 2 * r, 2 * r)); };
+    const auto check = [](const char* what, const QImage& img, QPointF in, QPointF out) {
+        QVERIFY2(inked(img, in), what);
+        QVERIFY2(!inked(img, out), what);
+    };
+    const QImage filled = renderDrawing(QSize(200, 200), [&](GraphicsContext& c) {
+        c.scaleBy(scale, scale);
+        c.fill(circle(100), Shading::color(Color::white()));
+    });
+    check("filled", filled, {100, 110}, {100, 90});
+    QVERIFY(inked(filled, {5, 195}) && inked(filled, {195, 195}));
+    QVERIFY(!inked(filled, {5, 5}) && !inked(filled, {195, 5}));
+
+    // Drawn at twice the size and upside down: the edge stays at y = 100 and
+    // the inside lies above it.
+    const QImage mirrored = renderDrawing(QSize(200, 200), [&](GraphicsContext& c) {
+        c.translateBy(0, 200);
+        c.scaleBy(2 * scale, -2 * scale);
+        c.fill(Path::ellipse(QRectF(50 / scale - r / 2, 50 / scale, r, r)), Shading::color(Color::white()));
+    });
+    check("mirrored", mirrored, {100, 90}, {100, 110});
+
+    for (double alpha : {1.0, 0.6}) {
+        const QImage stroked = renderDrawing(QSize(200, 200), [&](GraphicsContext& c) {
+            c.scaleBy(scale, scale);
+            c.stroke(circle(100), Shading::color(Color::white().withOpacity(alpha)), StrokeStyle::round(20 / scale));
         });
-        QVERIFY2(inked(img, {100, 110}), qPrintable(QString::number(r)));
-        QVERIFY(!inked(img, {100, 90}));
+        check("stroked", stroked, {100, 100}, {100, 80});
+        QVERIFY(!inked(stroked, {100, 120}) && !inked(stroked, {100, 190}));
+        QVERIFY(qColorAt(stroked, {100, 100}).alpha() > 0.9 * 255 * alpha);
     }
+
+    // A blur of 10 points carries the fill's ink from just past the canvas's
+    // bottom edge onto its last rows: the circle lies 15 points below the canvas.
+    const QImage blurred = renderDrawing(QSize(200, 200), [&](GraphicsContext& c) {
+        c.addFilter(Filter::blur(10));
+        c.scaleBy(scale, scale);
+        c.fill(circle(215), Shading::color(Color::white()));
+    });
+    QVERIFY(qColorAt(blurred, {100, 199}).alpha() > 0);
+    QCOMPARE(qColorAt(blurred, {100, 150}).alpha(), 0);
 }
 
 void tst_GraphicsContext::continuousRoundedRectEasesIntoEdges()
