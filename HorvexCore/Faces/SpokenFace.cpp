@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -114,6 +113,145 @@ const WordImage& wordImage(const WordKey& key, const Text& text, QSizeF box)
     return cache.emplace(key, renderWord(key, text, box)).first->second;
 }
 
+// ---- Laid-out phrases ------------------------------------------------------------
+//
+// Where each word of a phrase goes depends only on the words, the canvas and
+// the colours, yet fitting it measures every word at each trial size. The
+// layouts of this minute and the coming one are kept (per drawing thread, as
+// the word images are), so a running face measures no text between minutes.
+
+struct PhraseKey {
+    int hour;
+    int minute;
+    double width;
+    double height;
+    double scale;
+    QRgb keyColor;
+    QRgb linkColor;
+    PhraseKey at(int h, int m) const
+    {
+        PhraseKey key = *this;
+        key.hour = h;
+        key.minute = m;
+        return key;
+    }
+    friend bool operator<(const PhraseKey& a, const PhraseKey& b)
+    {
+        return std::tie(a.hour, a.minute, a.width, a.height, a.scale, a.keyColor, a.linkColor)
+            < std::tie(b.hour, b.minute, b.width, b.height, b.scale, b.keyColor, b.linkColor);
+    }
+};
+
+struct PlacedWord {
+    WordKey key;
+    Text text;
+    QSizeF box;
+    double pixelX; // the device pixel the word's box starts in
+    double pixelY;
+};
+
+std::vector<PlacedWord> layOutPhrase(GraphicsContext& context, const PhraseKey& phrase, const Color& keyColor,
+                                     const Color& linkColor)
+{
+    const double W = phrase.width;
+    const double H = phrase.height;
+    const double m = std::min(W, H);
+    const double availableWidth = W - 0.12 * m;
+    const double availableHeight = H - 0.12 * m;
+    const QList<SpokenFace::Token> tokens = SpokenFace::timeInWords(phrase.hour, phrase.minute);
+
+    struct Placed {
+        const SpokenFace::Token* token = nullptr;
+        Text text;
+        QSizeF size;
+    };
+    using Line = std::vector<Placed>;
+
+    const auto layOut = [&](double F) {
+        const double gap = 0.32 * F;
+        std::vector<Line> lines;
+        Line current;
+        double lineWidth = 0;
+        for (const SpokenFace::Token& token : tokens) {
+            const Text text = Text(token.text)
+                                  .font(Font::system(F, token.key ? FontWeight::semibold : FontWeight::ultraLight))
+                                  .foregroundColor(token.key ? keyColor : linkColor);
+            Placed placed{&token, text, context.resolve(text).measure(QSizeF(100000, 100000))};
+            const double width = placed.size.width();
+            if (current.empty()) {
+                lineWidth = width;
+            } else if (lineWidth + gap + width <= availableWidth) {
+                lineWidth += gap + width;
+            } else {
+                lines.push_back(std::move(current));
+                current.clear();
+                lineWidth = width;
+            }
+            current.push_back(std::move(placed));
+        }
+        if (!current.empty())
+            lines.push_back(std::move(current));
+        return lines;
+    };
+
+    // A line outgrows the width only when one word alone is wider than it.
+    const auto widestWord = [](const std::vector<Line>& lines) {
+        double widest = 0;
+        for (const Line& line : lines)
+            for (const Placed& placed : line)
+                widest = std::max(widest, placed.size.width());
+        return widest;
+    };
+    double F = std::max(minimumSize, std::min(0.16 * W, 0.18 * H));
+    std::vector<Line> lines = layOut(F);
+    for (int reduction = 0; reduction < maximumReductions; ++reduction) {
+        const double blockHeight = double(lines.size()) * 1.08 * F;
+        // Too tall, or a long number word ("twenty-seven") running off both sides.
+        const bool fits = !(blockHeight > availableHeight) && !(widestWord(lines) > availableWidth);
+        if (fits || !(F > minimumSize))
+            break;
+        F *= 0.92;
+        lines = layOut(F);
+    }
+
+    std::vector<PlacedWord> words;
+    const double scale = phrase.scale;
+    const double gap = 0.32 * F;
+    const double lineHeight = 1.08 * F;
+    const double blockHeight = double(lines.size()) * lineHeight;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const double y = (H - blockHeight) / 2 + lineHeight * (double(i) + 0.5);
+        double total = gap * double(lines[i].size() - 1);
+        for (const Placed& placed : lines[i])
+            total += placed.size.width();
+        double x = (W - total) / 2;
+        for (const Placed& placed : lines[i]) {
+            // The word's box, from (x, y - height / 2), in device pixels.
+            const double left = x * scale;
+            const double top = (y - placed.size.height() / 2) * scale;
+            const double pixelX = std::floor(left), pixelY = std::floor(top);
+            const Color color = placed.token->key ? keyColor : linkColor;
+            words.push_back({WordKey{placed.token->text, placed.token->key, F, color.toQColor().rgba(), scale,
+                                     int(std::lround((left - pixelX) * 4)), int(std::lround((top - pixelY) * 4))},
+                             placed.text, placed.size, pixelX, pixelY});
+            x += placed.size.width() + gap;
+        }
+    }
+    return words;
+}
+
+const std::vector<PlacedWord>& phraseLayout(GraphicsContext& context, const PhraseKey& phrase, const Color& keyColor,
+                                            const Color& linkColor)
+{
+    thread_local std::map<PhraseKey, std::vector<PlacedWord>> layouts;
+    const auto found = layouts.find(phrase);
+    if (found != layouts.end())
+        return found->second;
+    if (layouts.size() >= 4)
+        layouts.clear();
+    return layouts.emplace(phrase, layOutPhrase(context, phrase, keyColor, linkColor)).first->second;
+}
+
 } // namespace
 
 QString SpokenFace::numberWord(int value)
@@ -173,115 +311,24 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
         return;
     const double W = size.width();
     const double H = size.height();
-    const double m = std::min(W, H);
-
-    const double availableWidth = W - 0.12 * m;
-    const double availableHeight = H - 0.12 * m;
-    if (!(availableWidth > 0))
+    // No room for a word between the margins.
+    if (!(W - 0.12 * std::min(W, H) > 0))
         return;
-
-    struct Placed {
-        const Token* token = nullptr;
-        Text text;
-        QSizeF size;
-        double width = 0;
-    };
-    using Line = std::vector<Placed>;
 
     const Color keyColor = env.palette.accent;
     const Color linkColor = env.palette.text.withOpacity(0.74);
-    const double scale = context.pointScale();
-
-    // Sets a phrase and hands each word, with its image's key and the device
-    // pixel its box starts in, to `visit`.
-    const auto placeWords = [&](const QList<Token>& tokens,
-                                const std::function<void(const WordKey&, const Text&, QSizeF, double, double)>& visit) {
-        const auto layOut = [&](double F) {
-            const double gap = 0.32 * F;
-            std::vector<Line> lines;
-            Line current;
-            double lineWidth = 0;
-            for (const Token& token : tokens) {
-                const Text text = Text(token.text)
-                                      .font(Font::system(F, token.key ? FontWeight::semibold : FontWeight::ultraLight))
-                                      .foregroundColor(token.key ? keyColor : linkColor);
-                Placed placed{&token, text, context.resolve(text).measure(QSizeF(100000, 100000)), 0};
-                placed.width = placed.size.width();
-                if (current.empty()) {
-                    lineWidth = placed.width;
-                } else if (lineWidth + gap + placed.width <= availableWidth) {
-                    lineWidth += gap + placed.width;
-                } else {
-                    lines.push_back(std::move(current));
-                    current.clear();
-                    lineWidth = placed.width;
-                }
-                current.push_back(std::move(placed));
-            }
-            if (!current.empty())
-                lines.push_back(std::move(current));
-            return lines;
-        };
-
-        // A line outgrows the width only when one word alone is wider than it.
-        const auto widestWord = [](const std::vector<Line>& lines) {
-            double widest = 0;
-            for (const Line& line : lines)
-                for (const Placed& placed : line)
-                    widest = std::max(widest, placed.width);
-            return widest;
-        };
-        double F = std::max(minimumSize, std::min(0.16 * W, 0.18 * H));
-        std::vector<Line> lines = layOut(F);
-        for (int reduction = 0; reduction < maximumReductions; ++reduction) {
-            const double blockHeight = double(lines.size()) * 1.08 * F;
-            // Too tall, or a long number word ("twenty-seven") running off both sides.
-            const bool fits = !(blockHeight > availableHeight) && !(widestWord(lines) > availableWidth);
-            if (fits || !(F > minimumSize))
-                break;
-            F *= 0.92;
-            lines = layOut(F);
-        }
-
-        const double gap = 0.32 * F;
-        const double lineHeight = 1.08 * F;
-        const double blockHeight = double(lines.size()) * lineHeight;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const double y = (H - blockHeight) / 2 + lineHeight * (double(i) + 0.5);
-            double total = gap * double(lines[i].size() - 1);
-            for (const Placed& placed : lines[i])
-                total += placed.width;
-            double x = (W - total) / 2;
-            for (const Placed& placed : lines[i]) {
-                // The word's box, centred on (x + width / 2, y), in device pixels.
-                const double left = (x + placed.width / 2 - placed.size.width() / 2) * scale;
-                const double top = (y - placed.size.height() / 2) * scale;
-                const double pixelX = std::floor(left), pixelY = std::floor(top);
-                const Color color = placed.token->key ? keyColor : linkColor;
-                const WordKey key{placed.token->text,
-                                  placed.token->key,
-                                  F,
-                                  color.toQColor().rgba(),
-                                  scale,
-                                  int(std::lround((left - pixelX) * 4)),
-                                  int(std::lround((top - pixelY) * 4))};
-                visit(key, placed.text, placed.size, pixelX, pixelY);
-                x += placed.width + gap;
-            }
-        }
-    };
+    const PhraseKey now{0, 0, W, H, context.pointScale(), keyColor.toQColor().rgba(), linkColor.toQColor().rgba()};
 
     const ClockTime time(date, env.useUTC);
     bool allKept = true;
-    placeWords(timeInWords(time.hour, time.minute),
-               [&](const WordKey& key, const Text& text, QSizeF box, double pixelX, double pixelY) {
-                   allKept = allKept && hasWordImage(key);
-                   const WordImage& word = wordImage(key, text, box);
-                   if (!word.image.isNull())
-                       context.draw(word.image,
-                                    RectF((pixelX + word.offset.x()) / scale, (pixelY + word.offset.y()) / scale,
-                                          word.image.width() / scale, word.image.height() / scale));
-               });
+    for (const PlacedWord& placed : phraseLayout(context, now.at(time.hour, time.minute), keyColor, linkColor)) {
+        allKept = allKept && hasWordImage(placed.key);
+        const WordImage& word = wordImage(placed.key, placed.text, placed.box);
+        if (!word.image.isNull())
+            context.draw(word.image, RectF((placed.pixelX + word.offset.x()) / now.scale,
+                                           (placed.pixelY + word.offset.y()) / now.scale,
+                                           word.image.width() / now.scale, word.image.height() / now.scale));
+    }
 
     // A new minute brings new words, or old words in new places, and setting
     // large type is the whole cost of a frame. While the face runs (every
@@ -291,14 +338,13 @@ void SpokenFace::render(GraphicsContext& context, SizeF size, Date date, const F
     // that has just laid the new words down.
     if (allKept && time.second >= 1) {
         const ClockTime coming(date.addingTimeInterval(60), env.useUTC);
-        bool madeOne = false;
-        placeWords(timeInWords(coming.hour, coming.minute),
-                   [&](const WordKey& key, const Text& text, QSizeF box, double, double) {
-                       if (!madeOne && !hasWordImage(key)) {
-                           wordImage(key, text, box);
-                           madeOne = true;
-                       }
-                   });
+        for (const PlacedWord& placed :
+             phraseLayout(context, now.at(coming.hour, coming.minute), keyColor, linkColor)) {
+            if (!hasWordImage(placed.key)) {
+                wordImage(placed.key, placed.text, placed.box);
+                break;
+            }
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Faces/VernierFace.h"
+#include "Faces/StillLayer.h"
 
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
@@ -87,32 +88,6 @@ void paintBodies(GraphicsContext& context, PointF centre, double m, const FacePa
     }
 }
 
-// The bodies of the last canvas per drawing thread.
-const Image& bodiesPicture(double w, double h, double scale, const FacePalette& palette,
-                           const std::function<void(GraphicsContext&)>& paint)
-{
-    struct Picture {
-        Image image;
-        QSizeF size;
-        double scale = 0;
-        FacePalette palette;
-    };
-    thread_local Picture cache;
-    if (cache.image.isNull() || cache.size != QSizeF(w, h) || cache.scale != scale || !(cache.palette == palette)) {
-        QImage pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
-        pixels.fill(Qt::transparent);
-        {
-            GraphicsContext context(pixels, scale);
-            paint(context);
-        }
-        cache.image = Image(std::move(pixels));
-        cache.size = QSizeF(w, h);
-        cache.scale = scale;
-        cache.palette = palette;
-    }
-    return cache.image;
-}
-
 } // namespace
 
 const QList<FacePalette>& VernierFace::webPalettes()
@@ -186,13 +161,9 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
 
     // Bodies: three thick rings in the palette's material. They depend only on
     // the canvas and the palette, so they are kept as one picture between frames.
-    const auto drawBodies = [&](GraphicsContext& target) { paintBodies(target, centre, m, palette); };
-    const double scale = context.pointScale();
-    // No picture for a canvas larger than any screen, however thin: its sides must fit an image.
-    if (w * scale <= 16384 && h * scale <= 16384 && w * scale * h * scale <= 40e6)
-        context.draw(bodiesPicture(w, h, scale, palette, drawBodies), RectF(0, 0, w, h));
-    else
-        drawBodies(context);
+    struct BodiesTag;
+    drawStillLayer<BodiesTag, FacePalette>(context, QSizeF(w, h), palette,
+                                           [&](GraphicsContext& still) { paintBodies(still, centre, m, palette); });
 
     // Seconds and minutes: sixty steps each, turned so that the current one is at the top.
     struct Dial {
