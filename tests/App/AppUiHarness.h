@@ -19,6 +19,11 @@
 
 class AppUiHarness : public QObject {
 public:
+    // How long a test waits for the program to show what it should: generous, as the program
+    // runs under the sanitizers on a machine whose every core may be busy. A wait ends as soon
+    // as its condition holds, so only a failing one lasts this long.
+    static constexpr int uiWaitMs = 15000;
+
     QProcess m_xvfb;
     QString m_display;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -40,7 +45,7 @@ public:
         arguments << QStringLiteral("-nolisten") << QStringLiteral("tcp");
         m_xvfb.start(QStringLiteral("Xvfb"), arguments);
         QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), uiWaitMs);
         m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
         QVERIFY(m_display.size() > 1);
     }
@@ -96,7 +101,7 @@ public:
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
         QVERIFY(m_app->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), uiWaitMs);
     }
 
     struct Run {
@@ -172,7 +177,7 @@ public:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("xdotool"), arguments);
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(p.waitForFinished(uiWaitMs));
         QCOMPARE(p.exitCode(), 0);
     }
     void clickAt(int x, int y)
@@ -183,7 +188,7 @@ public:
     // Clicks the middle of a named widget once the probe shows it.
     void click(const QString& name)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shown(name), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(name), uiWaitMs);
         const QJsonArray r = widgets().value(name).toArray();
         clickAt(r.at(0).toInt() + r.at(2).toInt() / 2, r.at(1).toInt() + r.at(3).toInt() / 2);
     }
@@ -192,7 +197,7 @@ public:
     // Turns the wheel over a named widget until another widget is on screen.
     void scrollUntilShown(const QString& area, const QString& name, bool down = true)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shown(area), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(area), uiWaitMs);
         const QJsonArray r = widgets().value(area).toArray();
         xdotool({QStringLiteral("mousemove"), QString::number(r.at(0).toInt() + r.at(2).toInt() / 2),
                  QString::number(r.at(1).toInt() + r.at(3).toInt() / 2)});
