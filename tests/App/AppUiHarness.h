@@ -194,6 +194,16 @@ public:
     }
     void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
     void type(const QString& text) { xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}); }
+    // Turns the wheel one notch where the pointer is, and waits until the probe shows the page
+    // moved: a busy program may still show the old page, and notches sent on regardless would
+    // carry the sought widget past. A page at the end of its range does not move: a few
+    // seconds without change are taken as that.
+    void wheelOnce(bool down)
+    {
+        const QJsonObject before = widgets();
+        xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")});
+        (void)QTest::qWaitFor([&] { return widgets() != before; }, 3000);
+    }
     // Turns the wheel over a named widget until another widget is on screen.
     void scrollUntilShown(const QString& area, const QString& name, bool down = true)
     {
@@ -201,10 +211,8 @@ public:
         const QJsonArray r = widgets().value(area).toArray();
         xdotool({QStringLiteral("mousemove"), QString::number(r.at(0).toInt() + r.at(2).toInt() / 2),
                  QString::number(r.at(1).toInt() + r.at(3).toInt() / 2)});
-        for (int i = 0; i < 60 && !shown(name); ++i) {
-            xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")});
-            QTest::qWait(120);
-        }
+        for (int i = 0; i < 60 && !shown(name); ++i)
+            wheelOnce(down);
         QVERIFY2(shown(name), qPrintable(name));
         // It has only just come in at the edge: bring it well inside the area.
         for (int i = 0; i < 3; ++i) {
@@ -214,8 +222,7 @@ public:
             const int top = box.at(1).toInt();
             if (item.at(1).toInt() + item.at(3).toInt() < bottom - 10 && item.at(1).toInt() > top + 10)
                 break;
-            xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")});
-            QTest::qWait(200);
+            wheelOnce(down);
         }
     }
 };

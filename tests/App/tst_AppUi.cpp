@@ -75,10 +75,8 @@ class tst_AppUi : public AppUiHarness {
         const QJsonArray form = widgets().value(QStringLiteral("settings-form")).toArray();
         xdotool({QStringLiteral("mousemove"), QString::number(form.at(0).toInt() + form.at(2).toInt() / 2),
                  QString::number(form.at(1).toInt() + form.at(3).toInt() / 2)});
-        for (int i = 0; i < 20 && !widgets().contains(name); ++i) {
-            xdotool({QStringLiteral("click"), QStringLiteral("5")});
-            QTest::qWait(150);
-        }
+        for (int i = 0; i < 20 && !widgets().contains(name); ++i)
+            wheelOnce(true);
         QVERIFY(widgets().contains(name));
     }
 
