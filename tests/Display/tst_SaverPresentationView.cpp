@@ -295,9 +295,11 @@ private slots:
         QCOMPARE(unavailable->accessibleName(), QStringLiteral("Quellor Home unavailable"));
         QCOMPARE(unavailable->accessibleDescription(), QStringLiteral("The portable workspace could not be loaded."));
         QCOMPARE(view.objectName(), QStringLiteral("quellor-mode-quellor-home-morning-desk"));
-        view.drawFrame(Date::now());
+        // One instant for both: the picture drifts with time.
+        const Date now = Date::now();
+        view.drawFrame(now);
         QVERIFY(unavailable->isVisible());
-        QCOMPARE(unavailable->geometry(), view.pictureRect(Date::now()).toAlignedRect());
+        QCOMPARE(unavailable->geometry(), view.pictureRect(now).toAlignedRect());
         // Its words are on the screen: light text in the middle band, none at the edges.
         const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
         int bright = 0, brightAtEdges = 0;
