@@ -226,3 +226,19 @@ public:
         }
     }
 };
+
+// A suite that starts the program afresh for every test, with a configuration folder of its
+// own, all in one X server.
+class FreshProgramEachTest : public AppUiHarness {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startX(); }
+    void init() { freshHome(); }
+    void cleanup()
+    {
+        stopApp();
+        m_home.reset();
+    }
+    void cleanupTestCase() { stopX(); }
+};

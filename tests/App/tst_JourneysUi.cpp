@@ -18,7 +18,7 @@
 
 using namespace horvex;
 
-class tst_JourneysUi : public AppUiHarness {
+class tst_JourneysUi : public FreshProgramEachTest {
     Q_OBJECT
 
     // What the suite holds for Quellor Mode; minutes of -1 while nothing readable is there.
@@ -34,15 +34,6 @@ class tst_JourneysUi : public AppUiHarness {
     }
 
 private slots:
-    void initTestCase() { startX(); }
-    void init() { freshHome(); }
-    void cleanup()
-    {
-        stopApp();
-        m_home.reset();
-    }
-    void cleanupTestCase() { stopX(); }
-
     void journeyReachedFromTheHub_data()
     {
         QTest::addColumn<QString>("route");

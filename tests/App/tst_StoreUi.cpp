@@ -13,19 +13,10 @@
 
 using namespace horvex;
 
-class tst_StoreUi : public AppUiHarness {
+class tst_StoreUi : public FreshProgramEachTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startX(); }
-    void init() { freshHome(); }
-    void cleanup()
-    {
-        stopApp();
-        m_home.reset();
-    }
-    void cleanupTestCase() { stopX(); }
-
     void signalWritesAWaitingChange_data()
     {
         QTest::addColumn<int>("signal");
