@@ -10,8 +10,8 @@
 // The target is 30 frames per second on each screen for a continuous face. A face Quellor Mode
 // cannot show is named as such, not measured.
 //
-// usage: quellor-frames [--seconds S] [--size WxH] [face-id ...]   (default: every continuous
-//        face Quellor Mode may show)
+// usage: quellor-frames [--seconds S] [--size WxH] [--variant id] [face-id ...]   (default: every
+//        continuous face Quellor Mode may show; with a variant, those of them that have it)
 
 #include "BenchFigures.h"
 #include "Catalogs/GeneratedSurfaceCatalog.h"
@@ -79,8 +79,12 @@ int main(int argc, char** argv)
                                      QStringLiteral("S"), QStringLiteral("4"));
     QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Size of each screen."), QStringLiteral("WxH"),
                                   QStringLiteral("3840x2160"));
+    QCommandLineOption variantOption(QStringLiteral("variant"),
+                                     QStringLiteral("Variant id, as chosen in the settings; faces without it are left out."),
+                                     QStringLiteral("id"));
     parser.addOption(secondsOption);
     parser.addOption(sizeOption);
+    parser.addOption(variantOption);
     parser.addPositionalArgument(QStringLiteral("face-id"), QStringLiteral("Faces to run."));
     parser.process(app);
     const double seconds = parser.value(secondsOption).toDouble();
@@ -107,6 +111,19 @@ int main(int argc, char** argv)
             std::printf("%-20s not shown in Quellor Mode\n", qPrintable(id));
             std::fflush(stdout);
             continue;
+        }
+        QString name = id;
+        if (parser.isSet(variantOption)) {
+            const QString variant = parser.value(variantOption);
+            const auto d = FaceRegistry::descriptor(id);
+            if (!d || std::none_of(d->variants.begin(), d->variants.end(),
+                                   [&](const FaceVariant& v) { return v.id == variant; })) {
+                std::printf("%-20s has no variant \"%s\"\n", qPrintable(id), qPrintable(variant));
+                std::fflush(stdout);
+                continue;
+            }
+            settings.faceVariants[id] = variant;
+            name = id + QLatin1Char('/') + variant;
         }
         // Cost of one frame on each screen, alternating as the two timelines do.
         SaverPresentationView a(SaverPresentation::face(id), settings, ScreenData(), QuellorHomeSurface::screensaver);
@@ -150,7 +167,7 @@ int main(int argc, char** argv)
         const double cpu = (cpuSeconds() - cpu0) / elapsed * 100.0;
         a.hide();
         b.hide();
-        std::printf("%-20s %9.2f %9.2f %7.1f %8.2f | %7.1f %7.1f %6.0f\n", qPrintable(id), median,
+        std::printf("%-20s %9.2f %9.2f %7.1f %8.2f | %7.1f %7.1f %6.0f\n", qPrintable(name), median,
                     quantile(costs, 0.9), median / baseline, quantile(paints, 0.5),
                     double(a.framesDrawn() - a0) / elapsed, double(b.framesDrawn() - b0) / elapsed, cpu);
         std::fflush(stdout);

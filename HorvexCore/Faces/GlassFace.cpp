@@ -2,11 +2,15 @@
 
 #include "Faces/StillLayer.h"
 
+#include "Platform/Blur.h"
 #include "Platform/GraphicsContext.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -61,6 +65,12 @@ const GlassFace::GlassTheme& GlassFace::theme(const FaceEnvironment& env)
 
 namespace {
 
+// The blur of the lights' layer, for a canvas whose longer side is M.
+double lightBlur(double M)
+{
+    return 0.06 * M;
+}
+
 // The drop shadow of the disc of radius R.
 Filter discShadow(double R)
 {
@@ -105,6 +115,92 @@ void drawDisc(GraphicsContext& context, PointF c, double R)
     }
 }
 
+// The gradient and the three lights, blurred as one layer, over the area `fill`
+// (the canvas, or more of the gradient's plane).
+void drawLights(GraphicsContext& context, SizeF size, const RectF& fill, const GlassFace::GlassTheme& scene, double t,
+                bool still)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double M = std::max(w, h);
+    context.fill(Path::rect(fill),
+                 Shading::linearGradient(Gradient({scene.g1, scene.g2}), PointF(0.15 * w, 0), PointF(0.85 * w, h)));
+
+    // The lights drift on slow sines of the time, each with its own period.
+    struct Light {
+        Color color;
+        PointF base;
+        double period;
+        PointF swing;
+    };
+    const Light lights[3] = {
+        {scene.blob1, PointF(0.10 * w, 0.06 * h), 26, PointF(0.08 * M, 0.06 * M)},
+        {scene.blob2, PointF(0.92 * w, 0.94 * h), 32, PointF(-0.07 * M, -0.05 * M)},
+        {scene.blob3, PointF(0.55 * w, 0.45 * h), 38, PointF(-0.06 * M, 0.07 * M)},
+    };
+    const double Rb = 0.46 * M;
+    context.drawLayer([&](GraphicsContext& g) {
+        g.addFilter(Filter::blur(lightBlur(M)));
+        g.drawLayer([&](GraphicsContext& pool) {
+            for (const Light& light : lights) {
+                const double k = still ? 0 : std::sin(2 * std::numbers::pi * t / light.period);
+                const PointF at = light.base + k * light.swing;
+                const Gradient glow({Gradient::Stop{light.color.withOpacity(0.55), 0},
+                                     Gradient::Stop{light.color.withOpacity(0), 1}});
+                // The glow is clear beyond 0.65 Rb, so only that much of the circle carries ink.
+                pool.fill(Path::circle(at, 0.65 * Rb), Shading::radialGradient(glow, at, 0, 0.65 * Rb));
+            }
+        });
+    });
+}
+
+// The backdrop behind the disc. Filling every pixel of a large canvas with the
+// gradient and then composing the enlarged blurred lights over it cost most of
+// a frame. Neither holds detail finer than the reduction the blur runs at (the
+// gradient is linear, which bilinear enlargement keeps), so the whole backdrop
+// is drawn at that reduced resolution, where the lights are blurred anyway, and
+// enlarged onto the canvas in one pass. Off the pixel grid the blur would not
+// follow the transform, so the backdrop is then drawn straight.
+void drawBackdrop(GraphicsContext& context, SizeF size, const GlassFace::GlassTheme& scene, double t, bool still)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double scale = context.pointScale();
+    const std::optional<double> grid = context.pixelGridScale();
+    const int f = reductionFor(lightBlur(std::max(w, h)) * scale);
+    const RectF canvas(0, 0, w, h);
+    const std::optional<QRect> pixels = keptPixels(canvas, scale);
+    // A canvas that ends inside a pixel has that pixel part-covered, which an
+    // enlarged picture cannot show.
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (f <= 1 || !grid || std::abs(*grid - scale) > 1e-9 || !pixels || !whole(w * scale) || !whole(h * scale)) {
+        drawLights(context, size, canvas, scene, t, still);
+        return;
+    }
+    // One reduced pixel stands for f by f canvas pixels; the last row and column
+    // may reach past the canvas, where the gradient carries on.
+    const int sw = (pixels->width() + f - 1) / f;
+    const int sh = (pixels->height() + f - 1) / f;
+    QImage small(sw, sh, QImage::Format_ARGB32_Premultiplied);
+    if (small.isNull()) {
+        drawLights(context, size, canvas, scene, t, still);
+        return;
+    }
+    const RectF covered(0, 0, sw * f / scale, sh * f / scale);
+    {
+        GraphicsContext reduced(small, scale / f);
+        drawLights(reduced, size, covered, scene, t, still);
+    }
+    // The gradient leaves no pixel uncovered, so the backdrop is opaque: saying so
+    // lets it be copied onto the canvas rather than blended.
+    small.reinterpretAsFormat(QImage::Format_RGB32);
+    // What reaches past the canvas is cut off, as the straight drawing's fill is.
+    context.drawLayer([&](GraphicsContext& g) {
+        g.clip(Path::rect(canvas));
+        g.draw(Image(std::move(small)), covered);
+    });
+}
+
 } // namespace
 
 void GlassFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
@@ -115,43 +211,13 @@ void GlassFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         return;
 
     const GlassTheme& scene = theme(env);
-    const double M = std::max(w, h);
     const PointF c(w / 2, h / 2);
     const double R = 0.45 * std::min(w, h);
     const double D = 2 * R;
     const double t = date.unixSeconds();
 
-    if (!env.vibrant) {
-        context.fill(Path::rect(RectF(0, 0, w, h)),
-                     Shading::linearGradient(Gradient({scene.g1, scene.g2}), PointF(0.15 * w, 0), PointF(0.85 * w, h)));
-
-        // The lights drift on slow sines of the time, each with its own period.
-        struct Light {
-            Color color;
-            PointF base;
-            double period;
-            PointF swing;
-        };
-        const Light lights[3] = {
-            {scene.blob1, PointF(0.10 * w, 0.06 * h), 26, PointF(0.08 * M, 0.06 * M)},
-            {scene.blob2, PointF(0.92 * w, 0.94 * h), 32, PointF(-0.07 * M, -0.05 * M)},
-            {scene.blob3, PointF(0.55 * w, 0.45 * h), 38, PointF(-0.06 * M, 0.07 * M)},
-        };
-        const double Rb = 0.46 * M;
-        context.drawLayer([&](GraphicsContext& g) {
-            g.addFilter(Filter::blur(0.06 * M));
-            g.drawLayer([&](GraphicsContext& pool) {
-                for (const Light& light : lights) {
-                    const double k = env.reducedMotion ? 0 : std::sin(2 * std::numbers::pi * t / light.period);
-                    const PointF at = light.base + k * light.swing;
-                    const Gradient glow({Gradient::Stop{light.color.withOpacity(0.55), 0},
-                                         Gradient::Stop{light.color.withOpacity(0), 1}});
-                    // The glow is clear beyond 0.65 Rb, so only that much of the circle carries ink.
-                    pool.fill(Path::circle(at, 0.65 * Rb), Shading::radialGradient(glow, at, 0, 0.65 * Rb));
-                }
-            });
-        });
-    }
+    if (!env.vibrant)
+        drawBackdrop(context, size, scene, t, env.reducedMotion);
 
     // The frosted disc and its numerals hold still over the drifting lights:
     // one picture per canvas, as large as the disc and as far as its shadow reaches.

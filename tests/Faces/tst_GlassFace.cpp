@@ -292,6 +292,45 @@ private slots:
         QVERIFY(render(size, d, local) != reference);
     }
 
+    // On the pixel grid the backdrop is made at the blur's reduced resolution and
+    // enlarged; off it, it is drawn straight. Both ways show the same picture to
+    // within rounding, wherever the lights have drifted.
+    void reducedBackdropMatchesTheDirectOne_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("paletteID");
+        QTest::addColumn<QString>("instant");
+        QTest::newRow("wide") << QSize(1200, 600) << 1.0 << "aurora" << "2024-06-21T10:10:40.25Z";
+        QTest::newRow("wide, lights elsewhere") << QSize(1200, 600) << 1.0 << "aurora" << "2024-06-21T10:10:53.8Z";
+        QTest::newRow("tall, double scale") << QSize(300, 560) << 2.0 << "lagoon" << "2024-06-21T22:47:05.5Z";
+        QTest::newRow("fractional scale") << QSize(320, 248) << 1.25 << "mono" << "2024-06-21T03:00:17.1Z";
+    }
+    void reducedBackdropMatchesTheDirectOne()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QString, paletteID);
+        QFETCH(QString, instant);
+        FaceEnvironment env = environment(paletteID);
+        env.reducedMotion = false;
+        const Date date = *Date::fromISO8601(instant);
+        const QImage reduced = test::renderFace(GlassFace(), size, date, env, std::nullopt, scale);
+        const QImage direct = test::renderFaceOffGrid(GlassFace(), size, date, env, std::nullopt, scale);
+        QCOMPARE(reduced.size(), direct.size());
+        QVERIFY(reduced != direct);  // the two ways really were taken
+        // Every pixel is opaque, to the last row and column.
+        for (const QPoint p : {QPoint(0, 0), QPoint(reduced.width() - 1, reduced.height() - 1),
+                               QPoint(reduced.width() - 1, 0), QPoint(0, reduced.height() - 1)})
+            QCOMPARE(reduced.pixelColor(p).alpha(), 255);
+        // Rounding moves pixels by a level or two; a backdrop shifted by a reduced
+        // pixel, blurred by another amount or short of the canvas's edge would
+        // move many by far more.
+        const test::ImageDifference diff = test::imageDifference(reduced, direct, 5, 12);
+        QVERIFY2(diff.mean < 1, qPrintable(QStringLiteral("mean %1").arg(diff.mean)));
+        QVERIFY2(diff.beyondNear == 0, qPrintable(QStringLiteral("apart %1").arg(diff.beyondNear)));
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
