@@ -492,7 +492,8 @@ bool PreviewCanvas::render()
                     return;
                 guard->m_drawing = false;
                 guard->m_image = image;
-                guard->m_stamp = stamp;
+                guard->m_stamp = guard->m_outdatedOnArrival ? -1 : stamp;
+                guard->m_outdatedOnArrival = false;
                 guard->m_drawnSize = drawnSize;
                 guard->update();
                 if (clock)
@@ -520,7 +521,11 @@ void PreviewCanvas::stopAnimating()
     if (!m_animation)
         return;
     m_animation->stop();
-    if (isOnScreen())
+    // A moving frame on its way would otherwise stay as the standing picture: it lands out of
+    // date, and the clock draws the canvas again.
+    if (m_drawing)
+        m_outdatedOnArrival = true;
+    else if (isOnScreen())
         render();
 }
 

@@ -198,6 +198,9 @@ private:
     qint64 m_stamp = -1;
     QSize m_drawnSize;
     bool m_drawing = false;
+    // A moving frame was still being drawn when the animation stopped: the picture it brings is
+    // out of date on arrival, so the standing one is drawn after it.
+    bool m_outdatedOnArrival = false;
     QTimer* m_animation = nullptr;
 };
 

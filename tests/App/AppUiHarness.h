@@ -19,6 +19,11 @@
 
 class AppUiHarness : public QObject {
 public:
+    // How long a test waits for the program to show what it should: generous, as the program
+    // runs under the sanitizers on a machine whose every core may be busy. A wait ends as soon
+    // as its condition holds, so only a failing one lasts this long.
+    static constexpr int uiWaitMs = 15000;
+
     QProcess m_xvfb;
     QString m_display;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -40,7 +45,7 @@ public:
         arguments << QStringLiteral("-nolisten") << QStringLiteral("tcp");
         m_xvfb.start(QStringLiteral("Xvfb"), arguments);
         QVERIFY(m_xvfb.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), uiWaitMs);
         m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
         QVERIFY(m_display.size() > 1);
     }
@@ -96,7 +101,7 @@ public:
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
         QVERIFY(m_app->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), uiWaitMs);
     }
 
     struct Run {
@@ -172,7 +177,7 @@ public:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("xdotool"), arguments);
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(p.waitForFinished(uiWaitMs));
         QCOMPARE(p.exitCode(), 0);
     }
     void clickAt(int x, int y)
@@ -183,23 +188,31 @@ public:
     // Clicks the middle of a named widget once the probe shows it.
     void click(const QString& name)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shown(name), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(name), uiWaitMs);
         const QJsonArray r = widgets().value(name).toArray();
         clickAt(r.at(0).toInt() + r.at(2).toInt() / 2, r.at(1).toInt() + r.at(3).toInt() / 2);
     }
     void key(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
     void type(const QString& text) { xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}); }
+    // Turns the wheel one notch where the pointer is, and waits until the probe shows the page
+    // moved: a busy program may still show the old page, and notches sent on regardless would
+    // carry the sought widget past. A page at the end of its range does not move: a few
+    // seconds without change are taken as that.
+    void wheelOnce(bool down)
+    {
+        const QJsonObject before = widgets();
+        xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")});
+        (void)QTest::qWaitFor([&] { return widgets() != before; }, 3000);
+    }
     // Turns the wheel over a named widget until another widget is on screen.
     void scrollUntilShown(const QString& area, const QString& name, bool down = true)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shown(area), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(area), uiWaitMs);
         const QJsonArray r = widgets().value(area).toArray();
         xdotool({QStringLiteral("mousemove"), QString::number(r.at(0).toInt() + r.at(2).toInt() / 2),
                  QString::number(r.at(1).toInt() + r.at(3).toInt() / 2)});
-        for (int i = 0; i < 60 && !shown(name); ++i) {
-            xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")});
-            QTest::qWait(120);
-        }
+        for (int i = 0; i < 60 && !shown(name); ++i)
+            wheelOnce(down);
         QVERIFY2(shown(name), qPrintable(name));
         // It has only just come in at the edge: bring it well inside the area.
         for (int i = 0; i < 3; ++i) {
@@ -209,8 +222,23 @@ public:
             const int top = box.at(1).toInt();
             if (item.at(1).toInt() + item.at(3).toInt() < bottom - 10 && item.at(1).toInt() > top + 10)
                 break;
-            xdotool({QStringLiteral("click"), down ? QStringLiteral("5") : QStringLiteral("4")});
-            QTest::qWait(200);
+            wheelOnce(down);
         }
     }
+};
+
+// A suite that starts the program afresh for every test, with a configuration folder of its
+// own, all in one X server.
+class FreshProgramEachTest : public AppUiHarness {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startX(); }
+    void init() { freshHome(); }
+    void cleanup()
+    {
+        stopApp();
+        m_home.reset();
+    }
+    void cleanupTestCase() { stopX(); }
 };

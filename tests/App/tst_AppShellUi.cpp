@@ -26,7 +26,7 @@ class tst_AppShellUi : public AppUiHarness {
     // Without a window manager a window gets the keyboard when clicked: an empty spot of the hub.
     void focusWindow()
     {
-        QTRY_VERIFY(window().value(QStringLiteral("visible")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(window().value(QStringLiteral("visible")).toBool(), uiWaitMs);
         clickAt(120, 700);
         QTest::qWait(200);
     }
@@ -34,10 +34,10 @@ class tst_AppShellUi : public AppUiHarness {
     void openSettingsAndRun(const QString& command)
     {
         click(QStringLiteral("control-center-settings"));
-        QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
         scrollUntilShown(QStringLiteral("settings-form"), command);
         click(command);
-        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
     }
 
 private slots:
@@ -102,31 +102,31 @@ private slots:
     void fullScreenComesAndGoes()
     {
         launch();
-        QTRY_VERIFY(window().value(QStringLiteral("visible")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(window().value(QStringLiteral("visible")).toBool(), uiWaitMs);
         const QJsonArray normal = geometry();
         QVERIFY(normal != wholeScreen());
 
         // The settings sheet's command enters, and the same command leaves.
         openSettingsAndRun(QStringLiteral("settings-full-screen"));
-        QTRY_VERIFY(fullScreen());
-        QTRY_COMPARE(geometry(), wholeScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), wholeScreen(), uiWaitMs);
         openSettingsAndRun(QStringLiteral("settings-full-screen"));
-        QTRY_VERIFY(!fullScreen());
-        QTRY_COMPARE(geometry(), normal);
+        QTRY_VERIFY_WITH_TIMEOUT(!fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), normal, uiWaitMs);
 
         // F11 toggles; Escape leaves.
         focusWindow();
         key(QStringLiteral("F11"));
-        QTRY_VERIFY(fullScreen());
-        QTRY_COMPARE(geometry(), wholeScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), wholeScreen(), uiWaitMs);
         key(QStringLiteral("Escape"));
-        QTRY_VERIFY(!fullScreen());
-        QTRY_COMPARE(geometry(), normal);
+        QTRY_VERIFY_WITH_TIMEOUT(!fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), normal, uiWaitMs);
         key(QStringLiteral("F11"));
-        QTRY_VERIFY(fullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreen(), uiWaitMs);
         key(QStringLiteral("F11"));
-        QTRY_VERIFY(!fullScreen());
-        QTRY_COMPARE(geometry(), normal);
+        QTRY_VERIFY_WITH_TIMEOUT(!fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), normal, uiWaitMs);
         // Outside full screen Escape belongs to the content: the window stays as it is.
         key(QStringLiteral("Escape"));
         QTest::qWait(300);
@@ -138,7 +138,7 @@ private slots:
         launch();
         focusWindow();
         key(QStringLiteral("ctrl+q"));
-        QVERIFY(m_app->waitForFinished(5000));
+        QVERIFY(m_app->waitForFinished(uiWaitMs));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
     }
@@ -151,41 +151,41 @@ private slots:
         key(QStringLiteral("alt+h"));
         QTest::qWait(300);
         key(QStringLiteral("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("about-dialog")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("about-dialog")), uiWaitMs);
         QVERIFY(text(QStringLiteral("qt_msgbox_label")).contains(QStringLiteral("Version 0.1")));
         key(QStringLiteral("Escape"));
-        QTRY_VERIFY(!shown(QStringLiteral("about-dialog")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("about-dialog")), uiWaitMs);
         QVERIFY(m_app->state() == QProcess::Running);
     }
 
     void displayAtStartAndBack()
     {
         launch({QStringLiteral("--display")});
-        QTRY_VERIFY_WITH_TIMEOUT(!passiveDisplay().isEmpty(), 5000);
-        QTRY_COMPARE(geometry(), wholeScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!passiveDisplay().isEmpty(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), wholeScreen(), uiWaitMs);
         QVERIFY(fullScreen());
         QVERIFY(!shown(QStringLiteral("menu-bar")));
         key(QStringLiteral("Escape"));
-        QTRY_VERIFY(passiveDisplay().isEmpty());
-        QTRY_VERIFY(!fullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(passiveDisplay().isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fullScreen(), uiWaitMs);
         // The window the program opens by itself, with its menu bar.
-        QTRY_COMPARE(geometry().at(2).toInt(), 1100);
-        QTRY_COMPARE(geometry().at(3).toInt(), 760);
-        QTRY_VERIFY(shown(QStringLiteral("menu-bar")));
+        QTRY_COMPARE_WITH_TIMEOUT(geometry().at(2).toInt(), 1100, uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry().at(3).toInt(), 760, uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("menu-bar")), uiWaitMs);
         QVERIFY(m_app->state() == QProcess::Running);
     }
 
     void displayHandsOverAndFollowsTheSyncedFolder()
     {
         launch();
-        QTRY_VERIFY(window().value(QStringLiteral("visible")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(window().value(QStringLiteral("visible")).toBool(), uiWaitMs);
         const QJsonArray normal = geometry();
 
         // A second start with --display hands the request over and ends.
         QCOMPARE(runApp({QStringLiteral("--display")}).exitCode, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!passiveDisplay().isEmpty(), 5000);
-        QTRY_VERIFY(fullScreen());
-        QTRY_COMPARE(geometry(), wholeScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(!passiveDisplay().isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), wholeScreen(), uiWaitMs);
         QVERIFY(!shown(QStringLiteral("menu-bar")));
         const QString before = passiveDisplay();
 
@@ -203,16 +203,16 @@ private slots:
             other.save(c);
         }
         qputenv("XDG_CONFIG_HOME", ours);
-        QTRY_VERIFY_WITH_TIMEOUT(passiveDisplay() != before, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(passiveDisplay() != before, uiWaitMs);
         QVERIFY(passiveDisplay().startsWith(QStringLiteral("dashboard-")));
         QVERIFY(fullScreen());
 
         // Escape leaves and gives the window back as it was.
         key(QStringLiteral("Escape"));
-        QTRY_VERIFY(passiveDisplay().isEmpty());
-        QTRY_VERIFY(!fullScreen());
-        QTRY_COMPARE(geometry(), normal);
-        QTRY_VERIFY(shown(QStringLiteral("menu-bar")));
+        QTRY_VERIFY_WITH_TIMEOUT(passiveDisplay().isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), normal, uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("menu-bar")), uiWaitMs);
     }
 };
 

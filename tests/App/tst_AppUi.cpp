@@ -64,21 +64,19 @@ class tst_AppUi : public AppUiHarness {
     // Clicks a named widget near its left end (where a check box has its box and label).
     void clickLeading(const QString& name)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(shown(name), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(name), uiWaitMs);
         const QJsonArray r = widgets().value(name).toArray();
         clickAt(r.at(0).toInt() + 10, r.at(1).toInt() + r.at(3).toInt() / 2);
     }
     // Scrolls the settings form until a control is on screen.
     void scrollFormTo(const QString& name)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(QStringLiteral("settings-form")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(QStringLiteral("settings-form")), uiWaitMs);
         const QJsonArray form = widgets().value(QStringLiteral("settings-form")).toArray();
         xdotool({QStringLiteral("mousemove"), QString::number(form.at(0).toInt() + form.at(2).toInt() / 2),
                  QString::number(form.at(1).toInt() + form.at(3).toInt() / 2)});
-        for (int i = 0; i < 20 && !widgets().contains(name); ++i) {
-            xdotool({QStringLiteral("click"), QStringLiteral("5")});
-            QTest::qWait(150);
-        }
+        for (int i = 0; i < 20 && !widgets().contains(name); ++i)
+            wheelOnce(true);
         QVERIFY(widgets().contains(name));
     }
 
@@ -87,7 +85,7 @@ class tst_AppUi : public AppUiHarness {
 
     void waitForFace(const QString& id)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), id, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), id, uiWaitMs);
     }
 
 private slots:
@@ -124,13 +122,13 @@ private slots:
     {
         launch();
         click(QStringLiteral("control-center-gallery"));
-        QTRY_VERIFY(widgets().contains(QStringLiteral("face-grid")));
+        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(QStringLiteral("face-grid")), uiWaitMs);
         const QString first = HorvexSettings().selectedFaceID;
         click(QStringLiteral("grid-tile-") + first);
         waitForFace(first);
         QCOMPARE(stored().selectedFaceID, first);
         // The display stays awake while the face is on screen.
-        QTRY_COMPARE(m_screenSaver.inhibits, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screenSaver.inhibits, 1, uiWaitMs);
         QVERIFY(m_screenSaver.active != 0);
         QCOMPARE(m_screenSaver.lastReason, QStringLiteral("Rarirad Erud clock on screen"));
 
@@ -147,17 +145,17 @@ private slots:
         const QString next = section.at((at + 1) % section.size());
         key(QStringLiteral("Up"));
         waitForFace(next);
-        QTRY_COMPARE(stored().selectedFaceID, next);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().selectedFaceID, next, uiWaitMs);
         xdotool({QStringLiteral("click"), QStringLiteral("4")}); // wheel up: the previous face
         waitForFace(first);
-        QTRY_COMPARE(stored().selectedFaceID, first);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().selectedFaceID, first, uiWaitMs);
         xdotool({QStringLiteral("click"), QStringLiteral("5")});
         waitForFace(next);
-        QTRY_COMPARE(stored().selectedFaceID, next);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().selectedFaceID, next, uiWaitMs);
 
         key(QStringLiteral("Escape"));
-        QTRY_COMPARE(stateText("presentation"), QStringLiteral("none"));
-        QTRY_COMPARE(m_screenSaver.releases, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), QStringLiteral("none"), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screenSaver.releases, 1, uiWaitMs);
         QCOMPARE(m_screenSaver.active, 0u);
         QCOMPARE(stored().selectedFaceID, next);
     }
@@ -167,42 +165,42 @@ private slots:
         launch();
         const int reloadsBefore = m_timelineReloads;
         click(QStringLiteral("control-center-settings"));
-        QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
         const bool twelve = stored().twelveHour;
         clickLeading(QStringLiteral("settings-twelve-hour"));
-        QTRY_COMPARE(stored().twelveHour, !twelve);
-        QTRY_VERIFY(m_timelineReloads > reloadsBefore);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().twelveHour, !twelve, uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_timelineReloads > reloadsBefore, uiWaitMs);
         click(QStringLiteral("settings-done"));
-        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
 
         click(QStringLiteral("control-center-settings"));
-        QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
         scrollFormTo(QStringLiteral("settings-burn-in"));
         clickLeading(QStringLiteral("settings-burn-in"));
         const bool burnIn = !HorvexSettings().burnInShift;
-        QTRY_COMPARE(stored().burnInShift, burnIn);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().burnInShift, burnIn, uiWaitMs);
         key(QStringLiteral("Escape"));
-        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
         QCOMPARE(stored().burnInShift, burnIn);
 
         click(QStringLiteral("control-center-settings"));
-        QTRY_VERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
         QProcess search;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
         search.setProcessEnvironment(env);
         search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                  QStringLiteral("--name"), QStringLiteral("^Settings$")});
-        QVERIFY(search.waitForFinished(5000));
+        QVERIFY(search.waitForFinished(uiWaitMs));
         const QByteArray window = search.readAllStandardOutput().trimmed().split('\n').last();
         QVERIFY(!window.isEmpty());
         QProcess close;
         close.setProcessEnvironment(env);
         close.start(QStringLiteral("python3"), {QStringLiteral(HORVEX_APP_TEST_DIR "/wm-close.py"),
                                                 QString::fromLatin1(window)});
-        QVERIFY(close.waitForFinished(5000));
+        QVERIFY(close.waitForFinished(uiWaitMs));
         QCOMPARE(close.exitCode(), 0);
-        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
         QCOMPARE(stored().twelveHour, !twelve);
     }
 
@@ -212,20 +210,20 @@ private slots:
         click(QStringLiteral("control-center-settings"));
         scrollFormTo(QStringLiteral("settings-choose-city"));
         click(QStringLiteral("settings-choose-city"));
-        QTRY_VERIFY(state().value(QStringLiteral("cityPicker")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("cityPicker")).toBool(), uiWaitMs);
         click(QStringLiteral("city-picker-search"));
         xdotool({QStringLiteral("type"), QStringLiteral("Paris")});
         QTest::qWait(300);
-        QTRY_VERIFY(widgets().contains(QStringLiteral("city-picker-list")));
+        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(QStringLiteral("city-picker-list")), uiWaitMs);
         const QJsonArray list = widgets().value(QStringLiteral("city-picker-list")).toArray();
         clickAt(list.at(0).toInt() + 60, list.at(1).toInt() + 20); // the first row
-        QTRY_VERIFY(!state().value(QStringLiteral("cityPicker")).toBool());
-        QTRY_VERIFY(stored().location.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("cityPicker")).toBool(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(stored().location.has_value(), uiWaitMs);
         QCOMPARE(stored().location->label, QStringLiteral("Paris"));
         QCOMPARE(stored().locationMode, LocationMode::manual);
         QVERIFY(state().value(QStringLiteral("settingsSheet")).toBool()); // back on the form
         click(QStringLiteral("settings-done"));
-        QTRY_VERIFY(!state().value(QStringLiteral("settingsSheet")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
     }
 
     void deepLinksReachTheRunningInstance()
@@ -235,21 +233,21 @@ private slots:
         launch();
         QCOMPARE(secondStart(QStringLiteral("rariraderud://face/") + b), 0);
         waitForFace(b);
-        QTRY_COMPARE(stored().selectedFaceID, b);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().selectedFaceID, b, uiWaitMs);
 
         // A change made in the host with a tap (its theme or style) survives the next link.
-        QTRY_VERIFY(widgets().contains(QStringLiteral("face-canvas")));
+        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(QStringLiteral("face-canvas")), uiWaitMs);
         const HorvexSettings beforeTap = stored();
         const QJsonArray canvas = widgets().value(QStringLiteral("face-canvas")).toArray();
         clickAt(canvas.at(0).toInt() + canvas.at(2).toInt() / 2, canvas.at(1).toInt() + canvas.at(3).toInt() / 2);
         const auto tapCommandExists = FaceRegistry::descriptor(b)->themeBehavior != FaceThemeBehavior::fixed ||
                                       !FaceRegistry::descriptor(b)->variants.isEmpty();
         if (tapCommandExists)
-            QTRY_VERIFY(stored() != beforeTap);
+            QTRY_VERIFY_WITH_TIMEOUT(stored() != beforeTap, uiWaitMs);
         const HorvexSettings changed = stored();
         QCOMPARE(secondStart(QStringLiteral("rariraderud://face/") + a + QStringLiteral("?source=widgetJourney")), 0);
         waitForFace(a);
-        QTRY_COMPARE(stored().selectedFaceID, a);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().selectedFaceID, a, uiWaitMs);
         const HorvexSettings after = stored();
         QCOMPARE(after.paletteID, changed.paletteID);
         QCOMPARE(after.facePalettes, changed.facePalettes);

@@ -18,7 +18,7 @@
 
 using namespace horvex;
 
-class tst_JourneysUi : public AppUiHarness {
+class tst_JourneysUi : public FreshProgramEachTest {
     Q_OBJECT
 
     // What the suite holds for Quellor Mode; minutes of -1 while nothing readable is there.
@@ -34,15 +34,6 @@ class tst_JourneysUi : public AppUiHarness {
     }
 
 private slots:
-    void initTestCase() { startX(); }
-    void init() { freshHome(); }
-    void cleanup()
-    {
-        stopApp();
-        m_home.reset();
-    }
-    void cleanupTestCase() { stopX(); }
-
     void journeyReachedFromTheHub_data()
     {
         QTest::addColumn<QString>("route");
@@ -59,7 +50,7 @@ private slots:
         QFETCH(QString, page);
         launch();
         click(QStringLiteral("control-center-hub-") + route);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(page), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(page), uiWaitMs);
         QCOMPARE(stateText("route"), route);
         QVERIFY(!shown(QStringLiteral("control-center-hub")));
         QVERIFY(!shown(QStringLiteral("control-center-page-notice")));
@@ -73,32 +64,32 @@ private slots:
         QVERIFY(!first.first().name.contains(QStringLiteral("moon"), Qt::CaseInsensitive));
         launch();
         click(QStringLiteral("control-center-hub-clocks"));
-        QTRY_VERIFY(shown(QStringLiteral("clock-catalog-") + top));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("clock-catalog-") + top), uiWaitMs);
         click(QStringLiteral("clocks-search"));
         type(QStringLiteral("MOON"));
-        QTRY_VERIFY(shown(QStringLiteral("clock-catalog-moon-track")));
-        QTRY_VERIFY(!shown(QStringLiteral("clock-catalog-") + top));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("clock-catalog-moon-track")), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("clock-catalog-") + top), uiWaitMs);
         key(QStringLiteral("ctrl+a"));
         key(QStringLiteral("BackSpace"));
-        QTRY_VERIFY(shown(QStringLiteral("clock-catalog-") + top));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("clock-catalog-") + top), uiWaitMs);
 
         // A face opened from a search: the host pages through its whole group, and closing
         // it comes back to the page with the search as it was.
         type(QStringLiteral("moon track"));
         // The grid is rebuilt as the search settles after the last keystroke; on a busy machine
         // the card can be replaced under a click, so click again until something opens.
-        QTRY_VERIFY(!shown(QStringLiteral("clock-catalog-") + top));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("clock-catalog-") + top), uiWaitMs);
         for (int attempt = 0; attempt < 4; ++attempt) {
             click(QStringLiteral("clock-catalog-moon-track"));
             if (QTest::qWaitFor([&] { return stateText("presentation") != QLatin1String("none"); }, 2000))
                 break;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), QStringLiteral("moon-track"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), QStringLiteral("moon-track"), uiWaitMs);
         QCOMPARE(stored().selectedFaceID, QStringLiteral("moon-track"));
         key(QStringLiteral("Escape"));
-        QTRY_COMPARE(stateText("presentation"), QStringLiteral("none"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), QStringLiteral("none"), uiWaitMs);
         QCOMPARE(stateText("route"), QStringLiteral("clocks"));
-        QTRY_COMPARE(text(QStringLiteral("clocks-search")), QStringLiteral("moon track"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("clocks-search")), QStringLiteral("moon track"), uiWaitMs);
         QVERIFY(shown(QStringLiteral("clock-catalog-moon-track")));
     }
 
@@ -106,7 +97,7 @@ private slots:
     {
         launch();
         click(QStringLiteral("control-center-hub-widgets"));
-        QTRY_VERIFY(shown(QStringLiteral("widgets-journey")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("widgets-journey")), uiWaitMs);
         const HorvexSettings before = stored();
         click(QStringLiteral("widget-size-picker-1"));
         const WidgetCollection medium = *WidgetCatalog::collection(QStringLiteral("standard"));
@@ -120,13 +111,13 @@ private slots:
         const QString card = QStringLiteral("widget-clock-") + medium.id + QLatin1Char('-') + pick;
         scrollUntilShown(QStringLiteral("widgets-journey"), card);
         click(card);
-        QTRY_COMPARE(stored().widgetDefaultFaceIDs.value(QStringLiteral("StandardWidget")), pick);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().widgetDefaultFaceIDs.value(QStringLiteral("StandardWidget")), pick, uiWaitMs);
         HorvexSettings expected = before;
         expected.widgetDefaultFaceIDs.insert(QStringLiteral("StandardWidget"), pick);
         QCOMPARE(stored().widgetDefaultFaceIDs, expected.widgetDefaultFaceIDs);
         QCOMPARE(stored().utilityDefaultIDs, before.utilityDefaultIDs);
-        QTRY_COMPARE(text(QStringLiteral("widget-default-status-") + pick), QStringLiteral("New-widget default"));
-        QTRY_COMPARE(text(card), QStringLiteral(" [disabled]"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-default-status-") + pick), QStringLiteral("New-widget default"), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(card), QStringLiteral(" [disabled]"), uiWaitMs);
     }
 
     void desktopPlacementBringsTheInstrumentForward()
@@ -138,7 +129,7 @@ private slots:
         const QString button = QStringLiteral("information-placement-") + d->id + QStringLiteral("-widgets");
         scrollUntilShown(QStringLiteral("information-center"), button);
         click(button);
-        QTRY_VERIFY(shown(QStringLiteral("widgets-journey")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("widgets-journey")), uiWaitMs);
         QCOMPARE(stateText("route"), QStringLiteral("widgets"));
         // Medium is the first size that lists it, and it comes first there.
         scrollUntilShown(QStringLiteral("widgets-journey"),
@@ -156,19 +147,19 @@ private slots:
         const QString card = QStringLiteral("clock-catalog-") + face;
         launch();
         click(QStringLiteral("control-center-hub-clocks"));
-        QTRY_VERIFY(shown(QStringLiteral("clocks-catalog")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("clocks-catalog")), uiWaitMs);
         scrollUntilShown(QStringLiteral("clocks-catalog"), card);
         QTest::qWait(300);
         const QJsonArray before = widgets().value(card).toArray();
         QVERIFY(!shown(QStringLiteral("clocks-search"))); // scrolled past the search
         click(card);
-        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), face, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), face, uiWaitMs);
         QVERIFY(!shown(QStringLiteral("clocks-catalog")));
         key(QStringLiteral("Escape"));
-        QTRY_COMPARE(stateText("presentation"), QStringLiteral("none"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), QStringLiteral("none"), uiWaitMs);
         // The same page, the same card at the same place.
         QCOMPARE(stateText("route"), QStringLiteral("clocks"));
-        QTRY_VERIFY(shown(card));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(card), uiWaitMs);
         QCOMPARE(widgets().value(card).toArray(), before);
     }
 
@@ -178,12 +169,12 @@ private slots:
             QStringLiteral("clock-catalog-") + ClockGrouping::descriptors(ClockGrouping::groups().first()).first().id;
         launch();
         click(QStringLiteral("control-center-hub-clocks"));
-        QTRY_VERIFY(shown(first));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(first), uiWaitMs);
         click(first);
-        QTRY_VERIFY_WITH_TIMEOUT(stateText("presentation") == QLatin1String("clock"), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(stateText("presentation") == QLatin1String("clock"), uiWaitMs);
         key(QStringLiteral("Escape"));
-        QTRY_COMPARE(stateText("presentation"), QStringLiteral("none"));
-        QTRY_VERIFY(shown(QStringLiteral("clocks-search")));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), QStringLiteral("none"), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("clocks-search")), uiWaitMs);
         QVERIFY(shown(QStringLiteral("clock-group-filter")));
         QVERIFY(!shown(QStringLiteral("clock-group-pinned")));
     }
@@ -198,7 +189,7 @@ private slots:
         // An instrument no board shows and no widget offers has no button at all.
         QVERIFY(!widgets().contains(QStringLiteral("information-placement-ComplimentWidget-displays")));
         click(button);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("display-journey")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("display-journey")), uiWaitMs);
         QCOMPARE(stateText("route"), QStringLiteral("displays"));
     }
 
@@ -223,14 +214,14 @@ private slots:
             m_extraEnvironment.insert(QStringLiteral("UITEST_OPEN"), QStringLiteral("1"));
         launch();
         if (expected.startsWith(QLatin1String("dashboard-display-"))) {
-            QTRY_VERIFY_WITH_TIMEOUT(shown(expected), 8000);
+            QTRY_VERIFY_WITH_TIMEOUT(shown(expected), uiWaitMs);
             QVERIFY(shown(QStringLiteral("dashboard-back")));
             QCOMPARE(stateText("presentation"), QStringLiteral("none")); // no face under it
             click(QStringLiteral("dashboard-back"));
-            QTRY_VERIFY(shown(QStringLiteral("control-center-hub")));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-hub")), uiWaitMs);
         } else {
             QTest::qWait(500);
-            QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), expected, 8000);
+            QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), expected, uiWaitMs);
             for (const QString& name : widgets().keys())
                 QVERIFY2(!name.startsWith(QLatin1String("dashboard-display-")), qPrintable(name));
         }
@@ -256,7 +247,7 @@ private slots:
     {
         launch();
         click(QStringLiteral("control-center-hub-widgets"));
-        QTRY_VERIFY(shown(QStringLiteral("widgets-journey")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("widgets-journey")), uiWaitMs);
         const QString add = QStringLiteral("widget-add-clock");
         scrollUntilShown(QStringLiteral("widgets-journey"), add);
         QCOMPARE(text(add), QStringLiteral("Add to Desktop"));
@@ -268,9 +259,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-add-status-clock")),
                                   QStringLiteral("Started the widget host with a new Compact Clock widget, near the "
                                                  "top-left corner."),
-                                  8000);
+                                  uiWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("com.tarnwick.horvex.Widgets")),
-                                 10000);
+                                 uiWaitMs);
         const uint hostPid = bus.interface()->servicePid(QStringLiteral("com.tarnwick.horvex.Widgets")).value();
         QVERIFY(hostPid > 0);
         const QString placements = m_home->path() + QStringLiteral("/config/rarirad-erud/widgets.json");
@@ -282,7 +273,7 @@ private slots:
                     out << w.toObject().value(QStringLiteral("kind")).toString();
             return out;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(kinds(), QStringList{QStringLiteral("CompactWidget")}, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(kinds(), QStringList{QStringLiteral("CompactWidget")}, uiWaitMs);
 
         // The running host takes the next one over the bus; an instrument of the size this time.
         const QString addUtility = QStringLiteral("widget-add-utility");
@@ -291,13 +282,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-add-status-utility")),
                                   QStringLiteral("Added a Compact Utility widget to the desktop, near the top-left "
                                                  "corner."),
-                                  8000);
+                                  uiWaitMs);
         QCOMPARE(kinds(), (QStringList{QStringLiteral("CompactWidget"), QStringLiteral("CompactUtilityWidget")}));
         QCOMPARE(bus.interface()->servicePid(QStringLiteral("com.tarnwick.horvex.Widgets")).value(), hostPid);
         // The host this test caused to start ends with it.
         QVERIFY(::kill(pid_t(hostPid), SIGTERM) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(QStringLiteral("com.tarnwick.horvex.Widgets")),
-                                 5000);
+                                 uiWaitMs);
     }
 
     void displayJourneyUseIdleAndSave()
@@ -306,7 +297,7 @@ private slots:
         m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_CLOUD_DIR"), cloud.path());
         launch();
         click(QStringLiteral("control-center-hub-displays"));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("display-journey")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("display-journey")), uiWaitMs);
         QTest::qWait(300);
         // Opening the journey stores nothing.
         QVERIFY(storedData(QuellorModeConfiguration::storageKey()).isEmpty());
@@ -318,32 +309,32 @@ private slots:
         QTest::qWait(300);
         key(QStringLiteral("End"));
         key(QStringLiteral("Return"));
-        QTRY_COMPARE(storedQuellorMode()
+        QTRY_COMPARE_WITH_TIMEOUT(storedQuellorMode()
                          .automaticStartMinutes,
-                     60);
-        QTRY_COMPARE(text(QStringLiteral("quellor-mode-idle-picker")), QStringLiteral("1 hour"));
+                     60, uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("quellor-mode-idle-picker")), QStringLiteral("1 hour"), uiWaitMs);
 
         // Use in Quellor Mode: the stored presentation changes, the minutes stay.
         const QString choose = QStringLiteral("display-choose-quellor-braun");
         scrollUntilShown(QStringLiteral("display-journey"), choose);
         click(choose);
-        QTRY_COMPARE(storedQuellorMode().presentation,
-                     SaverPresentation::face(QStringLiteral("braun")));
+        QTRY_COMPARE_WITH_TIMEOUT(storedQuellorMode().presentation,
+                     SaverPresentation::face(QStringLiteral("braun")), uiWaitMs);
         QCOMPARE(storedQuellorMode()
                      .automaticStartMinutes,
                  60);
-        QTRY_COMPARE(text(choose), QStringLiteral("Selected [disabled]"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(choose), QStringLiteral("Selected [disabled]"), uiWaitMs);
         QVERIFY(storedData(DisplayConfigurationSyncController::storageKey()).isEmpty());
 
         // Save for the TV: this computer's store and the synced folder hold it.
         const QString save = QStringLiteral("display-save-quellor-braun");
         click(save);
-        QTRY_VERIFY(!storedData(DisplayConfigurationSyncController::storageKey()).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!storedData(DisplayConfigurationSyncController::storageKey()).isEmpty(), uiWaitMs);
         const DisplayConfiguration saved =
             DisplayConfiguration::decode(storedData(DisplayConfigurationSyncController::storageKey()));
         QCOMPARE(saved.presetID, QStringLiteral("now"));
         QCOMPARE(saved.tiles, QList<DashboardTileContent>{DashboardTileContent::clock(QStringLiteral("braun"))});
-        QTRY_COMPARE(text(save), QStringLiteral("Saved for TV [disabled]"));
+        QTRY_COMPARE_WITH_TIMEOUT(text(save), QStringLiteral("Saved for TV [disabled]"), uiWaitMs);
         scrollUntilShown(QStringLiteral("display-journey"), QStringLiteral("display-save-status"));
         QVERIFY(text(QStringLiteral("display-save-status")).startsWith(message(DisplaySyncStatus::savedToICloud)));
         QVERIFY(!QDir(cloud.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
@@ -358,9 +349,9 @@ private slots:
         other.m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_CLOUD_DIR"), cloud.path());
         other.launch();
         other.click(QStringLiteral("control-center-hub-displays"));
-        QTRY_VERIFY_WITH_TIMEOUT(other.shown(QStringLiteral("display-journey")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(other.shown(QStringLiteral("display-journey")), uiWaitMs);
         other.scrollUntilShown(QStringLiteral("display-journey"), save);
-        QTRY_COMPARE_WITH_TIMEOUT(other.text(save), QStringLiteral("Saved for TV [disabled]"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(other.text(save), QStringLiteral("Saved for TV [disabled]"), uiWaitMs);
         QVERIFY(DisplayConfiguration::decode(other.storedData(DisplayConfigurationSyncController::storageKey())).tiles ==
                 saved.tiles);
         other.stopApp();

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <cmath>
 
@@ -348,12 +349,18 @@ private slots:
     void stopBeforeArmingNeverArmsTheNextRun()
     {
         auto c = make();
+        QElapsedTimer sinceFirstStart;
+        sinceFirstStart.start();
         c->start(SaverPresentation::fallback(), true);
         c->stop(false);
         c->start(SaverPresentation::fallback(), true);
         QVERIFY(!c->inputArmed());
         QTest::qWait(5);
-        QVERIFY(!c->inputArmed());
+        // Still unarmed a moment on, as long as that moment (read after the look) comes before
+        // either run's arming delay could have passed: a stalled machine may be past it.
+        const bool armedSoon = c->inputArmed();
+        if (sinceFirstStart.elapsed() < 15)
+            QVERIFY(!armedSoon);
         arm(*c);
     }
 
@@ -551,7 +558,8 @@ private slots:
         QTest::keyRelease(&window, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
         QTest::keyRelease(&window, Qt::Key_Alt, Qt::ControlModifier);
         QTest::keyRelease(&window, Qt::Key_Control, Qt::NoModifier);
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isActive(), 15000);
+        QTest::qWait(50); // no new run follows
         QVERIFY(!c->isActive());
         QCOMPARE(active.size(), 1);
         QCOMPARE(w.log.count(QStringLiteral("hide cursor")), 1);

@@ -172,8 +172,8 @@ class tst_QuellorModeUi : public AppUiHarness {
                  QStringLiteral("1")});
         QTest::qWait(200);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+a")});
-        QTRY_VERIFY_WITH_TIMEOUT(running(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 2, uiWaitMs);
     }
 
     QuellorModeConfiguration storedConfiguration() const
@@ -196,7 +196,7 @@ private slots:
         // Two screens of different sizes.
         startX(QStringList{QStringLiteral("1280x800x24"), QStringLiteral("1024x768x24")});
         launch();
-        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("quellor")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("quellor")), uiWaitMs);
         QCOMPARE(quellor().value(QStringLiteral("screens")).toArray().size(), 2);
     }
 
@@ -221,19 +221,19 @@ private slots:
         }
         QCOMPARE(covered, (QSet<int>{0, 1}));
         // The windows may take a moment to reach the screen after the program lists them.
-        QTRY_COMPARE_WITH_TIMEOUT(screenShowsTheClock(0, QSize(1280, 800)), QString(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(screenShowsTheClock(1, QSize(1024, 768)), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screenShowsTheClock(0, QSize(1280, 800)), QString(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screenShowsTheClock(1, QSize(1024, 768)), QString(), uiWaitMs);
         QCOMPARE(cursor(), QStringLiteral("blank"));
         // A manual start keeps the display awake (the settings ask for it by default).
-        QTRY_COMPARE(m_screenSaver.inhibits, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screenSaver.inhibits, 1, uiWaitMs);
         QCOMPARE(storedConfiguration().presentation, SaverPresentation::fallback());
 
         // Any key ends it at once, armed or not.
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
-        QTRY_COMPARE(windows().size(), 0);
-        QTRY_COMPARE(cursor(), QStringLiteral("visible"));
-        QTRY_COMPARE(m_screenSaver.releases, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 0, uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(cursor(), QStringLiteral("visible"), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_screenSaver.releases, 1, uiWaitMs);
         QCOMPARE(m_screenSaver.active, 0u);
         QVERIFY(!quellor().value(QStringLiteral("cursorOverridden")).toBool());
         // The window underneath did not get the key: the control center is still there.
@@ -244,22 +244,22 @@ private slots:
     void aTwentyPointMoveEndsAnArmedRun()
     {
         startWithTheShortcut();
-        QTRY_VERIFY_WITH_TIMEOUT(quellor().value(QStringLiteral("armed")).toBool(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(quellor().value(QStringLiteral("armed")).toBool(), uiWaitMs);
         // A few points of jitter are not a move.
         xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("3"), QStringLiteral("2")});
         QTest::qWait(400);
         QVERIFY(running());
         QCOMPARE(cursor(), QStringLiteral("blank"));
         xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("20"), QStringLiteral("0")});
-        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
-        QTRY_COMPARE(windows().size(), 0);
-        QTRY_COMPARE(cursor(), QStringLiteral("visible"));
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 0, uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(cursor(), QStringLiteral("visible"), uiWaitMs);
     }
 
     void aModifierAloneLeavesTheRunAndTheShortcutEndsIt()
     {
         startWithTheShortcut();
-        QTRY_VERIFY_WITH_TIMEOUT(quellor().value(QStringLiteral("armed")).toBool(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(quellor().value(QStringLiteral("armed")).toBool(), uiWaitMs);
         for (const char* modifier : {"shift", "ctrl", "alt", "super"}) {
             xdotool({QStringLiteral("keydown"), QString::fromLatin1(modifier)});
             xdotool({QStringLiteral("keyup"), QString::fromLatin1(modifier)});
@@ -270,11 +270,11 @@ private slots:
 
         // The start shortcut during a run ends it, and starts nothing new.
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+a")});
-        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
         QTest::qWait(800);
         QVERIFY(!running());
         QCOMPARE(windows().size(), 0);
-        QTRY_COMPARE(cursor(), QStringLiteral("visible"));
+        QTRY_COMPARE_WITH_TIMEOUT(cursor(), QStringLiteral("visible"), uiWaitMs);
     }
 
     void theSessionIdleTimeStartsIt()
@@ -283,12 +283,12 @@ private slots:
                     .save(HorvexSettings::sharedDefaults()));
         const int inhibitsBefore = m_screenSaver.inhibits;
         m_screenSaver.idleMilliseconds = 299 * 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= 2, 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= 2, 20000);
         QVERIFY(!running());
 
         m_screenSaver.idleMilliseconds = 301 * 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(running(), 6000);
-        QTRY_COMPARE(windows().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 2, uiWaitMs);
         for (const auto& value : windows())
             QCOMPARE(value.toObject().value(QStringLiteral("content")).toString(),
                      QStringLiteral("quellor-mode-face-lorenz"));
@@ -299,9 +299,9 @@ private slots:
         // The person is back: the key ends the run, and a fresh idle count starts nothing.
         m_screenSaver.idleMilliseconds = 0;
         xdotool({QStringLiteral("key"), QStringLiteral("space")});
-        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
         const int queries = m_screenSaver.idleQueries;
-        QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= queries + 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= queries + 1, uiWaitMs);
         QVERIFY(!running());
         QCOMPARE(cursor(), QStringLiteral("visible"));
     }
@@ -320,23 +320,23 @@ private slots:
         QVERIFY(QuellorModeConfiguration(SaverPresentation::face(QStringLiteral("lorenz")), 5, 1)
                     .save(HorvexSettings::sharedDefaults()));
         m_screenSaver.idleMilliseconds = 301 * 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(running(), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 20000);
 
         screenSaverActive(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
-        QTRY_COMPARE(windows().size(), 0);
-        QTRY_COMPARE(cursor(), QStringLiteral("visible"));
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 0, uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(cursor(), QStringLiteral("visible"), uiWaitMs);
         // Still idle, but the screens are dark: no new run over two idle checks.
         QTest::qWait(4500);
         QVERIFY(!running());
 
         screenSaverActive(false);
-        QTRY_VERIFY_WITH_TIMEOUT(running(), 6000);
-        QTRY_COMPARE(windows().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 2, uiWaitMs);
 
         m_screenSaver.idleMilliseconds = 0;
         xdotool({QStringLiteral("key"), QStringLiteral("space")});
-        QTRY_VERIFY_WITH_TIMEOUT(!running(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
     }
 };
 

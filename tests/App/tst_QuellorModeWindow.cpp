@@ -4,6 +4,7 @@
 #include "QuellorModeSystem.h"
 #include "QuellorModeWindow.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -63,6 +64,8 @@ private slots:
         QFETCH(bool, reduceMotion);
         int exits = 0;
         auto window = make(reduceMotion, &exits);
+        QElapsedTimer sincePresented;
+        sincePresented.start();
         window->present();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(window->hintVisible());
@@ -70,17 +73,24 @@ private slots:
         QVERIFY(window->hint()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(window->hint()->accessibleName().isEmpty());
 
-        QTest::qWait(QuellorModeWindow::hintDurationMs - 400);
-        QVERIFY(window->hintVisible());
-        QCOMPARE(window->hint()->opacity(), 1.0);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->hintVisible(), 1500);
+        // Whole until shortly before its time. The time of each look is read after the look, so a
+        // busy machine only makes fewer looks, never a look taken later than it counts.
+        for (;;) {
+            const bool visible = window->hintVisible();
+            const qreal opacity = window->hint()->opacity();
+            if (sincePresented.elapsed() >= QuellorModeWindow::hintDurationMs - 400)
+                break;
+            QVERIFY(visible);
+            QCOMPARE(opacity, 1.0);
+            QTest::qWait(50);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window->hintVisible(), 20000);
         if (reduceMotion) {
             QCOMPARE(window->hint()->opacity(), 0.0);
         } else {
-            // Fading: part way, then gone after the fade.
-            QTest::qWait(QuellorModeWindow::hintFadeMs / 3);
-            QVERIFY(window->hint()->opacity() < 1.0);
-            QTRY_COMPARE_WITH_TIMEOUT(window->hint()->opacity(), 0.0, 2000);
+            // Fading, then gone after the fade.
+            QTRY_VERIFY_WITH_TIMEOUT(window->hint()->opacity() < 1.0, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(window->hint()->opacity(), 0.0, 20000);
         }
         QCOMPARE(exits, 0);
     }

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(!second.listen());
         QVERIFY2(second.errorString().isEmpty(), qPrintable(second.errorString()));
         QVERIFY(SingleInstance::sendToRunningInstance(faceLink));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, uiWaitMs);
         QCOMPARE(received.at(0).at(0).toString(), faceLink);
     }
 
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(S_ISSOCK(info.st_mode));
         QCOMPARE(info.st_uid, ::geteuid());
         QVERIFY(SingleInstance::sendToRunningInstance(faceLink));
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, uiWaitMs);
         QCOMPARE(received.at(0).at(0).toString(), faceLink);
         QCOMPARE(foreignConnections.size(), 0);
     }
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(app.waitForStarted());
 
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Rarirad Erud"))).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Rarirad Erud"))).isEmpty(), uiWaitMs);
         QCOMPARE(app.state(), QProcess::Running);
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         key(QStringLiteral("Escape"));

@@ -13,19 +13,10 @@
 
 using namespace horvex;
 
-class tst_StoreUi : public AppUiHarness {
+class tst_StoreUi : public FreshProgramEachTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { startX(); }
-    void init() { freshHome(); }
-    void cleanup()
-    {
-        stopApp();
-        m_home.reset();
-    }
-    void cleanupTestCase() { stopX(); }
-
     void signalWritesAWaitingChange_data()
     {
         QTest::addColumn<int>("signal");
@@ -39,17 +30,17 @@ private slots:
         // The face opened from the gallery, as a person does: the arrow keys page through its section.
         launch();
         click(QStringLiteral("control-center-gallery"));
-        QTRY_VERIFY(widgets().contains(QStringLiteral("face-grid")));
+        QTRY_VERIFY_WITH_TIMEOUT(widgets().contains(QStringLiteral("face-grid")), uiWaitMs);
         const QString first = HorvexSettings().selectedFaceID;
         click(QStringLiteral("grid-tile-") + first);
-        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), first, 8000);
-        QTRY_COMPARE(stored().selectedFaceID, first);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), first, uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(stored().selectedFaceID, first, uiWaitMs);
 
         // Another process holds the settings lock while the user pages to the next face.
         QLockFile holder(suitePath() + QStringLiteral(".lock"));
         QVERIFY(holder.tryLock(0));
         key(QStringLiteral("Up"));
-        QTRY_VERIFY_WITH_TIMEOUT(stateText("faceID") != first, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(stateText("faceID") != first, uiWaitMs);
         const QString next = stateText("faceID");
         QTest::qWait(300);
         QCOMPARE(stored().selectedFaceID, first); // still waiting in the program
@@ -74,7 +65,7 @@ private slots:
             f.write(damaged);
         }
         launch();
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-file-notice-text")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-file-notice-text")), uiWaitMs);
         const QString kept = suitePath() + QStringLiteral(".corrupt");
         QVERIFY2(text(QStringLiteral("settings-file-notice-text")).contains(kept),
                  qPrintable(text(QStringLiteral("settings-file-notice-text"))));
@@ -83,12 +74,12 @@ private slots:
         QCOMPARE(aside.readAll(), damaged);
 
         click(QStringLiteral("settings-file-notice-dismiss"));
-        QTRY_VERIFY(!shown(QStringLiteral("settings-file-notice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("settings-file-notice")), uiWaitMs);
         stopApp();
 
         // The next start finds nothing wrong and says nothing.
         launch();
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-settings")), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-settings")), uiWaitMs);
         QVERIFY(!shown(QStringLiteral("settings-file-notice")));
     }
 };

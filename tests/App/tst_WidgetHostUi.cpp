@@ -142,8 +142,8 @@ class tst_WidgetHostUi : public AppUiHarness {
         m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_host->start(QStringLiteral(HORVEX_WIDGETS_PATH), {});
         QVERIFY(m_host->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Compact Clock")).isEmpty(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Standard Utility")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Compact Clock")).isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Standard Utility")).isEmpty(), uiWaitMs);
     }
     void stopHost()
     {
@@ -227,7 +227,7 @@ private slots:
     {
         launchHost();
         const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
-        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, 8000));
+        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, uiWaitMs));
 
         // The app stores another theme for the widget's face; until it announces
         // the change, nothing moves.
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(near(pixel(corner), FacePalette::bio().background.toQColor()));
 
         QVERIFY(WidgetCenter::reloadAllTimelines());
-        QVERIFY(waitUntil([&] { return near(pixel(corner), other->background.toQColor()); }, 8000));
+        QVERIFY(waitUntil([&] { return near(pixel(corner), other->background.toQColor()); }, uiWaitMs));
     }
 
     void aClickOpensTheAppOnTheWidgetsFace()
@@ -255,13 +255,13 @@ private slots:
         const QPoint clock = compactRect.center();
         xdotool({QStringLiteral("mousemove"), QString::number(clock.x()), QString::number(clock.y()),
                  QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("binary"), 10000);
-        QTRY_COMPARE(HorvexSettings::load(HorvexSettings::sharedDefaults()).selectedFaceID, QStringLiteral("binary"));
+        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("binary"), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(HorvexSettings::load(HorvexSettings::sharedDefaults()).selectedFaceID, QStringLiteral("binary"), uiWaitMs);
 
         const QPoint moon = utilityRect.center();
         xdotool({QStringLiteral("mousemove"), QString::number(moon.x()), QString::number(moon.y()),
                  QStringLiteral("click"), QStringLiteral("1")});
-        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("moon-track"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("moon-track"), uiWaitMs);
     }
 
     void aThemeChangedInTheAppReachesTheWidget()
@@ -269,7 +269,7 @@ private slots:
         launch();
         launchHost();
         const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
-        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, 8000));
+        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, uiWaitMs));
 
         // Open the widget's face in the app and tap it: the app steps its theme,
         // stores the settings and announces the reload.
@@ -280,7 +280,7 @@ private slots:
         QVERIFY(second.waitForFinished(10000));
         code = second.exitCode();
         QCOMPARE(code, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("binary"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("binary"), uiWaitMs);
         const QList<FacePalette> palettes = FaceRegistry::descriptor(QStringLiteral("binary"))->customPalettes;
         auto expected = [&]() -> std::optional<QColor> {
             const HorvexSettings stored = HorvexSettings::load(HorvexSettings::sharedDefaults());
@@ -297,12 +297,12 @@ private slots:
             const auto before = expected();
             xdotool({QStringLiteral("mousemove"), QString::number(canvas.center().x()),
                      QString::number(canvas.center().y()), QStringLiteral("click"), QStringLiteral("1")});
-            QTRY_VERIFY(expected() != before);
+            QTRY_VERIFY_WITH_TIMEOUT(expected() != before, uiWaitMs);
             if (!near(*expected(), FacePalette::bio().background.toQColor(), 12))
                 break;
         }
         QVERIFY(expected() && !near(*expected(), FacePalette::bio().background.toQColor(), 12));
-        QVERIFY(waitUntil([&] { return near(pixel(corner), *expected()); }, 8000));
+        QVERIFY(waitUntil([&] { return near(pixel(corner), *expected()); }, uiWaitMs));
     }
 
     void aDraggedWidgetStaysWhereItWasPut()
@@ -318,7 +318,7 @@ private slots:
         }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         const QRect moved = compactRect.translated(-100, 300);
-        QTRY_COMPARE(geometryOf(windowNamed(QStringLiteral("Compact Clock"))), moved);
+        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(windowNamed(QStringLiteral("Compact Clock"))), moved, uiWaitMs);
         auto storedPosition = [this] {
             QFile f(placementsPath());
             f.open(QIODevice::ReadOnly);
@@ -326,12 +326,12 @@ private slots:
                 QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().at(0).toObject();
             return QPoint(first.value("x").toInt(), first.value("y").toInt());
         };
-        QTRY_COMPARE(storedPosition(), moved.topLeft());
+        QTRY_COMPARE_WITH_TIMEOUT(storedPosition(), moved.topLeft(), uiWaitMs);
         // No link was opened by the drag.
         QVERIFY(!QFile::exists(probePath()));
 
         stopHost();
-        QTRY_VERIFY(windowNamed(QStringLiteral("Compact Clock")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Compact Clock")).isEmpty(), uiWaitMs);
         launchHost();
         QCOMPARE(geometryOf(windowNamed(QStringLiteral("Compact Clock"))), moved);
         QCOMPARE(geometryOf(windowNamed(QStringLiteral("Standard Utility"))), utilityRect);
@@ -356,7 +356,7 @@ private slots:
                 if (id != widget)
                     dialog = id;
             return !dialog.isEmpty();
-        }, 8000));
+        }, uiWaitMs));
         // The face list has the focus: the next face, then OK.
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
         xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Down")});
@@ -370,7 +370,7 @@ private slots:
                 .value("configuration").toObject().value("face").toString();
         };
         // "binary" is the first compact face; the next one is the Classic face.
-        QTRY_COMPARE_WITH_TIMEOUT(storedFace(), QStringLiteral("braun"), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedFace(), QStringLiteral("braun"), uiWaitMs);
         stopHost();
         launchHost();
         QCOMPARE(storedFace(), QStringLiteral("braun"));
@@ -385,12 +385,12 @@ private slots:
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 0);
         // The running host placed the new widget and wrote it down.
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), 8000);
-        QTRY_VERIFY([this] {
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT([this] {
             QFile f(placementsPath());
             return f.open(QIODevice::ReadOnly) &&
                    QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().size() == 3;
-        }());
+        }(), uiWaitMs);
         QCOMPARE(m_host->state(), QProcess::Running);
     }
 
@@ -406,7 +406,7 @@ private slots:
         second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
         QVERIFY2(second.waitForFinished(10000), "the second start stayed on as a host of its own");
         QCOMPARE(second.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), uiWaitMs);
         const QStringList clocks = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                                     QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
                                        .split(u'\n', Qt::SkipEmptyParts);
@@ -428,11 +428,11 @@ private slots:
         m_host->setProcessEnvironment(appEnvironment());
         m_host->start(QStringLiteral(HORVEX_WIDGETS_PATH), {});
         QVERIFY(m_host->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Rarirad Erud Widgets")).isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Rarirad Erud Widgets")).isEmpty(), uiWaitMs);
         const QString aside = placementsPath() + QStringLiteral(".corrupt");
         QVERIFY(QFileInfo::exists(aside));
         QString said;
-        QTRY_VERIFY((said += QString::fromUtf8(m_host->readAllStandardError())).contains(aside));
+        QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromUtf8(m_host->readAllStandardError())).contains(aside), uiWaitMs);
         QVERIFY(windowNamed(QStringLiteral("Compact Clock")).isEmpty());
     }
 };

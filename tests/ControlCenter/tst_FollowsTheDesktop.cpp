@@ -15,8 +15,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace horvex;
 
@@ -145,8 +150,15 @@ private slots:
         QVERIFY(view.environment().reducedMotion);
     }
 
+    void afterDarkPreviewsStandStillUnderReduceMotion_data()
+    {
+        QTest::addColumn<bool>("frameOnItsWay");
+        QTest::newRow("between frames") << false;
+        QTest::newRow("a moving frame still being drawn") << true;
+    }
     void afterDarkPreviewsStandStillUnderReduceMotion()
     {
+        QFETCH(bool, frameOnItsWay);
         DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
         view.resize(1100, 900);
         view.show();
@@ -159,10 +171,23 @@ private slots:
         QVERIFY(preview);
         QVERIFY(preview->isAnimating());
 
+        // With every preview thread held, the next moving frame waits, asked for but not drawn,
+        // until the setting has changed.
+        const auto hold = std::make_shared<QSemaphore>();
+        const int threads = PreviewClock::pool().maxThreadCount();
+        auto release = qScopeGuard([&] { hold->release(threads); });
+        if (frameOnItsWay) {
+            QTRY_VERIFY_WITH_TIMEOUT(!preview->isDrawing(), 20000);
+            for (int i = 0; i < threads; ++i)
+                PreviewClock::pool().start([hold] { hold->acquire(); });
+            QTRY_VERIFY_WITH_TIMEOUT(preview->isDrawing(), 20000);
+        }
         setReduceMotion(true);
         QTRY_VERIFY(!preview->isAnimating());
+        release.dismiss();
+        hold->release(threads);
         // Still means still: two pictures a while apart are the same.
-        QTRY_VERIFY(!preview->image().isNull() && !preview->isDrawing());
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->image().isNull() && !preview->isDrawing() && preview->isCurrent(), 20000);
         const QImage first = preview->image();
         QTest::qWait(300);
         preview->render();

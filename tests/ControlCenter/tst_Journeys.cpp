@@ -314,18 +314,25 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         settle(600);
-        int made = 0, total = 0;
-        for (const QString& g : view.shownGroupIDs()) {
-            made += view.grid(g)->madeCount();
+        const auto madeCards = [&view] {
+            int made = 0;
+            for (const QString& g : view.shownGroupIDs())
+                made += view.grid(g)->madeCount();
+            return made;
+        };
+        int total = 0;
+        for (const QString& g : view.shownGroupIDs())
             total += view.grid(g)->count();
-        }
-        QVERIFY2(made > 0 && made < total / 2, qPrintable(QStringLiteral("%1 of %2").arg(made).arg(total)));
+        // The cards in view are made as the layout settles, which a busy machine may take longer for.
+        QTRY_VERIFY_WITH_TIMEOUT(madeCards() > 0, 15000);
+        const int made = madeCards();
+        QVERIFY2(made < total / 2, qPrintable(QStringLiteral("%1 of %2").arg(made).arg(total)));
 
         // A card in view has its face drawn, on the card's own proportions.
         const QString firstGroup = view.shownGroupIDs().first();
         auto* card = qobject_cast<ClockCatalogCard*>(view.grid(firstGroup)->item(0));
         QVERIFY(card);
-        QTRY_VERIFY(!card->preview()->image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!card->preview()->image().isNull(), 15000);
         const QImage picture = card->preview()->image();
         QVERIFY(distinctColours(picture) > 8);
         const double aspect = ClockCatalogCard::previewAspect(card->descriptor().id);
@@ -336,9 +343,9 @@ private slots:
         settle(600);
         const QString lastGroup = view.shownGroupIDs().last();
         LazyGrid* last = view.grid(lastGroup);
+        QTRY_VERIFY_WITH_TIMEOUT(last->item(last->count() - 1), 15000);
         QWidget* lastCard = last->item(last->count() - 1);
-        QVERIFY(lastCard);
-        QTRY_VERIFY(!static_cast<ClockCatalogCard*>(lastCard)->preview()->image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!static_cast<ClockCatalogCard*>(lastCard)->preview()->image().isNull(), 15000);
     }
 
     // ---- Instruments ------------------------------------------------------------------------------
@@ -563,9 +570,10 @@ private slots:
         QTest::mouseClick(journey.findChild<SegmentedControl*>(QStringLiteral("widget-size-picker"))->segment(1),
                           Qt::LeftButton);
         settle(300);
+        QTRY_VERIFY_WITH_TIMEOUT(journey.clockGrid()->item(0), 15000);
         auto* card = qobject_cast<WidgetDefaultCard*>(journey.clockGrid()->item(0));
         QVERIFY(card);
-        QTRY_VERIFY(!card->preview()->image().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!card->preview()->image().isNull(), 15000);
         const QImage image = card->preview()->image();
         QVERIFY(std::abs(double(image.width()) / image.height() - 329.0 / 155.0) < 0.05);
         QVERIFY(distinctColours(image) > 4);

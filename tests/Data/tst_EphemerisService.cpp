@@ -630,6 +630,7 @@ private slots:
         m_server->route(tidePath, 200, test::serviceFixture("noaa_coops_predictions_hilo_gmt_metric_mllw_seattle_9447130.json"));
         const Date before = Date::now();
         auto future = EphemerisService::fetchTide(40.7128, -74.006);
+        const Date after = Date::now();
         QVERIFY(test::waitFor(future));
         const auto tide = takeResult(future);
         QVERIFY(tide);
@@ -641,8 +642,10 @@ private slots:
         const QDateTime begin = QDateTime::fromString(query.queryItemValue("begin_date", QUrl::FullyDecoded) + " +0000",
                                                       "yyyyMMdd HH:mm t");
         QVERIFY(begin.isValid());
+        // Read against the clock before and after the request was made, however long that took.
         const double offset = Date::fromQDateTime(begin).timeIntervalSince(before);
-        QVERIFY2(offset > -10800 - 61 && offset <= -10800 + 1, qPrintable(QString::number(offset)));
+        QVERIFY2(offset > -10800 - 61 && offset <= -10800 + 1 + after.timeIntervalSince(before),
+                 qPrintable(QString::number(offset)));
 
         // Denver has no station within 250 km: no tide, no request.
         m_server->clearRequests();

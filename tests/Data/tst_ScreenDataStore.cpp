@@ -534,14 +534,15 @@ private slots:
     void storeGoneMidPass()
     {
         serveAllGood();
-        m_server->route(forecastPath, FakeHttpServer::Response{200, forecastBody(15), 200, false});
+        // The answer comes a second after the question is in: the store is gone well before.
+        m_server->route(forecastPath, FakeHttpServer::Response{200, forecastBody(15), 1000, false});
         SettingsBox box;
         auto store = makeStore(box);
         QFuture<void> run = store->refresh();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->hits(forecastPath) == 1, 15000);
         store.reset();
-        QVERIFY(test::waitFor(run, 5000));
-        QTest::qWait(300); // the answer arrives for a store that is no more
+        QVERIFY(test::waitFor(run, 20000));
+        QTest::qWait(1500); // the answer arrives for a store that is no more
         QVERIFY(!sharedSuite().contains(ScreenDataCache::key()));
     }
 };

@@ -363,7 +363,7 @@ private slots:
 
         // The timeline: the next second's frame shows the next date.
         now = now.addingTimeInterval(60);
-        QTRY_COMPARE_WITH_TIMEOUT(view.frameDate(), now, 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(view.frameDate(), now, 15000);
         // What is shown is the board of that date.
         const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QImage expected(shown.size(), QImage::Format_ARGB32_Premultiplied);

@@ -23,8 +23,8 @@ namespace {
 using Status = DisplaySyncStatus;
 const QString key = DisplayConfigurationSyncController::storageKey();
 // The folder has gone quiet and been read well within this; the rest is room
-// for a loaded machine to schedule two processes.
-constexpr int adoptionTimeoutMs = CloudKeyValueStore::settleDelayMs + 2500;
+// for a loaded machine to schedule two sanitized processes.
+constexpr int adoptionTimeoutMs = CloudKeyValueStore::settleDelayMs + 15000;
 
 struct Report {
     QString kind;

@@ -43,11 +43,18 @@ struct ClickCounter : QObject {
 class tst_SaverPresentationView : public QObject {
     Q_OBJECT
 
-    static quint64 framesIn(const SaverPresentationView& view, int ms)
+    // Empty when a view draws no more often than once a second over a wait: one frame per turn
+    // of the second the wait really spanned (a busy machine may stretch it over several), and at
+    // least the two a short wait allows (the turn in it, and one a change asked for at once).
+    static QString tooManyFramesOver(const SaverPresentationView& view, int ms)
     {
+        const Date from = Date::now();
         const quint64 before = view.framesDrawn();
         QTest::qWait(ms);
-        return view.framesDrawn() - before;
+        const quint64 frames = view.framesDrawn() - before;
+        const qint64 allowed = std::max<qint64>(2, test::secondTurnsBetween(from, Date::now()) + 1);
+        return qint64(frames) <= allowed ? QString()
+                                         : QStringLiteral("%1 frames over a wait that allows %2").arg(frames).arg(allowed);
     }
 
 private slots:
@@ -118,13 +125,15 @@ private slots:
         view.setReduceMotion(true);
         QVERIFY(!view.usesContinuousTimeline());
         QVERIFY(view.environment().reducedMotion);
-        QVERIFY(framesIn(view, 700) <= 2);
+        const QString reduced = tooManyFramesOver(view, 700);
+        QVERIFY2(reduced.isEmpty(), qPrintable(reduced));
 
         view.setReduceMotion(false);
         view.setThermallyConstrained(true);
         QVERIFY(!view.usesContinuousTimeline());
         QVERIFY(view.environment().reducedMotion);
-        QVERIFY(framesIn(view, 700) <= 2);
+        const QString hot = tooManyFramesOver(view, 700);
+        QVERIFY2(hot.isEmpty(), qPrintable(hot));
 
         // Back to a fair thermal state: the next frames are continuous again.
         view.setThermallyConstrained(false);
@@ -168,7 +177,8 @@ private slots:
         // Reduce motion and the thermal state change nothing for it: once a second at most.
         view.setReduceMotion(true);
         view.setReduceMotion(false);
-        QVERIFY(framesIn(view, 1100) <= 2);
+        const QString extra = tooManyFramesOver(view, 1100);
+        QVERIFY2(extra.isEmpty(), qPrintable(extra));
     }
 
     void theDriftNeverUncoversAnEdge()
@@ -304,9 +314,11 @@ private slots:
         QCOMPARE(unavailable->accessibleName(), QStringLiteral("Quellor Home unavailable"));
         QCOMPARE(unavailable->accessibleDescription(), QStringLiteral("The portable workspace could not be loaded."));
         QCOMPARE(view.objectName(), QStringLiteral("quellor-mode-quellor-home-morning-desk"));
-        view.drawFrame(Date::now());
+        // One instant for both: the picture drifts with time.
+        const Date now = Date::now();
+        view.drawFrame(now);
         QVERIFY(unavailable->isVisible());
-        QCOMPARE(unavailable->geometry(), view.pictureRect(Date::now()).toAlignedRect());
+        QCOMPARE(unavailable->geometry(), view.pictureRect(now).toAlignedRect());
         // Its words are on the screen: light text in the middle band, none at the edges.
         const QImage shown = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
         int bright = 0, brightAtEdges = 0;

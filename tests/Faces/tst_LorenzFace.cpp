@@ -250,15 +250,9 @@ private slots:
         FaceEnvironment env = environment();
         env.variantID = variant;
         const QList<test::TextInk> texts = test::renderFaceTexts(LorenzFace(), size, utc("2024-05-01T10:04:00Z"), env);
-        const QString all = test::describeTexts(texts);
         QCOMPARE(texts.size(), 13);
-        const QRectF canvas(0, 0, size.width(), size.height());
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            QVERIFY2(canvas.contains(texts[i].ink), qPrintable(all));
-            for (qsizetype j = i + 1; j < texts.size(); ++j)
-                QVERIFY2(!texts[i].ink.intersects(texts[j].ink),
-                         qPrintable(QStringLiteral("%1 / %2: %3").arg(texts[i].text, texts[j].text, all)));
-        }
+        const QString crowded = test::crowdedTexts(texts, QRectF(0, 0, size.width(), size.height()));
+        QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
     }
 
     // On a small canvas the track's thousands of strokes lie many deep: the track stays a

@@ -245,12 +245,10 @@ private slots:
             if (luminance(image.pixelColor(size.width() / 2, y)) > 40)
                 discBottom = y;
         QVERIFY(discBottom > size.height() / 3);
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            QVERIFY2(QRectF(image.rect()).contains(texts[i].ink), qPrintable(all));
-            QVERIFY2(texts[i].ink.top() > discBottom, qPrintable(QStringLiteral("disc to %1: %2").arg(discBottom).arg(all)));
-            for (qsizetype j = i + 1; j < texts.size(); ++j)
-                QVERIFY2(!texts[i].ink.intersects(texts[j].ink), qPrintable(all));
-        }
+        const QString crowded = test::crowdedTexts(texts, QRectF(image.rect()));
+        QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
+        for (const test::TextInk& text : texts)
+            QVERIFY2(text.ink.top() > discBottom, qPrintable(QStringLiteral("disc to %1: %2").arg(discBottom).arg(all)));
     }
 
     // The percentage alone in a compact widget, under a larger disc.

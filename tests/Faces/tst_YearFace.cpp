@@ -378,12 +378,8 @@ private slots:
         const QRectF canvas(0, 0, size.width() * scale, size.height() * scale);
         QVERIFY2(test::inkOfText(texts, QStringLiteral("DECADE")), qPrintable(all));
         QVERIFY2(texts.size() - 1 >= atLeast, qPrintable(all));
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            QVERIFY2(canvas.contains(texts[i].ink), qPrintable(all));
-            for (qsizetype j = i + 1; j < texts.size(); ++j)
-                QVERIFY2(!texts[i].ink.intersects(texts[j].ink),
-                         qPrintable(QStringLiteral("%1 / %2: %3").arg(texts[i].text, texts[j].text, all)));
-        }
+        const QString crowded = test::crowdedTexts(texts, canvas);
+        QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
     }
 
     // On a canvas a hair wide the rings are far thinner than a label: only the

@@ -168,7 +168,7 @@ private slots:
 
         host->handleTap(20.0);
         QCOMPARE(stored(), afterDouble); // not before 0.28 s
-        QTRY_VERIFY_WITH_TIMEOUT(stored() != afterDouble, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(stored() != afterDouble, 15000);
         const HorvexSettings themed = stored();
         QCOMPARE(themed.faceLanguages, afterDouble.faceLanguages);
         QVERIFY(themed.paletteID != afterDouble.paletteID || themed.facePalettes != afterDouble.facePalettes);
@@ -313,10 +313,15 @@ private slots:
                  qPrintable(QString::number(slow->scheduledFrameDelay())));
         // Let the first layout and the (failing) data fetch settle; each may redraw once.
         QTest::qWait(600);
+        const Date from = Date::now();
         const quint64 slowStart = slow->framesDrawn();
         QTest::qWait(2100);
-        // At most one frame per second turn, however fast the machine.
-        QVERIFY2(slow->framesDrawn() - slowStart <= 3, qPrintable(QString::number(slow->framesDrawn() - slowStart)));
+        const quint64 slowFrames = slow->framesDrawn() - slowStart;
+        // At most one frame per second turn, however fast the machine (and however far a busy one
+        // stretched the wait).
+        const qint64 turns = test::secondTurnsBetween(from, Date::now());
+        QVERIFY2(qint64(slowFrames) <= std::max<qint64>(3, turns + 1),
+                 qPrintable(QStringLiteral("%1 frames over %2 turns").arg(slowFrames).arg(turns)));
     }
 
     void aFaceWaitsOnlyForItsOwnChange_data()

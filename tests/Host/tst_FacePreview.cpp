@@ -94,7 +94,7 @@ private slots:
             QCOMPARE(deliveries, 0);
             QCOMPARE(drawnOn, nullptr);
         }
-        QTRY_COMPARE(deliveries, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries, 1, 15000);
         QVERIFY(drawnOn != nullptr);
         QVERIFY(drawnOn != QThread::currentThread());
         QCOMPARE(deliveredOn, QThread::currentThread());
@@ -114,7 +114,7 @@ private slots:
         settings.twelveHour = !settings.twelveHour;
         renderFacePreviewLater(&receiver, QStringLiteral("wordclock"), settings, instant, QSize(300, 300), 1.0,
                                [&](const QImage& image) { delivered = image; });
-        QTRY_VERIFY(!delivered.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!delivered.isNull(), 15000);
         QCOMPARE(delivered, renderFacePreview(QStringLiteral("wordclock"), settings, instant, QSize(300, 300)));
     }
 
@@ -160,7 +160,7 @@ private slots:
         QObject alive;
         renderFacePreviewLater(&alive, QStringLiteral("wordclock"), HorvexSettings(), instant, QSize(120, 120), 1.0,
                                [&](const QImage&) { ++deliveries; });
-        QTRY_COMPARE(deliveries, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries, 1, 15000);
     }
 
     void previewsOfManyFacesRunSideBySide()

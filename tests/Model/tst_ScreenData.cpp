@@ -366,9 +366,11 @@ private slots:
 
     void mockSample()
     {
+        const QDate dayBefore = QDate::currentDate();
         const Date before = Date::now();
         const ScreenData sample = ScreenData::mock();
         const Date after = Date::now();
+        const QDate dayAfter = QDate::currentDate();
         QVERIFY(*sample.fetchedAt >= before && *sample.fetchedAt <= after);
         QCOMPARE(sample.status, DataStatus::fresh);
         QCOMPARE(sample.location->label, QStringLiteral("Sample"));
@@ -381,8 +383,9 @@ private slots:
         QCOMPARE(w.daily.size(), 7);
         QCOMPARE(w.daily.at(1).weatherCode, qint64(61));
         QCOMPARE(w.daily.at(5).highC, 27.0);
-        const QDate today = QDate::currentDate();
-        QCOMPARE(w.daily.first().date, (WeatherData::LocalDate{today.year(), today.month(), today.day()}));
+        // Today, on whichever side of midnight the sample was made.
+        const auto localDate = [](QDate d) { return WeatherData::LocalDate{d.year(), d.month(), d.day()}; };
+        QVERIFY(w.daily.first().date == localDate(dayBefore) || w.daily.first().date == localDate(dayAfter));
         for (int i = 1; i < 7; ++i)
             QCOMPARE(w.daily.at(i).date.dateAtNoonUTC().timeIntervalSince(w.daily.at(i - 1).date.dateAtNoonUTC()),
                      86400.0);

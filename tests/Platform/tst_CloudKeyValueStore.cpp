@@ -15,7 +15,9 @@ using namespace horvex;
 
 namespace {
 
-constexpr int announceTimeoutMs = CloudKeyValueStore::settleDelayMs + 2500;
+// The folder has gone quiet and been read well within this; the rest is room for a loaded
+// machine running the sanitized build.
+constexpr int announceTimeoutMs = CloudKeyValueStore::settleDelayMs + 15000;
 
 QString storeFile(const QString& folder) { return folder + "/" + CloudKeyValueStore::fileName(); }
 

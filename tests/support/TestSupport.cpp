@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGeoCoordinate>
+#include <cmath>
 #include <ctime>
 
 namespace horvex::test {
@@ -23,6 +24,11 @@ Date utc(const char* iso)
     const std::optional<Date> date = Date::fromISO8601(QString::fromLatin1(iso));
     Q_ASSERT_X(date, "utc", iso);
     return date.value_or(Date());
+}
+
+qint64 secondTurnsBetween(Date from, Date to)
+{
+    return qint64(std::floor(to.unixSeconds())) - qint64(std::floor(from.unixSeconds()));
 }
 
 QString serviceFixturePath(const QString& fileName)

@@ -14,6 +14,11 @@ void setTimeZone(const QByteArray& ianaId);
 // An instant from ISO 8601 text that the test knows to be valid.
 Date utc(const char* iso);
 
+// How many times the wall clock's second turned between two readings of it. A face that draws
+// once a second draws at most one frame per turn: counting the turns a wait really spanned
+// bounds its frames however long a busy machine stretched the wait.
+qint64 secondTurnsBetween(Date from, Date to);
+
 // The fixtures folder of the repository's shared service recordings.
 QString serviceFixturePath(const QString& fileName);
 
