@@ -5,6 +5,8 @@
 #include "Platform/NotificationCenter.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace horvex {
@@ -83,7 +85,25 @@ QuellorModeController::QuellorModeController(QuellorModePlatform platform, Timin
 
     m_idleTimer.setInterval(m_timing.idleCheckIntervalMs);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { checkIdle(); });
-    m_idleTimer.start();
+    // Without an automatic start the idle check decides nothing, so its timer rests and the
+    // program does not wake for it. Every save renames a file into the settings folder, so
+    // watching the folder tells when the choice may have changed. Where the folder cannot be
+    // watched, the timer runs on as before.
+    const QString folder = QFileInfo(HorvexSettings::sharedDefaults().filePath()).absolutePath();
+    if (QDir().mkpath(folder) && m_settingsFolder.addPath(folder))
+        connect(&m_settingsFolder, &QFileSystemWatcher::directoryChanged, this, [this] { followAutomaticStart(); });
+    followAutomaticStart();
+}
+
+void QuellorModeController::followAutomaticStart()
+{
+    const bool automatic = loadConfiguration().automaticStartMinutes >= 1;
+    if (automatic || m_settingsFolder.directories().isEmpty()) {
+        if (!m_idleTimer.isActive())
+            m_idleTimer.start();
+    } else {
+        m_idleTimer.stop();
+    }
 }
 
 QuellorModeController::~QuellorModeController()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QFileSystemWatcher>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -54,6 +55,8 @@ public:
     bool cursorHidden() const { return m_cursorHidden; }
     bool keepAwakeHeld() const { return m_keepAwakeHeld; }
     bool monitorInstalled() const { return m_monitorInstalled; }
+    // Whether the idle time is checked now and then (only while an automatic start is set).
+    bool idleCheckRunning() const { return m_idleTimer.isActive(); }
     int windowCount() const { return int(m_windows.size()); }
     QPointF pointerOrigin() const { return m_pointerOrigin; }
 
@@ -68,6 +71,7 @@ private:
     void begin(const SaverPresentation& presentation, bool manual, bool storeAsConfiguration);
     void armInput();
     void setActive(bool active);
+    void followAutomaticStart();
     QuellorModePlatform m_platform;
     Timing m_timing;
 
@@ -75,6 +79,9 @@ private:
     std::vector<std::unique_ptr<QuellorWindow>> m_windows;
     bool m_monitorInstalled = false;
     QTimer m_idleTimer;
+    // The settings folder, to learn when an automatic start is chosen (here or in another
+    // process) while the idle timer rests.
+    QFileSystemWatcher m_settingsFolder;
     QTimer m_armingTimer;
     bool m_idleQueryPending = false;
     bool m_keepAwakeHeld = false;

@@ -626,6 +626,30 @@ private slots:
         QTRY_VERIFY(c.isActive());
     }
 
+    void theIdleTimerRestsUntilAnAutomaticStartIsChosen()
+    {
+        storeConfiguration(0);
+        QuellorModePlatform platform;
+        platform.screens = std::make_unique<FakeScreens>(w);
+        platform.windows = std::make_unique<FakeWindows>(w);
+        platform.idle = std::make_unique<FakeIdle>(w);
+        QuellorModeController c(std::move(platform), QuellorModeController::Timing{20, 20});
+        w.idleSeconds = 100000;
+        QVERIFY(!c.idleCheckRunning());
+        // Another save to the same folder leaves it resting.
+        storeSettings(false);
+        QTest::qWait(200);
+        QVERIFY(!c.idleCheckRunning());
+        QCOMPARE(w.idleQueries, 0);
+        // Chosen (here, or by another process writing the same folder): it checks by itself.
+        storeConfiguration(5);
+        QTRY_VERIFY_WITH_TIMEOUT(c.isActive(), 15000);
+        c.stop(false);
+        // Back to "never": it rests again.
+        storeConfiguration(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.idleCheckRunning(), 15000);
+    }
+
     void focusGoesBackOnlyWhenTheUserEndsTheRun_data()
     {
         QTest::addColumn<bool>("byUser");
