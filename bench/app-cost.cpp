@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -60,7 +61,7 @@ QList<Case> allCases()
 
 struct Sample {
     double cpuSeconds = 0;
-    qint64 switches = 0;
+    std::map<QString, qint64> switches; // each thread's, by its id
 };
 
 std::optional<Sample> sample(qint64 pid)
@@ -82,7 +83,7 @@ std::optional<Sample> sample(qint64 pid)
             continue;
         for (const QByteArray& row : status.readAll().split('\n'))
             if (row.contains("ctxt_switches:"))
-                s.switches += row.mid(row.indexOf(':') + 1).trimmed().toLongLong();
+                s.switches[task] += row.mid(row.indexOf(':') + 1).trimmed().toLongLong();
     }
     return s;
 }
@@ -238,13 +239,29 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     const std::optional<Sample> before = sample(pid);
     QElapsedTimer wall;
     wall.start();
-    wait(seconds);
-    const std::optional<Sample> after = sample(pid);
+    // Threads come and go (a pool's idle threads end after a while), and an ended thread's
+    // switches leave the count with it: each thread's last count is kept from samples taken
+    // every quarter second, so one that ends loses at most its last quarter second.
+    std::map<QString, qint64> lastSeen = before ? before->switches : std::map<QString, qint64>();
+    std::optional<Sample> after = before;
+    while (wall.elapsed() < qint64(seconds * 1000)) {
+        wait(std::min(0.25, seconds - double(wall.elapsed()) / 1000));
+        if (const std::optional<Sample> now = sample(pid)) {
+            after = now;
+            for (const auto& [task, count] : now->switches)
+                lastSeen[task] = count;
+        }
+    }
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     f.rss = rssMegabytes(pid);
     if (before && after && program.state() == QProcess::Running) {
         f.cpu = (after->cpuSeconds - before->cpuSeconds) / elapsed * 100.0;
-        f.wakeups = double(after->switches - before->switches) / elapsed;
+        qint64 switches = 0;
+        for (const auto& [task, count] : lastSeen) {
+            const auto atStart = before->switches.find(task);
+            switches += count - (atStart == before->switches.end() ? 0 : atStart->second);
+        }
+        f.wakeups = double(switches) / elapsed;
         f.ok = true;
     } else if (f.note.isEmpty()) {
         f.note = QStringLiteral("the program ended early");
