@@ -413,10 +413,9 @@ void drawUnavailable(GraphicsContext& ctx, QSizeF size)
 
 // ---- The kept picture ---------------------------------------------------------
 
-// A tile of the board as it is planned: how it is drawn, whether it moves and,
-// for a clock tile, the face it shows (made once, not per frame).
+// What a tile of the board is planned to show: whether it moves and, for a
+// clock tile, the face it shows (made once, not per frame).
 struct PlannedTile {
-    QuellorHomeTilePlan plan;
     // It shows seconds or a face that does; every other tile holds its
     // picture for the minute (times without seconds, dates, faces that show
     // nothing finer) or until its data or configuration changes (weather,
@@ -429,7 +428,7 @@ struct PlannedTile {
 PlannedTile planTile(const QuellorHomeTilePlan& plan, const HorvexSettings& settings, const ScreenData& data,
                      bool reduceMotion)
 {
-    PlannedTile planned{plan, false, std::nullopt, nullptr};
+    PlannedTile planned;
     if (!plan.disposition.isNative())
         return planned;
     const QString& renderer = plan.disposition.rendererID;
@@ -456,7 +455,7 @@ struct BoardPlan {
     bool reduceMotion = false;
     bool made = false;
     QList<QuellorHomeTilePlan> plans;  // the drawn tiles, in drawing order
-    QList<PlannedTile> tiles;          // the same, planned
+    QList<PlannedTile> tiles;          // what each of them shows, at the same index
 };
 
 thread_local quint64 boardPlansMade = 0;
@@ -733,8 +732,9 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
     const auto roundsCorners = [](const PlannedTile& planned) { return planned.face != nullptr; };
     // A tile's content, over its fill and under its outline. `clipCorners`
     // false: the caller lays the rounded corners over it afterwards.
-    const auto drawContent = [&](GraphicsContext& t, const PlannedTile& planned, Tile& tile, bool clipCorners) {
-        const QuellorHomeTilePlan& plan = planned.plan;
+    const auto drawContent = [&](GraphicsContext& t, qsizetype i, Tile& tile, bool clipCorners) {
+        const QuellorHomeTilePlan& plan = plans[i];
+        const PlannedTile& planned = tiles[i];
         const RectF frame = tile.frame;
         if (clipCorners && roundsCorners(planned))
             t.clip(Path::roundedRect(frame, kCornerRadius));
@@ -795,11 +795,11 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
         ctx.fill(Path::rect(board), Shading::color(bg));
         ctx.drawLayer([&](GraphicsContext& stack) {
             drawBackdrop(stack);
-            for (const PlannedTile& planned : tiles) {
-                Tile tile = tileRecord(planned.plan);
+            for (qsizetype i = 0; i < plans.size(); ++i) {
+                Tile tile = tileRecord(plans[i]);
                 stack.drawLayer([&](GraphicsContext& t) {
                     fillTile(t, tile);
-                    drawContent(t, planned, tile, true);
+                    drawContent(t, i, tile, true);
                 });
                 outlineTile(stack, tile);
                 record.tiles.append(tile);
@@ -847,7 +847,7 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
                 stack.drawLayer([&](GraphicsContext& t) {
                     fillTile(t, tile);
                     if (!tiles[i].moves)
-                        drawContent(t, tiles[i], tile, true);
+                        drawContent(t, i, tile, true);
                 });
                 if (!tiles[i].moves) {
                     outlineTile(stack, tile);
@@ -878,7 +878,7 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
             }
             Tile tile = tileRecord(plans[i]);
             const bool laid = corners && roundsCorners(tiles[i]) && i < corners->size() && !(*corners)[i].isEmpty();
-            stack.drawLayer([&](GraphicsContext& t) { drawContent(t, tiles[i], tile, !laid); });
+            stack.drawLayer([&](GraphicsContext& t) { drawContent(t, i, tile, !laid); });
             if (laid)
                 for (const CornerPiece& piece : (*corners)[i])
                     stack.draw(piece.image, piece.at.translated(-record.drift.x(), -record.drift.y()));
