@@ -164,13 +164,20 @@ class tst_QuellorModeController : public QObject {
     QuellorSessionEvents* m_session = nullptr;
     QuellorScreens* m_screens = nullptr;
 
-    std::unique_ptr<QuellorModeController> make()
+    // Screens, windows and the idle source: enough for a controller whose own idle timer runs.
+    QuellorModePlatform idleOnlyPlatform()
     {
         QuellorModePlatform platform;
         platform.screens = std::make_unique<FakeScreens>(w);
         platform.windows = std::make_unique<FakeWindows>(w);
-        platform.input = std::make_unique<FakeInput>(w);
         platform.idle = std::make_unique<FakeIdle>(w);
+        return platform;
+    }
+
+    std::unique_ptr<QuellorModeController> make()
+    {
+        QuellorModePlatform platform = idleOnlyPlatform();
+        platform.input = std::make_unique<FakeInput>(w);
         platform.inhibitor = std::make_unique<FakeInhibitor>(w);
         platform.activation = std::make_unique<FakeActivation>(w);
         platform.session = std::make_unique<QuellorSessionEvents>();
@@ -614,11 +621,7 @@ private slots:
     void theIdleTimerChecksByItself()
     {
         storeConfiguration(5);
-        QuellorModePlatform platform;
-        platform.screens = std::make_unique<FakeScreens>(w);
-        platform.windows = std::make_unique<FakeWindows>(w);
-        platform.idle = std::make_unique<FakeIdle>(w);
-        QuellorModeController c(std::move(platform), QuellorModeController::Timing{20, 20});
+        QuellorModeController c(idleOnlyPlatform(), QuellorModeController::Timing{20, 20});
         w.idleSeconds = 299;
         QTest::qWait(80);
         QVERIFY(!c.isActive());
@@ -629,11 +632,7 @@ private slots:
     void theIdleTimerRestsUntilAnAutomaticStartIsChosen()
     {
         storeConfiguration(0);
-        QuellorModePlatform platform;
-        platform.screens = std::make_unique<FakeScreens>(w);
-        platform.windows = std::make_unique<FakeWindows>(w);
-        platform.idle = std::make_unique<FakeIdle>(w);
-        QuellorModeController c(std::move(platform), QuellorModeController::Timing{20, 20});
+        QuellorModeController c(idleOnlyPlatform(), QuellorModeController::Timing{20, 20});
         w.idleSeconds = 100000;
         QVERIFY(!c.idleCheckRunning());
         // Another save to the same folder leaves it resting.

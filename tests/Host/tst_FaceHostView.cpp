@@ -22,6 +22,15 @@ namespace {
 
 HorvexSettings stored() { return HorvexSettings::load(HorvexSettings::sharedDefaults()); }
 
+// What a host's face is drawn with, as far as its pictures depend on it: palette and style.
+FaceEnvironment shownEnvironment(const FaceHostView& host)
+{
+    FaceEnvironment env;
+    env.palette = host.currentPalette();
+    if (const auto variant = host.currentVariant())
+        env.variantID = variant->id;
+    return env;
+}
 
 std::optional<FaceDescriptor> firstFace(const std::function<bool(const FaceDescriptor&)>& test)
 {
@@ -373,10 +382,7 @@ private slots:
         host->hide();
 
         const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("binary"));
-        FaceEnvironment env;
-        env.palette = host->currentPalette();
-        if (const auto variant = host->currentVariant())
-            env.variantID = variant->id;
+        const FaceEnvironment env = shownEnvironment(*host);
         const Color background = host->currentPalette().background;
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const Shown& frame = shown[i];
@@ -438,10 +444,7 @@ private slots:
         host->hide();
 
         const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("binary"));
-        FaceEnvironment env;
-        env.palette = host->currentPalette();
-        if (const auto variant = host->currentVariant())
-            env.variantID = variant->id;
+        const FaceEnvironment env = shownEnvironment(*host);
         int checked = 0;
         for (qsizetype i = 2; i < held.size(); ++i) {
             // Frames that came in quick succession (a redraw for new data) may share one painting.
