@@ -17,6 +17,7 @@
 #include <QAccessibleWidget>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
@@ -183,8 +184,10 @@ FaceCanvasWidget::FaceCanvasWidget(FaceHostView* host) : QWidget(host), m_host(h
     setFocusPolicy(Qt::NoFocus);
 }
 
-void FaceCanvasWidget::paintEvent(QPaintEvent*)
+void FaceCanvasWidget::paintEvent(QPaintEvent* event)
 {
+    if (!m_host->m_renderingToSend)
+        m_host->m_sentPastQt -= event->region(); // Qt's copy holds the present there again
     QPainter p(this);
     m_host->paintCanvas(p);
 }
@@ -1092,9 +1095,53 @@ void FaceHostView::frameShown(std::optional<QRect> changed)
         m_canvas->setAccessibleDescription(description);
     if (!changed)
         m_canvas->update();
-    else if (!changed->isEmpty())
+    else if (!changed->isEmpty() && !putChanged(*changed))
         m_canvas->update(*changed);
     emit frameDrawn();
+}
+
+bool FaceHostView::putChanged(const QRect& changed)
+{
+    // Painted through Qt, what changed each second would wait on a round trip to the X server
+    // first (see WindowPixels); sent from a picture of our own, nothing waits or wakes for it.
+    QWidget* native = m_canvas->nativeParentWidget();
+    QWindow* window = native ? native->windowHandle() : nullptr;
+    if (!window || !window->isExposed() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const double ratio = native->devicePixelRatioF();
+    if (ratio != std::round(ratio))
+        return false; // a fractional scale does not map the changed points onto whole pixels
+    const QRect onCanvas = changed.intersected(m_canvas->rect());
+    const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
+    if (inWindow.isEmpty())
+        return true;
+    const int scale = int(ratio);
+    QImage picture(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::black);
+    // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
+    m_renderingToSend = true;
+    native->render(&picture, QPoint(), QRegion(inWindow));
+    m_renderingToSend = false;
+    if (!m_windowPixels.put(window, picture, inWindow.topLeft() * scale))
+        return false;
+    if (m_exposeWatched != window) {
+        if (m_exposeWatched)
+            m_exposeWatched->removeEventFilter(this);
+        m_exposeWatched = window;
+        window->installEventFilter(this);
+    }
+    m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
+    return true;
+}
+
+bool FaceHostView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen before Qt handles the expose, so the part it would copy from its older picture is
+    // painted anew first.
+    if (watched == m_exposeWatched && event->type() == QEvent::Expose && !m_sentPastQt.isEmpty())
+        m_canvas->update(m_sentPastQt);
+    return QWidget::eventFilter(watched, event);
 }
 
 void FaceHostView::paintCanvas(QPainter& p)

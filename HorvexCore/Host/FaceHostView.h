@@ -9,11 +9,13 @@
 #include "Platform/FrameDrawer.h"
 #include "Platform/FrameSchedule.h"
 #include "Platform/ViewExposure.h"
+#include "Platform/WindowPixels.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -140,6 +142,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class FaceCanvasWidget;
@@ -170,6 +173,9 @@ private:
     void discardAhead();
     // Shows the frame just made; `changed` is what changed on the canvas, all of it when absent.
     void frameShown(std::optional<QRect> changed = std::nullopt);
+    // Sends what lies at `changed` (the canvas's coordinates) straight to the X window, the
+    // chrome and anything else over the canvas included; false where Qt must paint it instead.
+    bool putChanged(const QRect& changed);
     QSize framePixels() const;
     FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
@@ -216,6 +222,12 @@ private:
     QRect m_aheadChanged; // in its pixels: where it differs from the picture on show
     bool m_aheadPending = false;
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
+    WindowPixels m_windowPixels; // once-a-second changes, sent to the X window past Qt
+    // Where the window shows pixels sent past Qt, in the canvas's coordinates: Qt's own copy of
+    // it is older, so an expose there is painted afresh rather than copied from that copy.
+    QRegion m_sentPastQt;
+    QPointer<QWindow> m_exposeWatched;
+    bool m_renderingToSend = false;
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
     double m_hintOpacity = 0;
