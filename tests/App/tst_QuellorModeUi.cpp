@@ -7,6 +7,7 @@
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/DefaultsStore.h"
+#include "support/XServerPixels.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -21,7 +22,6 @@
 #include <QTest>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 using namespace horvex;
@@ -54,25 +54,6 @@ std::optional<bool> cursorVisible(const QString& display)
         visible = visible || ((image->pixels[i] >> 24) & 0xff) != 0;
     XFree(image);
     return visible;
-}
-
-// What one X screen shows, read from its root window.
-QImage grabScreen(const QString& display, int screen)
-{
-    XConnection x(display);
-    if (!x.d || screen >= ScreenCount(x.d))
-        return {};
-    const Window root = RootWindow(x.d, screen);
-    const int width = DisplayWidth(x.d, screen), height = DisplayHeight(x.d, screen);
-    XImage* image = XGetImage(x.d, root, 0, 0, uint(width), uint(height), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    QImage result(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x0 = 0; x0 < width; ++x0)
-            result.setPixel(x0, y, uint(XGetPixel(image, x0, y)) | 0xff000000u);
-    XDestroyImage(image);
-    return result;
 }
 
 } // namespace
@@ -143,7 +124,7 @@ class tst_QuellorModeUi : public AppUiHarness {
     // top-leading corner. Empty when it does; what is wrong otherwise.
     QString screenShowsTheClock(int screen, const QSize& expected) const
     {
-        const QImage image = grabScreen(m_display, screen);
+        const QImage image = test::grabXScreen(m_display, screen);
         if (image.size() != expected)
             return QStringLiteral("screen %1 is %2x%3").arg(screen).arg(image.width()).arg(image.height());
         const QColor ground = image.pixelColor(2, image.height() - 3);

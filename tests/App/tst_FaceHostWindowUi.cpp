@@ -1,0 +1,200 @@
+// A once-a-second face in the real horvex-app, as the X server shows it: each second's picture
+// whole in the window, also where another window lay over it a moment before, with the chrome
+// over the face still there and still taking clicks.
+
+#include "AppUiHarness.h"
+#include "Host/FaceHostView.h"
+#include "Model/FaceRegistry.h"
+#include "Model/HorvexSettings.h"
+#include "support/FaceRender.h"
+#include "support/XServerPixels.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <optional>
+#include <set>
+
+using namespace horvex;
+
+class tst_FaceHostWindowUi : public FreshProgramEachTest {
+    Q_OBJECT
+
+    static constexpr int chromeHeight = 80; // the strip of buttons over the top of the canvas, in points
+    int m_scale = 1; // device pixels a point
+
+    QRect probed(const QString& name) const
+    {
+        const QJsonArray r = widgets().value(name).toArray();
+        return r.size() == 4 ? QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt()) : QRect();
+    }
+
+    // The picture the host shows at a whole second, as the canvas holds it (`size` in device
+    // pixels): the face drawn on its own, on the palette's ground, moved by burn-in protection as
+    // the stored settings ask.
+    QImage pictureOf(qint64 second, QSize size) const
+    {
+        const HorvexSettings settings = stored();
+        const FaceDescriptor binary = *FaceRegistry::descriptor(QStringLiteral("binary"));
+        FacePalette palette = binary.customPalettes.first();
+        for (const FacePalette& p : binary.customPalettes)
+            if (p.id == settings.facePalettes.value(binary.id))
+                palette = p;
+        FaceEnvironment env;
+        env.palette = palette;
+        const Date date = Date::fromUnix(double(second));
+        const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(binary.id);
+        const QImage drawn = test::renderFace(*face, size / m_scale, date, env, palette.background, m_scale);
+        QImage canvas(size, QImage::Format_RGB32);
+        canvas.fill(palette.background.toQColor());
+        QPainter p(&canvas);
+        const QPointF offset = FaceHostView::burnInOffset(settings.burnInShift, date);
+        p.drawImage(QPoint(qRound(offset.x()), qRound(offset.y())) * m_scale, drawn);
+        return canvas;
+    }
+
+    // Which of the seconds from `first` to `last` the canvas below the chrome shows whole.
+    std::optional<qint64> secondShown(const QImage& shown, qint64 first, qint64 last) const
+    {
+        const QRect below(0, chromeHeight * m_scale, shown.width(), shown.height() - chromeHeight * m_scale);
+        for (qint64 second = first; second <= last; ++second) {
+            const QImage expected = pictureOf(second, shown.size()).copy(below);
+            if (test::imageDifference(shown.copy(below).convertToFormat(expected.format()), expected).beyondFar < 0.0005)
+                return second;
+        }
+        return std::nullopt;
+    }
+
+    // Reads the canvas from the X server and tells which second it shows: one from just before
+    // the read began (a turn the program has not painted yet) to the one it ended in.
+    std::optional<qint64> readSecondShown(const QRect& canvas, QImage* shown = nullptr) const
+    {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch() / 1000;
+        const QImage grabbed = test::grabXScreen(m_display, 0, canvas);
+        const qint64 after = QDateTime::currentMSecsSinceEpoch() / 1000;
+        if (shown)
+            *shown = grabbed;
+        if (grabbed.size() != canvas.size())
+            return std::nullopt;
+        return secondShown(grabbed, before - 1, after);
+    }
+
+    // Opens Binary and waits until the hint and the intro card over it have gone; `canvas` is
+    // where its canvas lies on the screen.
+    void openBinary(QRect& canvas)
+    {
+        launch({QStringLiteral("rariraderud://face/binary")});
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), QStringLiteral("binary"), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!probed(QStringLiteral("face-canvas")).isEmpty(), uiWaitMs);
+        QTest::qWait(6000); // the hint shows 1.6 s, the intro card 4 s, each fading half a second
+        canvas = probed(QStringLiteral("face-canvas"));
+    }
+
+    // Reads the canvas until it has shown several seconds, each picture whole; the seconds seen.
+    std::set<qint64> watchSeveralTurns(const QRect& canvas)
+    {
+        std::set<qint64> seen;
+        for (int read = 0; read < 20 && seen.size() < 4; ++read) {
+            QImage shown;
+            std::optional<qint64> second = readSecondShown(canvas, &shown);
+            if (!second) {
+                // Read again in case the read fell between two of the program's requests.
+                QTest::qWait(300);
+                second = readSecondShown(canvas, &shown);
+            }
+            if (!second) {
+                shown.save(QDir::temp().filePath(QStringLiteral("face-host-window.png")));
+                return {};
+            }
+            seen.insert(*second);
+            QTest::qWait(700);
+        }
+        return seen;
+    }
+
+private slots:
+    // Room for the window at two pixels a point.
+    void initTestCase() { startX(QStringLiteral("2560x1600x24")); }
+
+    void theWindowShowsThePictureOfEachSecond_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("one pixel a point") << 1;
+        QTest::newRow("two pixels a point") << 2;
+    }
+    void theWindowShowsThePictureOfEachSecond()
+    {
+        QFETCH(int, scale);
+        m_scale = scale;
+        m_extraEnvironment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        QRect canvas;
+        openBinary(canvas);
+        QVERIFY(!canvas.isEmpty());
+        const std::set<qint64> seen = watchSeveralTurns(canvas);
+        QVERIFY2(seen.size() >= 4, "the window showed a picture of no second (saved as face-host-window.png in the "
+                                   "temporary folder), or stayed on too few");
+    }
+
+    // Where another window lay, the window is painted again with the present second, not with
+    // an older picture of it.
+    void aPartUncoveredShowsThePresentSecond()
+    {
+        m_scale = 1;
+        QRect canvas;
+        openBinary(canvas);
+        QVERIFY(!canvas.isEmpty());
+        QVERIFY(watchSeveralTurns(canvas).size() >= 4); // the dots have changed since Qt last painted them
+        for (int round = 0; round < 2; ++round) {
+            {
+                const test::XCoverWindow cover(m_display, canvas.adjusted(0, chromeHeight * m_scale, 0, 0));
+                QVERIFY(cover.isShown());
+                QTest::qWait(1500); // a turn or two while covered
+            }
+            QTest::qWait(300);
+            QImage shown;
+            std::optional<qint64> second = readSecondShown(canvas, &shown);
+            if (!second) {
+                QTest::qWait(300);
+                second = readSecondShown(canvas, &shown);
+            }
+            if (!second)
+                shown.save(QDir::temp().filePath(QStringLiteral("face-host-uncovered.png")));
+            QVERIFY2(second, "uncovered, the window shows no second's picture (saved as face-host-uncovered.png)");
+        }
+    }
+
+    void theChromeStillShowsAndTakesClicks()
+    {
+        m_scale = 1;
+        QRect canvas;
+        openBinary(canvas);
+        QVERIFY(!canvas.isEmpty());
+        QVERIFY(watchSeveralTurns(canvas).size() >= 4);
+        const QRect back = probed(QStringLiteral("face-back-to-grid"));
+        QVERIFY(!back.isEmpty());
+        const QRect onCanvas = back.translated(-canvas.topLeft());
+        // The button over the face: its glyph lifts pixels well off the face's own picture there.
+        QImage shown;
+        const std::optional<qint64> second = readSecondShown(canvas, &shown);
+        QVERIFY(second);
+        const QImage face = pictureOf(*second, canvas.size()).copy(onCanvas);
+        const QImage button = shown.copy(onCanvas).convertToFormat(face.format());
+        int lifted = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                if (std::abs(qGray(button.pixel(x, y)) - qGray(face.pixel(x, y))) > 12)
+                    ++lifted;
+        QVERIFY2(lifted >= 20, qPrintable(QString::number(lifted)));
+
+        clickAt(back.center().x(), back.center().y());
+        QTRY_VERIFY_WITH_TIMEOUT(!widgets().contains(QStringLiteral("face-canvas")), uiWaitMs);
+    }
+};
+
+// Faces draw text in the test's own pictures: a GUI application for the fonts.
+QTEST_MAIN(tst_FaceHostWindowUi)
+#include "tst_FaceHostWindowUi.moc"
