@@ -1120,8 +1120,23 @@ bool FaceHostView::putChanged(const QRect& changed)
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::black);
     // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
+    // The canvas is opaque, so only the host and what lies over it show; the host alone is drawn
+    // unless a widget outside it does (drawing the whole window first readies every widget in it).
+    QWidget* drawn = this;
+    for (QWidget* w = this; w != native && drawn != native; w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            const auto* above = qobject_cast<const QWidget*>(siblings.at(i));
+            if (above && !above->isWindow() && above->isVisible()
+                && QRect(above->mapTo(native, QPoint(0, 0)), above->size()).intersects(inWindow)) {
+                drawn = native;
+                break;
+            }
+        }
+    }
     m_renderingToSend = true;
-    native->render(&picture, QPoint(), QRegion(inWindow));
+    drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
     m_renderingToSend = false;
     if (!m_windowPixels.put(window, picture, inWindow.topLeft() * scale))
         return false;

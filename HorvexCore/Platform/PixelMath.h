@@ -73,22 +73,23 @@ inline QRect changedBounds(const QImage& before, const QImage& after)
         --bottom;
     int left = after.width(), right = -1;
     for (int y = top; y <= bottom; ++y) {
-        // Whole rows alike are passed over at memcmp's pace; a row that differs is searched only
-        // where it could widen the rectangle.
-        if (y != top && y != bottom && std::memcmp(before.constScanLine(y), after.constScanLine(y), rowBytes) == 0)
-            continue;
+        // A row can only widen the rectangle left of it or right of it: those two stretches are
+        // compared at memcmp's pace, and searched pixel by pixel only where they differ.
         const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
         const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
-        for (int x = 0; x < left; ++x)
-            if (a[x] != b[x]) {
-                left = x;
-                break;
-            }
-        for (int x = after.width() - 1; x > right; --x)
-            if (a[x] != b[x]) {
-                right = x;
-                break;
-            }
+        if (left > 0 && std::memcmp(a, b, size_t(left) * 4) != 0)
+            for (int x = 0; x < left; ++x)
+                if (a[x] != b[x]) {
+                    left = x;
+                    break;
+                }
+        const int past = std::max(right + 1, left);
+        if (past < after.width() && std::memcmp(a + past, b + past, size_t(after.width() - past) * 4) != 0)
+            for (int x = after.width() - 1; x > right; --x)
+                if (a[x] != b[x]) {
+                    right = x;
+                    break;
+                }
     }
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
