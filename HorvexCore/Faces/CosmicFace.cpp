@@ -254,19 +254,23 @@ void drawSun(GraphicsContext& context, const Dial& dial, double hr, const FacePa
     context.stroke(rays, Shading::color(palette.accent.withOpacity(0.7)), 1);
 }
 
-// A caption under the moon, and where the face sets it.
+// A caption under the moon, the same words in the ground's colour (where it
+// crosses the sun), and where the face sets it.
 struct Caption {
     Text text;
+    Text inGround;
     PointF at;
 };
 
 // Around midnight the sun rides the bottom of the horizon ring, between the
 // two captions under the moon, and its glow would wash out their letters. A
-// caption near the sun gets a soft backing: its glyphs in the background
-// colour, spread by a few tight blurs, drawn over the glow but under the sun's
-// disc, so the letters keep dark ground right around them while the disc
-// stays whole. The backing fades in as the glow nears the caption, and costs
-// nothing while the sun is far away.
+// caption near the sun gets a soft backing: its glyphs cast shadows in the
+// background colour, spread by a few tight blurs, drawn over the glow but
+// under the sun's disc, so the letters keep dark ground right around them
+// while the disc stays whole (the glyphs the shadows come from lie under the
+// caption's own and brighten the dimmed moon line a little against the glow).
+// The backing fades in as the glow nears the caption, and costs nothing while
+// the sun is far away.
 template <int Index>
 void drawCaptionBacking(GraphicsContext& context, SizeF size, const Caption& caption, PointF sun, double sunReach,
                         const Color& background)
@@ -302,7 +306,7 @@ void drawCaptionBacking(GraphicsContext& context, SizeF size, const Caption& cap
             layer.addFilter(pass);
             layer.addFilter(pass);
             layer.addFilter(pass);
-            layer.draw(Text(caption.text).foregroundColor(backing), caption.at);
+            layer.draw(caption.text, caption.at);
         });
     });
 }
@@ -474,14 +478,14 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
     if (!compact) {
         const QString moonLine =
             moon.name.toUpper() + u" · "_s + QString::number(nearestInteger(moon.illumination * 100)) + u"%"_s;
-        captions.append({Text(moonLine)
-                             .font(Font::system(moonLineSize * R, FontWeight::light))
-                             .tracking(moonLineTracking * R)
-                             .foregroundColor(palette.text.withOpacity(0.55)),
-                         PointF(cx, cy + moonLineY * R)});
-        captions.append({Text(clock.timeString(env.twelveHour) + u" · "_s + (weather ? temperature() : sign.toUpper()))
-                             .font(Font::system(timeLineSize * R, FontWeight::regular, FontDesign::monospaced))
-                             .foregroundColor(palette.text),
+        const Text moonText =
+            Text(moonLine).font(Font::system(moonLineSize * R, FontWeight::light)).tracking(moonLineTracking * R);
+        captions.append({moonText.foregroundColor(palette.text.withOpacity(0.55)),
+                         moonText.foregroundColor(palette.background), PointF(cx, cy + moonLineY * R)});
+        const Text timeText =
+            Text(clock.timeString(env.twelveHour) + u" · "_s + (weather ? temperature() : sign.toUpper()))
+                .font(Font::system(timeLineSize * R, FontWeight::regular, FontDesign::monospaced));
+        captions.append({timeText.foregroundColor(palette.text), timeText.foregroundColor(palette.background),
                          PointF(cx, cy + timeLineY * R)});
     }
 
@@ -496,8 +500,24 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
     });
 
     if (!compact) {
-        for (const Caption& caption : captions)
+        // Light letters would vanish where a caption crosses the sun's white
+        // disc: there they are inked again in the ground's colour, clipped to
+        // the disc, so the line reads straight across the sun and the disc's
+        // outline stays whole.
+        const double sr = sunRadius * R;
+        const RectF discBox(sun.x() - sr, sun.y() - sr, 2 * sr, 2 * sr);
+        for (const Caption& caption : captions) {
             context.draw(caption.text, caption.at);
+            const QSizeF box = context.resolve(caption.text).measure();
+            const RectF captionBox(caption.at.x() - box.width() / 2, caption.at.y() - box.height() / 2, box.width(),
+                                   box.height());
+            if (!captionBox.intersects(discBox))
+                continue;
+            context.drawLayer([&](GraphicsContext& layer) {
+                layer.clip(Path::circle(sun, sr));
+                layer.draw(caption.inGround, caption.at);
+            });
+        }
     } else if (weather) {
         context.draw(Text(temperature())
                          .font(Font::system(compactTemperatureSize * R, FontWeight::medium, FontDesign::monospaced))

@@ -154,6 +154,95 @@ QPointF sunCentre(const Dial& dial, Date date)
     return dial.at(0.6 * dial.R, hourAngle(0) + (clock.hour * 60 + clock.minute) / 1440.0 * 2 * pi);
 }
 
+// A caption's glyphs set alone where the face sets them, white on nothing.
+struct CaptionInk {
+    QString text;
+    QImage mask;
+    int core = 0;     // thin strokes of small type never cover a whole pixel: the core is what is nearly fullest
+    double required;  // contrast ratio, glyphs to their surroundings
+
+    int alpha(int x, int y) const
+    {
+        return x < 0 || y < 0 || x >= mask.width() || y >= mask.height() ? 0 : qAlpha(mask.pixel(x, y));
+    }
+    bool isInk(int x, int y) const { return alpha(x, y) >= core; }
+    // Clear of the glyph, within two pixels of its core.
+    bool isAround(int x, int y) const
+    {
+        if (alpha(x, y) != 0)
+            return false;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (isInk(x + dx, y + dy))
+                    return true;
+        return false;
+    }
+};
+
+// The two captions under the moon of a full dial (time with the sign, UTC).
+QList<CaptionInk> captionInk(Date date, QSize size)
+{
+    const Dial dial(size);
+    const ClockTime clock(date, true);
+    const Astro::MoonState moon = Astro::moonState(date);
+    struct Caption {
+        QString text;
+        Font font;
+        double tracking, y, required;
+    };
+    const QList<Caption> captions{
+        {moon.name.toUpper() + QStringLiteral(" · ") + QString::number(std::lround(moon.illumination * 100))
+             + QStringLiteral("%"),
+         Font::system(0.05 * dial.R, FontWeight::light), 0.018 * dial.R, 0.52, 4.5},
+        {clock.timeString(false) + QStringLiteral(" · ") + Astro::zodiac(date).toUpper(),
+         Font::system(0.072 * dial.R, FontWeight::regular, FontDesign::monospaced), 0, 0.66, 9},
+    };
+    QList<CaptionInk> inks;
+    for (const Caption& caption : captions) {
+        CaptionInk ink{caption.text, test::renderDrawing(size, [&](GraphicsContext& c) {
+                           c.draw(Text(caption.text).font(caption.font).tracking(caption.tracking).foregroundColor(Color::white()),
+                                  QPointF(dial.cx, dial.cy + caption.y * dial.R));
+                       }), 0, caption.required};
+        int fullest = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                fullest = std::max(fullest, ink.alpha(x, y));
+        ink.core = fullest * 2 / 3;
+        inks.append(ink);
+    }
+    return inks;
+}
+
+// The mean colour of a caption's glyph cores against the mean of the pixels
+// around them, over the pixels `where` picks.
+struct InkContrast {
+    int ink = 0, around = 0;
+    double ratio = 0;
+};
+InkContrast inkContrast(const QImage& image, const CaptionInk& caption, const std::function<bool(QPointF)>& where)
+{
+    double ink[3] = {}, around[3] = {};
+    InkContrast result;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool isInk = caption.isInk(x, y);
+            if ((!isInk && !caption.isAround(x, y)) || !where(QPointF(x + 0.5, y + 0.5)))
+                continue;
+            const QColor c = image.pixelColor(x, y);
+            const double rgb[3] = {c.redF(), c.greenF(), c.blueF()};
+            for (int i = 0; i < 3; ++i)
+                (isInk ? ink : around)[i] += rgb[i];
+            ++(isInk ? result.ink : result.around);
+        }
+    if (result.ink == 0 || result.around == 0)
+        return result;
+    const auto meanOf = [](const double (&sum)[3], int n) {
+        return QColor::fromRgbF(float(sum[0] / n), float(sum[1] / n), float(sum[2] / n));
+    };
+    result.ratio = test::contrastRatio(meanOf(ink, result.ink), meanOf(around, result.around));
+    return result;
+}
+
 } // namespace
 
 class TestCosmicFace : public QObject {
@@ -480,6 +569,7 @@ private slots:
         QTest::newRow("23:20, square") << "2026-06-21T23:20:00Z" << "nebula" << QSize(800, 800);
         QTest::newRow("midnight, wide") << "2026-06-21T00:00:00Z" << "moonlight" << kSize;
         QTest::newRow("00:40, square") << "2026-06-21T00:40:00Z" << "deep-space" << QSize(800, 800);
+        QTest::newRow("21:55, letters on the disc") << "2026-12-15T21:55:00Z" << "deep-space" << QSize(1920, 1080);
     }
     void sunStaysRoundAtNight()
     {
@@ -494,27 +584,44 @@ private slots:
         const QPointF sun = sunCentre(dial, date);
         const double sr = 0.045 * dial.R;
         const QColor text = env.palette.text.toQColor();
+        const QList<CaptionInk> captions = captionInk(date, size);
+        // A point the sampling can blend with a letter's pixels.
+        const auto onALetter = [&](QPointF p) {
+            for (const CaptionInk& c : captions)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (c.alpha(int(p.x()) + dx, int(p.y()) + dy) > 0)
+                            return true;
+            return false;
+        };
         // Walking out from the middle along each direction, the disc's colour
-        // reaches its rim. Sideways, where no caption can touch it, it also
-        // ends there (up and down a letter may meet the disc and carry on).
+        // reaches its rim; a letter inked onto the disc, or one carrying on
+        // beyond it, neither ends the walk nor counts as the disc's end.
+        // Sideways, where no letter meets the walk, the disc ends at its rim.
         for (int k = 0; k < 32; ++k) {
             const QPointF direction(std::cos(k * pi / 16), std::sin(k * pi / 16));
             double rim = 0;
+            bool metALetter = false;
             for (double r = 0.3; r <= 1.4; r += 0.02) {
-                if (!test::colorNear(test::qColorAt(image, sun + r * sr * direction), text, 60))
+                const QPointF p = sun + r * sr * direction;
+                if (onALetter(p)) {
+                    metALetter = true;
+                } else if (!test::colorNear(test::qColorAt(image, p), text, 60)) {
                     break;
+                }
                 rim = r;
             }
             const bool sideways = std::abs(direction.y()) < 0.5;
-            QVERIFY2(rim >= 0.88 && (!sideways || rim <= 1.1),
+            QVERIFY2(rim >= 0.88 && (!sideways || metALetter || rim <= 1.1),
                      qPrintable(QStringLiteral("at %1° the sun's disc ends at %2 of its radius").arg(k * 180 / 16).arg(rim)));
         }
     }
 
     // While the sun passes, both captions stay readable: near the sun, the
-    // glyphs' ink against the pixels right around each glyph. On the bare sky
-    // the dimmed moon line reads at about 6:1 and the time line at 17–21:1;
-    // over the unbacked glow they fall to about 3.4:1 and 6–8:1.
+    // glyphs' ink against the pixels right around each glyph, over the glow
+    // (letters on the disc itself are the next test's). On the bare sky the
+    // dimmed moon line reads at about 6:1 and the time line at 17–21:1; over
+    // the unbacked glow they fall to about 3.4:1 and 6–8:1.
     void captionsReadAsTheSunPasses_data()
     {
         QTest::addColumn<QString>("instant");
@@ -538,74 +645,74 @@ private slots:
         const Date date = *Date::fromISO8601(instant);
         const QImage image = render(date, env, size);
         const Dial dial(size);
-        const ClockTime clock(date, true);
         const QPointF sun = sunCentre(dial, date);
-        const double reach = 2 * 0.045 * dial.R;  // where the sun's glow is strong
-        const Astro::MoonState moon = Astro::moonState(date);
-
-        struct Caption {
-            QString text;
-            Font font;
-            double tracking, y;
-            double required;  // contrast ratio, glyphs to their surroundings
-        };
-        const QList<Caption> captions{
-            {moon.name.toUpper() + QStringLiteral(" · ") + QString::number(std::lround(moon.illumination * 100))
-                 + QStringLiteral("%"),
-             Font::system(0.05 * dial.R, FontWeight::light), 0.018 * dial.R, 0.52, 4.5},
-            {clock.timeString(false) + QStringLiteral(" · ") + Astro::zodiac(date).toUpper(),
-             Font::system(0.072 * dial.R, FontWeight::regular, FontDesign::monospaced), 0, 0.66, 9},
-        };
-        for (const Caption& caption : captions) {
-            // The caption's glyph coverage, set alone where the face sets it.
-            const QImage mask = test::renderDrawing(size, [&](GraphicsContext& c) {
-                c.draw(Text(caption.text).font(caption.font).tracking(caption.tracking).foregroundColor(Color::white()),
-                       QPointF(dial.cx, dial.cy + caption.y * dial.R));
+        const double sr = 0.045 * dial.R;
+        const double reach = 2 * sr;  // where the sun's glow is strong
+        for (const CaptionInk& caption : captionInk(date, size)) {
+            const InkContrast contrast = inkContrast(image, caption, [&](QPointF p) {
+                const double d = QLineF(p, sun).length();
+                return d > sr + 1.5 && d <= reach;
             });
-            const auto alpha = [&](int x, int y) {
-                return x < 0 || y < 0 || x >= size.width() || y >= size.height() ? 0 : qAlpha(mask.pixel(x, y));
-            };
-            // Thin strokes of small type never cover a whole pixel: the core is what is nearly fullest.
-            int fullest = 0;
-            for (int y = 0; y < size.height(); ++y)
-                for (int x = 0; x < size.width(); ++x)
-                    fullest = std::max(fullest, alpha(x, y));
-            const int core = fullest * 2 / 3;
-            // Inside each glyph, and a ring of one to two pixels around it, near the sun.
-            double ink[3] = {}, ring[3] = {};
-            int inkCount = 0, ringCount = 0;
-            for (int y = 0; y < size.height(); ++y)
-                for (int x = 0; x < size.width(); ++x) {
-                    if (std::hypot(x + 0.5 - sun.x(), y + 0.5 - sun.y()) > reach)
-                        continue;
-                    const QColor c = image.pixelColor(x, y);
-                    const double rgb[3] = {c.redF(), c.greenF(), c.blueF()};
-                    if (alpha(x, y) >= core) {
-                        for (int i = 0; i < 3; ++i)
-                            ink[i] += rgb[i];
-                        ++inkCount;
-                    } else if (alpha(x, y) == 0) {
-                        bool near = false;
-                        for (int dy = -2; dy <= 2 && !near; ++dy)
-                            for (int dx = -2; dx <= 2 && !near; ++dx)
-                                near = alpha(x + dx, y + dy) >= core;
-                        if (near) {
-                            for (int i = 0; i < 3; ++i)
-                                ring[i] += rgb[i];
-                            ++ringCount;
-                        }
-                    }
-                }
-            QVERIFY2(inkCount >= 10 && ringCount >= 20,
-                     qPrintable(caption.text + QStringLiteral(": the sun is not under the caption (%1 ink, %2 around)").arg(inkCount).arg(ringCount)));
-            const auto meanOf = [](const double (&sum)[3], int n) {
-                return QColor::fromRgbF(float(sum[0] / n), float(sum[1] / n), float(sum[2] / n));
-            };
-            const double contrast = test::contrastRatio(meanOf(ink, inkCount), meanOf(ring, ringCount));
-            QVERIFY2(contrast >= caption.required,
+            QVERIFY2(contrast.ink >= 10 && contrast.around >= 20,
+                     qPrintable(caption.text + QStringLiteral(": the glow is not under the caption (%1 ink, %2 around)")
+                                                   .arg(contrast.ink)
+                                                   .arg(contrast.around)));
+            QVERIFY2(contrast.ratio >= caption.required,
                      qPrintable(QStringLiteral("%1: glyphs %2:1 against their surroundings")
                                     .arg(caption.text)
-                                    .arg(contrast, 0, 'f', 2)));
+                                    .arg(contrast.ratio, 0, 'f', 2)));
+        }
+    }
+
+    // Where a caption crosses the sun's white disc, its letters still read
+    // there: dark on the disc, at the contrast asked of each line. Light
+    // letters on the disc read at about 1:1.
+    void lettersOnTheSunRead_data()
+    {
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("vibrant");
+        QTest::addColumn<int>("crossing");  // the caption that must cross the disc
+        // "FIRST QUARTER · 38%": the disc lies on "38".
+        QTest::newRow("21:55, the moon line's end") << "2026-12-15T21:55:00Z" << "deep-space" << QSize(1920, 1080) << false << 0;
+        QTest::newRow("22:05, board tile") << "2026-12-15T22:05:00Z" << "moonlight" << QSize(1190, 970) << false << 0;
+        // "WAXING CRESCENT · 30%": the disc lies on the first word.
+        QTest::newRow("02:05, the moon line's start") << "2026-12-15T02:05:00Z" << "nebula" << QSize(1920, 1080) << false << 0;
+        QTest::newRow("02:15, square") << "2026-12-15T02:15:00Z" << "moonlight" << QSize(800, 800) << false << 0;
+        QTest::newRow("21:45, vibrant") << "2026-12-15T21:45:00Z" << "deep-space" << QSize(1920, 1080) << true << 0;
+    }
+    void lettersOnTheSunRead()
+    {
+        QFETCH(QString, instant);
+        QFETCH(QString, palette);
+        QFETCH(QSize, size);
+        QFETCH(bool, vibrant);
+        QFETCH(int, crossing);
+        FaceEnvironment env = environment();
+        env.vibrant = vibrant;
+        env.palette = FacePalette::by(palette, CosmicFace::descriptor().customPalettes);
+        const Date date = *Date::fromISO8601(instant);
+        const QImage image = render(date, env, size);
+        const Dial dial(size);
+        const QPointF sun = sunCentre(dial, date);
+        const double sr = 0.045 * dial.R;
+        const QList<CaptionInk> captions = captionInk(date, size);
+        for (int i = 0; i < captions.size(); ++i) {
+            // Well inside the disc, clear of its antialiased rim.
+            const InkContrast contrast =
+                inkContrast(image, captions[i], [&](QPointF p) { return QLineF(p, sun).length() <= sr - 1.5; });
+            if (i == crossing)
+                QVERIFY2(contrast.ink >= 10 && contrast.around >= 10,
+                         qPrintable(captions[i].text + QStringLiteral(": does not cross the sun (%1 ink, %2 around)")
+                                                           .arg(contrast.ink)
+                                                           .arg(contrast.around)));
+            else if (contrast.ink < 10)
+                continue;  // the other line stays clear of the disc, or only grazes it
+            QVERIFY2(contrast.ratio >= captions[i].required,
+                     qPrintable(QStringLiteral("%1: glyphs on the sun %2:1 against the disc")
+                                    .arg(captions[i].text)
+                                    .arg(contrast.ratio, 0, 'f', 2)));
         }
     }
 
