@@ -148,13 +148,18 @@ private slots:
         openBinary(canvas);
         QVERIFY(!canvas.isEmpty());
         QVERIFY(watchSeveralTurns(canvas).size() >= 4); // the dots have changed since Qt last painted them
+        // A spot the cover takes, off the face's dots: the cover's colour there until the program
+        // has painted it again.
+        const QPoint spot = canvas.bottomLeft() + QPoint(2, -2);
+        const auto spotPixel = [&] { return test::grabXScreen(m_display, 0, QRect(spot, QSize(1, 1))).pixel(0, 0); };
         for (int round = 0; round < 2; ++round) {
             {
                 const test::XCoverWindow cover(m_display, canvas.adjusted(0, chromeHeight * m_scale, 0, 0));
                 QVERIFY(cover.isShown());
+                QTRY_COMPARE_WITH_TIMEOUT(spotPixel(), test::XCoverWindow::colour, uiWaitMs);
                 QTest::qWait(1500); // a turn or two while covered
             }
-            QTest::qWait(300);
+            QTRY_VERIFY_WITH_TIMEOUT(spotPixel() != test::XCoverWindow::colour, uiWaitMs);
             QImage shown;
             std::optional<qint64> second = readSecondShown(canvas, &shown);
             if (!second) {

@@ -55,7 +55,7 @@ XCoverWindow::XCoverWindow(const QString& display, QRect area) : m_connection(st
         return;
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True; // laid where asked, whatever manages the windows
-    attributes.background_pixel = BlackPixel(d, DefaultScreen(d));
+    attributes.background_pixel = colour & 0xffffff;
     m_window = XCreateWindow(d, DefaultRootWindow(d), area.x(), area.y(), uint(area.width()), uint(area.height()), 0,
                              CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
                              &attributes);

@@ -15,10 +15,13 @@ namespace horvex::test {
 // of it when one is given. Null when the server cannot be asked.
 QImage grabXScreen(const QString& display, int screen = 0, QRect area = {});
 
-// A plain window of another client laid over part of the first screen while it lives: taken
-// away, it leaves the windows beneath to be exposed and painted again.
+// A plain window of another client laid over part of the first screen while it lives, all of it
+// `colour` (a 24-bit true-colour screen taken): taken away, it leaves the windows beneath to be
+// exposed and painted again, and shows through until they are.
 class XCoverWindow {
 public:
+    static constexpr QRgb colour = 0xffff00ff; // magenta, which no face here paints a ground with
+
     XCoverWindow(const QString& display, QRect area);
     ~XCoverWindow();
     XCoverWindow(const XCoverWindow&) = delete;
