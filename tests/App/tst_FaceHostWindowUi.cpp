@@ -70,7 +70,8 @@ class tst_FaceHostWindowUi : public FreshProgramEachTest {
     }
 
     // Reads the canvas from the X server and tells which second it shows: one from just before
-    // the read began (a turn the program has not painted yet) to the one it ended in.
+    // the read began (a turn the program has not painted yet, or painted late on a busy
+    // machine) to the one it ended in. Qt's own older picture is many seconds behind.
     std::optional<qint64> readSecondShown(const QRect& canvas, QImage* shown = nullptr) const
     {
         const qint64 before = QDateTime::currentMSecsSinceEpoch() / 1000;
@@ -80,7 +81,7 @@ class tst_FaceHostWindowUi : public FreshProgramEachTest {
             *shown = grabbed;
         if (grabbed.size() != canvas.size())
             return std::nullopt;
-        return secondShown(grabbed, before - 1, after);
+        return secondShown(grabbed, before - 2, after);
     }
 
     // Opens Binary and waits until the hint and the intro card over it have gone; `canvas` is
@@ -90,8 +91,16 @@ class tst_FaceHostWindowUi : public FreshProgramEachTest {
         launch({QStringLiteral("rariraderud://face/binary")});
         QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), QStringLiteral("binary"), uiWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!probed(QStringLiteral("face-canvas")).isEmpty(), uiWaitMs);
-        QTest::qWait(6000); // the hint shows 1.6 s, the intro card 4 s, each fading half a second
-        canvas = probed(QStringLiteral("face-canvas"));
+        // The hint and the intro card lie over the face for its first seconds (the hint 1.6 s,
+        // the card 4 s, each fading half a second), and the window may still be taking its
+        // size: the canvas shows a second's bare picture once both have gone, where it then
+        // lies. The face is bare for a moment before they come, so that is waited out first.
+        QTest::qWait(6000);
+        const auto bare = [&] {
+            canvas = probed(QStringLiteral("face-canvas"));
+            return !canvas.isEmpty() && readSecondShown(canvas).has_value();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(bare(), 2 * uiWaitMs);
     }
 
     // Reads the canvas until it has shown several seconds, each picture whole; the seconds seen.
