@@ -1001,12 +1001,15 @@ void FaceHostView::drawFrame()
     m_frameDate = Date::now();
     const FaceEnvironment env = frameEnvironment();
 
-    m_frame.fill(env.palette.background.toQColor());
+    m_frameGround = env.palette.background.toQColor();
+    m_frame.fill(m_frameGround);
+    m_frameDrawn = QRect();
     if (const ClockFace* face = faceForFrame()) {
         const SizeF size(m_canvas->width(), m_canvas->height());
         m_drawer.run([&] {
             GraphicsContext context(m_frame, ratio);
             face->render(context, size, m_frameDate, env);
+            m_frameDrawn = context.drawnArea();
         });
     }
     m_frame.setDevicePixelRatio(ratio);
@@ -1028,6 +1031,8 @@ bool FaceHostView::showFrameDrawnAhead()
         return false;
     const QPointF offsetBefore = burnInOffset(m_frameDate);
     std::swap(m_frame, m_ahead);
+    std::swap(m_frameGround, m_aheadGround);
+    std::swap(m_frameDrawn, m_aheadDrawn);
     m_frameDate = m_aheadDate;
     if (burnInOffset(m_frameDate) != offsetBefore) {
         frameShown(); // the whole picture moved
@@ -1062,17 +1067,31 @@ void FaceHostView::drawAhead()
     m_aheadDate = Date::fromUnix(double(turn) / 1000.0);
     m_aheadUntil = Date::fromUnix(double(after) / 1000.0);
     const double ratio = devicePixelRatioF();
-    if (m_ahead.size() != framePixels())
+    if (m_ahead.size() != framePixels()) {
         m_ahead = QImage(framePixels(), QImage::Format_ARGB32_Premultiplied);
+        m_aheadGround = QColor(); // nothing known of it
+    }
     const SizeF size(m_canvas->width(), m_canvas->height());
     m_aheadPending = true;
     m_drawer.start([this, face, ratio, size, date = m_aheadDate, env = frameEnvironment()] {
-        m_ahead.fill(env.palette.background.toQColor());
-        GraphicsContext context(m_ahead, ratio);
-        face->render(context, size, date, env);
+        // The buffer holds the picture of the turn before the one on show: on the same ground,
+        // only what that one's drawing reached is laid bare again.
+        const QColor ground = env.palette.background.toQColor();
+        if (ground == m_aheadGround)
+            fillArea(m_ahead, m_aheadDrawn, ground);
+        else
+            m_ahead.fill(ground);
+        m_aheadGround = ground;
+        {
+            GraphicsContext context(m_ahead, ratio);
+            face->render(context, size, date, env);
+            m_aheadDrawn = context.drawnArea();
+        }
         m_ahead.setDevicePixelRatio(ratio);
-        // The picture on show is only read meanwhile, on either thread.
-        m_aheadChanged = changedBounds(m_frame, m_ahead);
+        // The picture on show is only read meanwhile, on either thread. On the same ground, the
+        // two can differ only where one of them was drawn.
+        m_aheadChanged = ground == m_frameGround ? changedBounds(m_frame, m_ahead, m_aheadDrawn | m_frameDrawn)
+                                                 : changedBounds(m_frame, m_ahead);
     });
 }
 

@@ -338,6 +338,8 @@ void GraphicsContext::Impl::sink(DrawOp op)
     painter->save();
     op.paint(*painter);
     painter->restore();
+    // Widened by a pixel: an antialiased edge on a bound's fraction still lands inside.
+    drawn |= op.bounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect());
 }
 
 QRectF GraphicsContext::Impl::reachableArea() const
@@ -552,6 +554,11 @@ GraphicsContext::~GraphicsContext()
 {
     if (d->painter && d->painter->isActive())
         d->painter->end();
+}
+
+QRect GraphicsContext::drawnArea() const
+{
+    return d->drawn;
 }
 
 QSizeF GraphicsContext::size() const

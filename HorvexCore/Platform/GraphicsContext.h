@@ -338,6 +338,11 @@ public:
     // face that keeps a picture as pixels uses it to draw the picture 1:1.
     std::optional<double> pixelGridScale() const;
 
+    // The device pixels of the canvas that what was drawn so far may have changed: a rectangle
+    // holding them all (every drawing's reach, not its exact ink); empty while nothing was drawn.
+    // Outside it the canvas is as it was before the context was made.
+    QRect drawnArea() const;
+
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);
     void rotate(double radians);

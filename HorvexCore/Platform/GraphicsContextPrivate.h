@@ -53,6 +53,7 @@ struct GraphicsContext::Impl {
     QRectF canvas;                           // device pixels
     State state;
     std::shared_ptr<StrokeScratch> scratch;  // shared by the frame's layers
+    QRect drawn;                             // device pixels the painter may have changed
 
     // Sends content drawn in device pixels through this context's clip,
     // opacity, blend mode and filters. `bounds` is where the content may put ink.

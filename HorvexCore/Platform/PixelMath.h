@@ -3,6 +3,7 @@
 // Arithmetic on packed premultiplied ARGB32 pixels, rounded exactly as the surface's own
 // blending rounds, for drawing code that writes pixels itself and must match it.
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QtGlobal>
@@ -55,28 +56,50 @@ inline QRect alphaInkBounds(const QImage& image, int faint = 0)
     return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
 }
 
-// The smallest rectangle holding every pixel where two 32-bit images differ: what has to be
-// shown again when one replaces the other. Empty when they are alike; the whole of `after` when
-// their sizes or formats differ.
-inline QRect changedBounds(const QImage& before, const QImage& after)
+// Fills `area` of a 32-bit image with a colour, each pixel as QImage::fill() fills a whole image,
+// leaving the rest as it is.
+inline void fillArea(QImage& image, const QRect& area, const QColor& color)
+{
+    const QRect r = area.intersected(image.rect());
+    if (r.isEmpty() || image.depth() != 32)
+        return;
+    if (r == image.rect()) {
+        image.fill(color);
+        return;
+    }
+    QImage part(image.bits() + qsizetype(r.top()) * image.bytesPerLine() + qsizetype(r.left()) * 4, r.width(), r.height(),
+                image.bytesPerLine(), image.format());
+    part.fill(color);
+}
+
+// The smallest rectangle holding every pixel of `area` where two 32-bit images differ: what has to
+// be shown again when one replaces the other, for a caller that knows they can differ only there.
+// Empty when they are alike there; the whole of `after` when their sizes or formats differ.
+inline QRect changedBounds(const QImage& before, const QImage& after, QRect area)
 {
     if (before.size() != after.size() || before.format() != after.format() || after.depth() != 32)
         return after.rect();
-    const size_t rowBytes = size_t(after.width()) * 4;
-    int top = 0;
-    while (top < after.height() && std::memcmp(before.constScanLine(top), after.constScanLine(top), rowBytes) == 0)
-        ++top;
-    if (top == after.height())
+    area = area.intersected(after.rect());
+    if (area.isEmpty())
         return {};
-    int bottom = after.height() - 1;
-    while (std::memcmp(before.constScanLine(bottom), after.constScanLine(bottom), rowBytes) == 0)
+    const int x0 = area.left(), width = area.width();
+    const size_t rowBytes = size_t(width) * 4;
+    const auto row = [x0](const QImage& image, int y) { return reinterpret_cast<const quint32*>(image.constScanLine(y)) + x0; };
+    int top = area.top();
+    while (top <= area.bottom() && std::memcmp(row(before, top), row(after, top), rowBytes) == 0)
+        ++top;
+    if (top > area.bottom())
+        return {};
+    int bottom = area.bottom();
+    while (std::memcmp(row(before, bottom), row(after, bottom), rowBytes) == 0)
         --bottom;
-    int left = after.width(), right = -1;
+    // In the area's own columns from here on.
+    int left = width, right = -1;
     for (int y = top; y <= bottom; ++y) {
         // A row can only widen the rectangle left of it or right of it: those two stretches are
         // compared at memcmp's pace, and searched pixel by pixel only where they differ.
-        const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
-        const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+        const quint32* a = row(before, y);
+        const quint32* b = row(after, y);
         if (left > 0 && std::memcmp(a, b, size_t(left) * 4) != 0)
             for (int x = 0; x < left; ++x)
                 if (a[x] != b[x]) {
@@ -84,14 +107,20 @@ inline QRect changedBounds(const QImage& before, const QImage& after)
                     break;
                 }
         const int past = std::max(right + 1, left);
-        if (past < after.width() && std::memcmp(a + past, b + past, size_t(after.width() - past) * 4) != 0)
-            for (int x = after.width() - 1; x > right; --x)
+        if (past < width && std::memcmp(a + past, b + past, size_t(width - past) * 4) != 0)
+            for (int x = width - 1; x > right; --x)
                 if (a[x] != b[x]) {
                     right = x;
                     break;
                 }
     }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return QRect(QPoint(x0 + left, top), QPoint(x0 + right, bottom));
+}
+
+// The same over the whole of the two images.
+inline QRect changedBounds(const QImage& before, const QImage& after)
+{
+    return changedBounds(before, after, after.rect());
 }
 
 } // namespace horvex

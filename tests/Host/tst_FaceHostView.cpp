@@ -356,9 +356,18 @@ private slots:
 
     // A face that changes once a second shows, from each tick on, the picture of the second it
     // is shown in: drawn ahead while the one before is on show, never shown before its second
-    // has begun nor after it has ended, and the very picture a fresh drawing of that instant makes.
+    // has begun nor after it has ended, and the very picture a fresh drawing of that instant makes,
+    // also once another theme has changed its ground (each picture is drawn into the one of two
+    // seconds before, laid bare only where that was drawn while the ground stays).
+    void eachTickShowsThePictureOfItsSecond_data()
+    {
+        QTest::addColumn<bool>("stepTheme");
+        QTest::newRow("steady") << false;
+        QTest::newRow("another ground meanwhile") << true;
+    }
     void eachTickShowsThePictureOfItsSecond()
     {
+        QFETCH(bool, stepTheme);
         HorvexSettings settings = stored();
         settings.burnInShift = false; // the picture lies on the canvas unmoved
         QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
@@ -370,20 +379,30 @@ private slots:
             Date drawnFor;
             Date shownAt;
             QImage picture;
+            FaceEnvironment env;
         };
         QList<Shown> shown;
         connect(host.get(), &FaceHostView::frameDrawn, this, [&] {
-            shown.append({host->frameDate(), Date::now(), canvas->grab().toImage()});
+            shown.append({host->frameDate(), Date::now(), canvas->grab().toImage(), shownEnvironment(*host)});
         });
         host->show();
         const auto onTheTurn = [](const Shown& frame) { return frame.drawnFor.fractionOfSecond() == 0.0; };
+        const auto turnsSince = [&](qsizetype from) {
+            return std::count_if(shown.begin() + std::max<qsizetype>(from, 1), shown.end(), onTheTurn);
+        };
         // Several ticks, at least one of them with the picture drawn ahead for its turn.
-        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 4 && std::any_of(shown.begin() + 1, shown.end(), onTheTurn), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 4 && turnsSince(1) >= 1, 20000);
+        if (stepTheme) {
+            const qsizetype before = shown.size();
+            const Color ground = host->currentPalette().background;
+            host->perform(GestureCommand::nextTheme);
+            QVERIFY(!(host->currentPalette().background == ground));
+            // Two turns drawn ahead on the new ground: the first into a picture of the old one.
+            QTRY_VERIFY_WITH_TIMEOUT(turnsSince(before + 1) >= 2, 20000);
+        }
         host->hide();
 
         const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("binary"));
-        const FaceEnvironment env = shownEnvironment(*host);
-        const Color background = host->currentPalette().background;
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const Shown& frame = shown[i];
             // Never a picture of a second still to come. (How late one is shown depends on how busy
@@ -397,17 +416,18 @@ private slots:
                              > std::floor(shown[i - 1].drawnFor.unixSeconds())
                              || !onTheTurn(frame),
                          qPrintable(QStringLiteral("frame %1 steps back or repeats its second").arg(i)));
-            const QImage expected = test::renderFace(*face, size, frame.drawnFor, env, background);
+            const QImage expected = test::renderFace(*face, size, frame.drawnFor, frame.env, frame.env.palette.background);
             const test::ImageDifference off = test::imageDifference(frame.picture.convertToFormat(expected.format()), expected);
-            QVERIFY2(off.beyondFar < 0.001, qPrintable(QStringLiteral("%1 of the pixels unlike the picture of its instant")
-                                                           .arg(off.beyondFar)));
+            QVERIFY2(off.beyondFar < 0.001, qPrintable(QStringLiteral("frame %1: %2 of the pixels unlike the picture of its instant")
+                                                           .arg(i).arg(off.beyondFar)));
         }
         // The pictures of two seconds side by side differ by more than that: a picture a second
         // old would not pass as the present one.
         const Shown& turn = *std::find_if(shown.begin() + 1, shown.end(), onTheTurn);
+        const Color background = turn.env.palette.background;
         const test::ImageDifference secondApart =
-            test::imageDifference(test::renderFace(*face, size, turn.drawnFor, env, background),
-                                  test::renderFace(*face, size, turn.drawnFor.addingTimeInterval(-1), env, background));
+            test::imageDifference(test::renderFace(*face, size, turn.drawnFor, turn.env, background),
+                                  test::renderFace(*face, size, turn.drawnFor.addingTimeInterval(-1), turn.env, background));
         QVERIFY2(secondApart.beyondFar >= 0.001, qPrintable(QString::number(secondApart.beyondFar)));
     }
 

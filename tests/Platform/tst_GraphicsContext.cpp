@@ -109,6 +109,8 @@ private slots:
     void imageCropped();
     void namedImageFromResources();
     void samplePicture();
+    void drawnAreaHoldsEveryPixelDrawn_data();
+    void drawnAreaHoldsEveryPixelDrawn();
 };
 
 void tst_GraphicsContext::positiveRotationTurnsClockwise()
@@ -1191,3 +1193,86 @@ void tst_GraphicsContext::samplePicture()
 
 QTEST_MAIN(tst_GraphicsContext)
 #include "tst_GraphicsContext.moc"
+
+void tst_GraphicsContext::drawnAreaHoldsEveryPixelDrawn_data()
+{
+    // What is drawn, and a rectangle (device pixels) the area must stay within to be of use.
+    QTest::addColumn<Draw>("draw");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QRect>("within");
+    const Shading ink = Shading::color(Color(0.9, 0.3, 0.1));
+    const QRect canvas(0, 0, 200, 160);
+    QTest::newRow("nothing") << Draw([](GraphicsContext&) {}) << 1.0 << QRect();
+    QTest::newRow("off the canvas") << Draw([=](GraphicsContext& c) { c.fill(Path::ellipse(QRectF(300, 20, 40, 40)), ink); })
+                                    << 1.0 << QRect();
+    QTest::newRow("a disc on fractions") << Draw([=](GraphicsContext& c) { c.fill(Path::ellipse(QRectF(20.3, 30.7, 40.5, 40.2)), ink); })
+                                         << 1.0 << QRect(17, 27, 48, 48);
+    QTest::newRow("a disc at two pixels a point")
+        << Draw([=](GraphicsContext& c) { c.fill(Path::ellipse(QRectF(10.3, 10.7, 20.5, 20.2)), ink); }) << 2.0
+        << QRect(17, 18, 48, 48);
+    QTest::newRow("a hairline ring") << Draw([=](GraphicsContext& c) { c.stroke(Path::ellipse(QRectF(60.5, 40.5, 50, 50)), ink, 1); })
+                                     << 1.0 << QRect(50, 30, 71, 71);
+    QTest::newRow("a wide mitred star") << Draw([=](GraphicsContext& c) {
+        StrokeStyle style;
+        style.lineWidth = 6;
+        c.stroke(pentagram(QPointF(100, 80), 40), ink, style);
+    }) << 1.0 << canvas;
+    QTest::newRow("a see-through wide stroke") << Draw([=](GraphicsContext& c) {
+        c.stroke(pentagram(QPointF(100, 80), 40), Shading::color(Color(0.2, 0.8, 0.4, 0.5)), 8);
+    }) << 1.0 << canvas;
+    QTest::newRow("italic text with accents") << Draw([](GraphicsContext& c) {
+        c.draw(Text(QStringLiteral("Ýjg")).font(Font::system(28).italic()).foregroundColor(Color(1, 1, 1)), PointF(100, 80));
+    }) << 1.0 << canvas;
+    QTest::newRow("an image") << Draw([](GraphicsContext& c) {
+        QImage quad(2, 2, QImage::Format_ARGB32_Premultiplied);
+        quad.fill(Qt::white);
+        c.draw(Image(quad), QRectF(30.5, 40.25, 20, 20));
+    }) << 1.0 << QRect(27, 37, 28, 28);
+    QTest::newRow("a blurred disc") << Draw([=](GraphicsContext& c) {
+        c.addFilter(Filter::blur(8));
+        c.fill(Path::ellipse(QRectF(80, 60, 30, 30)), ink);
+    }) << 1.0 << canvas;
+    QTest::newRow("a shadowed disc") << Draw([=](GraphicsContext& c) {
+        c.addFilter(Filter::shadow(Color(0, 0, 0, 0.8), 10, 6, 9));
+        c.fill(Path::ellipse(QRectF(80, 60, 30, 30)), ink);
+    }) << 1.0 << canvas;
+    QTest::newRow("a layer under opacity") << Draw([=](GraphicsContext& c) {
+        c.setOpacity(0.5);
+        c.drawLayer([=](GraphicsContext& layer) {
+            layer.fill(Path::ellipse(QRectF(20, 20, 30, 30)), ink);
+            layer.stroke(Path::ellipse(QRectF(120, 90, 40, 40)), ink, 3);
+        });
+    }) << 1.0 << canvas;
+    QTest::newRow("clipped") << Draw([=](GraphicsContext& c) {
+        c.clip(Path::ellipse(QRectF(40, 40, 60, 60)));
+        c.fill(Path(QRectF(0, 0, 200, 160)), ink);
+    }) << 1.0 << canvas;
+}
+
+// What a caller relies on to draw a picture again where only part of it was drawn: outside the
+// area, the canvas is untouched.
+void tst_GraphicsContext::drawnAreaHoldsEveryPixelDrawn()
+{
+    QFETCH(Draw, draw);
+    QFETCH(double, scale);
+    QFETCH(QRect, within);
+    QImage image(200, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QRect area;
+    {
+        GraphicsContext c(image, scale);
+        draw(c);
+        area = c.drawnArea();
+    }
+    const QRect drawn = inkBounds(image, Qt::transparent, 0);
+    QVERIFY2(area.contains(drawn) || drawn.isEmpty(),
+             qPrintable(QStringLiteral("ink (%1,%2 %3x%4) beyond the area (%5,%6 %7x%8)")
+                            .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
+                            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    QVERIFY2(within.contains(area) || area.isEmpty(), qPrintable(QStringLiteral("area %1,%2 %3x%4")
+                                                                    .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    if (within.isEmpty())
+        QVERIFY(area.isEmpty());
+    else
+        QVERIFY(!drawn.isEmpty()); // the row draws something to hold
+}
