@@ -302,7 +302,63 @@ double layoutMagnification(const QList<Text::Run>& runs)
 
 } // namespace
 
+namespace {
+
+ResolvedText layOut(const Text& text);
+
+// Whether two runs lay out alike and are painted alike: all a solid colour's layout holds.
+bool sameLayout(const Text::Run& a, const Text::Run& b)
+{
+    const Font& f = a.font;
+    const Font& g = b.font;
+    return a.string == b.string && f.size == g.size && f.weight == g.weight && f.design == g.design
+        && f.monospacedVariant == g.monospacedVariant && f.monospacedDigitVariant == g.monospacedDigitVariant
+        && f.italicVariant == g.italicVariant && a.hasPaint == b.hasPaint && a.paint.solidColor() == b.paint.solidColor()
+        && a.tracking == b.tracking && a.kerning == b.kerning && a.italic == b.italic;
+}
+
+bool solidlyPainted(const Text::Run& run)
+{
+    return !run.paintIsUnitGradient && (!run.hasPaint || run.paint.kind() == Shading::Kind::color);
+}
+
+} // namespace
+
 ResolvedText resolveText(const Text& text)
+{
+    // A face sets the same labels frame after frame, and laying text out (shaping it) costs more
+    // than drawing it: text painted in plain colours is laid out once on each thread and kept, a
+    // layout being drawn on the thread that made it only. Gradients are laid over the finished
+    // box, so such text is laid out afresh.
+    const QList<Text::Run>& runs = text.runs();
+    if (!std::all_of(runs.begin(), runs.end(), solidlyPainted))
+        return layOut(text);
+    struct Kept {
+        QList<Text::Run> runs;
+        ResolvedText resolved;
+    };
+    thread_local QHash<QString, std::vector<Kept>> kept;
+    thread_local int keptCount = 0;
+    const QString plain = text.plainText();
+    std::vector<Kept>& alike = kept[plain];
+    for (const Kept& k : alike)
+        if (k.runs.size() == runs.size() && std::equal(runs.begin(), runs.end(), k.runs.begin(), sameLayout))
+            return k.resolved;
+    // Kept within bounds: a face that shows ever new strings starts again from none.
+    constexpr int keptAtMost = 256;
+    if (keptCount >= keptAtMost) {
+        kept.clear();
+        keptCount = 0;
+    }
+    ResolvedText resolved = layOut(text);
+    kept[plain].push_back({runs, resolved});
+    ++keptCount;
+    return resolved;
+}
+
+namespace {
+
+ResolvedText layOut(const Text& text)
 {
     auto layout = std::make_shared<ResolvedText::Layout>();
     ResolvedText resolved;
@@ -417,6 +473,8 @@ ResolvedText resolveText(const Text& text)
     resolved.layout = layout;
     return resolved;
 }
+
+} // namespace
 
 void ResolvedText::Layout::draw(QPainter& painter, const QPointF& topLeft) const
 {

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <thread>
 
 using namespace horvex;
 using namespace horvex::test;
@@ -57,6 +58,7 @@ using Draw = std::function<void(GraphicsContext&)>;
 
 Q_DECLARE_METATYPE(Draw)
 Q_DECLARE_METATYPE(horvex::Color)
+Q_DECLARE_METATYPE(horvex::Text)
 
 class tst_GraphicsContext : public QObject {
     Q_OBJECT
@@ -111,6 +113,8 @@ private slots:
     void samplePicture();
     void drawnAreaHoldsEveryPixelDrawn_data();
     void drawnAreaHoldsEveryPixelDrawn();
+    void textLaidOutBeforeServesOnlyItsLikes_data();
+    void textLaidOutBeforeServesOnlyItsLikes();
 };
 
 void tst_GraphicsContext::positiveRotationTurnsClockwise()
@@ -1275,4 +1279,44 @@ void tst_GraphicsContext::drawnAreaHoldsEveryPixelDrawn()
         QVERIFY(area.isEmpty());
     else
         QVERIFY(!drawn.isEmpty()); // the row draws something to hold
+}
+
+void tst_GraphicsContext::textLaidOutBeforeServesOnlyItsLikes_data()
+{
+    QTest::addColumn<Text>("before");
+    QTest::addColumn<Text>("text");
+    const Font font = Font::system(24);
+    const Color ink(0.9, 0.9, 0.9);
+    const Text digits = Text(QStringLiteral("12:01")).font(font).foregroundColor(ink);
+    QTest::newRow("another colour") << digits << Text(QStringLiteral("12:01")).font(font).foregroundColor(Color(1, 0.2, 0.1));
+    QTest::newRow("another size") << digits << Text(QStringLiteral("12:01")).font(Font::system(30)).foregroundColor(ink);
+    QTest::newRow("another weight")
+        << digits << Text(QStringLiteral("12:01")).font(Font::system(24, FontWeight::bold)).foregroundColor(ink);
+    QTest::newRow("another design")
+        << digits << Text(QStringLiteral("12:01")).font(Font::system(24, FontWeight::regular, FontDesign::monospaced)).foregroundColor(ink);
+    QTest::newRow("digits of equal width") << digits << Text(QStringLiteral("12:01")).font(font.monospacedDigit()).foregroundColor(ink);
+    QTest::newRow("tracking") << digits << digits.tracking(4);
+    QTest::newRow("kerning") << digits << digits.kerning(-2);
+    QTest::newRow("italic") << digits << digits.italic();
+    QTest::newRow("another string") << digits << Text(QStringLiteral("12:07")).font(font).foregroundColor(ink);
+    QTest::newRow("the same letters in two runs")
+        << digits << Text(QStringLiteral("12:")).font(font).foregroundColor(ink) + Text(QStringLiteral("01")).font(font.monospacedDigit()).foregroundColor(ink);
+}
+
+// Text is laid out once on a thread and kept for the next drawing of its like: another that
+// differs in anything that shows is drawn as on a thread that never laid out the first.
+void tst_GraphicsContext::textLaidOutBeforeServesOnlyItsLikes()
+{
+    QFETCH(Text, before);
+    QFETCH(Text, text);
+    const auto draw = [](const Text& t) {
+        return renderDrawing(QSize(200, 60), [&](GraphicsContext& c) { c.draw(t, PointF(100, 30)); });
+    };
+    const QImage first = draw(before);
+    QCOMPARE(draw(before), first); // its own like: the very same picture
+    const QImage here = draw(text);
+    QImage fresh;
+    std::thread([&] { fresh = draw(text); }).join();
+    QVERIFY(fresh != first); // the row shows something else
+    QCOMPARE(here, fresh);
 }
