@@ -243,6 +243,24 @@ InkContrast inkContrast(const QImage& image, const CaptionInk& caption, const st
     return result;
 }
 
+// The face drawn at an instant around the night, and where its sun stands.
+struct SunScene {
+    Date date;
+    QImage image;
+    Dial dial;
+    QPointF sun;
+    double sunRadius;
+};
+SunScene sunScene(const QString& instant, const QString& palette, QSize size, bool vibrant = false)
+{
+    FaceEnvironment env = environment();
+    env.vibrant = vibrant;
+    env.palette = FacePalette::by(palette, CosmicFace::descriptor().customPalettes);
+    const Date date = *Date::fromISO8601(instant);
+    const Dial dial(size);
+    return {date, render(date, env, size), dial, sunCentre(dial, date), 0.045 * dial.R};
+}
+
 } // namespace
 
 class TestCosmicFace : public QObject {
@@ -576,15 +594,12 @@ private slots:
         QFETCH(QString, instant);
         QFETCH(QString, palette);
         QFETCH(QSize, size);
-        FaceEnvironment env = environment();
-        env.palette = FacePalette::by(palette, CosmicFace::descriptor().customPalettes);
-        const Date date = *Date::fromISO8601(instant);
-        const QImage image = render(date, env, size);
-        const Dial dial(size);
-        const QPointF sun = sunCentre(dial, date);
-        const double sr = 0.045 * dial.R;
-        const QColor text = env.palette.text.toQColor();
-        const QList<CaptionInk> captions = captionInk(date, size);
+        const SunScene scene = sunScene(instant, palette, size);
+        const QImage& image = scene.image;
+        const QPointF sun = scene.sun;
+        const double sr = scene.sunRadius;
+        const QColor text = FacePalette::by(palette, CosmicFace::descriptor().customPalettes).text.toQColor();
+        const QList<CaptionInk> captions = captionInk(scene.date, size);
         // A point the sampling can blend with a letter's pixels.
         const auto onALetter = [&](QPointF p) {
             for (const CaptionInk& c : captions)
@@ -639,19 +654,12 @@ private slots:
         QFETCH(QString, palette);
         QFETCH(QSize, size);
         QFETCH(bool, vibrant);
-        FaceEnvironment env = environment();
-        env.vibrant = vibrant;
-        env.palette = FacePalette::by(palette, CosmicFace::descriptor().customPalettes);
-        const Date date = *Date::fromISO8601(instant);
-        const QImage image = render(date, env, size);
-        const Dial dial(size);
-        const QPointF sun = sunCentre(dial, date);
-        const double sr = 0.045 * dial.R;
-        const double reach = 2 * sr;  // where the sun's glow is strong
-        for (const CaptionInk& caption : captionInk(date, size)) {
-            const InkContrast contrast = inkContrast(image, caption, [&](QPointF p) {
-                const double d = QLineF(p, sun).length();
-                return d > sr + 1.5 && d <= reach;
+        const SunScene scene = sunScene(instant, palette, size, vibrant);
+        const double reach = 2 * scene.sunRadius;  // where the sun's glow is strong
+        for (const CaptionInk& caption : captionInk(scene.date, size)) {
+            const InkContrast contrast = inkContrast(scene.image, caption, [&](QPointF p) {
+                const double d = QLineF(p, scene.sun).length();
+                return d > scene.sunRadius + 1.5 && d <= reach;
             });
             QVERIFY2(contrast.ink >= 10 && contrast.around >= 20,
                      qPrintable(caption.text + QStringLiteral(": the glow is not under the caption (%1 ink, %2 around)")
@@ -689,19 +697,13 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, vibrant);
         QFETCH(int, crossing);
-        FaceEnvironment env = environment();
-        env.vibrant = vibrant;
-        env.palette = FacePalette::by(palette, CosmicFace::descriptor().customPalettes);
-        const Date date = *Date::fromISO8601(instant);
-        const QImage image = render(date, env, size);
-        const Dial dial(size);
-        const QPointF sun = sunCentre(dial, date);
-        const double sr = 0.045 * dial.R;
-        const QList<CaptionInk> captions = captionInk(date, size);
+        const SunScene scene = sunScene(instant, palette, size, vibrant);
+        const QList<CaptionInk> captions = captionInk(scene.date, size);
         for (int i = 0; i < captions.size(); ++i) {
             // Well inside the disc, clear of its antialiased rim.
-            const InkContrast contrast =
-                inkContrast(image, captions[i], [&](QPointF p) { return QLineF(p, sun).length() <= sr - 1.5; });
+            const InkContrast contrast = inkContrast(scene.image, captions[i], [&](QPointF p) {
+                return QLineF(p, scene.sun).length() <= scene.sunRadius - 1.5;
+            });
             if (i == crossing)
                 QVERIFY2(contrast.ink >= 10 && contrast.around >= 10,
                          qPrintable(captions[i].text + QStringLiteral(": does not cross the sun (%1 ink, %2 around)")
