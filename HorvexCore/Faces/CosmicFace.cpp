@@ -255,11 +255,12 @@ void drawSun(GraphicsContext& context, const Dial& dial, double hr, const FacePa
 }
 
 // A caption under the moon, the same words in the ground's colour (where it
-// crosses the sun), and where the face sets it.
+// crosses the sun), where the face centres it and the size of its box.
 struct Caption {
     Text text;
     Text inGround;
     PointF at;
+    QSizeF box;
 };
 
 // Around midnight the sun rides the bottom of the horizon ring, between the
@@ -275,7 +276,7 @@ template <int Index>
 void drawCaptionBacking(GraphicsContext& context, SizeF size, const Caption& caption, PointF sun, double sunReach,
                         const Color& background)
 {
-    const QSizeF box = context.resolve(caption.text).measure();
+    const QSizeF box = caption.box;
     const double dx = std::max(std::abs(sun.x() - caption.at.x()) - box.width() / 2, 0.0);
     const double dy = std::max(std::abs(sun.y() - caption.at.y()) - box.height() / 2, 0.0);
     const double strength = std::clamp((1.5 * sunReach - std::hypot(dx, dy)) / (0.5 * sunReach), 0.0, 1.0);
@@ -480,13 +481,16 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
             moon.name.toUpper() + u" · "_s + QString::number(nearestInteger(moon.illumination * 100)) + u"%"_s;
         const Text moonText =
             Text(moonLine).font(Font::system(moonLineSize * R, FontWeight::light)).tracking(moonLineTracking * R);
-        captions.append({moonText.foregroundColor(palette.text.withOpacity(0.55)),
-                         moonText.foregroundColor(palette.background), PointF(cx, cy + moonLineY * R)});
+        const auto caption = [&](const Text& text, Color color, double y) {
+            const Text drawn = text.foregroundColor(color);
+            return Caption{drawn, text.foregroundColor(palette.background), PointF(cx, cy + y * R),
+                           context.resolve(drawn).measure()};
+        };
+        captions.append(caption(moonText, palette.text.withOpacity(0.55), moonLineY));
         const Text timeText =
             Text(clock.timeString(env.twelveHour) + u" · "_s + (weather ? temperature() : sign.toUpper()))
                 .font(Font::system(timeLineSize * R, FontWeight::regular, FontDesign::monospaced));
-        captions.append({timeText.foregroundColor(palette.text), timeText.foregroundColor(palette.background),
-                         PointF(cx, cy + timeLineY * R)});
+        captions.append(caption(timeText, palette.text, timeLineY));
     }
 
     // The sun rides the horizon ring once a day: midnight at the bottom, noon at the top.
@@ -508,9 +512,8 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
         const RectF discBox(sun.x() - sr, sun.y() - sr, 2 * sr, 2 * sr);
         for (const Caption& caption : captions) {
             context.draw(caption.text, caption.at);
-            const QSizeF box = context.resolve(caption.text).measure();
-            const RectF captionBox(caption.at.x() - box.width() / 2, caption.at.y() - box.height() / 2, box.width(),
-                                   box.height());
+            const RectF captionBox(caption.at.x() - caption.box.width() / 2, caption.at.y() - caption.box.height() / 2,
+                                   caption.box.width(), caption.box.height());
             if (!captionBox.intersects(discBox))
                 continue;
             context.drawLayer([&](GraphicsContext& layer) {
