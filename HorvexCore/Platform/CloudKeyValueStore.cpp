@@ -22,8 +22,6 @@ namespace {
 
 const QString dataMember = QStringLiteral("data");
 constexpr int lockWaitMs = 1000;
-// A write takes milliseconds; a lock this old belongs to a process that hung.
-constexpr int staleLockMs = 10000;
 // A torn file is looked at again after this long: an in-place writer is done by then.
 constexpr int tornRetryMs = 1000;
 // QSaveFile's temporary copy left by a writer killed before its rename.

@@ -53,6 +53,10 @@ public:
     static constexpr int settleDelayMs = 150;
     static constexpr int pollIntervalMs = 5000;
     static constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
+    // A write takes milliseconds; a lock this old belongs to a process that hung.
+    // A lock whose maker was killed between making the file and writing its
+    // name in it cannot be told from a live one before then.
+    static constexpr int staleLockMs = 10000;
 
     // The store on the synced folder in effect (`configuredFolder`); null when there is
     // none. A named folder that does not exist (a share not mounted) still gives a

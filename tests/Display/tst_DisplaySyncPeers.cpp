@@ -7,6 +7,7 @@
 #include "Platform/CloudKeyValueStore.h"
 #include "Platform/DefaultsStore.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -304,11 +305,14 @@ private slots:
             const Report started = reader.call("start", "state");
             QCOMPARE(started.status, int(Status::updatedFromICloud));
             QCOMPARE(started.preset, read.presetID);
-            // A save that cannot take the folder's lock within its wait reports "this computer
-            // only" (never success); on a machine busy with other tests that can happen once, so
-            // the newcomer may try again, but it must get through.
+            // A save that cannot take the folder's lock within its wait reports "this device
+            // only" (never success). That happens on a busy machine, and for as long as a lock
+            // counts as live when the writer was killed in the instant between making the lock
+            // file and writing its name in it. The newcomer may try again until such a lock has
+            // gone stale, but it must get through.
+            QDeadlineTimer staleLockGone(CloudKeyValueStore::staleLockMs + 5000);
             int saved = reader.call("save forecast", "saved").status;
-            if (saved != int(Status::savedToICloud))
+            while (saved != int(Status::savedToICloud) && !staleLockGone.hasExpired())
                 saved = reader.call("save forecast", "saved").status;
             QCOMPARE(saved, int(Status::savedToICloud));
         }
