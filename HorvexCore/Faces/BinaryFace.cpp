@@ -1,9 +1,11 @@
 #include "Faces/BinaryFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace horvex {
 
@@ -52,20 +54,38 @@ void BinaryFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const Color labelColor = palette.text.withOpacity(0.55);
     const Font labelFont = Font::system(0.9 * cell, FontWeight::semibold, FontDesign::monospaced);
 
-    for (int j = 0; j < n; ++j) {
-        // Digit pairs (hours, minutes, seconds) are set apart by an extra 0.6 cell.
-        const double x = x0 + j * pitch + (j / 2) * 0.6 * cell - 0.6 * cell;
+    // Digit pairs (hours, minutes, seconds) are set apart by an extra 0.6 cell.
+    const auto columnX = [&](int j) { return x0 + j * pitch + (j / 2) * 0.6 * cell - 0.6 * cell; };
+    const auto column = [&](GraphicsContext& on, int j) {
+        const double x = columnX(j);
         for (int r = 0; r < 4; ++r) {
             const double y = y0 + r * pitch;
             const Path dot = Path::ellipse(RectF(x - diameter / 2, y - diameter / 2, diameter, diameter));
             if (matrix[size_t(j)][size_t(r)])
-                context.fill(dot, lit);
+                on.fill(dot, lit);
             else
-                context.stroke(dot, ring, 1);
+                on.stroke(dot, ring, 1);
         }
-        context.draw(Text(QString::number(digits[size_t(j)])).font(labelFont).foregroundColor(labelColor),
-                     PointF(x, y0 + 3 * pitch + 1.6 * cell), UnitPoint::center());
-    }
+        on.draw(Text(QString::number(digits[size_t(j)])).font(labelFont).foregroundColor(labelColor),
+                PointF(x, y0 + 3 * pitch + 1.6 * cell), UnitPoint::center());
+    };
+
+    // Every column but the last changes at most once in ten seconds: they are
+    // kept as one picture, and each second draws only the last column afresh.
+    // The picture reaches a cell and two points past the dots and labels of the
+    // columns it holds, more than their rings and glyphs ever reach.
+    const double margin = 1.2 * cell + 2;
+    const QRectF kept(QPointF(columnX(0) - margin, y0 - margin),
+                      QPointF(columnX(n - 2) + margin, y0 + 3 * pitch + 1.6 * cell + margin));
+    std::array<int, 6> keptDigits = digits;
+    keptDigits[size_t(n - 1)] = -1;
+    struct SettledColumns;
+    drawStillLayer<SettledColumns, std::tuple<FacePalette, std::array<int, 6>, int>>(
+        context, QSizeF(W, H), kept, {palette, keptDigits, n}, [&](GraphicsContext& still) {
+            for (int j = 0; j + 1 < n; ++j)
+                column(still, j);
+        });
+    column(context, n - 1);
 }
 
 } // namespace horvex

@@ -242,6 +242,53 @@ private slots:
         }
     }
 
+    // The columns that change at most once in ten seconds are kept as a picture between
+    // frames. Frames drawn one after another on one thread, across each kind of change,
+    // match a face that drew only that instant (to a level, on the dots' edges).
+    void keptColumnsFollowTheTime()
+    {
+        struct Step {
+            const char* instant;
+            QSize size;
+            double scale;
+            FacePalette palette;
+            bool widget;
+        };
+        const FacePalette green = FacePalette::phosphorGreen();
+        const std::vector<Step> steps = {
+            {"2024-05-01T12:34:08Z", {1100, 738}, 1, green, false},
+            {"2024-05-01T12:34:09Z", {1100, 738}, 1, green, false},  // the last column alone
+            {"2024-05-01T12:34:10Z", {1100, 738}, 1, green, false},  // ten seconds
+            {"2024-05-01T12:34:59Z", {1100, 738}, 1, green, false},
+            {"2024-05-01T12:35:00Z", {1100, 738}, 1, green, false},  // a minute
+            {"2024-05-01T12:59:59Z", {1100, 738}, 1, green, false},
+            {"2024-05-01T13:00:00Z", {1100, 738}, 1, green, false},  // an hour
+            {"2024-05-01T23:59:59Z", {1100, 738}, 1, green, false},
+            {"2024-05-02T00:00:00Z", {1100, 738}, 1, green, false},  // a day
+            {"2024-05-02T00:00:00Z", {1100, 738}, 1, FacePalette::sodium(), false},
+            {"2024-05-02T00:00:00Z", {400, 1000}, 1, FacePalette::sodium(), false},
+            {"2024-05-02T00:00:00Z", {400, 1000}, 2, FacePalette::sodium(), false},
+            {"2024-05-02T00:00:01Z", {170, 170}, 2, FacePalette::sodium(), true},  // four columns
+            {"2024-05-02T00:00:01Z", {1100, 738}, 1, green, false},
+        };
+        for (const Step& step : steps) {
+            FaceEnvironment env = environment();
+            env.palette = step.palette;
+            env.widgetRendering = step.widget;
+            const Date date = utc(step.instant);
+            const QImage kept = test::renderFace(BinaryFace(), step.size, date, env, kBackground, step.scale);
+            const QImage fresh = test::renderOnFreshThread(
+                [&] { return test::renderFace(BinaryFace(), step.size, date, env, kBackground, step.scale); });
+            const test::ImageDifference d = test::imageDifference(kept, fresh, 1, 48);
+            QVERIFY2(d.beyondNear == 0, qPrintable(QStringLiteral("%1 %2x%3 at %4: %5 of the pixels off by more than a level")
+                                                       .arg(step.instant)
+                                                       .arg(step.size.width())
+                                                       .arg(step.size.height())
+                                                       .arg(step.scale)
+                                                       .arg(d.beyondNear)));
+        }
+    }
+
     void degenerateCanvasesDoNotCrash()
     {
         QImage tiny(1, 1, QImage::Format_ARGB32_Premultiplied);
