@@ -1,8 +1,10 @@
 // What the real programs cost as a person leaves them running: each case is started in an X
 // server of its own (Xvfb, 1920x1080) with a session bus of its own, pinned to two cores, and
-// after a settling time measured for `--seconds`: the process's CPU (100 % = one core), its
-// wake-ups a second (every thread's voluntary and involuntary context switches, from the
-// scheduler's counters in /proc) and its resident memory at the end. Each figure is also given
+// after a settling time measured for `--seconds`: the process's CPU (100 % = one core, every
+// thread's time on a core in nanoseconds from the scheduler's own account, so a program that
+// runs a millisecond a second is not read in the kernel's 10 ms ticks), its wake-ups a second
+// (every thread's voluntary and involuntary context switches, from the scheduler's counters in
+// /proc) and its resident memory at the end. Each figure is also given
 // as a ratio to the lightest peer, `xclock -update 1`, measured the same way in the same run.
 //
 // usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
@@ -60,8 +62,9 @@ QList<Case> allCases()
 }
 
 struct Sample {
-    double cpuSeconds = 0;
+    double cpuSeconds = 0;              // the process's, counted in clock ticks
     std::map<QString, qint64> switches; // each thread's, by its id
+    std::map<QString, qint64> onCpu;    // each thread's time on a core in ns, where the kernel tells it
 };
 
 std::optional<Sample> sample(qint64 pid)
@@ -84,6 +87,12 @@ std::optional<Sample> sample(qint64 pid)
         for (const QByteArray& row : status.readAll().split('\n'))
             if (row.contains("ctxt_switches:"))
                 s.switches[task] += row.mid(row.indexOf(':') + 1).trimmed().toLongLong();
+        // The first figure is the thread's time on a core, in nanoseconds.
+        QFile schedstat(tasks.filePath(task) + QStringLiteral("/schedstat"));
+        bool read = false;
+        const qint64 ns = schedstat.open(QIODevice::ReadOnly) ? schedstat.readAll().split(' ').value(0).toLongLong(&read) : 0;
+        if (read)
+            s.onCpu[task] = ns;
     }
     return s;
 }
@@ -243,6 +252,7 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     // switches leave the count with it: each thread's last count is kept from samples taken
     // every quarter second, so one that ends loses at most its last quarter second.
     std::map<QString, qint64> lastSeen = before ? before->switches : std::map<QString, qint64>();
+    std::map<QString, qint64> lastOnCpu = before ? before->onCpu : std::map<QString, qint64>();
     std::optional<Sample> after = before;
     while (wall.elapsed() < qint64(seconds * 1000)) {
         wait(std::min(0.25, seconds - double(wall.elapsed()) / 1000));
@@ -250,18 +260,25 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
             after = now;
             for (const auto& [task, count] : now->switches)
                 lastSeen[task] = count;
+            for (const auto& [task, ns] : now->onCpu)
+                lastOnCpu[task] = ns;
         }
     }
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     f.rss = rssMegabytes(pid);
-    if (before && after && program.state() == QProcess::Running) {
-        f.cpu = (after->cpuSeconds - before->cpuSeconds) / elapsed * 100.0;
-        qint64 switches = 0;
-        for (const auto& [task, count] : lastSeen) {
-            const auto atStart = before->switches.find(task);
-            switches += count - (atStart == before->switches.end() ? 0 : atStart->second);
+    // What each thread counted from the start (or from its birth) to its last sample.
+    const auto grown = [](const std::map<QString, qint64>& last, const std::map<QString, qint64>& atStart) {
+        qint64 sum = 0;
+        for (const auto& [task, count] : last) {
+            const auto start = atStart.find(task);
+            sum += count - (start == atStart.end() ? 0 : start->second);
         }
-        f.wakeups = double(switches) / elapsed;
+        return sum;
+    };
+    if (before && after && program.state() == QProcess::Running) {
+        f.cpu = before->onCpu.empty() ? (after->cpuSeconds - before->cpuSeconds) / elapsed * 100.0
+                                      : double(grown(lastOnCpu, before->onCpu)) / 1e9 / elapsed * 100.0;
+        f.wakeups = double(grown(lastSeen, before->switches)) / elapsed;
         f.ok = true;
     } else if (f.note.isEmpty()) {
         f.note = QStringLiteral("the program ended early");
@@ -339,7 +356,7 @@ int main(int argc, char** argv)
             continue;
         }
         auto ratio = [](double value, double base) { return base > 0 ? value / base : 0.0; };
-        std::printf("%-40s %7.2f %10.1f %7.0f | %8.1f %9.1f %7.1f%s%s\n", qPrintable(c.what), f.cpu, f.wakeups, f.rss,
+        std::printf("%-40s %7.3f %10.1f %7.0f | %8.1f %9.1f %7.1f%s%s\n", qPrintable(c.what), f.cpu, f.wakeups, f.rss,
                     peer ? ratio(f.cpu, peer->cpu) : 0.0, peer ? ratio(f.wakeups, peer->wakeups) : 0.0,
                     peer ? ratio(f.rss, peer->rss) : 0.0, f.note.isEmpty() ? "" : "  ", qPrintable(f.note));
         std::fflush(stdout);
