@@ -249,8 +249,8 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     QElapsedTimer wall;
     wall.start();
     // Threads come and go (a pool's idle threads end after a while), and an ended thread's
-    // switches leave the count with it: each thread's last count is kept from samples taken
-    // every quarter second, so one that ends loses at most its last quarter second.
+    // switches and time leave the count with it: each thread's last count is kept from samples
+    // taken every quarter second, so one that ends loses at most its last quarter second.
     std::map<QString, qint64> lastSeen = before ? before->switches : std::map<QString, qint64>();
     std::map<QString, qint64> lastOnCpu = before ? before->onCpu : std::map<QString, qint64>();
     std::optional<Sample> after = before;

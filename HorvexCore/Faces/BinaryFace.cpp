@@ -77,8 +77,10 @@ void BinaryFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double margin = 1.2 * cell + 2;
     const QRectF kept(QPointF(columnX(0) - margin, y0 - margin),
                       QPointF(columnX(n - 2) + margin, y0 + 3 * pitch + 1.6 * cell + margin));
-    std::array<int, 6> keptDigits = digits;
-    keptDigits[size_t(n - 1)] = -1;
+    // Only the kept columns' digits, so that the seconds the widget leaves out
+    // do not draw the picture afresh.
+    std::array<int, 6> keptDigits{-1, -1, -1, -1, -1, -1};
+    std::copy_n(digits.begin(), n - 1, keptDigits.begin());
     struct SettledColumns;
     drawStillLayer<SettledColumns, std::tuple<FacePalette, std::array<int, 6>, int>>(
         context, QSizeF(W, H), kept, {palette, keptDigits, n}, [&](GraphicsContext& still) {
