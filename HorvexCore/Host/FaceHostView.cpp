@@ -26,6 +26,7 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace horvex {
@@ -1137,7 +1138,6 @@ bool FaceHostView::putChanged(const QRect& changed)
     const int scale = int(ratio);
     QImage picture(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::black);
     // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
     // The canvas is opaque, so only the host and what lies over it show; the host alone is drawn
     // unless a widget outside it does (drawing the whole window first readies every widget in it).
@@ -1154,9 +1154,12 @@ bool FaceHostView::putChanged(const QRect& changed)
             }
         }
     }
-    m_renderingToSend = true;
-    drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
-    m_renderingToSend = false;
+    if (drawn != this || !copyBareFrame(picture, native, inWindow)) {
+        picture.fill(Qt::black);
+        m_renderingToSend = true;
+        drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
+        m_renderingToSend = false;
+    }
     if (!m_windowPixels.put(window, picture, inWindow.topLeft() * scale))
         return false;
     if (m_exposeWatched != window) {
@@ -1166,6 +1169,39 @@ bool FaceHostView::putChanged(const QRect& changed)
         window->installEventFilter(this);
     }
     m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
+    return true;
+}
+
+bool FaceHostView::copyBareFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const
+{
+    // Where nothing lies over the face (no chrome, hint, intro card or child widget), the window
+    // holds what paintCanvas puts there: the ground, and the frame copied at its burn-in offset.
+    // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
+    if (m_frame.isNull() || m_hintOpacity > 0 || m_introOpacity > 0)
+        return false;
+    const QColor ground = currentPalette().background.toQColor();
+    if (ground.alpha() != 255)
+        return false;
+    for (const QWidget* parent : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(m_canvas)})
+        for (const QObject* child : parent->children()) {
+            const auto* widget = qobject_cast<const QWidget*>(child);
+            if (widget && widget != m_canvas && !widget->isWindow() && widget->isVisible()
+                && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow))
+                return false;
+        }
+    const int scale = int(std::round(picture.devicePixelRatio()));
+    if (m_frame.devicePixelRatio() != picture.devicePixelRatio() || m_frame.format() != picture.format())
+        return false;
+    const QPointF offset = burnInOffset(m_frameDate);
+    const QPoint frameAt = m_canvas->mapTo(native, QPoint(qRound(offset.x()), qRound(offset.y()))) * scale;
+    const QRect target(inWindow.topLeft() * scale, picture.size());
+    const QRect copied = target.intersected(QRect(frameAt, m_frame.size()));
+    if (copied != target)
+        picture.fill(ground);
+    const qsizetype rowBytes = qsizetype(copied.width()) * 4;
+    for (int y = copied.top(); y <= copied.bottom(); ++y)
+        std::memcpy(picture.scanLine(y - target.top()) + qsizetype(copied.left() - target.left()) * 4,
+                    m_frame.constScanLine(y - frameAt.y()) + qsizetype(copied.left() - frameAt.x()) * 4, size_t(rowBytes));
     return true;
 }
 

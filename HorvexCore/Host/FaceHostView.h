@@ -176,6 +176,9 @@ private:
     // Sends what lies at `changed` (the canvas's coordinates) straight to the X window, the
     // chrome and anything else over the canvas included; false where Qt must paint it instead.
     bool putChanged(const QRect& changed);
+    // Fills `picture` with the window's pixels at `inWindow` straight from the frame when only
+    // the face shows there; false when anything else is painted there.
+    bool copyBareFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
     QSize framePixels() const;
     FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
