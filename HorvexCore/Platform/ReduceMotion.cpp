@@ -5,8 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace horvex {
@@ -20,6 +20,33 @@ const QString kReducedMotion = QStringLiteral("reduced-motion");
 const QString kGnomeInterface = QStringLiteral("org.gnome.desktop.interface");
 const QString kEnableAnimations = QStringLiteral("enable-animations");
 constexpr int kTimeoutMs = 3000;
+// Whether the [KDE] group of a kdeglobals file sets AnimationDurationFactor to 0. The file is
+// read afresh each time rather than through QSettings, which keeps the files it has read and
+// takes one replaced within the same clock tick at the same size for unchanged (0 and 1 are
+// the same size), so a quick second change went unseen.
+bool kdeAnimationsOff(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool inKde = false;
+    bool off = false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(4096).trimmed();
+        if (line.startsWith('[')) {
+            inKde = line == "[KDE]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inKde || equals < 0 || line.left(equals).trimmed() != "AnimationDurationFactor")
+            continue;
+        bool ok = false;
+        const double factor = line.mid(equals + 1).trimmed().toDouble(&ok);
+        off = ok && factor == 0;
+    }
+    return off;
+}
+
 } // namespace
 
 ReduceMotion::ReduceMotion(const QDBusConnection& bus, const QString& kdeglobalsPath, QObject* parent)
@@ -92,14 +119,7 @@ void ReduceMotion::readKdeGlobals()
     // The file comes and goes: watch it whenever it is there.
     if (QFileInfo::exists(m_kdeglobalsPath) && !m_watcher.files().contains(m_kdeglobalsPath))
         m_watcher.addPath(m_kdeglobalsPath);
-    bool reduced = false;
-    if (QFileInfo::exists(m_kdeglobalsPath)) {
-        const QSettings kde(m_kdeglobalsPath, QSettings::IniFormat);
-        bool ok = false;
-        const double factor = kde.value(QStringLiteral("KDE/AnimationDurationFactor")).toDouble(&ok);
-        reduced = ok && factor == 0;
-    }
-    m_kdeReduced = reduced;
+    m_kdeReduced = kdeAnimationsOff(m_kdeglobalsPath);
     update();
 }
 
