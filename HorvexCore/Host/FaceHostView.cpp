@@ -445,6 +445,12 @@ QPointF FaceHostView::burnInOffset(Date date) const
     return burnInOffset(m_settings.burnInShift, date);
 }
 
+QPoint FaceHostView::frameOffset() const
+{
+    const QPointF offset = burnInOffset(m_frameDate);
+    return {qRound(offset.x()), qRound(offset.y())};
+}
+
 QString FaceHostView::canvasAccessibleLabel(Date date) const
 {
     return currentDescriptor().name + QStringLiteral(" clock, ") +
@@ -1042,10 +1048,8 @@ bool FaceHostView::showFrameDrawnAhead()
         // of the face included.
         const double ratio = m_frame.devicePixelRatio();
         const QRectF changed(QPointF(m_aheadChanged.topLeft()) / ratio, QSizeF(m_aheadChanged.size()) / ratio);
-        const QPointF offset = burnInOffset(m_frameDate);
-        frameShown(m_aheadChanged.isEmpty()
-                       ? QRect()
-                       : changed.toAlignedRect().translated(qRound(offset.x()), qRound(offset.y())).adjusted(-1, -1, 1, 1));
+        frameShown(m_aheadChanged.isEmpty() ? QRect()
+                                            : changed.toAlignedRect().translated(frameOffset()).adjusted(-1, -1, 1, 1));
     }
     drawAhead();
     return true;
@@ -1120,6 +1124,15 @@ void FaceHostView::frameShown(std::optional<QRect> changed)
     emit frameDrawn();
 }
 
+namespace {
+// Whether a widget inside the window shows over part of `inWindow` (the window's coordinates).
+bool liesOver(const QWidget* widget, const QWidget* native, const QRect& inWindow)
+{
+    return widget && !widget->isWindow() && widget->isVisible()
+           && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow);
+}
+} // namespace
+
 bool FaceHostView::putChanged(const QRect& changed)
 {
     // Painted through Qt, what changed each second would wait on a round trip to the X server
@@ -1146,9 +1159,7 @@ bool FaceHostView::putChanged(const QRect& changed)
         const QWidget* parent = w->parentWidget();
         const QObjectList& siblings = parent->children();
         for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
-            const auto* above = qobject_cast<const QWidget*>(siblings.at(i));
-            if (above && !above->isWindow() && above->isVisible()
-                && QRect(above->mapTo(native, QPoint(0, 0)), above->size()).intersects(inWindow)) {
+            if (liesOver(qobject_cast<const QWidget*>(siblings.at(i)), native, inWindow)) {
                 drawn = native;
                 break;
             }
@@ -1183,17 +1194,13 @@ bool FaceHostView::copyBareFrame(QImage& picture, const QWidget* native, const Q
     if (ground.alpha() != 255)
         return false;
     for (const QWidget* parent : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(m_canvas)})
-        for (const QObject* child : parent->children()) {
-            const auto* widget = qobject_cast<const QWidget*>(child);
-            if (widget && widget != m_canvas && !widget->isWindow() && widget->isVisible()
-                && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow))
+        for (const QObject* child : parent->children())
+            if (child != m_canvas && liesOver(qobject_cast<const QWidget*>(child), native, inWindow))
                 return false;
-        }
     const int scale = int(std::round(picture.devicePixelRatio()));
     if (m_frame.devicePixelRatio() != picture.devicePixelRatio() || m_frame.format() != picture.format())
         return false;
-    const QPointF offset = burnInOffset(m_frameDate);
-    const QPoint frameAt = m_canvas->mapTo(native, QPoint(qRound(offset.x()), qRound(offset.y()))) * scale;
+    const QPoint frameAt = m_canvas->mapTo(native, frameOffset()) * scale;
     const QRect target(inWindow.topLeft() * scale, picture.size());
     const QRect copied = target.intersected(QRect(frameAt, m_frame.size()));
     if (copied != target)
@@ -1223,8 +1230,7 @@ void FaceHostView::paintCanvas(QPainter& p)
         // rather than blended, Qt moves it in one pass on this thread instead of handing
         // slices of it to every pooled thread and waking each of them once a frame.
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        const QPointF offset = burnInOffset(m_frameDate);
-        p.drawImage(QPoint(qRound(offset.x()), qRound(offset.y())), m_frame);
+        p.drawImage(frameOffset(), m_frame);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 

@@ -179,6 +179,8 @@ private:
     // Fills `picture` with the window's pixels at `inWindow` straight from the frame when only
     // the face shows there; false when anything else is painted there.
     bool copyBareFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
+    // Where the frame on show lies on the canvas: its burn-in offset on whole points.
+    QPoint frameOffset() const;
     QSize framePixels() const;
     FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
