@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 
 #include <cmath>
@@ -74,12 +75,15 @@ const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, 
         if (cache.pixels.width() != pw || cache.pixels.height() != ph)
             cache.pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
         cache.pixels.fill(Qt::transparent);
+        QRegion ink;
         {
             GraphicsContext layer(cache.pixels, scale);
             layer.translateBy(-x0 / scale, -y0 / scale);
             draw(layer);
+            ink = layer.drawnArea();
         }
-        cache.image = Image(cache.pixels);
+        // Only what the drawing reached is composed each frame, not the clear gaps between.
+        cache.image = Image(cache.pixels, ink);
         cache.size = size;
         cache.area = area;
         cache.scale = scale;
@@ -159,12 +163,15 @@ void drawStillSprite(GraphicsContext& context, QSizeF size, QRectF extent, QPoin
             return;
         }
         cache.pixels.fill(Qt::transparent);
+        QRegion ink;
         {
             GraphicsContext layer(cache.pixels, scale);
             layer.translateBy(-x0 / scale, -y0 / scale);
             draw(layer);
+            ink = layer.drawnArea();
         }
-        cache.image = Image(cache.pixels);
+        // Only what the drawing reached is composed each frame, not the clear gaps between.
+        cache.image = Image(cache.pixels, ink);
         cache.size = size;
         cache.extent = extent;
         cache.scale = scale;

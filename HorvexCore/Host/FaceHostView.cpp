@@ -1010,7 +1010,7 @@ void FaceHostView::drawFrame()
 
     m_frameGround = env.palette.background.toQColor();
     m_frame.fill(m_frameGround);
-    m_frameDrawn = QRect();
+    m_frameDrawn = QRegion();
     if (const ClockFace* face = faceForFrame()) {
         const SizeF size(m_canvas->width(), m_canvas->height());
         m_drawer.run([&] {

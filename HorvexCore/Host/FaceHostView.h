@@ -223,12 +223,12 @@ private:
     // so the next one drawn into it is laid bare and compared only there (an invalid ground: its
     // pixels are not known).
     QColor m_frameGround;
-    QRect m_frameDrawn;
+    QRegion m_frameDrawn;
     // The picture for the next turn of the clock, drawn while the current one is on show. Only
     // the drawer touches it while m_aheadPending; the GUI thread waits for the drawer first.
     QImage m_ahead;
     QColor m_aheadGround;
-    QRect m_aheadDrawn;
+    QRegion m_aheadDrawn;
     Date m_aheadDate;  // the turn it shows
     Date m_aheadUntil; // the turn after, when it is out of date
     QRect m_aheadChanged; // in its pixels: where it differs from the picture on show

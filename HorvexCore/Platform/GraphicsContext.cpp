@@ -263,15 +263,22 @@ void prepareSurfacePainter(QPainter& painter)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
 }
 
-void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source)
+std::optional<QPoint> pixelForPixel(const QTransform& t, const QRectF& target, QSizeF source)
 {
-    const QTransform& t = painter.deviceTransform();
     if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !(t.m22() > 0))
-        return;
+        return std::nullopt;
     const QRectF device = t.mapRect(target);
     const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
-    if (near(device.left(), std::round(device.left())) && near(device.top(), std::round(device.top()))
-        && near(device.width(), source.width()) && near(device.height(), source.height()))
+    const double left = std::round(device.left()), top = std::round(device.top());
+    if (!near(device.left(), left) || !near(device.top(), top) || !near(device.width(), source.width())
+        || !near(device.height(), source.height()) || !(std::abs(left) < 1e9 && std::abs(top) < 1e9))
+        return std::nullopt;
+    return QPoint(int(left), int(top));
+}
+
+void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source)
+{
+    if (pixelForPixel(painter.deviceTransform(), target, source))
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
@@ -339,7 +346,38 @@ void GraphicsContext::Impl::sink(DrawOp op)
     op.paint(*painter);
     painter->restore();
     // Widened by a pixel: an antialiased edge on a bound's fraction still lands inside.
-    drawn |= op.bounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect());
+    const QRect reach = op.bounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect());
+    if (op.pieces.isEmpty()) {
+        drawn.add(reach);
+        return;
+    }
+    for (const QRect& piece : op.pieces)
+        drawn.add(piece.intersected(reach));
+}
+
+void DrawnArea::add(const QRect& r)
+{
+    if (r.isEmpty())
+        return;
+    bounds |= r;
+    if (whole)
+        return;
+    if (pieces.size() < maxPieces) {
+        pieces.push_back(r);
+    } else {
+        whole = true;
+        pieces = {};
+    }
+}
+
+QRegion DrawnArea::region() const
+{
+    if (whole)
+        return QRegion(bounds);
+    QRegion area;
+    for (const QRect& r : pieces)
+        area += r;
+    return area;
 }
 
 QRectF GraphicsContext::Impl::reachableArea() const
@@ -364,7 +402,8 @@ void GraphicsContext::Impl::fillInDevice(QPainterPath path, QBrush brush, const 
     });
 }
 
-void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated)
+void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated,
+                                   const QRegion& pieces)
 {
     if (!usableBounds(bounds))
         return;
@@ -394,7 +433,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                       keepPixelForPixel(p, QRectF(area.topLeft(), image.size()), image.size());
                       p.drawImage(area.topLeft(), image);
                   },
-                  mode == QPainter::CompositionMode_SourceOver});
+                  mode == QPainter::CompositionMode_SourceOver, {}});
             return;
         }
         sink({b,
@@ -404,7 +443,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                   p.setCompositionMode(mode);
                   content(p);
               },
-              mode == QPainter::CompositionMode_SourceOver});
+              mode == QPainter::CompositionMode_SourceOver, pieces});
         return;
     }
 
@@ -445,7 +484,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                       p.setRenderHint(QPainter::SmoothPixmapTransform);
                       p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(small * f)), image);
                   },
-                  mode == QPainter::CompositionMode_SourceOver});
+                  mode == QPainter::CompositionMode_SourceOver, {}});
             return;
         }
     }
@@ -479,7 +518,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                       applyClips(p, clips);
                       content(p);
                   },
-                  true});
+                  true, {}});
             return;
         }
     }
@@ -509,7 +548,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
               keepPixelForPixel(p, QRectF(shown.topLeft(), need.size()), need.size());
               p.drawImage(shown.topLeft(), image, need);
           },
-          mode == QPainter::CompositionMode_SourceOver});
+          mode == QPainter::CompositionMode_SourceOver, {}});
 }
 
 // ---- GraphicsContext ---------------------------------------------------------
@@ -556,9 +595,9 @@ GraphicsContext::~GraphicsContext()
         d->painter->end();
 }
 
-QRect GraphicsContext::drawnArea() const
+QRegion GraphicsContext::drawnArea() const
 {
-    return d->drawn;
+    return d->drawn.region();
 }
 
 QSizeF GraphicsContext::size() const
@@ -803,6 +842,30 @@ void GraphicsContext::draw(const Image& image, const RectF& rect)
         return;
     const QRectF target = rect.normalized();
     const QImage img = image.qtImage();
+    if (const std::optional<QRegion>& ink = image.ink(); ink && d->state.filters.isEmpty()
+                                                          && d->state.blendMode == BlendMode::normal) {
+        // Laid pixel for pixel and composed source-over, the image's transparent pixels leave
+        // the canvas as it is: only its ink is composed, piece by piece in one drawing, and only
+        // that counts as drawn. Filters see the whole image, so with filters it goes whole.
+        if (const std::optional<QPoint> at = pixelForPixel(t, target, img.size())) {
+            // Each piece costs a call of its own, worth about this many pixels composed: when the
+            // gaps spare less than that, the rectangle holding the ink goes as one piece.
+            constexpr qint64 pixelsPerPiece = 1024;
+            const QRect inkBounds = ink->boundingRect();
+            qint64 inkPixels = 0;
+            for (const QRect& piece : *ink)
+                inkPixels += qint64(piece.width()) * piece.height();
+            const QRegion laid = inkPixels + ink->rectCount() * pixelsPerPiece
+                    < qint64(inkBounds.width()) * inkBounds.height() + pixelsPerPiece
+                ? *ink
+                : QRegion(inkBounds);
+            d->submit(QRectF(inkBounds.translated(*at)), [at = *at, img, laid](QPainter& p) {
+                for (const QRect& piece : laid)
+                    p.drawImage(at + piece.topLeft(), img, piece);
+            }, false, laid.translated(*at));
+            return;
+        }
+    }
     d->submit(t.mapRect(target).adjusted(-1, -1, 1, 1), [t, target, img](QPainter& p) {
         p.setTransform(t, true);
         keepPixelForPixel(p, target, img.size());

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QString>
 
@@ -276,6 +277,9 @@ class Image {
 public:
     Image() = default;
     explicit Image(QImage image) : image_(std::move(image)) {}
+    // An image transparent everywhere outside `ink` (its own pixels): laid 1:1 on the pixel
+    // grid, only those rectangles are composed, and only they count as drawn.
+    Image(QImage image, const QRegion& ink) : image_(std::move(image)), ink_(ink.intersected(image_.rect())) {}
     // The first image of the file ":/images/<name>.<extension>" that the running
     // program carries in its Qt resources; absent when there is none or it
     // cannot be decoded.
@@ -287,9 +291,12 @@ public:
     // A sprite cut out of a sheet by pixel rectangle.
     Image cropped(const QRect& pixelRect) const;
     const QImage& qtImage() const { return image_; }
+    // Where the image may hold ink; absent when that is not known (the whole image may).
+    const std::optional<QRegion>& ink() const { return ink_; }
 
 private:
     QImage image_;
+    std::optional<QRegion> ink_;
 };
 
 // One line of text rendered into an 8-bit grey bitmap (255 = ink), to use glyph
@@ -338,10 +345,10 @@ public:
     // face that keeps a picture as pixels uses it to draw the picture 1:1.
     std::optional<double> pixelGridScale() const;
 
-    // The device pixels of the canvas that what was drawn so far may have changed: a rectangle
-    // holding them all (every drawing's reach, not its exact ink); empty while nothing was drawn.
-    // Outside it the canvas is as it was before the context was made.
-    QRect drawnArea() const;
+    // The device pixels of the canvas that what was drawn so far may have changed: a few
+    // rectangles holding them all (every drawing's reach, not its exact ink); empty while nothing
+    // was drawn. Outside it the canvas is as it was before the context was made.
+    QRegion drawnArea() const;
 
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);

@@ -5,11 +5,13 @@
 #include "Platform/GraphicsContext.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QTextLayout>
 #include <QTransform>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace horvex {
@@ -22,6 +24,7 @@ struct DrawOp {
     QRectF bounds;  // device pixels the operation may touch
     std::function<void(QPainter&)> paint;
     bool sourceOver = true;  // composes source-over (so it may be replayed straight onto a parent)
+    QRegion pieces;          // when not empty: the only device pixels within `bounds` it touches
 };
 
 struct GraphicsContext::State {
@@ -45,6 +48,19 @@ struct StrokeScratch {
     QImage& atLeast(QSize size);
 };
 
+// What a context's drawing reached, kept as each drawing's rectangle while there are few of them
+// (a caller then spares the gaps between), and past that many as one rectangle holding them all,
+// so that a frame of thousands of drawings spends next to nothing on it.
+struct DrawnArea {
+    static constexpr size_t maxPieces = 128;
+    std::vector<QRect> pieces;  // cleared once there are too many
+    QRect bounds;
+    bool whole = false;  // only the bounds are known
+
+    void add(const QRect& r);
+    QRegion region() const;
+};
+
 struct GraphicsContext::Impl {
     QImage* target = nullptr;                // the canvas (root context only)
     std::unique_ptr<QPainter> painter;       // open on the canvas (root context only)
@@ -53,12 +69,15 @@ struct GraphicsContext::Impl {
     QRectF canvas;                           // device pixels
     State state;
     std::shared_ptr<StrokeScratch> scratch;  // shared by the frame's layers
-    QRect drawn;                             // device pixels the painter may have changed
+    DrawnArea drawn;                         // device pixels the painter may have changed
 
     // Sends content drawn in device pixels through this context's clip,
     // opacity, blend mode and filters. `bounds` is where the content may put ink.
     // Isolated content (a layer) is composed as one finished image.
-    void submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated = false);
+    // Content known to touch only a few `pieces` of its bounds (drawn as it is) counts only them
+    // as drawn.
+    void submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated = false,
+                const QRegion& pieces = QRegion());
     void sink(DrawOp op);
     // Fills a path given in device pixels with a brush given in user points.
     void fillInDevice(QPainterPath path, QBrush brush, const QTransform& toDevice);
@@ -87,6 +106,9 @@ void prepareSurfacePainter(QPainter& painter);
 // own size, smoothing is turned off. The pixels are the same either way, and
 // the painter's smoothing path costs several times as much.
 void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source);
+// Where an image of `source` pixels drawn into `target` through `t` lands pixel for pixel: the
+// device pixel of its top left; absent when it is resampled, turned or mirrored.
+std::optional<QPoint> pixelForPixel(const QTransform& t, const QRectF& target, QSizeF source);
 
 // A brush in user points for a shading, drawn through `toDevice` on a canvas whose
 // middle is the device pixel `deviceMiddle`.

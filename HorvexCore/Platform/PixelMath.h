@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -72,6 +73,13 @@ inline void fillArea(QImage& image, const QRect& area, const QColor& color)
     part.fill(color);
 }
 
+// The same over each rectangle of a region.
+inline void fillArea(QImage& image, const QRegion& area, const QColor& color)
+{
+    for (const QRect& r : area)
+        fillArea(image, r, color);
+}
+
 // The smallest rectangle holding every pixel of `area` where two 32-bit images differ: what has to
 // be shown again when one replaces the other, for a caller that knows they can differ only there.
 // Empty when they are alike there; the whole of `after` when their sizes or formats differ.
@@ -115,6 +123,17 @@ inline QRect changedBounds(const QImage& before, const QImage& after, QRect area
                 }
     }
     return QRect(QPoint(x0 + left, top), QPoint(x0 + right, bottom));
+}
+
+// The same over a region: the smallest rectangle holding every differing pixel of its rectangles.
+inline QRect changedBounds(const QImage& before, const QImage& after, const QRegion& area)
+{
+    if (before.size() != after.size() || before.format() != after.format() || after.depth() != 32)
+        return after.rect();
+    QRect changed;
+    for (const QRect& r : area)
+        changed |= changedBounds(before, after, r);
+    return changed;
 }
 
 // The same over the whole of the two images.

@@ -113,6 +113,8 @@ private slots:
     void samplePicture();
     void drawnAreaHoldsEveryPixelDrawn_data();
     void drawnAreaHoldsEveryPixelDrawn();
+    void imageWithKnownInkLandsAsTheWholeImage_data();
+    void imageWithKnownInkLandsAsTheWholeImage();
     void textLaidOutBeforeServesOnlyItsLikes_data();
     void textLaidOutBeforeServesOnlyItsLikes();
 };
@@ -1204,53 +1206,75 @@ void tst_GraphicsContext::drawnAreaHoldsEveryPixelDrawn_data()
     QTest::addColumn<Draw>("draw");
     QTest::addColumn<double>("scale");
     QTest::addColumn<QRect>("within");
+    QTest::addColumn<QPoint>("clear");  // a pixel the area leaves out (the gap between drawings), or (-1, -1)
     const Shading ink = Shading::color(Color(0.9, 0.3, 0.1));
     const QRect canvas(0, 0, 200, 160);
-    QTest::newRow("nothing") << Draw([](GraphicsContext&) {}) << 1.0 << QRect();
+    const QPoint none(-1, -1);
+    QTest::newRow("nothing") << Draw([](GraphicsContext&) {}) << 1.0 << QRect() << none;
     QTest::newRow("off the canvas") << Draw([=](GraphicsContext& c) { c.fill(Path::ellipse(QRectF(300, 20, 40, 40)), ink); })
-                                    << 1.0 << QRect();
+                                    << 1.0 << QRect() << none;
     QTest::newRow("a disc on fractions") << Draw([=](GraphicsContext& c) { c.fill(Path::ellipse(QRectF(20.3, 30.7, 40.5, 40.2)), ink); })
-                                         << 1.0 << QRect(17, 27, 48, 48);
+                                         << 1.0 << QRect(17, 27, 48, 48) << none;
     QTest::newRow("a disc at two pixels a point")
         << Draw([=](GraphicsContext& c) { c.fill(Path::ellipse(QRectF(10.3, 10.7, 20.5, 20.2)), ink); }) << 2.0
-        << QRect(17, 18, 48, 48);
+        << QRect(17, 18, 48, 48) << none;
     QTest::newRow("a hairline ring") << Draw([=](GraphicsContext& c) { c.stroke(Path::ellipse(QRectF(60.5, 40.5, 50, 50)), ink, 1); })
-                                     << 1.0 << QRect(50, 30, 71, 71);
+                                     << 1.0 << QRect(50, 30, 71, 71) << none;
     QTest::newRow("a wide mitred star") << Draw([=](GraphicsContext& c) {
         StrokeStyle style;
         style.lineWidth = 6;
         c.stroke(pentagram(QPointF(100, 80), 40), ink, style);
-    }) << 1.0 << canvas;
+    }) << 1.0 << canvas << none;
     QTest::newRow("a see-through wide stroke") << Draw([=](GraphicsContext& c) {
         c.stroke(pentagram(QPointF(100, 80), 40), Shading::color(Color(0.2, 0.8, 0.4, 0.5)), 8);
-    }) << 1.0 << canvas;
+    }) << 1.0 << canvas << none;
     QTest::newRow("italic text with accents") << Draw([](GraphicsContext& c) {
         c.draw(Text(QStringLiteral("Ýjg")).font(Font::system(28).italic()).foregroundColor(Color(1, 1, 1)), PointF(100, 80));
-    }) << 1.0 << canvas;
+    }) << 1.0 << canvas << none;
     QTest::newRow("an image") << Draw([](GraphicsContext& c) {
         QImage quad(2, 2, QImage::Format_ARGB32_Premultiplied);
         quad.fill(Qt::white);
         c.draw(Image(quad), QRectF(30.5, 40.25, 20, 20));
-    }) << 1.0 << QRect(27, 37, 28, 28);
+    }) << 1.0 << QRect(27, 37, 28, 28) << none;
     QTest::newRow("a blurred disc") << Draw([=](GraphicsContext& c) {
         c.addFilter(Filter::blur(8));
         c.fill(Path::ellipse(QRectF(80, 60, 30, 30)), ink);
-    }) << 1.0 << canvas;
+    }) << 1.0 << canvas << none;
     QTest::newRow("a shadowed disc") << Draw([=](GraphicsContext& c) {
         c.addFilter(Filter::shadow(Color(0, 0, 0, 0.8), 10, 6, 9));
         c.fill(Path::ellipse(QRectF(80, 60, 30, 30)), ink);
-    }) << 1.0 << canvas;
+    }) << 1.0 << canvas << none;
     QTest::newRow("a layer under opacity") << Draw([=](GraphicsContext& c) {
         c.setOpacity(0.5);
         c.drawLayer([=](GraphicsContext& layer) {
             layer.fill(Path::ellipse(QRectF(20, 20, 30, 30)), ink);
             layer.stroke(Path::ellipse(QRectF(120, 90, 40, 40)), ink, 3);
         });
-    }) << 1.0 << canvas;
+    }) << 1.0 << canvas << none;
     QTest::newRow("clipped") << Draw([=](GraphicsContext& c) {
         c.clip(Path::ellipse(QRectF(40, 40, 60, 60)));
         c.fill(Path(QRectF(0, 0, 200, 160)), ink);
-    }) << 1.0 << canvas;
+    }) << 1.0 << canvas << none;
+    QTest::newRow("two discs apart") << Draw([=](GraphicsContext& c) {
+        c.fill(Path::ellipse(QRectF(10, 10, 30, 30)), ink);
+        c.fill(Path::ellipse(QRectF(150, 110, 30, 30)), ink);
+    }) << 1.0 << QRect(7, 7, 176, 136) << QPoint(100, 75);
+    // An image whose ink is known, laid on the pixel grid: only its ink counts.
+    const auto twoDots = [] {
+        QImage dots(120, 60, QImage::Format_ARGB32_Premultiplied);
+        dots.fill(Qt::transparent);
+        QRegion ink;
+        for (const QRect r : {QRect(2, 4, 10, 10), QRect(100, 40, 12, 12)}) {
+            QPainter(&dots).fillRect(r, Qt::white);
+            ink += r;
+        }
+        return Image(dots, ink);
+    };
+    QTest::newRow("an image's known ink") << Draw([=](GraphicsContext& c) { c.draw(twoDots(), QRectF(40, 50, 120, 60)); })
+                                          << 1.0 << QRect(41, 53, 112, 50) << QPoint(100, 80);
+    QTest::newRow("an image's known ink, resampled") << Draw([=](GraphicsContext& c) {
+        c.draw(twoDots(), QRectF(40, 50, 100, 50));
+    }) << 1.0 << QRect(38, 48, 104, 54) << none;
 }
 
 // What a caller relies on to draw a picture again where only part of it was drawn: outside the
@@ -1260,25 +1284,87 @@ void tst_GraphicsContext::drawnAreaHoldsEveryPixelDrawn()
     QFETCH(Draw, draw);
     QFETCH(double, scale);
     QFETCH(QRect, within);
+    QFETCH(QPoint, clear);
     QImage image(200, 160, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QRect area;
+    QRegion area;
     {
         GraphicsContext c(image, scale);
         draw(c);
         area = c.drawnArea();
     }
-    const QRect drawn = inkBounds(image, Qt::transparent, 0);
-    QVERIFY2(area.contains(drawn) || drawn.isEmpty(),
-             qPrintable(QStringLiteral("ink (%1,%2 %3x%4) beyond the area (%5,%6 %7x%8)")
-                            .arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())
-                            .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
-    QVERIFY2(within.contains(area) || area.isEmpty(), qPrintable(QStringLiteral("area %1,%2 %3x%4")
-                                                                    .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height())));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != 0)
+                QVERIFY2(area.contains(QPoint(x, y)), qPrintable(QStringLiteral("ink at %1,%2 beyond the area").arg(x).arg(y)));
+    const QRect bounds = area.boundingRect();
+    QVERIFY2(within.contains(bounds) || area.isEmpty(),
+             qPrintable(QStringLiteral("area %1,%2 %3x%4").arg(bounds.x()).arg(bounds.y()).arg(bounds.width()).arg(bounds.height())));
+    if (clear != QPoint(-1, -1))
+        QVERIFY(!area.contains(clear));
     if (within.isEmpty())
         QVERIFY(area.isEmpty());
     else
-        QVERIFY(!drawn.isEmpty()); // the row draws something to hold
+        QVERIFY(!inkBounds(image, Qt::transparent, 0).isEmpty()); // the row draws something to hold
+}
+
+void tst_GraphicsContext::imageWithKnownInkLandsAsTheWholeImage_data()
+{
+    // How the image is laid; every row must give the very pixels of the image laid whole.
+    QTest::addColumn<Draw>("lay");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("on the pixel grid") << Draw([](GraphicsContext&) {}) << 1.0;
+    QTest::newRow("two pixels a point") << Draw([](GraphicsContext&) {}) << 2.0;
+    QTest::newRow("off the grid") << Draw([](GraphicsContext& c) { c.translateBy(0.4, 0.3); }) << 1.0;
+    QTest::newRow("turned") << Draw([](GraphicsContext& c) { c.rotate(0.1); }) << 1.0;
+    QTest::newRow("mirrored") << Draw([](GraphicsContext& c) {
+        c.translateBy(300, 0);
+        c.scaleBy(-1, 1);
+    }) << 1.0;
+    QTest::newRow("half see-through") << Draw([](GraphicsContext& c) { c.setOpacity(0.5); }) << 1.0;
+    QTest::newRow("clipped") << Draw([](GraphicsContext& c) { c.clip(Path::ellipse(QRectF(30, 20, 90, 70))); }) << 1.0;
+    QTest::newRow("added light") << Draw([](GraphicsContext& c) { c.setBlendMode(BlendMode::plusLighter); }) << 1.0;
+    QTest::newRow("shadowed") << Draw([](GraphicsContext& c) { c.addFilter(Filter::shadow(Color(0, 0, 0, 0.8), 6, 4, 5)); })
+                              << 1.0;
+}
+
+// A picture kept with the rectangles its drawing reached is composed piece by piece: the canvas
+// must come out exactly as with the picture laid whole, however it is laid.
+void tst_GraphicsContext::imageWithKnownInkLandsAsTheWholeImage()
+{
+    QFETCH(Draw, lay);
+    QFETCH(double, scale);
+    const QSize points(300, 200);
+    QImage picture((QSizeF(points) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QRegion ink;
+    {
+        GraphicsContext c(picture, scale);
+        c.fill(Path::ellipse(QRectF(10.3, 12.6, 30, 30)), Shading::color(Color(0.3, 0.9, 0.6)));
+        c.stroke(Path::ellipse(QRectF(240.5, 140.5, 40, 40)), Shading::color(Color(0.9, 0.9, 0.9, 0.6)), 1);
+        c.draw(Text(QStringLiteral("42")).font(Font::system(16)).foregroundColor(Color(1, 1, 1, 0.55)), PointF(150, 20));
+        ink = c.drawnArea();
+    }
+    QVERIFY(ink.rectCount() > 1);
+    QRegion drawn;
+    const auto laid = [&](const Image& image) {
+        QImage canvas((QSizeF(points) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(QColor(20, 40, 60));
+        GraphicsContext c(canvas, scale);
+        c.fill(Path(QRectF(0, 100, 300, 100)), Shading::color(Color(0.8, 0.2, 0.1)));
+        lay(c);
+        c.draw(image, QRectF(0, 0, points.width(), points.height()));
+        drawn = c.drawnArea();
+        return canvas;
+    };
+    const QImage whole = laid(Image(picture));
+    const QImage inPieces = laid(Image(picture, ink));
+    QCOMPARE(inPieces, whole);
+    // Laid plainly on the grid, only the pieces count as drawn: the gap between the disc and
+    // the ring (above the ground's band) is left out.
+    if (QTest::currentDataTag() == QByteArray("on the pixel grid") || QTest::currentDataTag() == QByteArray("two pixels a point"))
+        QVERIFY(!drawn.contains((QPointF(120, 70) * scale).toPoint()));
+    QVERIFY(whole != laid(Image())); // the picture shows
 }
 
 void tst_GraphicsContext::textLaidOutBeforeServesOnlyItsLikes_data()
