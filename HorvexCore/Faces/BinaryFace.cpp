@@ -4,10 +4,31 @@
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 namespace horvex {
+
+namespace {
+
+// One kept picture per row of the last column and per state of its dot.
+template <int Row, bool Lit>
+struct LastColumnDot;
+
+using DrawKeptDot = void (*)(GraphicsContext&, QSizeF, QRectF, const FacePalette&,
+                             const std::function<void(GraphicsContext&)>&);
+
+template <int... Rows>
+constexpr std::array<DrawKeptDot, 2 * sizeof...(Rows)> keptDotDrawers(std::integer_sequence<int, Rows...>)
+{
+    return {&drawStillLayer<LastColumnDot<Rows, false>, FacePalette>...,
+            &drawStillLayer<LastColumnDot<Rows, true>, FacePalette>...};
+}
+
+} // namespace
 
 const FaceDescriptor& BinaryFace::descriptor()
 {
@@ -56,18 +77,21 @@ void BinaryFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     // Digit pairs (hours, minutes, seconds) are set apart by an extra 0.6 cell.
     const auto columnX = [&](int j) { return x0 + j * pitch + (j / 2) * 0.6 * cell - 0.6 * cell; };
-    const auto column = [&](GraphicsContext& on, int j) {
-        const double x = columnX(j);
-        for (int r = 0; r < 4; ++r) {
-            const double y = y0 + r * pitch;
-            const Path dot = Path::ellipse(RectF(x - diameter / 2, y - diameter / 2, diameter, diameter));
-            if (matrix[size_t(j)][size_t(r)])
-                on.fill(dot, lit);
-            else
-                on.stroke(dot, ring, 1);
-        }
+    const auto dotAt = [&](GraphicsContext& on, int j, int r) {
+        const Path dot = Path::ellipse(RectF(columnX(j) - diameter / 2, y0 + r * pitch - diameter / 2, diameter, diameter));
+        if (matrix[size_t(j)][size_t(r)])
+            on.fill(dot, lit);
+        else
+            on.stroke(dot, ring, 1);
+    };
+    const auto label = [&](GraphicsContext& on, int j) {
         on.draw(Text(QString::number(digits[size_t(j)])).font(labelFont).foregroundColor(labelColor),
-                PointF(x, y0 + 3 * pitch + 1.6 * cell), UnitPoint::center());
+                PointF(columnX(j), y0 + 3 * pitch + 1.6 * cell), UnitPoint::center());
+    };
+    const auto column = [&](GraphicsContext& on, int j) {
+        for (int r = 0; r < 4; ++r)
+            dotAt(on, j, r);
+        label(on, j);
     };
 
     // Every column but the last changes at most once in ten seconds: they are
@@ -87,7 +111,17 @@ void BinaryFace::render(GraphicsContext& context, SizeF size, Date date, const F
             for (int j = 0; j + 1 < n; ++j)
                 column(still, j);
         });
-    column(context, n - 1);
+    // The last column changes each second, yet each of its dots is one of two pictures in its
+    // row: those are kept too (reaching two points past the dot, beyond its ring), and only the
+    // digit under them is drawn afresh.
+    static constexpr std::array<DrawKeptDot, 8> keptDot = keptDotDrawers(std::make_integer_sequence<int, 4>());
+    for (int r = 0; r < 4; ++r) {
+        const bool isLit = matrix[size_t(n - 1)][size_t(r)];
+        const QRectF area(columnX(n - 1) - diameter / 2 - 2, y0 + r * pitch - diameter / 2 - 2, diameter + 4, diameter + 4);
+        keptDot[size_t(r + (isLit ? 4 : 0))](context, QSizeF(W, H), area, palette,
+                                          [&](GraphicsContext& still) { dotAt(still, n - 1, r); });
+    }
+    label(context, n - 1);
 }
 
 } // namespace horvex

@@ -243,8 +243,9 @@ private slots:
     }
 
     // The columns that change at most once in ten seconds are kept as a picture between
-    // frames. Frames drawn one after another on one thread, across each kind of change,
-    // match a face that drew only that instant (to a level, on the dots' edges).
+    // frames, and so is each dot of the last column, one picture per row and state. Frames
+    // drawn one after another on one thread, across each kind of change, match a face that
+    // drew only that instant (to a level, on the dots' edges).
     void keptColumnsFollowTheTime()
     {
         struct Step {
