@@ -1011,12 +1011,16 @@ void FaceHostView::drawFrame()
     m_frameGround = env.palette.background.toQColor();
     m_frame.fill(m_frameGround);
     m_frameDrawn = QRegion();
+    m_frameLaid.clear();
     if (const ClockFace* face = faceForFrame()) {
         const SizeF size(m_canvas->width(), m_canvas->height());
+        const bool continuous = isContinuous();
         m_drawer.run([&] {
             GraphicsContext context(m_frame, ratio);
             face->render(context, size, m_frameDate, env);
             m_frameDrawn = context.drawnArea();
+            if (!continuous)
+                m_frameLaid = context.laidAlone();
         });
     }
     m_frame.setDevicePixelRatio(ratio);
@@ -1040,6 +1044,7 @@ bool FaceHostView::showFrameDrawnAhead()
     std::swap(m_frame, m_ahead);
     std::swap(m_frameGround, m_aheadGround);
     std::swap(m_frameDrawn, m_aheadDrawn);
+    std::swap(m_frameLaid, m_aheadLaid);
     m_frameDate = m_aheadDate;
     if (burnInOffset(m_frameDate) != offsetBefore) {
         frameShown(); // the whole picture moved
@@ -1075,28 +1080,46 @@ void FaceHostView::drawAhead()
     if (m_ahead.size() != framePixels()) {
         m_ahead = QImage(framePixels(), QImage::Format_ARGB32_Premultiplied);
         m_aheadGround = QColor(); // nothing known of it
+        m_aheadLaid.clear();
     }
     const SizeF size(m_canvas->width(), m_canvas->height());
     m_aheadPending = true;
     m_drawer.start([this, face, ratio, size, date = m_aheadDate, env = frameEnvironment()] {
         // The buffer holds the picture of the turn before the one on show: on the same ground,
-        // only what that one's drawing reached is laid bare again.
+        // only what that one's drawing reached is laid bare again, and the kept pictures it laid
+        // alone stay for the drawing to find in place (it lays bare those it does not).
         const QColor ground = env.palette.background.toQColor();
-        if (ground == m_aheadGround)
-            fillArea(m_ahead, m_aheadDrawn, ground);
-        else
+        if (ground == m_aheadGround) {
+            QRegion held;
+            for (const GraphicsContext::LaidPicture& picture : m_aheadLaid)
+                held += picture.alone;
+            fillArea(m_ahead, m_aheadDrawn - held, ground);
+        } else {
             m_ahead.fill(ground);
+            m_aheadLaid.clear();
+        }
         m_aheadGround = ground;
         {
             GraphicsContext context(m_ahead, ratio);
+            context.holdLaid(std::move(m_aheadLaid), ground);
             face->render(context, size, date, env);
             m_aheadDrawn = context.drawnArea();
+            m_aheadLaid = context.laidAlone();
         }
         m_ahead.setDevicePixelRatio(ratio);
         // The picture on show is only read meanwhile, on either thread. On the same ground, the
-        // two can differ only where one of them was drawn.
-        m_aheadChanged = ground == m_frameGround ? changedBounds(m_frame, m_ahead, m_aheadDrawn | m_frameDrawn)
-                                                 : changedBounds(m_frame, m_ahead);
+        // two can differ only where one of them was drawn, and not where both laid the same
+        // picture at the same place alone.
+        if (ground == m_frameGround) {
+            QRegion same;
+            for (const GraphicsContext::LaidPicture& a : m_aheadLaid)
+                for (const GraphicsContext::LaidPicture& f : m_frameLaid)
+                    if (a.picture == f.picture && a.at == f.at)
+                        same += a.alone.intersected(f.alone);
+            m_aheadChanged = changedBounds(m_frame, m_ahead, (m_aheadDrawn | m_frameDrawn) - same);
+        } else {
+            m_aheadChanged = changedBounds(m_frame, m_ahead);
+        }
     });
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/DisplaySleepInhibitor.h"
 #include "Platform/FrameDrawer.h"
 #include "Platform/FrameSchedule.h"
+#include "Platform/GraphicsContext.h"
 #include "Platform/ViewExposure.h"
 #include "Platform/WindowPixels.h"
 
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace horvex {
 
@@ -224,11 +226,16 @@ private:
     // pixels are not known).
     QColor m_frameGround;
     QRegion m_frameDrawn;
+    // Kept pictures the drawing laid where nothing else reached (a once-a-turn face only): the
+    // next drawing into the same buffer spares those that stay, and two pictures laying the same
+    // one there need no comparing there.
+    std::vector<GraphicsContext::LaidPicture> m_frameLaid;
     // The picture for the next turn of the clock, drawn while the current one is on show. Only
     // the drawer touches it while m_aheadPending; the GUI thread waits for the drawer first.
     QImage m_ahead;
     QColor m_aheadGround;
     QRegion m_aheadDrawn;
+    std::vector<GraphicsContext::LaidPicture> m_aheadLaid;
     Date m_aheadDate;  // the turn it shows
     Date m_aheadUntil; // the turn after, when it is out of date
     QRect m_aheadChanged; // in its pixels: where it differs from the picture on show

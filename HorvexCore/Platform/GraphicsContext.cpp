@@ -342,17 +342,60 @@ void GraphicsContext::Impl::sink(DrawOp op)
     }
     if (!painter || !painter->isActive())
         return;
-    painter->save();
-    op.paint(*painter);
-    painter->restore();
     // Widened by a pixel: an antialiased edge on a bound's fraction still lands inside.
     const QRect reach = op.bounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect());
+    const auto touches = [&](const QRegion& area) {
+        if (op.pieces.isEmpty())
+            return area.intersects(reach);
+        for (const QRect& piece : op.pieces)
+            if (area.intersects(piece.intersected(reach)))
+                return true;
+        return false;
+    };
+    // A held picture is laid bare before anything but itself lands on it; drawn again at its
+    // place, first, it is already there.
+    Held* again = nullptr;
+    for (Held& h : held) {
+        if (h.state != Held::State::held)
+            continue;
+        if (!again && op.picture && op.picture->image.cacheKey() == h.picture.picture && op.picture->at == h.picture.at)
+            again = &h;
+        else if (h.bounds.intersects(reach) && touches(h.picture.alone))
+            layBare(h);
+    }
+    painter->save();
+    if (again) {
+        again->state = Held::State::drawnAgain;
+        for (const QRect& piece : QRegion(reach).intersected(op.pieces) - again->picture.alone)
+            painter->drawImage(piece.topLeft(), op.picture->image, piece.translated(-op.picture->at));
+    } else {
+        op.paint(*painter);
+    }
+    painter->restore();
+
     if (op.pieces.isEmpty()) {
         drawn.add(reach);
+        others.add(reach);
         return;
     }
-    for (const QRect& piece : op.pieces)
+    for (const QRect& piece : op.pieces) {
         drawn.add(piece.intersected(reach));
+        if (!op.picture)
+            others.add(piece.intersected(reach));
+    }
+    if (op.picture)
+        laid.push_back({op.picture->image.cacheKey(), op.picture->at, QRegion(reach).intersected(op.pieces)});
+}
+
+void GraphicsContext::Impl::layBare(Held& h)
+{
+    h.state = Held::State::laidBare;
+    painter->save();
+    painter->setClipping(false);
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : h.picture.alone)
+        painter->fillRect(r, heldGround);
+    painter->restore();
 }
 
 void DrawnArea::add(const QRect& r)
@@ -403,7 +446,7 @@ void GraphicsContext::Impl::fillInDevice(QPainterPath path, QBrush brush, const 
 }
 
 void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated,
-                                   const QRegion& pieces)
+                                   const QRegion& pieces, std::optional<DrawOp::Picture> picture)
 {
     if (!usableBounds(bounds))
         return;
@@ -436,6 +479,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                   mode == QPainter::CompositionMode_SourceOver, {}});
             return;
         }
+        const bool plain = clips.isEmpty() && opacity >= 1 && mode == QPainter::CompositionMode_SourceOver;
         sink({b,
               [clips, opacity, mode, content = std::move(content)](QPainter& p) {
                   applyClips(p, clips);
@@ -443,7 +487,7 @@ void GraphicsContext::Impl::submit(const QRectF& bounds, std::function<void(QPai
                   p.setCompositionMode(mode);
                   content(p);
               },
-              mode == QPainter::CompositionMode_SourceOver, pieces});
+              mode == QPainter::CompositionMode_SourceOver, pieces, plain ? std::move(picture) : std::nullopt});
         return;
     }
 
@@ -591,13 +635,45 @@ GraphicsContext::GraphicsContext(Impl* parent) : d(std::make_unique<Impl>())
 
 GraphicsContext::~GraphicsContext()
 {
-    if (d->painter && d->painter->isActive())
+    if (d->painter && d->painter->isActive()) {
+        for (Impl::Held& h : d->held)
+            if (h.state == Impl::Held::State::held)
+                d->layBare(h);
         d->painter->end();
+    }
 }
 
 QRegion GraphicsContext::drawnArea() const
 {
     return d->drawn.region();
+}
+
+std::vector<GraphicsContext::LaidPicture> GraphicsContext::laidAlone() const
+{
+    // What two pictures or a picture and any other drawing share lies alone for none of them.
+    QRegion seen, shared;
+    for (const Impl::Laid& l : d->laid) {
+        shared += seen.intersected(l.pixels);
+        seen += l.pixels;
+    }
+    shared += d->others.region();
+    std::vector<LaidPicture> pictures;
+    for (const Impl::Laid& l : d->laid)
+        if (QRegion alone = l.pixels - shared; !alone.isEmpty())
+            pictures.push_back({l.picture, l.at, std::move(alone)});
+    return pictures;
+}
+
+void GraphicsContext::holdLaid(std::vector<LaidPicture> pictures, QColor ground)
+{
+    if (!d->painter || !d->painter->isActive())
+        return;
+    d->heldGround = ground;
+    d->held.clear();
+    for (LaidPicture& p : pictures) {
+        const QRect bounds = p.alone.boundingRect();
+        d->held.push_back({std::move(p), bounds});
+    }
 }
 
 QSizeF GraphicsContext::size() const
@@ -862,7 +938,7 @@ void GraphicsContext::draw(const Image& image, const RectF& rect)
             d->submit(QRectF(inkBounds.translated(*at)), [at = *at, img, laid](QPainter& p) {
                 for (const QRect& piece : laid)
                     p.drawImage(at + piece.topLeft(), img, piece);
-            }, false, laid.translated(*at));
+            }, false, laid.translated(*at), DrawOp::Picture{img, *at});
             return;
         }
     }

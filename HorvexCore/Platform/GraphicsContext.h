@@ -8,10 +8,12 @@
 
 #include "Platform/Color.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QRegion>
@@ -349,6 +351,24 @@ public:
     // rectangles holding them all (every drawing's reach, not its exact ink); empty while nothing
     // was drawn. Outside it the canvas is as it was before the context was made.
     QRegion drawnArea() const;
+
+    // A picture with known ink (`Image(QImage, QRegion)`) laid pixel for pixel, unclipped, opaque
+    // and in plain source-over, and the device pixels of it that nothing else the context drew
+    // reached: there the canvas holds that picture over what lay beneath it, and nothing else.
+    struct LaidPicture {
+        qint64 picture = 0; // the image's QImage::cacheKey()
+        QPoint at;          // the device pixel its top left corner lands on
+        QRegion alone;
+    };
+    // Every picture laid so that some of it lies alone.
+    std::vector<LaidPicture> laidAlone() const;
+    // Before anything is drawn: the canvas already holds these pictures (a context's `laidAlone`
+    // on the same canvas) over `ground`, and is plain `ground` everywhere else. A picture drawn
+    // again at its place is composed only outside what of it is held; the held pixels of one
+    // that another drawing reaches first are laid bare before that drawing lands, and those of
+    // one not drawn again are laid bare when the context ends. So the canvas ends as the same
+    // drawing on a plain ground leaves it, but a picture that stays in place is not composed anew.
+    void holdLaid(std::vector<LaidPicture> pictures, QColor ground);
 
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);

@@ -25,6 +25,13 @@ struct DrawOp {
     std::function<void(QPainter&)> paint;
     bool sourceOver = true;  // composes source-over (so it may be replayed straight onto a parent)
     QRegion pieces;          // when not empty: the only device pixels within `bounds` it touches
+    // A picture with known ink laid pixel for pixel, unclipped and opaque in source-over: `paint`
+    // composes its `pieces` and nothing else, so a canvas that already holds it can spare them.
+    struct Picture {
+        QImage image;
+        QPoint at;  // device pixel of its top left corner
+    };
+    std::optional<Picture> picture = std::nullopt;
 };
 
 struct GraphicsContext::State {
@@ -71,13 +78,32 @@ struct GraphicsContext::Impl {
     std::shared_ptr<StrokeScratch> scratch;  // shared by the frame's layers
     DrawnArea drawn;                         // device pixels the painter may have changed
 
+    // Pictures the canvas holds from before (`holdLaid`), and what became of each.
+    struct Held {
+        GraphicsContext::LaidPicture picture;
+        QRect bounds;  // of its pixels held
+        enum class State { held, drawnAgain, laidBare } state = State::held;
+    };
+    std::vector<Held> held;
+    QColor heldGround;
+    // What was drawn on the canvas, parted into the pictures laid plainly and the rest.
+    struct Laid {
+        qint64 picture;
+        QPoint at;
+        QRegion pixels;
+    };
+    std::vector<Laid> laid;
+    DrawnArea others;
+    void layBare(Held& h);
+
     // Sends content drawn in device pixels through this context's clip,
     // opacity, blend mode and filters. `bounds` is where the content may put ink.
     // Isolated content (a layer) is composed as one finished image.
     // Content known to touch only a few `pieces` of its bounds (drawn as it is) counts only them
     // as drawn.
+    // A picture laid plainly is marked as such when the context's state leaves it plain.
     void submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated = false,
-                const QRegion& pieces = QRegion());
+                const QRegion& pieces = QRegion(), std::optional<DrawOp::Picture> picture = std::nullopt);
     void sink(DrawOp op);
     // Fills a path given in device pixels with a brush given in user points.
     void fillInDevice(QPainterPath path, QBrush brush, const QTransform& toDevice);

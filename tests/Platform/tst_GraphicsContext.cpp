@@ -2,6 +2,7 @@
 
 #include "Platform/GraphicsContext.h"
 #include "Platform/GraphicsContextPrivate.h"
+#include "Platform/PixelMath.h"
 #include "support/FaceRender.h"
 
 #include <QLibraryInfo>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -117,6 +119,9 @@ private slots:
     void imageWithKnownInkLandsAsTheWholeImage();
     void textLaidOutBeforeServesOnlyItsLikes_data();
     void textLaidOutBeforeServesOnlyItsLikes();
+    void heldPicturesLeaveTheCanvasAsDrawnAfresh_data();
+    void heldPicturesLeaveTheCanvasAsDrawnAfresh();
+    void aHeldPictureInPlaceIsNotComposedAgain();
 };
 
 void tst_GraphicsContext::positiveRotationTurnsClockwise()
@@ -1197,9 +1202,6 @@ void tst_GraphicsContext::samplePicture()
     QVERIFY(!inkBounds(img, rgb(20, 24, 32), 8).isEmpty());
 }
 
-QTEST_MAIN(tst_GraphicsContext)
-#include "tst_GraphicsContext.moc"
-
 void tst_GraphicsContext::drawnAreaHoldsEveryPixelDrawn_data()
 {
     // What is drawn, and a rectangle (device pixels) the area must stay within to be of use.
@@ -1406,3 +1408,161 @@ void tst_GraphicsContext::textLaidOutBeforeServesOnlyItsLikes()
     QVERIFY(fresh != first); // the row shows something else
     QCOMPARE(here, fresh);
 }
+
+namespace {
+// Kept pictures with known ink, the same images (and so the same keys) for every row.
+const Image& keptPicture(int which)
+{
+    static const std::array<Image, 3> pictures = [] {
+        std::array<Image, 3> made;
+        for (int i = 0; i < 3; ++i) {
+            QImage pixels(100, 80, QImage::Format_ARGB32_Premultiplied);
+            pixels.fill(Qt::transparent);
+            GraphicsContext c(pixels);
+            c.fill(Path::ellipse(QRectF(5.5 + 10 * i, 6.2, 40, 40)), Shading::color(Color(0.3, 0.9 - 0.3 * i, 0.6)));
+            c.stroke(Path::ellipse(QRectF(60.5, 40.5, 30, 30)), Shading::color(Color(0.9, 0.9, 0.9, 0.6)), 1);
+            c.draw(Text(QString::number(i)).font(Font::system(14)).foregroundColor(Color(1, 1, 1, 0.55)), PointF(70, 15));
+            made[size_t(i)] = Image(pixels, c.drawnArea());
+        }
+        return made;
+    }();
+    return pictures[size_t(which)];
+}
+
+void lay(GraphicsContext& c, int which, QPointF at) { c.draw(keptPicture(which), QRectF(at, QSizeF(100, 80))); }
+
+void disc(GraphicsContext& c, QRectF r) { c.fill(Path::ellipse(r), Shading::color(Color(0.9, 0.3, 0.2, 0.7))); }
+} // namespace
+
+void tst_GraphicsContext::heldPicturesLeaveTheCanvasAsDrawnAfresh_data()
+{
+    QTest::addColumn<Draw>("before");
+    QTest::addColumn<Draw>("then");
+    const Draw two = [](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        lay(c, 1, {150, 30});
+        disc(c, QRectF(120, 130, 30, 30));
+    };
+    QTest::newRow("the same again") << two << two;
+    QTest::newRow("one moved") << two << Draw([](GraphicsContext& c) {
+        lay(c, 0, {12, 10});
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("one no longer drawn") << two << Draw([](GraphicsContext& c) { lay(c, 1, {150, 30}); });
+    QTest::newRow("another in its place") << two << Draw([](GraphicsContext& c) {
+        lay(c, 2, {10, 10});
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("something under it first") << two << Draw([](GraphicsContext& c) {
+        disc(c, QRectF(0, 0, 60, 60));
+        lay(c, 0, {10, 10});
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("something over it after") << two << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        disc(c, QRectF(0, 0, 60, 60));
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("drawn twice") << two << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        lay(c, 0, {10, 10});
+    });
+    QTest::newRow("half see-through") << two << Draw([](GraphicsContext& c) {
+        c.setOpacity(0.5);
+        lay(c, 0, {10, 10});
+    });
+    QTest::newRow("clipped") << two << Draw([](GraphicsContext& c) {
+        c.clip(Path::ellipse(QRectF(10, 10, 40, 40)));
+        lay(c, 0, {10, 10});
+    });
+    QTest::newRow("in a plain layer") << two << Draw([](GraphicsContext& c) {
+        c.drawLayer([](GraphicsContext& l) { lay(l, 0, {10, 10}); });
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("in a see-through layer") << two << Draw([](GraphicsContext& c) {
+        c.setOpacity(0.6);
+        c.drawLayer([](GraphicsContext& l) { lay(l, 0, {10, 10}); });
+    });
+    QTest::newRow("partly off the canvas") << Draw([](GraphicsContext& c) { lay(c, 1, {250, 150}); })
+                                           << Draw([](GraphicsContext& c) { lay(c, 1, {250, 150}); });
+    QTest::newRow("covered in part before, whole now") << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        disc(c, QRectF(20, 20, 20, 20));
+    }) << Draw([](GraphicsContext& c) { lay(c, 0, {10, 10}); });
+    QTest::newRow("two overlapping") << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        lay(c, 1, {40, 20});
+    }) << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        lay(c, 1, {40, 20});
+    });
+}
+
+// The next drawing into a canvas holding the last one's pictures (as a once-a-second face's
+// spare buffer does) must leave it exactly as the same drawing on a plain ground.
+void tst_GraphicsContext::heldPicturesLeaveTheCanvasAsDrawnAfresh()
+{
+    QFETCH(Draw, before);
+    QFETCH(Draw, then);
+    const QColor ground(20, 40, 60);
+    QImage canvas(300, 200, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(ground);
+    QRegion drawn;
+    std::vector<GraphicsContext::LaidPicture> laid;
+    {
+        GraphicsContext c(canvas);
+        before(c);
+        drawn = c.drawnArea();
+        laid = c.laidAlone();
+    }
+    QVERIFY(!laid.empty());
+    QRegion held;
+    for (const GraphicsContext::LaidPicture& p : laid)
+        held += p.alone;
+    fillArea(canvas, drawn - held, ground);
+    {
+        GraphicsContext c(canvas);
+        c.holdLaid(laid, ground);
+        then(c);
+    }
+    QImage fresh(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(ground);
+    {
+        GraphicsContext c(fresh);
+        then(c);
+    }
+    QCOMPARE(canvas, fresh);
+}
+
+// What is held and drawn again at its place is left as it is: a mark put there stays, and is
+// gone once the picture moves by a pixel.
+void tst_GraphicsContext::aHeldPictureInPlaceIsNotComposedAgain()
+{
+    const QColor ground(20, 40, 60);
+    const QPoint mark(30, 30); // inside picture 0's disc, laid at (10, 10)
+    for (const QPointF at : {QPointF(10, 10), QPointF(11, 10)}) {
+        QImage canvas(200, 150, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(ground);
+        std::vector<GraphicsContext::LaidPicture> laid;
+        {
+            GraphicsContext c(canvas);
+            lay(c, 0, {10, 10});
+            disc(c, QRectF(150, 100, 20, 20));
+            laid = c.laidAlone();
+        }
+        QCOMPARE(laid.size(), size_t(1));
+        QCOMPARE(laid.front().at, QPoint(10, 10));
+        QVERIFY(laid.front().alone.contains(mark));
+        QVERIFY(!laid.front().alone.intersects(QRect(150, 100, 20, 20)));
+        canvas.setPixelColor(mark, Qt::magenta);
+        {
+            GraphicsContext c(canvas);
+            c.holdLaid(laid, ground);
+            lay(c, 0, at);
+        }
+        QCOMPARE(canvas.pixelColor(mark) == QColor(Qt::magenta), at == QPointF(10, 10));
+    }
+}
+
+QTEST_MAIN(tst_GraphicsContext)
+#include "tst_GraphicsContext.moc"
