@@ -6,29 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <tuple>
-#include <utility>
 
 namespace horvex {
-
-namespace {
-
-// One kept picture per row of the last column and per state of its dot.
-template <int Row, bool Lit>
-struct LastColumnDot;
-
-using DrawKeptDot = void (*)(GraphicsContext&, QSizeF, QRectF, const FacePalette&,
-                             const std::function<void(GraphicsContext&)>&);
-
-template <int... Rows>
-constexpr std::array<DrawKeptDot, 2 * sizeof...(Rows)> keptDotDrawers(std::integer_sequence<int, Rows...>)
-{
-    return {&drawStillLayer<LastColumnDot<Rows, false>, FacePalette>...,
-            &drawStillLayer<LastColumnDot<Rows, true>, FacePalette>...};
-}
-
-} // namespace
 
 const FaceDescriptor& BinaryFace::descriptor()
 {
@@ -77,51 +57,33 @@ void BinaryFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     // Digit pairs (hours, minutes, seconds) are set apart by an extra 0.6 cell.
     const auto columnX = [&](int j) { return x0 + j * pitch + (j / 2) * 0.6 * cell - 0.6 * cell; };
-    const auto dotAt = [&](GraphicsContext& on, int j, int r) {
-        const Path dot = Path::ellipse(RectF(columnX(j) - diameter / 2, y0 + r * pitch - diameter / 2, diameter, diameter));
-        if (matrix[size_t(j)][size_t(r)])
-            on.fill(dot, lit);
-        else
-            on.stroke(dot, ring, 1);
-    };
-    const auto label = [&](GraphicsContext& on, int j) {
-        on.draw(Text(QString::number(digits[size_t(j)])).font(labelFont).foregroundColor(labelColor),
-                PointF(columnX(j), y0 + 3 * pitch + 1.6 * cell), UnitPoint::center());
-    };
-    const auto column = [&](GraphicsContext& on, int j) {
-        for (int r = 0; r < 4; ++r)
-            dotAt(on, j, r);
-        label(on, j);
-    };
-
-    // Every column but the last changes at most once in ten seconds: they are
-    // kept as one picture, and each second draws only the last column afresh.
-    // The picture reaches a cell and two points past the dots and labels of the
-    // columns it holds, more than their rings and glyphs ever reach.
-    const double margin = 1.2 * cell + 2;
-    const QRectF kept(QPointF(columnX(0) - margin, y0 - margin),
-                      QPointF(columnX(n - 2) + margin, y0 + 3 * pitch + 1.6 * cell + margin));
-    // Only the kept columns' digits, so that the seconds the widget leaves out
-    // do not draw the picture afresh.
-    std::array<int, 6> keptDigits{-1, -1, -1, -1, -1, -1};
-    std::copy_n(digits.begin(), n - 1, keptDigits.begin());
-    struct SettledColumns;
-    drawStillLayer<SettledColumns, std::tuple<FacePalette, std::array<int, 6>, int>>(
-        context, QSizeF(W, H), kept, {palette, keptDigits, n}, [&](GraphicsContext& still) {
-            for (int j = 0; j + 1 < n; ++j)
-                column(still, j);
-        });
-    // The last column changes each second, yet each of its dots is one of two pictures in its
-    // row: those are kept too (reaching two points past the dot, beyond its ring), and only the
-    // digit under them is drawn afresh.
-    static constexpr std::array<DrawKeptDot, 8> keptDot = keptDotDrawers(std::make_integer_sequence<int, 4>());
-    for (int r = 0; r < 4; ++r) {
-        const bool isLit = matrix[size_t(n - 1)][size_t(r)];
-        const QRectF area(columnX(n - 1) - diameter / 2 - 2, y0 + r * pitch - diameter / 2 - 2, diameter + 4, diameter + 4);
-        keptDot[size_t(r + (isLit ? 4 : 0))](context, QSizeF(W, H), area, palette,
-                                          [&](GraphicsContext& still) { dotAt(still, n - 1, r); });
+    // Each dot is one of two pictures at its place, lit or not, and each label one of ten: all
+    // are kept (a dot's reaching two points past it, beyond its ring; a label's a cell and two
+    // points around its middle, past any glyph), so a second only composes those that changed.
+    // Up to 48 dots (six columns of four, in both states) and the labels of the last minute.
+    struct Dot;
+    struct Label;
+    for (int j = 0; j < n; ++j) {
+        for (int r = 0; r < 4; ++r) {
+            const bool isLit = matrix[size_t(j)][size_t(r)];
+            const QRectF dot(columnX(j) - diameter / 2, y0 + r * pitch - diameter / 2, diameter, diameter);
+            drawStillLayer<Dot, std::tuple<FacePalette, bool>, 48>(
+                context, QSizeF(W, H), dot.adjusted(-2, -2, 2, 2), {palette, isLit}, [&](GraphicsContext& still) {
+                    if (isLit)
+                        still.fill(Path::ellipse(dot), lit);
+                    else
+                        still.stroke(Path::ellipse(dot), ring, 1);
+                });
+        }
+        const PointF middle(columnX(j), y0 + 3 * pitch + 1.6 * cell);
+        const double reach = cell + 2;
+        drawStillLayer<Label, std::tuple<FacePalette, int>, 24>(
+            context, QSizeF(W, H), QRectF(middle.x() - reach, middle.y() - reach, 2 * reach, 2 * reach),
+            {palette, digits[size_t(j)]}, [&](GraphicsContext& still) {
+                still.draw(Text(QString::number(digits[size_t(j)])).font(labelFont).foregroundColor(labelColor), middle,
+                           UnitPoint::center());
+            });
     }
-    label(context, n - 1);
 }
 
 } // namespace horvex

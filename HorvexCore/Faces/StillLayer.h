@@ -1,8 +1,8 @@
 #pragma once
 
 // A face's drawing that depends only on the canvas and a few slow inputs
-// (palette, hour, minute), kept as one picture per drawing thread and per
-// layer so that a frame only composes it and draws what moves.
+// (palette, hour, minute), kept as a picture (or a few) per drawing thread and
+// per layer so that a frame only composes it and draws what moves.
 
 #include "Platform/GraphicsContext.h"
 
@@ -12,6 +12,8 @@
 #include <QRegion>
 #include <QSizeF>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -34,8 +36,11 @@ inline std::optional<QRect> keptPixels(QRectF area, double scale)
     return QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
 }
 
-// `Tag` names the layer (one picture each); `Key` holds everything besides the
-// canvas size and resolution that the drawing depends on, compared with ==.
+// `Tag` names the layer; `Key` holds everything besides the canvas size and
+// resolution that the drawing depends on, compared with ==. A layer keeps one
+// picture, or up to `Pictures` for drawings that come back (a dot lit or not,
+// a digit): each is found by its area and key, and the one drawn least lately
+// makes way for a new one.
 // The picture covers `area` of the canvas (in points, widened to whole
 // pixels); the drawing is made in canvas coordinates and must stay inside it.
 // layStillLayer also returns the kept picture, whose top left pixel is the
@@ -43,10 +48,11 @@ inline std::optional<QRect> keptPixels(QRectF area, double scale)
 // so a caller can cut pieces of it to lay again; its cacheKey() changes
 // whenever it is drawn afresh. Null when the drawing was made straight onto
 // the canvas.
-template <typename Tag, typename Key>
+template <typename Tag, typename Key, int Pictures = 1>
 const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Key& key,
                             const std::function<void(GraphicsContext&)>& draw)
 {
+    static_assert(Pictures >= 1);
     struct Entry {
         QSizeF size;
         QRectF area;
@@ -54,8 +60,10 @@ const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, 
         Key key{};
         QImage pixels;
         Image image;
+        quint64 lastUse = 0;
     };
-    thread_local Entry cache;
+    thread_local std::array<Entry, size_t(Pictures)> cache;
+    thread_local quint64 uses = 0;
     const double scale = context.pointScale();
     area = area.intersected(QRectF(0, 0, size.width(), size.height()));
     // Nothing to keep, or too large to keep: drawn straight away.
@@ -67,37 +75,44 @@ const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, 
     const double x0 = pixels->x(), y0 = pixels->y();
     const int pw = pixels->width();
     const int ph = pixels->height();
-    if (cache.image.isNull() || cache.size != size || cache.area != area || cache.scale != scale
-        || !(cache.key == key)) {
+    const auto found = std::find_if(cache.begin(), cache.end(), [&](const Entry& e) {
+        return !e.image.isNull() && e.area == area && e.size == size && e.scale == scale && e.key == key;
+    });
+    Entry& entry = found != cache.end()
+        ? *found
+        : *std::min_element(cache.begin(), cache.end(),
+                            [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+    entry.lastUse = ++uses;
+    if (found == cache.end()) {
         // The buffer is reused while its size holds: a fresh one each minute
         // costs more in page faults than the drawing itself.
-        cache.image = Image();
-        if (cache.pixels.width() != pw || cache.pixels.height() != ph)
-            cache.pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
-        cache.pixels.fill(Qt::transparent);
+        entry.image = Image();
+        if (entry.pixels.width() != pw || entry.pixels.height() != ph)
+            entry.pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        entry.pixels.fill(Qt::transparent);
         QRegion ink;
         {
-            GraphicsContext layer(cache.pixels, scale);
+            GraphicsContext layer(entry.pixels, scale);
             layer.translateBy(-x0 / scale, -y0 / scale);
             draw(layer);
             ink = layer.drawnArea();
         }
         // Only what the drawing reached is composed each frame, not the clear gaps between.
-        cache.image = Image(cache.pixels, ink);
-        cache.size = size;
-        cache.area = area;
-        cache.scale = scale;
-        cache.key = key;
+        entry.image = Image(entry.pixels, ink);
+        entry.size = size;
+        entry.area = area;
+        entry.scale = scale;
+        entry.key = key;
     }
-    context.draw(cache.image, QRectF(x0 / scale, y0 / scale, pw / scale, ph / scale));
-    return &cache.pixels;
+    context.draw(entry.image, QRectF(x0 / scale, y0 / scale, pw / scale, ph / scale));
+    return &entry.pixels;
 }
 
-template <typename Tag, typename Key>
+template <typename Tag, typename Key, int Pictures = 1>
 void drawStillLayer(GraphicsContext& context, QSizeF size, QRectF area, const Key& key,
                     const std::function<void(GraphicsContext&)>& draw)
 {
-    layStillLayer<Tag, Key>(context, size, area, key, draw);
+    layStillLayer<Tag, Key, Pictures>(context, size, area, key, draw);
 }
 
 // The same over the whole canvas (the picture's top left is the canvas's).

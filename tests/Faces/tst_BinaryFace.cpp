@@ -242,11 +242,10 @@ private slots:
         }
     }
 
-    // The columns that change at most once in ten seconds are kept as a picture between
-    // frames, and so is each dot of the last column, one picture per row and state. Frames
-    // drawn one after another on one thread, across each kind of change, match a face that
-    // drew only that instant (to a level, on the dots' edges).
-    void keptColumnsFollowTheTime()
+    // Each dot is kept as a picture between frames, one per place and state, and each label one
+    // per place and digit. Frames drawn one after another on one thread, across each kind of
+    // change, match a face that drew only that instant (to a level, on the dots' edges).
+    void keptPicturesFollowTheTime()
     {
         struct Step {
             const char* instant;
