@@ -1090,10 +1090,10 @@ void FaceHostView::drawAhead()
         // alone stay for the drawing to find in place (it lays bare those it does not).
         const QColor ground = env.palette.background.toQColor();
         if (ground == m_aheadGround) {
-            QRegion held;
+            std::vector<QRegion> held;
             for (const GraphicsContext::LaidPicture& picture : m_aheadLaid)
-                held += picture.alone;
-            fillArea(m_ahead, m_aheadDrawn - held, ground);
+                held.push_back(picture.alone);
+            fillArea(m_ahead, m_aheadDrawn - unitedAll(std::move(held)), ground);
         } else {
             m_ahead.fill(ground);
             m_aheadLaid.clear();
@@ -1111,12 +1111,12 @@ void FaceHostView::drawAhead()
         // two can differ only where one of them was drawn, and not where both laid the same
         // picture at the same place alone.
         if (ground == m_frameGround) {
-            QRegion same;
+            std::vector<QRegion> same;
             for (const GraphicsContext::LaidPicture& a : m_aheadLaid)
                 for (const GraphicsContext::LaidPicture& f : m_frameLaid)
                     if (a.picture == f.picture && a.at == f.at)
-                        same += a.alone.intersected(f.alone);
-            m_aheadChanged = changedBounds(m_frame, m_ahead, (m_aheadDrawn | m_frameDrawn) - same);
+                        same.push_back(a.alone.intersected(f.alone));
+            m_aheadChanged = changedBounds(m_frame, m_ahead, (m_aheadDrawn | m_frameDrawn) - unitedAll(std::move(same)));
         } else {
             m_aheadChanged = changedBounds(m_frame, m_ahead);
         }
@@ -1216,9 +1216,12 @@ bool FaceHostView::copyBareFrame(QImage& picture, const QWidget* native, const Q
     const QColor ground = currentPalette().background.toQColor();
     if (ground.alpha() != 255)
         return false;
-    for (const QWidget* parent : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(m_canvas)})
+    // The chrome's row paints nothing of its own (it spans the top of the face only to lay out its
+    // buttons): only the buttons in it lie over the face.
+    for (const QWidget* parent : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(m_canvas),
+                                 static_cast<const QWidget*>(m_chrome)})
         for (const QObject* child : parent->children())
-            if (child != m_canvas && liesOver(qobject_cast<const QWidget*>(child), native, inWindow))
+            if (child != m_canvas && child != m_chrome && liesOver(qobject_cast<const QWidget*>(child), native, inWindow))
                 return false;
     const int scale = int(std::round(picture.devicePixelRatio()));
     if (m_frame.devicePixelRatio() != picture.devicePixelRatio() || m_frame.format() != picture.format())

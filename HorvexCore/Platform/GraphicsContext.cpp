@@ -2,6 +2,7 @@
 
 #include "Platform/Blur.h"
 #include "Platform/GraphicsContextPrivate.h"
+#include "Platform/PixelMath.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -383,8 +384,11 @@ void GraphicsContext::Impl::sink(DrawOp op)
         if (!op.picture)
             others.add(piece.intersected(reach));
     }
-    if (op.picture)
-        laid.push_back({op.picture->image.cacheKey(), op.picture->at, QRegion(reach).intersected(op.pieces)});
+    if (op.picture) {
+        QRegion pixels = QRegion(reach).intersected(op.pieces);
+        const QRect pixelBounds = pixels.boundingRect();
+        laid.push_back({op.picture->image.cacheKey(), op.picture->at, std::move(pixels), pixelBounds});
+    }
 }
 
 void GraphicsContext::Impl::layBare(Held& h)
@@ -417,10 +421,7 @@ QRegion DrawnArea::region() const
 {
     if (whole)
         return QRegion(bounds);
-    QRegion area;
-    for (const QRect& r : pieces)
-        area += r;
-    return area;
+    return unitedAll(std::vector<QRegion>(pieces.begin(), pieces.end()));
 }
 
 QRectF GraphicsContext::Impl::reachableArea() const
@@ -651,16 +652,23 @@ QRegion GraphicsContext::drawnArea() const
 std::vector<GraphicsContext::LaidPicture> GraphicsContext::laidAlone() const
 {
     // What two pictures or a picture and any other drawing share lies alone for none of them.
-    QRegion seen, shared;
-    for (const Impl::Laid& l : d->laid) {
-        shared += seen.intersected(l.pixels);
-        seen += l.pixels;
-    }
-    shared += d->others.region();
+    // Only what meets a picture's bounds is taken from it: pictures side by side (a face's dots)
+    // cost a test of two rectangles each.
+    const std::vector<QRect> others = d->others.whole ? std::vector<QRect>{d->others.bounds} : d->others.pieces;
     std::vector<LaidPicture> pictures;
-    for (const Impl::Laid& l : d->laid)
-        if (QRegion alone = l.pixels - shared; !alone.isEmpty())
+    for (size_t i = 0; i < d->laid.size(); ++i) {
+        const Impl::Laid& l = d->laid[i];
+        const QRect& bounds = l.bounds;
+        QRegion alone = l.pixels;
+        for (const QRect& r : others)
+            if (r.intersects(bounds))
+                alone -= r;
+        for (size_t j = 0; j < d->laid.size() && !alone.isEmpty(); ++j)
+            if (j != i && d->laid[j].bounds.intersects(bounds))
+                alone -= d->laid[j].pixels;
+        if (!alone.isEmpty())
             pictures.push_back({l.picture, l.at, std::move(alone)});
+    }
     return pictures;
 }
 

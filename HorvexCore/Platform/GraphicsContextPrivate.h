@@ -91,6 +91,7 @@ struct GraphicsContext::Impl {
         qint64 picture;
         QPoint at;
         QRegion pixels;
+        QRect bounds;  // of its pixels
     };
     std::vector<Laid> laid;
     DrawnArea others;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,6 +56,18 @@ inline QRect alphaInkBounds(const QImage& image, int faint = 0)
             }
     }
     return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+}
+
+// The union of many regions, merged in pairs: a merge costs about the rectangles of both, so
+// this takes n log n steps where adding them one at a time takes n².
+inline QRegion unitedAll(std::vector<QRegion> parts)
+{
+    if (parts.empty())
+        return QRegion();
+    for (size_t step = 1; step < parts.size(); step *= 2)
+        for (size_t i = 0; i + step < parts.size(); i += 2 * step)
+            parts[i] += parts[i + step];
+    return parts.front();
 }
 
 // Fills `area` of a 32-bit image with a colour, each pixel as QImage::fill() fills a whole image,
