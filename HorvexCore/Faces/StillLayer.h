@@ -75,8 +75,14 @@ const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, 
     const double x0 = pixels->x(), y0 = pixels->y();
     const int pw = pixels->width();
     const int ph = pixels->height();
+    // The same drawing gives the same area to the bit: compared exactly, a picture is found with
+    // a few comparisons of numbers before its key is looked at.
+    const auto same = [](const QRectF& a, const QRectF& b) {
+        return a.x() == b.x() && a.y() == b.y() && a.width() == b.width() && a.height() == b.height();
+    };
     const auto found = std::find_if(cache.begin(), cache.end(), [&](const Entry& e) {
-        return !e.image.isNull() && e.area == area && e.size == size && e.scale == scale && e.key == key;
+        return same(e.area, area) && e.scale == scale && e.size.width() == size.width()
+            && e.size.height() == size.height() && !e.image.isNull() && e.key == key;
     });
     Entry& entry = found != cache.end()
         ? *found

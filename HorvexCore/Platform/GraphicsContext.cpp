@@ -356,10 +356,11 @@ void GraphicsContext::Impl::sink(DrawOp op)
     // A held picture is laid bare before anything but itself lands on it; drawn again at its
     // place, first, it is already there.
     Held* again = nullptr;
+    const qint64 picture = op.picture ? op.picture->image.cacheKey() : 0;
     for (Held& h : held) {
         if (h.state != Held::State::held)
             continue;
-        if (!again && op.picture && op.picture->image.cacheKey() == h.picture.picture && op.picture->at == h.picture.at)
+        if (!again && op.picture && picture == h.picture.picture && op.picture->at == h.picture.at)
             again = &h;
         else if (h.bounds.intersects(reach) && touches(h.picture.alone))
             layBare(h);
@@ -387,7 +388,7 @@ void GraphicsContext::Impl::sink(DrawOp op)
     if (op.picture) {
         QRegion pixels = QRegion(reach).intersected(op.pieces);
         const QRect pixelBounds = pixels.boundingRect();
-        laid.push_back({op.picture->image.cacheKey(), op.picture->at, std::move(pixels), pixelBounds});
+        laid.push_back({picture, op.picture->at, std::move(pixels), pixelBounds});
     }
 }
 
