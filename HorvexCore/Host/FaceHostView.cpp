@@ -25,7 +25,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QWheelEvent>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -1053,14 +1052,9 @@ bool FaceHostView::showFrameDrawnAhead()
         // Only what changed is painted and sent to the X server again, the chrome over the rest
         // of the face included.
         const double ratio = m_frame.devicePixelRatio();
-        QRegion changed;
-        for (const QRect& piece : m_aheadChanged)
-            if (!piece.isEmpty())
-                changed += QRectF(QPointF(piece.topLeft()) / ratio, QSizeF(piece.size()) / ratio)
-                           .toAlignedRect()
-                           .translated(frameOffset())
-                           .adjusted(-1, -1, 1, 1);
-        frameShown(changed);
+        const QRectF changed(QPointF(m_aheadChanged.topLeft()) / ratio, QSizeF(m_aheadChanged.size()) / ratio);
+        frameShown(m_aheadChanged.isEmpty() ? QRect()
+                                            : changed.toAlignedRect().translated(frameOffset()).adjusted(-1, -1, 1, 1));
     }
     drawAhead();
     return true;
@@ -1122,11 +1116,9 @@ void FaceHostView::drawAhead()
                 for (const GraphicsContext::LaidPicture& f : m_frameLaid)
                     if (a.picture == f.picture && a.at == f.at)
                         same.push_back(a.alone.intersected(f.alone));
-            // Sent to the window as they lie: a second that changes two dots far apart sends
-            // the two, not the column between them (a few, or one rectangle past that).
-            m_aheadChanged = changedPieces(m_frame, m_ahead, (m_aheadDrawn | m_frameDrawn) - unitedAll(std::move(same)), 8);
+            m_aheadChanged = changedBounds(m_frame, m_ahead, (m_aheadDrawn | m_frameDrawn) - unitedAll(std::move(same)));
         } else {
-            m_aheadChanged = {changedBounds(m_frame, m_ahead)};
+            m_aheadChanged = changedBounds(m_frame, m_ahead);
         }
     });
 }
@@ -1139,7 +1131,7 @@ void FaceHostView::discardAhead()
     m_aheadPending = false;
 }
 
-void FaceHostView::frameShown(std::optional<QRegion> changed)
+void FaceHostView::frameShown(std::optional<QRect> changed)
 {
     ++m_framesDrawn;
     const QString label = canvasAccessibleLabel(m_frameDate);
@@ -1150,8 +1142,7 @@ void FaceHostView::frameShown(std::optional<QRegion> changed)
         m_canvas->setAccessibleDescription(description);
     if (!changed)
         m_canvas->update();
-    else if (!changed->isEmpty()
-             && !std::all_of(changed->begin(), changed->end(), [this](const QRect& r) { return putChanged(r); }))
+    else if (!changed->isEmpty() && !putChanged(*changed))
         m_canvas->update(*changed);
     emit frameDrawn();
 }

@@ -174,7 +174,7 @@ private:
     void drawAhead();
     void discardAhead();
     // Shows the frame just made; `changed` is what changed on the canvas, all of it when absent.
-    void frameShown(std::optional<QRegion> changed = std::nullopt);
+    void frameShown(std::optional<QRect> changed = std::nullopt);
     // Sends what lies at `changed` (the canvas's coordinates) straight to the X window, the
     // chrome and anything else over the canvas included; false where Qt must paint it instead.
     bool putChanged(const QRect& changed);
@@ -238,7 +238,7 @@ private:
     std::vector<GraphicsContext::LaidPicture> m_aheadLaid;
     Date m_aheadDate;  // the turn it shows
     Date m_aheadUntil; // the turn after, when it is out of date
-    std::vector<QRect> m_aheadChanged; // in its pixels: where it differs from the picture on show
+    QRect m_aheadChanged; // in its pixels: where it differs from the picture on show
     bool m_aheadPending = false;
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
     WindowPixels m_windowPixels; // once-a-second changes, sent to the X window past Qt

@@ -149,26 +149,6 @@ inline QRect changedBounds(const QImage& before, const QImage& after, const QReg
     return changed;
 }
 
-// The same piece by piece: where they differ within each rectangle of `area`, so that what changed
-// in places far apart goes as a few small rectangles rather than the one around them all. Past
-// `most` pieces, that one rectangle.
-inline std::vector<QRect> changedPieces(const QImage& before, const QImage& after, const QRegion& area, size_t most)
-{
-    if (before.size() != after.size() || before.format() != after.format() || after.depth() != 32)
-        return {after.rect()};
-    std::vector<QRect> pieces;
-    QRect all;
-    for (const QRect& r : area) {
-        if (const QRect changed = changedBounds(before, after, r); !changed.isEmpty()) {
-            pieces.push_back(changed);
-            all |= changed;
-        }
-    }
-    if (pieces.size() > most)
-        return {all};
-    return pieces;
-}
-
 // The same over the whole of the two images.
 inline QRect changedBounds(const QImage& before, const QImage& after)
 {

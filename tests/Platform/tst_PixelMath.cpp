@@ -45,45 +45,6 @@ private slots:
         QCOMPARE(area.isNull() ? horvex::changedBounds(before, after) : horvex::changedBounds(before, after, area), bounds);
     }
 
-    void changedPieces_data()
-    {
-        QTest::addColumn<QList<QPoint>>("changed");
-        QTest::addColumn<QList<QRect>>("area"); // its rectangles
-        QTest::addColumn<QList<QRect>>("pieces");
-        const QList<QRect> apart{{2, 2, 8, 6}, {28, 20, 10, 8}};
-        QTest::newRow("alike") << QList<QPoint>{} << apart << QList<QRect>{};
-        QTest::newRow("in one place") << QList<QPoint>{{3, 4}} << apart << QList<QRect>{{3, 4, 1, 1}};
-        // Far apart: two small pieces, not the rectangle between them.
-        QTest::newRow("in two places") << QList<QPoint>{{3, 4}, {9, 7}, {30, 25}} << apart
-                                       << QList<QRect>{{3, 4, 7, 4}, {30, 25, 1, 1}};
-        QTest::newRow("outside the area left out") << QList<QPoint>{{20, 15}, {30, 25}} << apart
-                                                   << QList<QRect>{{30, 25, 1, 1}};
-        // Past the most pieces asked for: the one rectangle holding them all.
-        QTest::newRow("too many") << QList<QPoint>{{1, 1}, {11, 1}, {21, 1}}
-                                  << QList<QRect>{{0, 0, 5, 5}, {10, 0, 5, 5}, {20, 0, 5, 5}}
-                                  << QList<QRect>{{1, 1, 21, 1}};
-    }
-    void changedPieces()
-    {
-        QFETCH(QList<QPoint>, changed);
-        QFETCH(QList<QRect>, area);
-        QFETCH(QList<QRect>, pieces);
-        QImage before(40, 30, QImage::Format_ARGB32_Premultiplied);
-        before.fill(QColor(10, 20, 30));
-        QImage after = before.copy();
-        for (const QPoint& p : changed)
-            after.setPixel(p, qRgb(10, 20, 31));
-        QRegion region;
-        for (const QRect& r : area)
-            region += r;
-        const std::vector<QRect> found = horvex::changedPieces(before, after, region, 2);
-        QCOMPARE(QList<QRect>(found.begin(), found.end()), pieces);
-        // Another size: all of it.
-        QImage larger(41, 30, QImage::Format_ARGB32_Premultiplied);
-        larger.fill(QColor(10, 20, 30));
-        QCOMPARE(horvex::changedPieces(before, larger, region, 2), std::vector<QRect>{larger.rect()});
-    }
-
     void anotherSizeOrFormatIsAllNew()
     {
         QImage before(40, 30, QImage::Format_ARGB32_Premultiplied);
