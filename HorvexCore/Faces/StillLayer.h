@@ -7,9 +7,11 @@
 #include "Platform/GraphicsContext.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
+#include <QSize>
 #include <QSizeF>
 
 #include <algorithm>
@@ -34,6 +36,28 @@ inline std::optional<QRect> keptPixels(QRectF area, double scale)
         || (x1 - x0) * (y1 - y0) > 64.0 * 1024 * 1024 || !(std::abs(x0) <= 1e9 && std::abs(y0) <= 1e9))
         return std::nullopt;
     return QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+}
+
+// Draws a kept picture afresh into `pixels`, whose top left pixel stands for the canvas's device
+// pixel `topLeft`, and returns it with the ink its drawing reached, so that only that is composed
+// each frame, not the clear gaps between. The buffer is reused while its size holds: a fresh one
+// each minute costs more in page faults than the drawing itself. Null when no buffer can be made.
+inline Image drawKeptPicture(QImage& pixels, QSize size, QPointF topLeft, double scale,
+                             const std::function<void(GraphicsContext&)>& draw)
+{
+    if (pixels.size() != size)
+        pixels = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        return Image();
+    pixels.fill(Qt::transparent);
+    QRegion ink;
+    {
+        GraphicsContext layer(pixels, scale);
+        layer.translateBy(-topLeft.x() / scale, -topLeft.y() / scale);
+        draw(layer);
+        ink = layer.drawnArea();
+    }
+    return Image(pixels, ink);
 }
 
 // `Tag` names the layer; `Key` holds everything besides the canvas size and
@@ -90,21 +114,8 @@ const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, 
                             [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
     entry.lastUse = ++uses;
     if (found == cache.end()) {
-        // The buffer is reused while its size holds: a fresh one each minute
-        // costs more in page faults than the drawing itself.
-        entry.image = Image();
-        if (entry.pixels.width() != pw || entry.pixels.height() != ph)
-            entry.pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
-        entry.pixels.fill(Qt::transparent);
-        QRegion ink;
-        {
-            GraphicsContext layer(entry.pixels, scale);
-            layer.translateBy(-x0 / scale, -y0 / scale);
-            draw(layer);
-            ink = layer.drawnArea();
-        }
-        // Only what the drawing reached is composed each frame, not the clear gaps between.
-        entry.image = Image(entry.pixels, ink);
+        entry.image = Image(); // let go of the buffer first, so drawing into it copies nothing
+        entry.image = drawKeptPicture(entry.pixels, QSize(pw, ph), QPointF(x0, y0), scale, draw);
         entry.size = size;
         entry.area = area;
         entry.scale = scale;
@@ -176,23 +187,12 @@ void drawStillSprite(GraphicsContext& context, QSizeF size, QRectF extent, QPoin
     const int ph = pixels->height();
     if (cache.image.isNull() || cache.size != size || cache.extent != extent || cache.scale != scale
         || !(cache.key == key)) {
-        cache.image = Image();
-        if (cache.pixels.width() != pw || cache.pixels.height() != ph)
-            cache.pixels = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
-        if (cache.pixels.isNull()) {
+        cache.image = Image(); // let go of the buffer first, so drawing into it copies nothing
+        cache.image = drawKeptPicture(cache.pixels, QSize(pw, ph), QPointF(x0, y0), scale, draw);
+        if (cache.image.isNull()) {
             straight();
             return;
         }
-        cache.pixels.fill(Qt::transparent);
-        QRegion ink;
-        {
-            GraphicsContext layer(cache.pixels, scale);
-            layer.translateBy(-x0 / scale, -y0 / scale);
-            draw(layer);
-            ink = layer.drawnArea();
-        }
-        // Only what the drawing reached is composed each frame, not the clear gaps between.
-        cache.image = Image(cache.pixels, ink);
         cache.size = size;
         cache.extent = extent;
         cache.scale = scale;
