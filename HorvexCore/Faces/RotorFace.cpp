@@ -86,6 +86,53 @@ double outerReach(const QString& label, double size, double radius, double a)
     return radius + across;
 }
 
+QString hourLabel(int i)
+{
+    return QString::number(i == 0 ? 12 : i);
+}
+
+QString minuteLabel(int i)
+{
+    return QString::asprintf("%02d", 5 * i);
+}
+
+// The numerals' sizes and reach hang on nothing but the font: measuring a line's ink looks its
+// font up anew each time, which cost more than the rest of a frame, so they are found once.
+
+// The hour numerals live in the band the minute plate leaves of the hour dial (its rim at 160
+// out to 200). Set at 36 on radius 170 they reached under the plate ("12", and the wide "10"
+// and "11" across the diagonal): they are centred in the band and made just small enough that
+// each fits across it.
+constexpr double hourBandIn = 161, hourBandOut = 199;
+
+double hourNumeralSize()
+{
+    static const double size = [] {
+        double fitted = 36;
+        for (int i = 0; i < 12; ++i) {
+            const double a = twoPi * i / 12;
+            const RectF ink = TextMask::lineImageBounds(hourLabel(i), QStringLiteral("Inter-Bold"), 36);
+            const double across = std::abs(ink.width() * std::sin(a)) + std::abs(ink.height() * std::cos(a));
+            if (across > 0)
+                fitted = std::min(fitted, 36 * (hourBandOut - hourBandIn) / across);
+        }
+        return fitted;
+    }();
+    return size;
+}
+
+// How far out the minute numerals' ink reaches, the farthest of the twelve.
+double minuteNumeralReach()
+{
+    static const double reach = [] {
+        double farthest = 0;
+        for (int i = 0; i < 12; ++i)
+            farthest = std::max(farthest, outerReach(minuteLabel(i), 36, 130, twoPi * i / 12));
+        return farthest;
+    }();
+    return reach;
+}
+
 } // namespace
 
 void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
@@ -108,22 +155,8 @@ void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         dial.stroke(circle(224), Shading::color(Color::white(0.3)), 8);
         dial.fill(circle(200), Shading::color(Color::white(0.97)));
         const Font numeralFont = Font::system(36, FontWeight::bold);
-        // The hour numerals live in the band the minute plate leaves of the hour dial
-        // (its rim at 160 out to 200). Set at 36 on radius 170 they reached under the
-        // plate ("12", and the wide "10" and "11" across the diagonal): they are
-        // centred in the band and made just small enough that each fits across it.
-        const auto hourLabel = [](int i) { return QString::number(i == 0 ? 12 : i); };
-        constexpr double bandIn = 161, bandOut = 199;
-        const double hourRadius = (bandIn + bandOut) / 2;
-        double hourSize = 36;
-        for (int i = 0; i < 12; ++i) {
-            const double a = twoPi * i / 12;
-            const RectF ink = TextMask::lineImageBounds(hourLabel(i), QStringLiteral("Inter-Bold"), 36);
-            const double across = std::abs(ink.width() * std::sin(a)) + std::abs(ink.height() * std::cos(a));
-            if (across > 0)
-                hourSize = std::min(hourSize, 36 * (bandOut - bandIn) / across);
-        }
-        const Font hourFont = Font::system(hourSize, FontWeight::bold);
+        const double hourRadius = (hourBandIn + hourBandOut) / 2;
+        const Font hourFont = Font::system(hourNumeralSize(), FontWeight::bold);
         for (int i = 0; i < 12; ++i) {
             const double a = twoPi * i / 12;
             dial.draw(Text(hourLabel(i)).font(hourFont).foregroundColor(Color::black()),
@@ -134,13 +167,10 @@ void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
 
         dial.fill(circle(159), Shading::color(Color::white(0.06)));
         dial.stroke(circle(159), Shading::color(Color::white(0.12)), 2);
-        double minuteReach = 0;
         for (int i = 0; i < 12; ++i) {
             const double a = twoPi * i / 12;
-            const QString label = QString::asprintf("%02d", 5 * i);
-            dial.draw(Text(label).font(numeralFont).foregroundColor(Color::white()),
+            dial.draw(Text(minuteLabel(i)).font(numeralFont).foregroundColor(Color::white()),
                       PointF(130 * std::sin(a), -130 * std::cos(a)), UnitPoint::center());
-            minuteReach = std::max(minuteReach, outerReach(label, 36, 130, a));
         }
 
         drawMask(dial, turn.minute, 161, 192, 88);
@@ -149,7 +179,7 @@ void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         // points in from the case, in the dial's own light grey to read on the dark case;
         // the minute marker points in from the plate's rim, past the minute numerals' ink.
         drawPointer(dial, turn.hour, 202, 217, 5, Color::white(0.97));
-        drawPointer(dial, turn.minute, std::min(minuteReach + 1.5, 156.0), 161, 4.5, Color::white());
+        drawPointer(dial, turn.minute, std::min(minuteNumeralReach() + 1.5, 156.0), 161, 4.5, Color::white());
     });
 }
 
