@@ -1,5 +1,6 @@
 #include "MainWindowCommands.h"
 
+#include "ControlCenter/HelpViewer.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Platform/NotificationCenter.h"
 
@@ -29,6 +30,13 @@ MainWindowCommands::MainWindowCommands(QWidget* window, QMenuBar* bar, QMenu* qu
 
     auto* help = new QMenu(QStringLiteral("&Help"), bar);
     help->setObjectName(QStringLiteral("help-menu"));
+    m_help = help->addAction(QStringLiteral("Rarirad Erud &Help"));
+    m_help->setObjectName(QStringLiteral("help-menu-help"));
+    m_help->setShortcut(QKeySequence::HelpContents);
+    // F1 wherever the focus is in the window, a face included.
+    m_help->setShortcutContext(Qt::ApplicationShortcut);
+    connect(m_help, &QAction::triggered, this, [this] { showHelp(); });
+    help->addSeparator();
     m_about = help->addAction(QStringLiteral("&About Rarirad Erud"));
     m_about->setObjectName(QStringLiteral("help-menu-about"));
     m_about->setMenuRole(QAction::AboutRole);
@@ -56,6 +64,19 @@ MainWindowCommands::~MainWindowCommands()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+}
+
+void MainWindowCommands::showHelp()
+{
+    // One help window: asked again, the open one comes forward as it is.
+    if (m_helpViewer) {
+        m_helpViewer->raise();
+        m_helpViewer->activateWindow();
+        return;
+    }
+    auto* viewer = new HelpViewer(QString(), m_window);
+    m_helpViewer = viewer;
+    viewer->show();
 }
 
 QString MainWindowCommands::aboutText()

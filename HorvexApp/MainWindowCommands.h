@@ -13,7 +13,7 @@ class QWidget;
 namespace horvex {
 
 // What every application's main window offers on this desktop: File ▸ Quit (Ctrl+Q),
-// Help ▸ About, and full screen. The settings sheet's full-screen command toggles it, F11
+// Help ▸ Rarirad Erud Help (F1) and About, and full screen. The settings sheet's full-screen command toggles it, F11
 // toggles it and Escape leaves it; leaving gives the window back the size it had.
 class MainWindowCommands : public QObject {
     Q_OBJECT
@@ -24,6 +24,11 @@ public:
 
     QAction* quitAction() const { return m_quit; }
     QAction* aboutAction() const { return m_about; }
+    QAction* helpAction() const { return m_help; }
+
+    // The help built into the program, opened at its top; the window already open comes forward.
+    void showHelp();
+    QWidget* helpViewer() const { return m_helpViewer; }
 
     void toggleFullScreen();
     void enterFullScreen();
@@ -45,6 +50,8 @@ private:
     QPointer<QWidget> m_window;
     QAction* m_quit = nullptr;
     QAction* m_about = nullptr;
+    QAction* m_help = nullptr;
+    QPointer<QWidget> m_helpViewer;
     bool m_fullScreen = false;
     QRect m_normalGeometry;
 };

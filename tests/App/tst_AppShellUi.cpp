@@ -1,5 +1,5 @@
 // The application's shell as a person on this desktop meets it: the command line, the menu
-// bar's Quit and About, full screen and back, and `--display` handed to the running window,
+// bar's Quit, Help and About, full screen and back, and `--display` handed to the running window,
 // which then follows a display configuration saved on another machine. The real horvex-app
 // in its own X server.
 
@@ -147,15 +147,46 @@ private slots:
     {
         launch();
         focusWindow();
-        // Alt+H opens Help; its only entry is About.
+        // Alt+H opens Help; A is About's mnemonic.
         key(QStringLiteral("alt+h"));
         QTest::qWait(300);
-        key(QStringLiteral("Return"));
+        key(QStringLiteral("a"));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("about-dialog")), uiWaitMs);
         QVERIFY(text(QStringLiteral("qt_msgbox_label")).contains(QStringLiteral("Version 0.1")));
         key(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("about-dialog")), uiWaitMs);
         QVERIFY(m_app->state() == QProcess::Running);
+    }
+
+    void helpFromTheHelpMenuAndF1()
+    {
+        launch();
+        focusWindow();
+        // F1 opens the help built into the program; Escape closes it.
+        key(QStringLiteral("F1"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("help-viewer")), uiWaitMs);
+        QVERIFY(shown(QStringLiteral("help-viewer-text")));
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("help-viewer")), uiWaitMs);
+
+        // Help's first entry is the same help.
+        focusWindow();
+        key(QStringLiteral("alt+h"));
+        QTest::qWait(300);
+        key(QStringLiteral("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("help-viewer")), uiWaitMs);
+        QVERIFY(!shown(QStringLiteral("about-dialog")));
+        click(QStringLiteral("help-viewer-close"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("help-viewer")), uiWaitMs);
+
+        // Also over a face, which takes the other keys for itself; the face stays.
+        QCOMPARE(runApp({QStringLiteral("rariraderud://face/binary")}).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), QStringLiteral("clock"), uiWaitMs);
+        key(QStringLiteral("F1"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("help-viewer")), uiWaitMs);
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("help-viewer")), uiWaitMs);
+        QCOMPARE(stateText("presentation"), QStringLiteral("clock"));
     }
 
     void displayAtStartAndBack()
