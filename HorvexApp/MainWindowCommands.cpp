@@ -77,6 +77,10 @@ void MainWindowCommands::showHelp()
     auto* viewer = new HelpViewer(QString(), m_window);
     m_helpViewer = viewer;
     viewer->show();
+    // Asked for by a key or the menu: the keys go to the help now (Escape closes it), also
+    // where no window manager hands the focus to a new window.
+    viewer->raise();
+    viewer->activateWindow();
 }
 
 QString MainWindowCommands::aboutText()
