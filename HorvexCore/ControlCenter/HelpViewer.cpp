@@ -35,6 +35,8 @@ HelpViewer::HelpViewer(const QString& heading, QWidget* parent) : QDialog(parent
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("help-viewer-text"));
     m_browser->setOpenExternalLinks(true);
+    // Room around the text, as a page of help has, rather than the editor's narrow default.
+    m_browser->document()->setDocumentMargin(14);
     m_browser->setMarkdown(readme());
     column->addWidget(m_browser, 1);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
