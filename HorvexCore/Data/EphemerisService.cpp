@@ -104,8 +104,9 @@ std::optional<double> firstDouble(const QJsonValue& arrayValue)
     return EphemerisService::doubleValue(array.at(0));
 }
 
-// What a reading can be. A value outside is broken data rather than weather: stored, it would
-// be drawn as a temperature of 1e300 degrees or a gauge wound past its end.
+// What a reading can be: what has been observed on Earth, with a margin. A value outside is
+// broken data rather than weather: stored, it would be drawn as a temperature of 199 degrees or
+// a gauge wound past its end.
 struct Range {
     double low;
     double high;
@@ -117,16 +118,24 @@ struct Range {
         return std::nullopt;
     }
 };
-constexpr Range temperatureRange{-plausibleTemperatureLimitC, plausibleTemperatureLimitC};
+// Air and dew point at 2 m: the coldest reading is -89.2 °C (Vostok), the hottest 56.7 °C.
+constexpr Range temperatureRange{-100, 70};
+// Felt: wind chill below the coldest air, a heat index of about 81 °C at the most humid heat.
+constexpr Range apparentTemperatureRange{-120, 90};
 constexpr Range percentRange{0, 100};
-constexpr Range windRange{0, 500};          // km/h; the strongest gust measured is about 408
+constexpr Range windRange{0, 450};          // km/h; the strongest gust measured is about 408
 constexpr Range directionRange{0, 360};     // degrees
-constexpr Range precipitationRange{0, 1000}; // mm; the wettest hour measured brought about 305
-constexpr Range pressureRange{100, 1200};   // hPa at the ground, from the highest summits to the strongest highs
-constexpr Range visibilityRange{0, 1000};   // km
-constexpr Range uvRange{0, 50};             // the highest index measured is about 43
-constexpr Range aqiRange{0, 1000};          // the US scale ends at 500; readings beyond it are still given
-constexpr Range tideRange{-plausibleTideLimitM, plausibleTideLimitM};
+constexpr Range precipitationRange{0, 400}; // mm; the wettest hour measured brought about 305
+// hPa at the ground: about 300 on the highest summit, 1084.8 the highest ever (at sea level).
+constexpr Range pressureRange{250, 1100};
+constexpr Range visibilityRange{0, 500};    // km; the longest sight line seen is about 440
+constexpr Range uvRange{0, 45};             // the highest index measured is about 43.3
+constexpr Range aqiRange{0, 500};           // the US scale ends at 500
+// Metres above mean lower low water: the largest tides rise about 16 m above it.
+constexpr Range tideRange{-10, 25};
+
+// A series of the answer that holds far more entries than were asked for.
+bool farLongerThan(const QJsonArray& series, int asked) { return series.size() > qsizetype(asked) * EphemerisService::seriesLengthFactor; }
 
 // The WMO weather interpretation codes run from 0 to 99.
 bool isWeatherCode(const std::optional<qint64>& code) { return code && *code >= 0 && *code <= 99; }
@@ -309,8 +318,8 @@ std::optional<QUrl> EphemerisService::forecastURL(double lat, double lon)
                      {QStringLiteral("hourly"), QStringLiteral("temperature_2m,precipitation_probability")},
                      {QStringLiteral("daily"),
                       QStringLiteral("weather_code,temperature_2m_max,temperature_2m_min,precipitation_probability_max")},
-                     {QStringLiteral("forecast_hours"), QStringLiteral("24")},
-                     {QStringLiteral("forecast_days"), QStringLiteral("7")},
+                     {QStringLiteral("forecast_hours"), QString::number(forecastHours)},
+                     {QStringLiteral("forecast_days"), QString::number(forecastDays)},
                      {QStringLiteral("wind_speed_unit"), QStringLiteral("kmh")},
                      {QStringLiteral("timezone"), QStringLiteral("auto")}});
 }
@@ -400,7 +409,8 @@ QFuture<std::optional<TideData>> EphemerisService::fetchTide(double lat, double 
     if (!station)
         return readyFuture(std::optional<TideData>());
     const Date now = Date::now();
-    const auto url = tideURL(*station, now.addingTimeInterval(-10800), now.addingTimeInterval(86400));
+    const auto url = tideURL(*station, now.addingTimeInterval(-3600.0 * tideHoursBack),
+                             now.addingTimeInterval(3600.0 * tideHoursAhead));
     if (!url)
         return failedFuture<std::optional<TideData>>(ServiceError::badURL());
     return fetchParsed(*url, [label = station->name](const QJsonObject& root) {
@@ -428,7 +438,7 @@ WeatherData EphemerisService::parseForecast(const QJsonObject& root)
         fail(ServiceError::malformedPayload());
 
     auto optional = [&](const char* key, Range range) { return range(doubleValue(current->value(QLatin1String(key)))); };
-    weather.apparentTemperatureC = optional("apparent_temperature", temperatureRange);
+    weather.apparentTemperatureC = optional("apparent_temperature", apparentTemperatureRange);
     weather.humidityPct = optional("relative_humidity_2m", percentRange);
     weather.precipitationMm = optional("precipitation", precipitationRange);
     weather.windSpeedKph = optional("wind_speed_10m", windRange);
@@ -448,7 +458,10 @@ WeatherData EphemerisService::parseForecast(const QJsonObject& root)
         const QJsonArray highs = asArray(daily->value(QLatin1String("temperature_2m_max")));
         const QJsonArray lows = asArray(daily->value(QLatin1String("temperature_2m_min")));
         const QJsonArray precips = asArray(daily->value(QLatin1String("precipitation_probability_max")));
-        const qsizetype rows = std::min<qsizetype>(times.size(), 7);
+        for (const QJsonArray& series : {asArray(daily->value(QLatin1String("time"))), codes, highs, lows, precips})
+            if (farLongerThan(series, forecastDays))
+                fail(ServiceError::malformedPayload());
+        const qsizetype rows = std::min<qsizetype>(times.size(), forecastDays);
         for (qsizetype i = 0; i < rows; ++i) {
             if (i >= codes.size() || i >= highs.size() || i >= lows.size())
                 continue;
@@ -470,8 +483,11 @@ WeatherData EphemerisService::parseForecast(const QJsonObject& root)
     if (const auto hourly = asObject(root.value(QLatin1String("hourly")))) {
         const QJsonArray temps = asArray(hourly->value(QLatin1String("temperature_2m")));
         const QJsonArray precips = asArray(hourly->value(QLatin1String("precipitation_probability")));
+        for (const QJsonArray& series : {asArray(hourly->value(QLatin1String("time"))), temps, precips})
+            if (farLongerThan(series, forecastHours))
+                fail(ServiceError::malformedPayload());
         if (const auto times = asStringArray(hourly->value(QLatin1String("time")))) {
-            for (qsizetype i = 0; i < times->size(); ++i) {
+            for (qsizetype i = 0; i < times->size() && weather.hourly.size() < forecastHours; ++i) {
                 if (i >= temps.size())
                     break;
                 const auto time = parseLocalTime(times->at(i), *offset);
@@ -497,11 +513,19 @@ EphemerisService::AirQuality EphemerisService::parseAirQuality(const QJsonObject
         reading.aqi = aqiRange(doubleValue(current->value(QLatin1String("us_aqi"))));
     }
     if (const auto hourly = asObject(root.value(QLatin1String("hourly")))) {
-        for (const QJsonValue& value : asArray(hourly->value(QLatin1String("uv_index")))) {
-            const auto uv = uvRange(doubleValue(value));
+        const QJsonArray series = asArray(hourly->value(QLatin1String("uv_index")));
+        if (farLongerThan(series, airQualityHours))
+            fail(ServiceError::malformedPayload());
+        // The first day's hours: the request asks for one day from the place's midnight.
+        for (qsizetype i = 0; i < std::min<qsizetype>(series.size(), airQualityHours); ++i) {
+            const auto uv = uvRange(doubleValue(series.at(i)));
             if (uv && (!reading.uvIndexMax || *uv > *reading.uvIndexMax))
                 reading.uvIndexMax = uv;
         }
+        // A series of the night hours alone would say the day's highest is below what is
+        // measured now; what is known says it is at least that.
+        if (reading.uvIndexMax && reading.uvIndex && *reading.uvIndex > *reading.uvIndexMax)
+            reading.uvIndexMax = reading.uvIndex;
     }
     return reading;
 }
@@ -517,9 +541,15 @@ TideData EphemerisService::parseTide(const QJsonObject& root, const QString& sta
             fail(ServiceError::malformedPayload());
     if (list.isEmpty())
         fail(ServiceError::emptyPayload());
+    if (farLongerThan(list, tidePredictions))
+        fail(ServiceError::malformedPayload());
     TideData tide;
     tide.stationLabel = stationLabel;
     tide.points.reserve(list.size());
+    // Every prediction is checked; those farther from the first one than the span asked for are
+    // not kept: the tide faces draw that span.
+    constexpr double span = 3600.0 * (tideHoursBack + tideHoursAhead);
+    std::optional<Date> first;
     for (const QJsonValue& element : list) {
         const QJsonObject prediction = element.toObject();
         if (prediction.isEmpty())
@@ -535,7 +565,10 @@ TideData EphemerisService::parseTide(const QJsonObject& root, const QString& sta
         const auto height = tideRange(feet ? std::optional(*feet * 0.3048) : std::nullopt);
         if (!height)
             fail(ServiceError::malformedPayload());
-        tide.points.append(TideData::Point{*time, *height});
+        if (!first)
+            first = *time;
+        if (std::abs(time->timeIntervalSince(*first)) <= span)
+            tide.points.append(TideData::Point{*time, *height});
     }
     return tide;
 }

@@ -71,12 +71,30 @@ public:
     static std::optional<QUrl> airQualityURL(double lat, double lon);
     static std::optional<QUrl> tideURL(const TideStation& station, Date begin, Date end);
 
-    // Throws Failure<ServiceError>. Readings no weather or tide has (a temperature beyond
-    // plausibleTemperatureLimitC, a weather code outside the WMO codes 0...99, a percentage
-    // outside 0...100, a negative wind, a tide height beyond plausibleTideLimitM, ...) count as
-    // unreadable: a required one fails the answer, an optional one is left absent, a row
-    // holding one is skipped as a row with an unreadable value is.
+    // What the requests ask for, and so all that is kept of an answer: the faces and cards show
+    // no more, and the settings suite that caches it has room for no more.
+    static constexpr int forecastHours = 24;   // hourly forecast points, from the current hour
+    static constexpr int forecastDays = 7;     // daily forecast rows
+    static constexpr int airQualityHours = 24; // the hourly UV series of the place's day
+    static constexpr int tideHoursBack = 3;    // tide predictions from three hours ago...
+    static constexpr int tideHoursAhead = 24;  // ...to a day ahead, one an hour
+    static constexpr int tidePredictions = tideHoursBack + tideHoursAhead + 1;
+    // A series more than this many times as long as asked for does not answer the request: the
+    // whole answer is refused as malformed, as an answer of absurd size is refused as it arrives.
+    static constexpr int seriesLengthFactor = 16;
+
+    // Throws Failure<ServiceError>. Readings beyond what has been observed on Earth, with a
+    // margin (see the table in the source: a temperature past -100...70 °C, a UV index past 45,
+    // an AQI past the scale's 500, a weather code outside the WMO codes 0...99, a percentage
+    // outside 0...100, a tide height past -10...25 m, ...), count as unreadable: a required one
+    // fails the answer, an optional one is left absent, a row holding one is skipped as a row
+    // with an unreadable value is. Of a series only what was asked for is kept (the first
+    // `forecastHours` hours, `forecastDays` days, the tide predictions of the asked span from
+    // the first one); a series far longer than asked fails the answer (`seriesLengthFactor`).
     static WeatherData parseForecast(const QJsonObject& root);
+    // The day's highest UV index is that of the hourly series of the day asked for, and never
+    // below the current reading: a series covering a few night hours only gives the current
+    // reading. Without any readable value in the series it is unknown (absent).
     static AirQuality parseAirQuality(const QJsonObject& root);
     static TideData parseTide(const QJsonObject& root, const QString& stationLabel);
 

@@ -46,6 +46,20 @@ template <class T> std::optional<Snapshot<T>> readEnvelope(const DefaultsStore& 
     }
 }
 
+// The whole cache, base64 and all, takes a small part of what the store reads, so the user's
+// record always has room beside it whatever the services answer.
+static_assert((2 * ScreenDataCache::maximumFieldBytes + ScreenDataCache::maximumSnapshotBytes) * 4 / 3
+                  < DefaultsStore::maximumFileSize / 8,
+              "the screen-data cache must stay well under the settings suite's limit");
+
+// Stores one record when it is within its share of the suite; one past it is not kept, and what
+// was stored before stays.
+void writeRecord(DefaultsStore& store, const QString& key, const QByteArray& bytes, qsizetype maximumBytes)
+{
+    if (bytes.size() <= maximumBytes)
+        store.set(bytes, key);
+}
+
 template <class T>
 void writeEnvelope(DefaultsStore& store, const QString& key, const T& value, const GeoLocation& location, Date fetchedAt)
 {
@@ -56,7 +70,7 @@ void writeEnvelope(DefaultsStore& store, const QString& key, const T& value, con
         envelope.insert(QLatin1String("value"), toJSON(value));
         envelope.insert(QLatin1String("location"), toJSON(location));
         envelope.insert(QLatin1String("fetchedAt"), fetchedAt.secondsSinceReferenceDate);
-        store.set(encodeJSONData(envelope), key);
+        writeRecord(store, key, encodeJSONData(envelope), ScreenDataCache::maximumFieldBytes);
     } catch (const Failure<EncodingError>&) {
         // A record JSON cannot hold is simply not kept.
     }
@@ -127,7 +141,7 @@ void ScreenDataCache::clearTide()
         return;
     snapshot->tide.reset();
     try {
-        store.set(encodeJSON(*snapshot), key());
+        writeRecord(store, key(), encodeJSON(*snapshot), maximumSnapshotBytes);
     } catch (const Failure<EncodingError>&) {
     }
 }
@@ -223,6 +237,8 @@ void ScreenDataCache::save(const ScreenData& data, const FieldTimes& times)
     DefaultsStore store = suite();
     try {
         const QByteArray bytes = encodeJSON(merged);
+        if (bytes.size() > maximumSnapshotBytes)
+            return; // neither key changes, as when the snapshot cannot be encoded
         store.set(bytes, key());
         store.set(time.unixSeconds(), savedAtKey());
     } catch (const Failure<EncodingError>&) {

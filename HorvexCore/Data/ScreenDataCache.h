@@ -24,6 +24,13 @@ public:
         friend bool operator==(const FieldSnapshot&, const FieldSnapshot&) = default;
     };
 
+    // The most each stored record may take, as JSON (the suite holds it in base64, a third more).
+    // A record past this is not kept, as one that JSON cannot hold is not: the suite also holds the
+    // user's settings and must never grow past what the store reads, whatever the services answer.
+    // An answer as the requests ask for it takes a few kilobytes.
+    static constexpr qsizetype maximumFieldBytes = 64 * 1024;     // each envelope
+    static constexpr qsizetype maximumSnapshotBytes = 160 * 1024; // the snapshot, both fields in it
+
     static QString key();        // the snapshot: "horvex.screendata.v1"
     static QString savedAtKey(); // its save time, seconds since 1970: "horvex.screendata.v1.at"
     static QString weatherKey(); // "horvex.screendata.weather.v2"

@@ -230,10 +230,6 @@ bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonVal
     // it is not replaced by ours.
     if (contents.state == FileState::unreadable)
         return false;
-    // One that is torn, not an object or too large is kept aside before this
-    // store writes what it knows, so keys only that file held can be recovered.
-    if (contents.state == FileState::damaged && keepDamagedFileAside(filePath()).isEmpty())
-        return false;
     const std::optional<QJsonObject>& stored = contents.object;
     QJsonObject object = stored.value_or(m_known);
     const QStringList othersChanged = stored ? changedKeys(m_known, *stored) : QStringList();
@@ -241,8 +237,20 @@ bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonVal
         object.insert(key, *value);
     else
         object.remove(key);
+    // A file this store would not read back is never written: every machine would take it for
+    // damaged and keep a copy of it.
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (bytes.size() > maximumFileSize) {
+        qWarning("Rarirad Erud: %s could not be written (the change of \"%s\" would make it larger than %lld MiB)",
+                 qPrintable(filePath()), qPrintable(key), maximumFileSize / (1024 * 1024));
+        return false;
+    }
+    // One that is torn, not an object or too large is kept aside before this
+    // store writes what it knows, so keys only that file held can be recovered.
+    if (contents.state == FileState::damaged && keepDamagedFileAside(filePath()).isEmpty())
+        return false;
 
-    if (!WholeFile::write(filePath(), QJsonDocument(object).toJson(QJsonDocument::Indented)))
+    if (!WholeFile::write(filePath(), bytes))
         return false;
     m_known = object;
     const QFileInfo info(filePath());

@@ -35,7 +35,10 @@ namespace horvex {
 // as the last good contents this store saw. Files larger than `maximumFileSize`
 // are treated the same way. A write over such a file first keeps it aside as
 // "rarirad-erud.cloud.json.corrupt" (or ".corrupt.N"), so keys that only it
-// held are not lost; a file that exists but cannot be opened is never written
+// held are not lost; the copies stay few, since the sync tool carries each of
+// them to every machine (Platform/DamagedFile.h). A write that would make the
+// file larger than `maximumFileSize` is refused, as one this store could not read
+// back. A file that exists but cannot be opened is never written
 // over (the write fails).
 //
 // Changes made elsewhere (another process, another machine through the sync

@@ -48,9 +48,9 @@ constexpr qint64 abandonedLockMs = 500;
 constexpr qint64 strayCopyMs = 5000;
 // The last try at process exit may wait longer: nothing is drawn any more.
 constexpr int exitLockWaitMs = 5000;
-// A suite holds settings and a few cached answers: tens of kilobytes. A file far past that is
-// not ours (or was damaged), and reading it once a second would stall whoever reads.
-constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
+// A file far past what a suite holds is not ours (or was damaged), and reading it once a second
+// would stall whoever reads.
+constexpr qint64 maximumFileSize = DefaultsStore::maximumFileSize;
 
 // A window's thread never waits for another process's lock: it tries once, and a change that
 // cannot be written at once waits in this process for the retry. Other threads, and programs
@@ -296,7 +296,9 @@ struct PendingChange {
     std::function<void()> onWritten; // told once the change is on disk
 };
 
-enum class WriteOutcome { written, unchanged, failed };
+// `tooLarge`: the file the changes would make is past what a read accepts (`maximumFileSize`);
+// nothing is written, and the old file stays as it is.
+enum class WriteOutcome { written, unchanged, failed, tooLarge };
 
 WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs);
 
@@ -317,15 +319,31 @@ void announceWritten(const QList<PendingChange>& changes)
     }
 }
 
-// Writes changes and tells their owners; false when they still wait.
-bool writeAndAnnounce(const QString& path, const QList<PendingChange>& changes, int waitMs)
+// Writes changes and tells their owners; false when they still wait. A change that would make
+// the file larger than a read accepts is refused, the newest first (it is the one that tipped the
+// file over), and named on stderr: kept waiting, it would stand in front of every later change to
+// the file and none of them could be written. `changes` is left without the refused ones.
+bool writeKeptAndAnnounce(const QString& path, QList<PendingChange>& changes, int waitMs)
 {
-    const WriteOutcome outcome = writeChanges(path, changes, waitMs);
+    WriteOutcome outcome = writeChanges(path, changes, waitMs);
+    while (outcome == WriteOutcome::tooLarge && !changes.isEmpty()) {
+        const PendingChange refused = changes.takeLast();
+        qWarning("Rarirad Erud: %s could not be written (the change of \"%s\" would make it larger than %lld MiB); "
+                 "that change is not saved",
+                 qPrintable(path), qPrintable(refused.key), maximumFileSize / (1024 * 1024));
+        outcome = changes.isEmpty() ? WriteOutcome::unchanged : writeChanges(path, changes, waitMs);
+    }
     if (outcome == WriteOutcome::failed)
         return false;
     if (outcome == WriteOutcome::written)
         announceWritten(changes);
     return true;
+}
+
+bool writeAndAnnounce(const QString& path, const QList<PendingChange>& changes, int waitMs)
+{
+    QList<PendingChange> kept = changes;
+    return writeKeptAndAnnounce(path, kept, waitMs);
 }
 
 class PendingWrites {
@@ -626,10 +644,12 @@ bool DefaultsStore::update(const QString& key, Edit edit, std::function<void()> 
     // Older changes still waiting for this file go first, in the same write.
     QList<PendingChange> changes = pendingWrites().take(path);
     changes.append(PendingChange{key, std::move(edit), std::move(onWritten)});
-    if (writeAndAnnounce(path, changes, lockWaitHere(lockWaitMs)))
-        return true;
-    pendingWrites().putBack(path, changes);
-    return false;
+    const qsizetype asked = changes.size();
+    const bool written = writeKeptAndAnnounce(path, changes, lockWaitHere(lockWaitMs));
+    if (!written)
+        pendingWrites().putBack(path, changes);
+    // This change was refused when fewer are left than were asked (the newest goes first).
+    return written && changes.size() == asked;
 }
 
 void DefaultsStore::writePendingChanges() { pendingWrites().flush(exitLockWaitMs); }
@@ -656,10 +676,14 @@ WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& chang
         change.edit(object);
     if (!damaged && object == stored.object && (stored.state != DefaultsStore::FileState::absent || object.isEmpty()))
         return WriteOutcome::unchanged; // nothing changes, or removing what was never there
+    // A file this store would refuse to read is never written: the next read would take it for
+    // damaged and the next write would set it aside, the user's keys with it.
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (bytes.size() > maximumFileSize)
+        return WriteOutcome::tooLarge;
     if (damaged && !moveAside(path, stored.problem))
         return WriteOutcome::failed;
 
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     QString error;
     if (!WholeFile::write(path, bytes, &error)) {
         qWarning("Rarirad Erud: %s could not be written (%s); the change waits", qPrintable(path), qPrintable(error));

@@ -41,11 +41,17 @@ namespace horvex {
 // can be (4 MiB) or is not a regular file (a FIFO, a folder) reads as empty and
 // is never opened for reading. Before the next change rewrites it, it is renamed
 // aside to "<file>.corrupt" (or "<file>.corrupt.N" when that exists), so whatever
-// it held can still be recovered by hand. A file that is there but cannot be read
+// it held can still be recovered by hand; the copies stay few (Platform/DamagedFile.h).
+// For the same reason no change ever makes the file larger than a read accepts:
+// such a change is refused and the file keeps what it holds. A file that is there but cannot be read
 // (no permission, an I/O error) reads as empty too, but is never replaced: the
 // changes wait in this process until it can be read.
 class DefaultsStore {
 public:
+    // The largest file a read accepts, and so the largest a change may make: a suite holds
+    // settings and a few cached answers, tens of kilobytes.
+    static constexpr qint64 maximumFileSize = 4 * 1024 * 1024;
+
     // The domain name that stands for the standard defaults.
     static QString standardDomainName();
     // The folder holding every domain's file ($XDG_CONFIG_HOME/rarirad-erud).
@@ -96,7 +102,9 @@ public:
 
     // Changes (a store is only a handle on its file, so changing is const).
     // Each returns true once the change is on disk. False when it is not: a
-    // non-finite number (which JSON cannot hold) is refused outright; a change
+    // non-finite number (which JSON cannot hold) is refused outright, and so is a
+    // change that would make the file larger than a read accepts (named on
+    // stderr; the file stays as it was); a change
     // that could not take the lock (at once on a window's thread, within a second
     // elsewhere), or could not be written whole, is
     // kept in this process instead (reads here see it at once) and written

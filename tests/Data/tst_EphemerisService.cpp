@@ -27,16 +27,13 @@ using test::utc;
 
 QJsonObject parseObject(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
 
-// The recorded forecasts lack one of the blocks the request asks for; this joins them into the
-// full answer: current conditions and hourly values of East Setauket, the daily block of New York.
+// The recorded forecasts joined into the full answer, with the current values the recordings lack.
 QJsonObject fullForecast()
 {
-    QJsonObject root = parseObject(test::serviceFixture("openmeteo_forecast_east_setauket_ny_current_hourly.json"));
-    const QJsonObject daily = parseObject(test::serviceFixture("openmeteo_forecast_new_york_daily_timezone_auto_est.json"));
-    root.insert("daily", daily.value("daily"));
+    QJsonObject root = test::recordedForecast();
     QJsonObject current = root.value("current").toObject();
     current.insert("visibility", 24140.0);
-    current.insert("dew_point_2m", 70.1);
+    current.insert("dew_point_2m", 21.2);
     current.insert("surface_pressure", 1008.2);
     current.insert("wind_direction_10m", 190);
     root.insert("current", current);
@@ -260,9 +257,9 @@ private slots:
         auto future = EphemerisService::fetchForecast(40.8964, -73.1169);
         QVERIFY(test::waitFor(future));
         const WeatherData weather = takeResult(future);
-        QCOMPARE(weather.temperatureC, 74.2);
+        QCOMPARE(weather.temperatureC, 23.4);
         QCOMPARE(weather.weatherCode, qint64(0));
-        QCOMPARE(weather.apparentTemperatureC, std::optional(77.4));
+        QCOMPARE(weather.apparentTemperatureC, std::optional(25.2));
         QCOMPARE(weather.humidityPct, std::optional(81.0));
         QCOMPARE(weather.precipitationMm, std::optional(0.0));
         QCOMPARE(weather.windSpeedKph, std::optional(8.7));
@@ -270,7 +267,7 @@ private slots:
         QCOMPARE(weather.windDirectionDeg, std::optional(190.0));
         QCOMPARE(weather.cloudCoverPct, std::optional(0.0));
         QCOMPARE(weather.pressureHpa, std::optional(1008.2));
-        QCOMPARE(weather.dewPointC, std::optional(70.1));
+        QCOMPARE(weather.dewPointC, std::optional(21.2));
         QCOMPARE(weather.visibilityKm, std::optional(24.14));
         QVERIFY(!weather.uvIndex && !weather.uvIndexMax && !weather.aqi);
         // Hourly stamps are wall-clock times at the answer's offset (-4 h).
@@ -321,6 +318,14 @@ private slots:
         QTest::newRow("temperature missing") << "temperature_2m" << QJsonValue(QJsonValue::Undefined) << false;
         QTest::newRow("temperature 1e300") << "temperature_2m" << QJsonValue(1e300) << false;
         QTest::newRow("temperature text -201") << "temperature_2m" << QJsonValue("-201") << false;
+        // The air at 2 m has been measured from -89.2 °C to 56.7 °C; 199 °C is no weather.
+        QTest::newRow("temperature 199") << "temperature_2m" << QJsonValue(199) << false;
+        QTest::newRow("temperature 70.1") << "temperature_2m" << QJsonValue(70.1) << false;
+        QTest::newRow("temperature 70") << "temperature_2m" << QJsonValue(70) << true;
+        QTest::newRow("temperature 56.7, the hottest measured") << "temperature_2m" << QJsonValue(56.7) << true;
+        QTest::newRow("temperature -89.2, the coldest measured") << "temperature_2m" << QJsonValue(-89.2) << true;
+        QTest::newRow("temperature -100") << "temperature_2m" << QJsonValue(-100) << true;
+        QTest::newRow("temperature -100.5") << "temperature_2m" << QJsonValue(-100.5) << false;
         QTest::newRow("code 3") << "weather_code" << QJsonValue(3) << true;
         QTest::newRow("code 3.0") << "weather_code" << QJsonValue(3.0) << true;
         QTest::newRow("code text 3") << "weather_code" << QJsonValue("3") << true;
@@ -350,7 +355,7 @@ private slots:
         if (error)
             QCOMPARE(error->kind, Kind::malformedPayload);
         if (parses && key == "temperature_2m")
-            QCOMPARE(EphemerisService::parseForecast(root).temperatureC, 12.5);
+            QCOMPARE(EphemerisService::parseForecast(root).temperatureC, *EphemerisService::doubleValue(value));
         if (parses && key == "weather_code")
             QCOMPARE(EphemerisService::parseForecast(root).weatherCode, qint64(3));
     }
@@ -389,21 +394,39 @@ private slots:
         const auto none = std::optional<double>();
         QTest::newRow("felt 1e300") << "apparent_temperature" << QJsonValue(1e300) << none;
         QTest::newRow("felt -45") << "apparent_temperature" << QJsonValue(-45) << std::optional(-45.0);
+        // A heat index of about 81 °C has been reached in the most humid heat.
+        QTest::newRow("felt 81") << "apparent_temperature" << QJsonValue(81) << std::optional(81.0);
+        QTest::newRow("felt 91") << "apparent_temperature" << QJsonValue(91) << none;
+        QTest::newRow("felt -120") << "apparent_temperature" << QJsonValue(-120) << std::optional(-120.0);
+        QTest::newRow("felt -121") << "apparent_temperature" << QJsonValue(-121) << none;
         QTest::newRow("dew point -1e300") << "dew_point_2m" << QJsonValue(-1e300) << none;
+        QTest::newRow("dew point 35") << "dew_point_2m" << QJsonValue(35) << std::optional(35.0);
+        QTest::newRow("dew point 199") << "dew_point_2m" << QJsonValue(199) << none;
         QTest::newRow("humidity 101") << "relative_humidity_2m" << QJsonValue(101) << none;
         QTest::newRow("humidity 100") << "relative_humidity_2m" << QJsonValue(100) << std::optional(100.0);
         QTest::newRow("humidity -1") << "relative_humidity_2m" << QJsonValue(-1) << none;
         QTest::newRow("cloud cover 1e308") << "cloud_cover" << QJsonValue(1e308) << none;
         QTest::newRow("precipitation -0.5") << "precipitation" << QJsonValue(-0.5) << none;
         QTest::newRow("precipitation 1e9") << "precipitation" << QJsonValue(1e9) << none;
+        QTest::newRow("precipitation 305, the wettest hour") << "precipitation" << QJsonValue(305) << std::optional(305.0);
+        QTest::newRow("precipitation 401") << "precipitation" << QJsonValue(401) << none;
         QTest::newRow("wind -3") << "wind_speed_10m" << QJsonValue(-3) << none;
+        QTest::newRow("wind 451") << "wind_speed_10m" << QJsonValue(451) << none;
         QTest::newRow("gusts 1e12") << "wind_gusts_10m" << QJsonValue(1e12) << none;
+        QTest::newRow("gusts 408, the strongest measured") << "wind_gusts_10m" << QJsonValue(408) << std::optional(408.0);
+        QTest::newRow("gusts 499") << "wind_gusts_10m" << QJsonValue(499) << none;
         QTest::newRow("direction 361") << "wind_direction_10m" << QJsonValue(361) << none;
         QTest::newRow("direction 360") << "wind_direction_10m" << QJsonValue(360) << std::optional(360.0);
         QTest::newRow("pressure 1e6") << "surface_pressure" << QJsonValue(1e6) << none;
         QTest::newRow("pressure 0") << "surface_pressure" << QJsonValue(0) << none;
+        QTest::newRow("pressure 1084.8, the highest measured") << "surface_pressure" << QJsonValue(1084.8) << std::optional(1084.8);
+        QTest::newRow("pressure 1150") << "surface_pressure" << QJsonValue(1150) << none;
+        QTest::newRow("pressure 300 on a summit") << "surface_pressure" << QJsonValue(300) << std::optional(300.0);
+        QTest::newRow("pressure 200") << "surface_pressure" << QJsonValue(200) << none;
         QTest::newRow("visibility -1 m") << "visibility" << QJsonValue(-1) << none;
         QTest::newRow("visibility 1e300 m") << "visibility" << QJsonValue(1e300) << none;
+        QTest::newRow("visibility 443 km") << "visibility" << QJsonValue(443000) << std::optional(443.0);
+        QTest::newRow("visibility 900 km") << "visibility" << QJsonValue(900000) << none;
     }
     void optionalReadingsNoWeatherHasAreAbsent()
     {
@@ -429,7 +452,7 @@ private slots:
         // The rest of the answer stands.
         const WeatherData weather = EphemerisService::parseForecast(root);
         QCOMPARE(weather.*fields.value(key), kept);
-        QCOMPARE(weather.temperatureC, 74.2);
+        QCOMPARE(weather.temperatureC, 23.4);
         QCOMPARE(weather.daily.size(), 7);
     }
 
@@ -594,8 +617,10 @@ private slots:
         const QJsonObject seattle = parseObject(test::serviceFixture("noaa_coops_predictions_hilo_gmt_metric_mllw_seattle_9447130.json"));
         const TideData tide = EphemerisService::parseTide(seattle, "Seattle, WA");
         QCOMPARE(tide.stationLabel, QStringLiteral("Seattle, WA"));
-        QCOMPARE(tide.points.size(), 8);
+        // Of the two days recorded, the 27 hours a request asks for: up to 2015-01-02 06:40.
+        QCOMPARE(tide.points.size(), 5);
         QCOMPARE(tide.points.first().time, utc("2015-01-01T03:40:00Z"));
+        QCOMPARE(tide.points.last().time, utc("2015-01-02T04:26:00Z"));
         QCOMPARE(tide.points.first().heightM, 0.011 * 0.3048);
         QCOMPARE(tide.points.at(4).heightM, -0.214 * 0.3048);
 
@@ -615,11 +640,15 @@ private slots:
                  Kind::malformedPayload);
         QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": "nan"}]})"), Kind::malformedPayload);
         QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": null}]})"), Kind::malformedPayload);
-        // No sea stands 100 metres (328 feet) off its datum.
+        // The largest tides rise about 16 m (52 feet) above the lowest low water: no prediction stands
+        // 25 m (82 feet) above it or 10 m (33 feet) below.
         QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1e300}]})"), Kind::malformedPayload);
-        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1}, {"t": "2015-01-01 04:40", "v": -330}]})"),
+        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1}, {"t": "2015-01-01 04:40", "v": -33}]})"),
                  Kind::malformedPayload);
-        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 320}]})"), std::nullopt);
+        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 83}]})"), Kind::malformedPayload);
+        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 82}]})"), std::nullopt);
+        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": -32}]})"), std::nullopt);
+        QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 53.5}]})"), std::nullopt); // Bay of Fundy
         QCOMPARE(errorOf(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1}]})"), std::nullopt);
         QCOMPARE(EphemerisService::parseTide(parseObject(R"({"predictions": [{"t": "2015-01-01 03:40", "v": 1}]})"), "X")
                      .points.first().heightM, 0.3048);
@@ -686,7 +715,7 @@ private slots:
         auto future = EphemerisService::fetchWeather(52.52, 13.405);
         QVERIFY(test::waitFor(future));
         const WeatherData weather = takeResult(future);
-        QCOMPARE(weather.temperatureC, 74.2);
+        QCOMPARE(weather.temperatureC, 23.4);
         QVERIFY(!weather.uvIndex && !weather.uvIndexMax && !weather.aqi);
 
         // The recorded hourly answer has no current block: the fields stay absent, without error.
@@ -703,14 +732,19 @@ private slots:
         auto future = EphemerisService::fetchAirQuality(52.52, 13.405);
         QVERIFY(test::waitFor(future));
         QCOMPARE(takeResult(future), (EphemerisService::AirQuality{std::nullopt, 7.25, std::nullopt}));
-        m_server->route(airPath, 200, R"({"current": {"us_aqi": 1001, "uv_index": 51}})");
+        // The highest UV index measured is about 43.3, and the US scale ends at 500.
+        m_server->route(airPath, 200, R"({"current": {"us_aqi": 999, "uv_index": 49.9}})");
         auto beyond = EphemerisService::fetchAirQuality(52.52, 13.405);
         QVERIFY(test::waitFor(beyond));
         QCOMPARE(takeResult(beyond), EphemerisService::AirQuality{});
-        m_server->route(airPath, 200, R"({"current": {"us_aqi": 1000, "uv_index": 50}})");
+        m_server->route(airPath, 200, R"({"current": {"us_aqi": 501, "uv_index": 45.1}})");
+        auto past = EphemerisService::fetchAirQuality(52.52, 13.405);
+        QVERIFY(test::waitFor(past));
+        QCOMPARE(takeResult(past), EphemerisService::AirQuality{});
+        m_server->route(airPath, 200, R"({"current": {"us_aqi": 500, "uv_index": 45}})");
         auto edges = EphemerisService::fetchAirQuality(52.52, 13.405);
         QVERIFY(test::waitFor(edges));
-        QCOMPARE(takeResult(edges), (EphemerisService::AirQuality{50.0, std::nullopt, 1000.0}));
+        QCOMPARE(takeResult(edges), (EphemerisService::AirQuality{45.0, std::nullopt, 500.0}));
     }
 
     // Without a UV series the day's highest UV index is unknown, never 0.
@@ -737,6 +771,114 @@ private slots:
         QCOMPARE(weather.uvIndexMax, std::nullopt);
         QCOMPARE(weather.uvIndex, std::optional(0.0));
         QCOMPARE(weather.aqi, std::optional(40.0));
+    }
+
+    // The day's highest UV index is read off the hours of the day asked for, and is never below
+    // the reading of the moment.
+    void uvDayMaximum_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<std::optional<double>>("maximum");
+        const auto none = std::optional<double>();
+        QTest::newRow("three night hours beside a current 2.1")
+            << QByteArray(R"({"current": {"uv_index": 2.1}, "hourly": {"uv_index": [0, 0, 0]}})") << std::optional(2.1);
+        QTest::newRow("the day's series above the current reading")
+            << QByteArray(R"({"current": {"uv_index": 2.1}, "hourly": {"uv_index": [0, 3.5, 6.75, 2]}})") << std::optional(6.75);
+        QTest::newRow("a series and no current reading")
+            << QByteArray(R"({"hourly": {"uv_index": [0, 0.5, 0]}})") << std::optional(0.5);
+        QTest::newRow("a current reading no air has beside the series")
+            << QByteArray(R"({"current": {"uv_index": 49.9}, "hourly": {"uv_index": [0, 1]}})") << std::optional(1.0);
+        QTest::newRow("no series: unknown, whatever the current reading")
+            << QByteArray(R"({"current": {"uv_index": 2.1}})") << none;
+        QByteArray twoDays = R"({"current": {"uv_index": 1}, "hourly": {"uv_index": [)";
+        for (int hour = 0; hour < 48; ++hour)
+            twoDays += QByteArray(hour ? "," : "") + (hour == 13 ? "5.5" : hour == 37 ? "9.5" : "0");
+        twoDays += "]}}";
+        QTest::newRow("only the first day's hours") << twoDays << std::optional(5.5);
+    }
+    void uvDayMaximum()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(std::optional<double>, maximum);
+        QCOMPARE(EphemerisService::parseAirQuality(parseObject(answer)).uvIndexMax, maximum);
+    }
+
+    // Of an answer only what was asked for is kept: the first 24 hours, 7 days, and the tide
+    // predictions of the 27 hours asked for, counted from the first one.
+    void onlyWhatWasAskedForIsKept()
+    {
+        QJsonObject root = fullForecast();
+        root.insert("hourly", test::hourlyBlock(300));
+        const WeatherData weather = EphemerisService::parseForecast(root);
+        QCOMPARE(weather.hourly.size(), EphemerisService::forecastHours);
+        QCOMPARE(weather.hourly.first().time, utc("2026-08-23T04:00:00Z"));
+        QCOMPARE(weather.hourly.last().time, utc("2026-08-24T03:00:00Z"));
+        QCOMPARE(weather.daily.size(), EphemerisService::forecastDays);
+
+        // Hourly predictions of five days, and the same every six minutes.
+        for (int minutes : {60, 6}) {
+            const TideData tide = EphemerisService::parseTide(test::tidePredictions(minutes == 60 ? 120 : 440, minutes), "X");
+            QCOMPARE(tide.points.first().time, utc("2026-08-23T00:00:00Z"));
+            QCOMPARE(tide.points.last().time, utc("2026-08-24T03:00:00Z"));
+            QCOMPARE(tide.points.size(), 27 * 60 / minutes + 1);
+        }
+    }
+
+    // A series far longer than asked for is no answer to the request: the whole answer is
+    // refused, as one of absurd size is, and a series up to that length is cut to what was asked.
+    void seriesFarLongerThanAskedAreRefused_data()
+    {
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("refused");
+        const int factor = EphemerisService::seriesLengthFactor;
+        QTest::newRow("30 000 forecast hours") << "hourly" << 30000 << true;
+        QTest::newRow("forecast hours, just past") << "hourly" << 24 * factor + 1 << true;
+        QTest::newRow("forecast hours, at the limit") << "hourly" << 24 * factor << false;
+        QTest::newRow("forecast days, just past") << "daily" << 7 * factor + 1 << true;
+        QTest::newRow("forecast days, at the limit") << "daily" << 7 * factor << false;
+        QTest::newRow("UV hours, just past") << "uv" << 24 * factor + 1 << true;
+        QTest::newRow("UV hours, at the limit") << "uv" << 24 * factor << false;
+        QTest::newRow("tide predictions, just past") << "tide" << 28 * factor + 1 << true;
+        QTest::newRow("tide predictions, at the limit") << "tide" << 28 * factor << false;
+        QTest::newRow("tide predictions every minute for a week") << "tide" << 7 * 24 * 60 << true;
+    }
+    void seriesFarLongerThanAskedAreRefused()
+    {
+        QFETCH(QString, series);
+        QFETCH(int, length);
+        QFETCH(bool, refused);
+        std::optional<Kind> error;
+        try {
+            if (series == "hourly" || series == "daily") {
+                QJsonObject root = fullForecast();
+                if (series == "hourly") {
+                    root.insert("hourly", test::hourlyBlock(length));
+                } else {
+                    QJsonObject daily = root.value("daily").toObject();
+                    QJsonArray times;
+                    for (int i = 0; i < length; ++i)
+                        times.append(QDate(2026, 1, 1).addDays(i).toString(Qt::ISODate));
+                    daily.insert("time", times);
+                    root.insert("daily", daily);
+                }
+                const WeatherData weather = EphemerisService::parseForecast(root);
+                QVERIFY(weather.hourly.size() <= EphemerisService::forecastHours);
+                QVERIFY(weather.daily.size() <= EphemerisService::forecastDays);
+            } else if (series == "uv") {
+                QJsonArray values;
+                for (int i = 0; i < length; ++i)
+                    values.append(i % 24 == 12 ? 4.5 : 0.0);
+                const QJsonObject root{{"current", QJsonObject{{"uv_index", 1.0}}}, {"hourly", QJsonObject{{"uv_index", values}}}};
+                QCOMPARE(EphemerisService::parseAirQuality(root).uvIndexMax, std::optional(4.5));
+            } else {
+                const TideData tide = EphemerisService::parseTide(test::tidePredictions(length, 60), "X");
+                QCOMPARE(tide.points.size(), 28);
+            }
+        } catch (const Failure<ServiceError>& failure) {
+            error = failure.error.kind;
+        }
+        QCOMPARE(error, refused ? std::optional(Kind::malformedPayload) : std::nullopt);
     }
 
     void failedForecastSkipsAirQuality()
@@ -771,7 +913,7 @@ private slots:
         auto future = EphemerisService::fetchForecast(40.9, -73.1);
         QVERIFY(test::waitFor(future));
         if (parses) {
-            QCOMPARE(takeResult(future).temperatureC, 74.2);
+            QCOMPARE(takeResult(future).temperatureC, 23.4);
             qDebug() << "forecast of" << body.size() << "bytes fetched and parsed in" << timer.elapsed() << "ms";
         } else {
             try {
@@ -838,7 +980,7 @@ private slots:
         auto future = EphemerisService::fetchForecast(40.9, -73.1);
         QVERIFY(test::waitFor(future));
         if (sameHost) {
-            QCOMPARE(takeResult(future).temperatureC, 74.2);
+            QCOMPARE(takeResult(future).temperatureC, 23.4);
             QCOMPARE(m_server->hits("/moved"), 1);
             return;
         }

@@ -1,8 +1,10 @@
 #include "Data/ScreenDataCache.h"
+#include "Model/HorvexSettings.h"
 #include "Model/ScreenDataJSON.h"
 #include "Platform/DefaultsStore.h"
 #include "support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,6 +267,47 @@ private slots:
         QVERIFY(!suite().contains(ScreenDataCache::savedAtKey()));
         ScreenDataCache::saveTide(tide("X", 1), paris, Date(std::numeric_limits<double>::infinity()));
         QVERIFY(!suite().contains(ScreenDataCache::tideKey()));
+    }
+
+    // Records past their share of the suite (a forecast of 30 000 hours, a tide of 20 000
+    // predictions, offered to the cache as they are) are not kept: the last good ones stay, and
+    // the user's record and chosen city stay readable beside them, with no copy set aside.
+    void recordsPastTheirShareAreNotKept()
+    {
+        HorvexSettings settings;
+        settings.location = seattle;
+        settings.locationMode = LocationMode::manual;
+        QVERIFY(settings.save(suite()));
+        const ScreenData good = snapshot(seattle, Date(800000000));
+        ScreenDataCache::save(good);
+
+        WeatherData swollen = weather(14);
+        for (int hour = 0; hour < 30000; ++hour)
+            swollen.hourly.append({Date(800000000 + 3600.0 * hour), 12 + (hour % 10) * 0.5, double(hour % 100)});
+        TideData flood = tide("Station", 1.0);
+        for (int i = 0; i < 20000; ++i)
+            flood.points.append({Date(800000000 + 360.0 * i), 1 + (i % 50) * 0.05});
+        const Date later(800003600);
+        ScreenDataCache::saveWeather(swollen, seattle, later);
+        ScreenDataCache::saveTide(flood, seattle, later);
+        ScreenData data = good;
+        data.weather = swollen;
+        data.tide = flood;
+        data.fetchedAt = later;
+        ScreenDataCache::save(data);
+
+        QCOMPARE(ScreenDataCache::loadWeather()->value, *good.weather);
+        QCOMPARE(ScreenDataCache::loadTide()->value, *good.tide);
+        const ScreenData stored = decodeJSON<ScreenData>(*suite().data(ScreenDataCache::key()));
+        QCOMPARE(stored.weather, good.weather);
+        QCOMPARE(stored.tide, good.tide);
+
+        const HorvexSettings after = HorvexSettings::load(suite());
+        QCOMPARE(after.location, std::optional(seattle));
+        QCOMPARE(after.locationMode, LocationMode::manual);
+        QCOMPARE(suite().fileState(), DefaultsStore::FileState::readable);
+        QVERIFY(test::keptCopies(suite().filePath()).isEmpty());
+        QVERIFY2(QFileInfo(suite().filePath()).size() < 64 * 1024, qPrintable(QString::number(QFileInfo(suite().filePath()).size())));
     }
 
     void clearingTheTide()

@@ -5,6 +5,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/TestSupport.h"
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -307,7 +308,7 @@ private slots:
         test::FakeHttpServer server;
         qputenv("RARIRAD_ERUD_FORECAST_HOST", server.baseUrl().toLatin1());
         qputenv("RARIRAD_ERUD_TIDE_HOST", server.baseUrl().toLatin1());
-        QByteArray forecast = test::serviceFixture("openmeteo_forecast_east_setauket_ny_current_hourly.json");
+        const QByteArray forecast = QJsonDocument(test::recordedForecast()).toJson(QJsonDocument::Compact);
         server.route("/v1/forecast", 200, forecast);
         server.route("/api/prod/datagetter", 200,
                      test::serviceFixture("noaa_coops_predictions_hilo_gmt_metric_mllw_seattle_9447130.json"));
@@ -316,7 +317,7 @@ private slots:
         QVERIFY(test::waitFor(future));
         const ScreenData data = takeResult(future);
         QCOMPARE(data.status, DataStatus::fresh);
-        QCOMPARE(data.weather->temperatureC, 74.2);
+        QCOMPARE(data.weather->temperatureC, 23.4);
         QCOMPARE(data.tide->stationLabel, QStringLiteral("The Battery, NY"));
         QCOMPARE(server.hits("/v1/air-quality"), 0); // the forecast alone
         // Written to the cache, so the cache-only form now finds it fresh.

@@ -1,4 +1,5 @@
 #include "Data/Async.h"
+#include "Data/EphemerisService.h"
 #include "Data/ScreenDataCache.h"
 #include "Model/ScreenDataJSON.h"
 #include "Data/ScreenDataStore.h"
@@ -9,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -31,12 +33,9 @@ const GeoLocation newYork{40.7128, -74.006, QStringLiteral("New York"), std::nul
 const GeoLocation boston{42.3601, -71.0589, QStringLiteral("Boston"), std::nullopt};
 const GeoLocation denver{39.7392, -104.9903, QStringLiteral("Denver"), std::nullopt};
 
-QJsonObject fixtureObject(const char* name) { return QJsonDocument::fromJson(test::serviceFixture(name)).object(); }
-
 QByteArray forecastBody(double temperature, std::optional<qint64> weatherCode = std::nullopt)
 {
-    QJsonObject root = fixtureObject("openmeteo_forecast_east_setauket_ny_current_hourly.json");
-    root.insert("daily", fixtureObject("openmeteo_forecast_new_york_daily_timezone_auto_est.json").value("daily"));
+    QJsonObject root = test::recordedForecast();
     QJsonObject current = root.value("current").toObject();
     current.insert("temperature_2m", temperature);
     if (weatherCode)
@@ -529,6 +528,64 @@ private slots:
         const HorvexSettings after = HorvexSettings::load(HorvexSettings::sharedDefaults());
         QCOMPARE(after.location->lat, 35.6762);
         QTRY_VERIFY(m_server->hits(forecastPath) >= 1 && !store->isRefreshing());
+    }
+
+    // A run against services that answer far more than was asked for: a forecast of 30 000
+    // plausible hours, a tide of many predictions. The user's record and chosen city stay in the
+    // suite, readable, the suite stays small, and no copy of it is set aside; answers a little
+    // longer than asked are kept as far as they were asked for.
+    void swollenAnswersNeverCrowdOutTheSettings_data()
+    {
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<int>("predictions");
+        QTest::addColumn<bool>("weatherKept");
+        QTest::addColumn<bool>("tideKept");
+        QTest::newRow("30 000 forecast hours, 30 000 tide predictions") << 30000 << 30000 << false << false;
+        QTest::newRow("30 000 forecast hours") << 30000 << 28 << false << true;
+        QTest::newRow("30 000 tide predictions") << 24 << 30000 << true << false;
+        QTest::newRow("a week of hours, four days of predictions") << 168 << 96 << true << true;
+    }
+    void swollenAnswersNeverCrowdOutTheSettings()
+    {
+        QFETCH(int, hours);
+        QFETCH(int, predictions);
+        QFETCH(bool, weatherKept);
+        QFETCH(bool, tideKept);
+        HorvexSettings record;
+        record.location = boston;
+        record.locationMode = LocationMode::manual;
+        QVERIFY(record.save(HorvexSettings::sharedDefaults()));
+        QJsonObject forecast = test::recordedForecast();
+        forecast.insert("hourly", test::hourlyBlock(hours));
+        const QByteArray forecastBytes = QJsonDocument(forecast).toJson(QJsonDocument::Compact);
+        m_server->route(forecastPath, 200, forecastBytes);
+        m_server->route(airPath, 200, airBody());
+        m_server->route(tidePath, 200, QJsonDocument(test::tidePredictions(predictions, 60)).toJson(QJsonDocument::Compact));
+        qDebug() << "forecast answer of" << forecastBytes.size() << "bytes";
+
+        std::unique_ptr<ScreenDataStore> store(ScreenDataStore::sharedSettingsStore(1800));
+        QVERIFY(waitForIdle(*store, store->refresh()));
+        QCOMPARE(m_server->hits(forecastPath), 1);
+        QCOMPARE(m_server->hits(tidePath), 1);
+        const ScreenData& data = store->data();
+        QCOMPARE(data.location, std::optional(boston));
+        QCOMPARE(data.weather.has_value(), weatherKept);
+        if (weatherKept)
+            QCOMPARE(data.weather->hourly.size(), EphemerisService::forecastHours);
+        QCOMPARE(data.tide.has_value(), tideKept);
+        if (tideKept)
+            QCOMPARE(data.tide->points.size(), EphemerisService::tidePredictions);
+        QCOMPARE(ScreenDataCache::loadWeather().has_value(), weatherKept);
+
+        DefaultsStore suite = sharedSuite();
+        const HorvexSettings after = HorvexSettings::load(suite);
+        QCOMPARE(after.location, std::optional(boston));
+        QCOMPARE(after.locationMode, LocationMode::manual);
+        QCOMPARE(suite.fileState(), DefaultsStore::FileState::readable);
+        QVERIFY(test::keptCopies(suite.filePath()).isEmpty());
+        const qint64 size = QFileInfo(suite.filePath()).size();
+        qDebug() << "settings suite after the run:" << size << "bytes";
+        QVERIFY2(size < DefaultsStore::maximumFileSize / 16, qPrintable(QString::number(size)));
     }
 
     void storeGoneMidPass()

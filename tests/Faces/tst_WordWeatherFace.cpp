@@ -5,8 +5,6 @@
 #include "support/TestSupport.h"
 #include "Platform/GraphicsContext.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -37,15 +35,7 @@ QImage render(QSize size, Date date, const FaceEnvironment& env, double scale = 
 
 // Live weather as the forecast service delivers it: current conditions and
 // hourly values of one recording, the daily block of another.
-WeatherData recordedWeather()
-{
-    QJsonObject root =
-        QJsonDocument::fromJson(test::serviceFixture("openmeteo_forecast_east_setauket_ny_current_hourly.json")).object();
-    const QJsonObject daily =
-        QJsonDocument::fromJson(test::serviceFixture("openmeteo_forecast_new_york_daily_timezone_auto_est.json")).object();
-    root.insert("daily", daily.value("daily"));
-    return EphemerisService::parseForecast(root);
-}
+WeatherData recordedWeather() { return EphemerisService::parseForecast(test::recordedForecast()); }
 
 ScreenData liveData(const WeatherData& weather, DataStatus status = DataStatus::fresh)
 {
@@ -211,8 +201,8 @@ private slots:
         shown = WordWeatherFace::shownValues(env);
         QVERIFY(!shown.sample);
         QCOMPARE(WordWeatherFace::panelTitle(env), QStringLiteral("EAST SETAUKET · NOW"));
-        QCOMPARE(shown.temperature, std::optional<qint64>(74));  // 74.2
-        QCOMPARE(shown.felt, std::optional<qint64>(77));         // 77.4
+        QCOMPARE(shown.temperature, std::optional<qint64>(23));  // 23.4
+        QCOMPARE(shown.felt, std::optional<qint64>(25));         // 25.2
         QCOMPARE(shown.humidity, std::optional<qint64>(81));
         QCOMPARE(shown.wind, std::optional<qint64>(9));          // 8.7
         QCOMPARE(shown.conditionCode, qint64(0));
@@ -231,7 +221,7 @@ private slots:
         env.data = liveData(partial);
         shown = WordWeatherFace::shownValues(env);
         QVERIFY(!shown.sample);
-        QCOMPARE(shown.temperature, std::optional<qint64>(74));
+        QCOMPARE(shown.temperature, std::optional<qint64>(23));
         QVERIFY(!shown.high && !shown.low && !shown.felt && !shown.wind && !shown.humidity);
     }
 

@@ -1,9 +1,12 @@
 #include "Platform/CloudKeyValueStore.h"
+#include "Platform/DamagedFile.h"
 #include "Platform/DefaultsStore.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +210,49 @@ private slots:
             QCOMPARE(second.readAll(), QByteArray("{ second"));
             QCOMPARE(CloudKeyValueStore(dir.path()).data("k"), std::optional<QByteArray>("good"));
         }
+    }
+
+    // The sync tool carries every file of the folder to every machine: a torn record it puts back
+    // before each of 20 saves leaves the first copy and the newest, never two alike.
+    void tornFilePutBackBeforeEverySaveKeepsFewCopies_data()
+    {
+        QTest::addColumn<bool>("sameDamage");
+        QTest::newRow("the same torn file each time") << true;
+        QTest::newRow("a different torn file each time") << false;
+    }
+    void tornFilePutBackBeforeEverySaveKeepsFewCopies()
+    {
+        QFETCH(bool, sameDamage);
+        QTemporaryDir dir;
+        CloudKeyValueStore store(dir.path());
+        const QString path = storeFile(dir.path());
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(test::writeFileBytes(path, "{\"k\": {\"data\": \"" + QByteArray::number(sameDamage ? 0 : i)));
+            QVERIFY(store.setData(QByteArray::number(i), "saved"));
+            QCOMPARE(CloudKeyValueStore(dir.path()).data("saved"), std::optional(QByteArray::number(i)));
+        }
+        const QStringList kept = test::keptCopies(path);
+        const QString name = CloudKeyValueStore::fileName();
+        const QStringList expected = sameDamage ? QStringList{name + ".corrupt"}
+                                                : QStringList{name + ".corrupt", name + ".corrupt.18", name + ".corrupt.19"};
+        QCOMPARE(kept, expected);
+        QVERIFY(kept.size() <= maximumKeptCopies);
+    }
+
+    // A write this store could not read back is refused; the file stays as it was.
+    void writeTooLargeToReadBackIsRefused()
+    {
+        QTemporaryDir dir;
+        CloudKeyValueStore store(dir.path());
+        QVERIFY(store.setData("good", "k"));
+        const QByteArray before = test::fileBytes(storeFile(dir.path()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("would make it larger than 4 MiB"));
+        QVERIFY(!store.setData(QByteArray(CloudKeyValueStore::maximumFileSize * 3 / 4 + 1, 'x'), "huge"));
+        QVERIFY(!store.synchronize());
+        QCOMPARE(test::fileBytes(storeFile(dir.path())), before);
+        QVERIFY(test::keptCopies(storeFile(dir.path())).isEmpty());
+        QCOMPARE(CloudKeyValueStore(dir.path()).data("k"), std::optional<QByteArray>("good"));
+        QVERIFY(store.setData("later", "n"));
     }
 
     void aFileThatCannotBeOpenedIsNeverReplaced_data()

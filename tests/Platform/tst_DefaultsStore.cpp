@@ -1,4 +1,6 @@
+#include "Platform/DamagedFile.h"
 #include "Platform/DefaultsStore.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,6 +9,8 @@
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -254,6 +258,65 @@ private slots:
         QVERIFY(suite().set(QStringLiteral("v"), "k"));
         QCOMPARE(readFile(path + ".corrupt"), QByteArray("first{"));
         QCOMPARE(readFile(path + ".corrupt.1"), QByteArray("second{"));
+    }
+
+    // A damaged suite put back before each of 20 saves (a sync tool restoring a torn copy, say):
+    // every save lands, and the copies kept beside the suite stay few and all different.
+    void damagePutBackBeforeEverySaveKeepsFewCopies_data()
+    {
+        QTest::addColumn<bool>("sameDamage");
+        QTest::newRow("the same torn file each time") << true;
+        QTest::newRow("a different torn file each time") << false;
+    }
+    void damagePutBackBeforeEverySaveKeepsFewCopies()
+    {
+        QFETCH(bool, sameDamage);
+        QDir().mkpath(DefaultsStore::directoryPath());
+        const QString path = suite().filePath();
+        for (int i = 0; i < 20; ++i) {
+            writeFile(path, "{\"torn\": " + QByteArray::number(sameDamage ? 0 : i));
+            QVERIFY(suite().set(QString::number(i), "saved"));
+            QCOMPARE(onDisk(path).value("saved").toString(), QString::number(i));
+        }
+        const QStringList kept = test::keptCopies(path);
+        QCOMPARE(kept.size(), sameDamage ? 1 : maximumKeptCopies);
+        QSet<QByteArray> contents;
+        for (const QString& name : kept)
+            contents.insert(readFile(DefaultsStore::directoryPath() + "/" + name));
+        QCOMPARE(contents.size(), kept.size());
+        // The first damaged file is kept, and the last one.
+        QVERIFY(contents.contains("{\"torn\": 0"));
+        QVERIFY(contents.contains("{\"torn\": " + QByteArray::number(sameDamage ? 0 : 19)));
+    }
+
+    // A change that would make the suite larger than a read accepts is refused: the file keeps
+    // what it holds (a damaged one is not even set aside), and later changes are written as usual.
+    void changeMakingTheFileTooLargeIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("a good suite") << QByteArray(R"({"horvex.settings.v1": "the record of the user"})");
+        QTest::newRow("a damaged suite") << QByteArray("{\"torn\": ");
+    }
+    void changeMakingTheFileTooLargeIsRefused()
+    {
+        QFETCH(QByteArray, before);
+        QDir().mkpath(DefaultsStore::directoryPath());
+        const QString path = suite().filePath();
+        writeFile(path, before);
+        // Base64 adds a third: this is past the limit once stored.
+        const QByteArray huge(DefaultsStore::maximumFileSize * 3 / 4 + 1, 'x');
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("would make it larger than 4 MiB"));
+        QVERIFY(!suite().set(huge, "cache"));
+        QCOMPARE(readFile(path), before);
+        QVERIFY(test::keptCopies(path).isEmpty());
+        QVERIFY(!suite().contains("cache"));
+        QVERIFY(!DefaultsStore::hasPendingChanges());
+        // Just under the limit is still written.
+        QVERIFY(suite().set(QByteArray(DefaultsStore::maximumFileSize / 2, 'y'), "cache"));
+        QVERIFY(QFileInfo(path).size() <= DefaultsStore::maximumFileSize);
+        QCOMPARE(suite().fileState(), DefaultsStore::FileState::readable);
+        QVERIFY(suite().set(QStringLiteral("v"), "later"));
+        QCOMPARE(suite().string("later"), std::optional<QString>("v"));
     }
 
     void membersOfOtherShapesSurviveRewrites()

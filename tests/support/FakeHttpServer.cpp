@@ -2,11 +2,15 @@
 
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace horvex::test {
@@ -35,6 +39,56 @@ QByteArray serviceFixture(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing service fixture %s", qPrintable(fileName));
     return file.readAll();
+}
+
+QJsonObject recordedForecast()
+{
+    const auto object = [](const char* name) { return QJsonDocument::fromJson(serviceFixture(name)).object(); };
+    const auto celsius = [](const QJsonValue& fahrenheit) {
+        return QJsonValue(std::round((fahrenheit.toDouble() - 32) * 5 / 9 * 10) / 10);
+    };
+    QJsonObject root = object("openmeteo_forecast_east_setauket_ny_current_hourly.json");
+    QJsonObject current = root.value("current").toObject();
+    QJsonObject currentUnits = root.value("current_units").toObject();
+    for (const char* key : {"temperature_2m", "apparent_temperature"}) {
+        current.insert(key, celsius(current.value(key)));
+        currentUnits.insert(key, QStringLiteral("°C"));
+    }
+    QJsonObject hourly = root.value("hourly").toObject();
+    QJsonArray temperatures;
+    for (const QJsonValue& value : hourly.value("temperature_2m").toArray())
+        temperatures.append(celsius(value));
+    hourly.insert("temperature_2m", temperatures);
+    QJsonObject hourlyUnits = root.value("hourly_units").toObject();
+    hourlyUnits.insert("temperature_2m", QStringLiteral("°C"));
+    root.insert("current", current);
+    root.insert("current_units", currentUnits);
+    root.insert("hourly", hourly);
+    root.insert("hourly_units", hourlyUnits);
+    root.insert("daily", object("openmeteo_forecast_new_york_daily_timezone_auto_est.json").value("daily"));
+    return root;
+}
+
+QJsonObject hourlyBlock(int hours)
+{
+    QJsonArray times, temperatures, probabilities;
+    const QDateTime first(QDate(2026, 8, 23), QTime(0, 0));
+    for (int i = 0; i < hours; ++i) {
+        times.append(first.addSecs(3600LL * i).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm")));
+        temperatures.append(std::round((18 + 6 * std::sin(i * M_PI / 12)) * 10) / 10);
+        probabilities.append(i % 100);
+    }
+    return QJsonObject{{"time", times}, {"temperature_2m", temperatures}, {"precipitation_probability", probabilities}};
+}
+
+QJsonObject tidePredictions(int count, int minutes)
+{
+    QJsonArray predictions;
+    const QDateTime first(QDate(2026, 8, 23), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < count; ++i)
+        predictions.append(QJsonObject{{"t", first.addSecs(60LL * minutes * i).toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+                                       {"v", QString::number(3 + 2.5 * std::sin(i * minutes * M_PI / 372), 'f', 3)}});
+    return QJsonObject{{"predictions", predictions}};
 }
 
 FakeHttpServer::FakeHttpServer(QObject* parent, const QHostAddress& address) : QObject(parent)

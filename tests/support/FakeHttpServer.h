@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -94,5 +95,18 @@ template <class T> bool waitFor(const QFuture<T>& future, int timeoutMs = 15000)
 
 // The contents of a file in the recorded service answers.
 QByteArray serviceFixture(const QString& fileName);
+
+// A full forecast answer made of the recordings: the current conditions and hourly values of East
+// Setauket, and the daily block of New York. East Setauket was recorded in Fahrenheit; its
+// temperatures are given here in the Celsius the application asks for (74.2 °F now reads 23.4),
+// to one decimal as the service writes them.
+QJsonObject recordedForecast();
+
+// The "hourly" block of a forecast answer: `hours` plausible hours one after the other from
+// 2026-08-23 00:00 (the place's wall-clock time, as the service writes them).
+QJsonObject hourlyBlock(int hours);
+
+// A tide answer of `count` plausible predictions (in feet), `minutes` apart from 2026-08-23 00:00 UTC.
+QJsonObject tidePredictions(int count, int minutes);
 
 } // namespace horvex::test

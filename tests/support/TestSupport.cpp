@@ -49,6 +49,15 @@ bool writeFileBytes(const QString& path, const QByteArray& contents)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contents) == contents.size();
 }
 
+QStringList keptCopies(const QString& path)
+{
+    const QFileInfo file(path);
+    QStringList names = file.dir().entryList({file.fileName() + QStringLiteral(".corrupt*")},
+                                             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
 void saveDeviceLocationFix(double lat, double lon)
 {
     auto fake = std::make_unique<FakeLocationSource>(LocationAuthorization::authorizedWhenInUse);

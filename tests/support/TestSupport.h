@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
@@ -26,6 +27,9 @@ QString serviceFixturePath(const QString& fileName);
 QByteArray fileBytes(const QString& path);
 // Writes the bytes as the whole file, making its folder first; true when all of them were written.
 bool writeFileBytes(const QString& path, const QByteArray& contents);
+
+// The copies of a damaged file kept beside it ("<file>.corrupt", "<file>.corrupt.N"), by name.
+QStringList keptCopies(const QString& path);
 
 // A device location fix taken the way the application's data store takes one (a location
 // source reports it) and saved into the shared settings: the other writer of two-writer tests.
