@@ -3,17 +3,87 @@
 #include "ControlCenter/HelpViewer.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Platform/NotificationCenter.h"
+#include "X11Desktop.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
 
 namespace horvex {
+
+namespace {
+
+// Whether something places and sizes windows: on X11 a window manager that announces itself;
+// elsewhere the compositor, except on the platforms that draw into memory.
+bool windowManaged()
+{
+    if (const auto runs = X11Desktop::windowManagerRuns())
+        return *runs;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+bool wantsFullScreen(const QWidget* window) { return window->windowState() & Qt::WindowFullScreen; }
+
+void coverScreen(QWidget* window)
+{
+    if (window->screen() && window->geometry() != window->screen()->geometry())
+        window->setGeometry(window->screen()->geometry());
+}
+
+// Moves (and if need be shrinks) a framed window so that its frame lies wholly in the
+// screen's available area.
+void keepFrameOnScreen(QWidget* window)
+{
+    if (!window->screen())
+        return;
+    const QRect area = window->screen()->availableGeometry();
+    const QRect client = window->geometry();
+    const QRect frame = window->frameGeometry();
+    if (area.contains(frame))
+        return;
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QSize room = area.size().shrunkBy(margins).expandedTo(window->minimumSize());
+    const QSize size = client.size().boundedTo(room);
+    if (size != client.size())
+        window->resize(size);
+    const QSize outer = size.grownBy(margins);
+    const QPoint topLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+                         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+    if (topLeft != frame.topLeft())
+        window->move(topLeft); // a top-level window moves by its frame
+}
+
+// Asks `settled` every few milliseconds until it holds or the window manager's moment is
+// over, then runs `then` with whether it settled. Nothing runs once the window is gone.
+void afterWindowManager(QWidget* window, std::function<bool(QWidget*)> settled,
+                        std::function<void(QWidget*, bool)> then)
+{
+    auto* poll = new QTimer(window);
+    poll->setInterval(50);
+    const auto deadline = QDeadlineTimer(MainWindowCommands::windowManagerMomentMs);
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll, deadline, settled, then] {
+        const bool done = settled(window);
+        if (!done && !deadline.hasExpired())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        then(window, done);
+    });
+    poll->start();
+}
+
+} // namespace
 
 MainWindowCommands::MainWindowCommands(QWidget* window, QMenuBar* bar, QMenu* quellorMenu, QObject* parent)
     : QObject(parent), m_window(window)
@@ -103,8 +173,47 @@ void MainWindowCommands::showFullScreenCovering(QWidget* window)
 {
     window->showFullScreen();
     // Without a window manager nobody sizes a full-screen window: cover the screen ourselves.
-    if (window->screen() && window->geometry() != window->screen()->geometry())
-        window->setGeometry(window->screen()->geometry());
+    if (!windowManaged()) {
+        coverScreen(window);
+        return;
+    }
+    // A window manager sizes it, and a geometry set meanwhile would cancel its full-screen
+    // state (the frame would stay, the panels above it). Only a manager that has not done it
+    // after a moment is helped out.
+    afterWindowManager(
+        window,
+        [](QWidget* w) {
+            return !wantsFullScreen(w) || X11Desktop::inFullScreenState(w->winId()).value_or(false) ||
+                   (w->screen() && w->geometry() == w->screen()->geometry());
+        },
+        [](QWidget* w, bool settled) {
+            if (!settled && wantsFullScreen(w))
+                coverScreen(w);
+        });
+}
+
+void MainWindowCommands::showNormalOnScreen(QWidget* window, const QRect& normalGeometry)
+{
+    window->showNormal();
+    if (!windowManaged()) {
+        // Nobody puts the window back: we do.
+        if (normalGeometry.isValid() && window->geometry() != normalGeometry)
+            window->setGeometry(normalGeometry);
+        return;
+    }
+    // The window manager gives the window its place back. A window that never had one (full
+    // screen from its start) may come back with its title bar above the screen: once the
+    // frame is there, it is kept on the screen.
+    afterWindowManager(
+        window,
+        [](QWidget* w) {
+            return wantsFullScreen(w) || (!X11Desktop::inFullScreenState(w->winId()).value_or(false) &&
+                                          w->frameGeometry() != w->geometry());
+        },
+        [](QWidget* w, bool) {
+            if (!wantsFullScreen(w))
+                keepFrameOnScreen(w);
+        });
 }
 
 void MainWindowCommands::enterFullScreen()
@@ -121,10 +230,7 @@ void MainWindowCommands::leaveFullScreen()
     if (!m_window || !m_fullScreen)
         return;
     m_fullScreen = false;
-    m_window->showNormal();
-    // A window manager puts the window back itself; without one, we do.
-    if (m_normalGeometry.isValid() && m_window->geometry() != m_normalGeometry)
-        m_window->setGeometry(m_normalGeometry);
+    showNormalOnScreen(m_window, m_normalGeometry);
 }
 
 bool MainWindowCommands::eventFilter(QObject* watched, QEvent* event)

@@ -39,8 +39,15 @@ public:
     // window's content.
     std::function<bool()> keysTakenElsewhere;
 
-    // Puts `window` full screen over its whole screen, also where no window manager sizes it.
+    // Puts `window` full screen over its whole screen: in the window manager's full-screen
+    // state where one runs (no frame, above panels), covering the screen by hand where none
+    // does or where it has not done so after a moment.
     static void showFullScreenCovering(QWidget* window);
+    // Takes `window` out of full screen as a framed window wholly on its screen; without a
+    // window manager it gets `normalGeometry` back (when valid).
+    static void showNormalOnScreen(QWidget* window, const QRect& normalGeometry);
+    // How long a window manager is given to answer a change of the full-screen state.
+    static constexpr int windowManagerMomentMs = 1500;
     static QString aboutText();
 
 protected:

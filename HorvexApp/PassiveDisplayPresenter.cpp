@@ -90,10 +90,7 @@ void PassiveDisplayPresenter::leave()
     host->deleteLater();
     if (m_chrome)
         m_chrome->show();
-    m_window->showNormal();
-    // A window manager puts the window back itself; without one, we do.
-    if (m_normalGeometry.isValid() && m_window->geometry() != m_normalGeometry)
-        m_window->setGeometry(m_normalGeometry);
+    MainWindowCommands::showNormalOnScreen(m_window, m_normalGeometry);
     if (m_content)
         m_content->setFocus(Qt::OtherFocusReason);
     emit shownChanged(false);

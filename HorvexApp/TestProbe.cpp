@@ -69,6 +69,11 @@ void TestProbe::write()
         state.insert(QStringLiteral("continuous"), host->isContinuous());
     }
     state.insert(QStringLiteral("settingsSheet"), m_root->settingsSheet() != nullptr);
+    // Where the keyboard is: the named widget that has the focus, or holds what has it.
+    QString focus;
+    for (QWidget* w = QApplication::focusWidget(); w && focus.isEmpty(); w = w->parentWidget())
+        focus = w->objectName();
+    state.insert(QStringLiteral("focus"), focus);
     if (m_root->settingsSheet())
         state.insert(QStringLiteral("cityPicker"), m_root->settingsSheet()->cityPickerShown());
     if (ControlCenterView* cc = m_root->controlCenter()) {
@@ -112,7 +117,9 @@ void TestProbe::write()
         const bool fullScreen = (m_commands && m_commands->inFullScreen()) || (m_passive && m_passive->isShown());
         QJsonObject window{{QStringLiteral("geometry"), QJsonArray{g.x(), g.y(), g.width(), g.height()}},
                            {QStringLiteral("fullScreen"), fullScreen},
-                           {QStringLiteral("visible"), m_window->isVisible()}};
+                           {QStringLiteral("visible"), m_window->isVisible()},
+                           // What the X server calls it, for asking it what the window manager did.
+                           {QStringLiteral("id"), QString::number(m_window->internalWinId())}};
         if (m_passive && m_passive->host())
             window.insert(QStringLiteral("passiveDisplay"), m_passive->host()->presentation().id());
         state.insert(QStringLiteral("window"), window);

@@ -35,6 +35,19 @@ std::optional<unsigned long> cardinalProperty(Display* d, Window window, const c
     return value;
 }
 
+// Runs a read that may name a window that is gone: Xlib's default error handler would end
+// the program.
+template <typename Read>
+auto tolerantRead(Display* d, Read read)
+{
+    XSync(d, False);
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    auto value = read();
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return value;
+}
+
 } // namespace
 
 std::optional<unsigned long> activeWindow()
@@ -53,11 +66,8 @@ std::optional<qint64> windowProcess(unsigned long window)
     Display* d = display();
     if (!d)
         return std::nullopt;
-    // A window that went away meanwhile must not end the program through Xlib's error handler.
-    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const auto pid = cardinalProperty(d, Window(window), "_NET_WM_PID", XA_CARDINAL);
-    XSync(d, False);
-    XSetErrorHandler(previous);
+    // A window that went away meanwhile must not end the program.
+    const auto pid = tolerantRead(d, [&] { return cardinalProperty(d, Window(window), "_NET_WM_PID", XA_CARDINAL); });
     if (!pid)
         return std::nullopt;
     return qint64(*pid);
@@ -94,6 +104,46 @@ void requestFullScreenAboveOnAllWorkspaces(WId id)
     XChangeProperty(d, window, XInternAtom(d, "_NET_WM_DESKTOP", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&all), 1);
     XFlush(d);
+}
+
+std::optional<bool> windowManagerRuns()
+{
+    Display* d = display();
+    if (!d)
+        return std::nullopt;
+    // A running manager names a window of its own on the root, and that window names itself;
+    // a name left behind by a manager that ended points at a window that is gone.
+    return tolerantRead(d, [d] {
+        const auto check = cardinalProperty(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        if (!check || *check == 0)
+            return false;
+        const auto self = cardinalProperty(d, Window(*check), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        return self && *self == *check;
+    });
+}
+
+std::optional<bool> inFullScreenState(WId id)
+{
+    Display* d = display();
+    if (!d || !id)
+        return std::nullopt;
+    return tolerantRead(d, [d, id]() -> std::optional<bool> {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, Window(id), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                               &actualType, &format, &count, &after, &data) != Success)
+            return std::nullopt;
+        const Atom fullScreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+        bool found = false;
+        if (data && format == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                found = found || reinterpret_cast<Atom*>(data)[i] == fullScreen;
+        if (data)
+            XFree(data);
+        return found;
+    });
 }
 
 } // namespace horvex::X11Desktop

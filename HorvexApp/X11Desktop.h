@@ -16,5 +16,11 @@ std::optional<qint64> windowProcess(unsigned long window);
 void activateWindow(unsigned long window);
 // Before a window is mapped: ask for full screen, above every other window, on every workspace.
 void requestFullScreenAboveOnAllWorkspaces(WId window);
+// Whether a window manager runs on the display (one that announces itself as the EWMH
+// conventions ask); nothing when the application does not run on X11.
+std::optional<bool> windowManagerRuns();
+// Whether the window manager has put a window in its full-screen state; nothing when it
+// cannot be read (not X11, or the window is gone).
+std::optional<bool> inFullScreenState(WId window);
 
 } // namespace horvex::X11Desktop

@@ -5,6 +5,7 @@
 // xdotool, and the stores read back from disk.
 
 #include "Model/HorvexSettings.h"
+#include "support/XWindowState.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -25,6 +26,7 @@ public:
     static constexpr int uiWaitMs = 15000;
 
     QProcess m_xvfb;
+    QProcess m_windowManager;
     QString m_display;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_app;
@@ -43,14 +45,38 @@ public:
         for (qsizetype i = 0; i < screens.size(); ++i)
             arguments << QStringLiteral("-screen") << QString::number(i) << screens.at(i);
         arguments << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+        // What the server says on its error channel is not read: a full pipe would stop the
+        // server while the test waits on it (a window manager's start makes it talk a lot).
+        m_xvfb.setStandardErrorFile(QProcess::nullDevice());
         m_xvfb.start(QStringLiteral("Xvfb"), arguments);
         QVERIFY(m_xvfb.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), uiWaitMs);
         m_display = QStringLiteral(":") + QString::fromLatin1(m_xvfb.readLine().trimmed());
         QVERIFY(m_display.size() > 1);
     }
+    // Starts a small window manager (openbox) on the X server, as a desktop has one, and waits
+    // until it has announced itself.
+    void startWindowManager()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(),
+                 "openbox is missing: run scripts/install-deps");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        m_windowManager.setProcessEnvironment(env);
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY(m_windowManager.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(horvex::test::xWindowManagerRuns(m_display), uiWaitMs);
+    }
     void stopX()
     {
+        if (m_windowManager.state() != QProcess::NotRunning) {
+            m_windowManager.terminate();
+            if (!m_windowManager.waitForFinished(3000))
+                m_windowManager.kill();
+            m_windowManager.waitForFinished(3000);
+        }
         m_xvfb.terminate();
         if (!m_xvfb.waitForFinished(3000))
             m_xvfb.kill();
@@ -224,6 +250,16 @@ public:
                 break;
             wheelOnce(down);
         }
+    }
+    // Opens the settings sheet from the control center and runs one of its commands, which
+    // closes the sheet.
+    void openSettingsAndRun(const QString& command)
+    {
+        click(QStringLiteral("control-center-settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
+        scrollUntilShown(QStringLiteral("settings-form"), command);
+        click(command);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
     }
 };
 

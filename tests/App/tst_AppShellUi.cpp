@@ -31,15 +31,6 @@ class tst_AppShellUi : public AppUiHarness {
         QTest::qWait(200);
     }
 
-    void openSettingsAndRun(const QString& command)
-    {
-        click(QStringLiteral("control-center-settings"));
-        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
-        scrollUntilShown(QStringLiteral("settings-form"), command);
-        click(command);
-        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
-    }
-
 private slots:
     void initTestCase() { startX(); }
     void init()
@@ -68,9 +59,27 @@ private slots:
                                        << QStringList{QStringLiteral("Rarirad Erud 0.1")} << QStringList();
         QTest::newRow("app unknown option") << app << QStringList{QStringLiteral("--frobnicate")} << 1 << QStringList()
                                             << QStringList{QStringLiteral("frobnicate"), QStringLiteral("--help")};
+        // Whatever is not understood is named, and nothing starts.
+        QTest::newRow("app stray word") << app << QStringList{QStringLiteral("foo")} << 1 << QStringList()
+                                        << QStringList{QStringLiteral("“foo”"), QStringLiteral("--help")};
+        QTest::newRow("app link to no face") << app << QStringList{QStringLiteral("rariraderud://face/doesnotexist")}
+                                             << 1 << QStringList()
+                                             << QStringList{QStringLiteral("rariraderud://face/doesnotexist"),
+                                                            QStringLiteral("no face “doesnotexist”")};
+        QTest::newRow("app link to no page") << app << QStringList{QStringLiteral("rariraderud://weather/today")} << 1
+                                             << QStringList()
+                                             << QStringList{QStringLiteral("“rariraderud://weather/today” is not a link")};
+        QTest::newRow("app two links") << app
+                                       << QStringList{QStringLiteral("rariraderud://face/binary"),
+                                                      QStringLiteral("rariraderud://face/braun")}
+                                       << 1 << QStringList() << QStringList{QStringLiteral("one link at a time")};
         QTest::newRow("widgets --help") << widgets << QStringList{QStringLiteral("--help")} << 0
                                         << QStringList{QStringLiteral("--add"), QStringLiteral("--version")}
                                         << QStringList();
+        QTest::newRow("widgets unknown option") << widgets << QStringList{QStringLiteral("--frobnicate")} << 1
+                                                << QStringList() << QStringList{QStringLiteral("frobnicate")};
+        QTest::newRow("widgets stray word") << widgets << QStringList{QStringLiteral("foo")} << 1 << QStringList()
+                                            << QStringList{QStringLiteral("\"foo\""), QStringLiteral("--help")};
         QTest::newRow("widgets --version") << widgets << QStringList{QStringLiteral("--version")} << 0
                                            << QStringList{QStringLiteral("Rarirad Erud Widgets 0.1")} << QStringList();
     }
