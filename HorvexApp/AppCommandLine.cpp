@@ -1,6 +1,10 @@
 #include "AppCommandLine.h"
 
+#include "Model/FaceRegistry.h"
+#include "Model/RariradErudDeepLink.h"
+
 #include <QCoreApplication>
+#include <QUrl>
 #include <cstring>
 
 namespace horvex {
@@ -34,12 +38,40 @@ AppCommandLine::Outcome AppCommandLine::parse(const QStringList& arguments)
     if (m_parser.isSet(QStringLiteral("version")))
         return Outcome::version;
     m_display = m_parser.isSet(m_displayOption);
-    for (const QString& argument : m_parser.positionalArguments())
-        if (argument.startsWith(QLatin1String("rariraderud:"), Qt::CaseInsensitive)) {
-            m_link = argument;
-            break;
+    for (const QString& argument : m_parser.positionalArguments()) {
+        // The interface tests' reset switch is a launch argument; the switches are read later.
+        if (argument == QLatin1String("UITEST_RESET"))
+            continue;
+        if (!argument.startsWith(QLatin1String("rariraderud:"), Qt::CaseInsensitive)) {
+            m_error = QStringLiteral("unknown argument “%1”: give a link such as rariraderud://face/binary, or an "
+                                     "option")
+                          .arg(argument);
+            return Outcome::error;
         }
+        if (!m_link.isEmpty()) {
+            m_error = QStringLiteral("one link at a time: “%1” and “%2” were both given").arg(m_link, argument);
+            return Outcome::error;
+        }
+        m_link = argument;
+    }
+    if (!m_link.isEmpty()) {
+        m_error = linkProblem(m_link);
+        if (!m_error.isEmpty())
+            return Outcome::badLink;
+    }
     return Outcome::run;
+}
+
+QString AppCommandLine::linkProblem(const QString& link)
+{
+    const auto parsed = RariradErudDeepLink::fromURL(QUrl(link));
+    if (!parsed)
+        return QStringLiteral("“%1” is not a link to a clock face (such a link reads rariraderud://face/ and the "
+                              "face's name, for example rariraderud://face/binary)")
+            .arg(link);
+    if (!FaceRegistry::descriptor(parsed->faceID))
+        return QStringLiteral("the link “%1” names no clock face (there is no face “%2”)").arg(link, parsed->faceID);
+    return {};
 }
 
 QString AppCommandLine::versionText()

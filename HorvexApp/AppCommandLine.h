@@ -9,16 +9,20 @@ namespace horvex {
 // horvex-app's command line: an optional rariraderud:// link, --display, --help and --version.
 // It is read before the application exists, so that printing help or an error needs no
 // display, and so that Qt never takes what follows --display for the name of an X display.
+// Anything else is refused by name; so is a link that opens no clock face.
 class AppCommandLine {
 public:
-    enum class Outcome { run, help, version, error };
+    // `badLink`: the arguments are fine but the link opens nothing (errorText() says why).
+    enum class Outcome { run, help, version, error, badLink };
 
     AppCommandLine();
     Outcome parse(const QStringList& arguments);
 
     bool display() const { return m_display; }
-    // The first argument that is one of our links; other leftovers (a launcher's) are ignored.
+    // The link given, if any.
     const QString& link() const { return m_link; }
+    // Why a link opens no clock face, in a sentence; empty when it opens one.
+    static QString linkProblem(const QString& link);
     // What --help, --version or an error print; help needs the application object to exist.
     QString helpText() const { return m_parser.helpText(); }
     static QString versionText();

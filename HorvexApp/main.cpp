@@ -51,7 +51,11 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(AppCommandLine::versionText()));
         else
             std::fprintf(stderr, "%s\n", qPrintable(commandLine.errorText()));
-        return outcome == AppCommandLine::Outcome::error ? 1 : 0;
+        // A link comes from a launcher as often as from a terminal: the window that runs says
+        // what is wrong with it too.
+        if (outcome == AppCommandLine::Outcome::badLink)
+            SingleInstance::sendToRunningInstance(commandLine.link(), 1000);
+        return outcome == AppCommandLine::Outcome::error || outcome == AppCommandLine::Outcome::badLink ? 1 : 0;
     }
     AppCommandLine::removeOwnOptions(argc, argv);
 
@@ -125,10 +129,19 @@ int main(int argc, char** argv)
                              passive->show();
                              return;
                          }
-                         if (!message.isEmpty())
-                             root->openURL(QUrl(message));
                          window.raise();
                          window.activateWindow();
+                         if (message.isEmpty() || root->openURL(QUrl(message)))
+                             return;
+                         QString problem = AppCommandLine::linkProblem(message);
+                         if (problem.isEmpty())
+                             problem = QStringLiteral("the link “%1” cannot be opened").arg(message);
+                         problem[0] = problem.at(0).toUpper();
+                         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Rarirad Erud"),
+                                                     problem + QLatin1Char('.'), QMessageBox::Close, &window);
+                         box->setObjectName(QStringLiteral("link-error"));
+                         box->setAttribute(Qt::WA_DeleteOnClose);
+                         box->open();
                      });
 
     if (switches.enabled) {

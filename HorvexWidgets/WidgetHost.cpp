@@ -201,12 +201,9 @@ bool WidgetHost::start()
 {
     auto bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        if (!bus.registerService(serviceName())) {
-            qCWarning(widgetHostLog, "another widget host already runs on this session");
+        // Another host runs: the caller says what that means for what it was asked.
+        if (!bus.registerService(serviceName()))
             return false;
-        }
-    } else {
-        qCWarning(widgetHostLog, "no session bus: widgets renew on their own timelines only");
     }
     if (!listen()) {
         if (bus.isConnected())
@@ -217,6 +214,8 @@ bool WidgetHost::start()
         bus.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots);
         bus.connect(QString(), WidgetCenter::objectPath(), WidgetCenter::interfaceName(),
                     QStringLiteral("reloadAllTimelines"), this, SLOT(reloadAllTimelines()));
+    } else {
+        qCWarning(widgetHostLog, "no session bus: widgets renew on their own timelines only");
     }
 
     const WidgetPlacements::Contents stored = WidgetPlacements::read(m_path);

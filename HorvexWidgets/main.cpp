@@ -94,31 +94,9 @@ int snapshot(const QCommandLineParser& parser)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Everything the program takes on its command line.
+void describeOptions(QCommandLineParser& parser)
 {
-    const bool headless = hasArgument(argc, argv, "--snapshot");
-    // Nothing that only prints needs a display.
-    const bool printsOnly = hasArgument(argc, argv, "--list") || hasArgument(argc, argv, "--help") ||
-                            hasArgument(argc, argv, "-h") || hasArgument(argc, argv, "--version") ||
-                            hasArgument(argc, argv, "-v");
-    if ((headless || printsOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Under Wayland the desktop placement needs X11's window states: run through
-    // XWayland when it is there; otherwise the widgets are ordinary windows.
-    if (!headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Rarirad Erud Widgets"));
-    QApplication::setApplicationVersion(QStringLiteral(RARIRAD_ERUD_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("rarirad-erud-widgets"));
-    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Rarirad Erud desktop widgets."));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -138,7 +116,46 @@ int main(int argc, char** argv)
          QStringLiteral("kind")},
         {QStringLiteral("list"), QStringLiteral("List the widget kinds and exit.")},
     });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool headless = hasArgument(argc, argv, "--snapshot");
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser early;
+    describeOptions(early);
+    const bool understood = early.parse(arguments) && early.positionalArguments().isEmpty();
+    // Nothing that only prints (the help, the list, a refusal) needs a display.
+    const bool printsOnly = !understood || hasArgument(argc, argv, "--list") || hasArgument(argc, argv, "--help") ||
+                            hasArgument(argc, argv, "-h") || hasArgument(argc, argv, "--version") ||
+                            hasArgument(argc, argv, "-v");
+    if ((headless || printsOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Under Wayland the desktop placement needs X11's window states: run through
+    // XWayland when it is there; otherwise the widgets are ordinary windows.
+    if (!headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Rarirad Erud Widgets"));
+    QApplication::setApplicationVersion(QStringLiteral(RARIRAD_ERUD_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("rarirad-erud-widgets"));
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    describeOptions(parser);
     parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "horvex-widgets: unknown argument \"%s\" (--help lists the options)\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return 1;
+    }
 
     if (parser.isSet(QStringLiteral("list"))) {
         for (const WidgetDescriptor& d : HorvexWidgetsBundle::widgets())
@@ -161,8 +178,12 @@ int main(int argc, char** argv)
             return 0;
         }
         QString why;
-        if (WidgetHost::handOver(addKind, &why))
+        if (WidgetHost::handOver(addKind, &why)) {
+            std::printf("horvex-widgets: the %s widget was handed to the widget host that runs on this session, "
+                        "which placed it\n",
+                        qPrintable(HorvexWidgetsBundle::widget(addKind)->displayName));
             return 0;
+        }
         std::fprintf(stderr, "horvex-widgets: the widget was not added: %s\n", qPrintable(why));
         return 1;
     }

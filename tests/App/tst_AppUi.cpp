@@ -254,10 +254,14 @@ private slots:
         QCOMPARE(after.faceVariants, changed.faceVariants);
         QCOMPARE(after.faceLanguages, changed.faceLanguages);
 
-        // Links that name nothing known change nothing.
+        // Links that name nothing known change nothing; the second start refuses them, and the
+        // window says what was wrong (a launcher that starts it shows no terminal).
         const QByteArray before = suiteBytes();
-        QCOMPARE(secondStart(QStringLiteral("rariraderud://face/no-such-face")), 0);
-        QCOMPARE(secondStart(QStringLiteral("rariraderud:/%%face")), 0);
+        QCOMPARE(secondStart(QStringLiteral("rariraderud://face/no-such-face")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("link-error")), uiWaitMs);
+        QVERIFY2(text(QStringLiteral("qt_msgbox_label")).contains(QStringLiteral("no face “no-such-face”")),
+                 qPrintable(text(QStringLiteral("qt_msgbox_label"))));
+        QCOMPARE(secondStart(QStringLiteral("rariraderud:/%%face")), 1);
         QTest::qWait(500);
         QCOMPARE(suiteBytes(), before);
         QCOMPARE(stateText("faceID"), a);

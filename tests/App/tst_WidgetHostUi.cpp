@@ -384,6 +384,11 @@ private slots:
         second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitCode(), 0);
+        // It says what happened, and nothing that reads like a failure.
+        const QString said = QString::fromUtf8(second.readAllStandardOutput() + second.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("Showcase Clock widget was handed to the widget host that runs")),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("already runs")), qPrintable(said));
         // The running host placed the new widget and wrote it down.
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), uiWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT([this] {
