@@ -18,6 +18,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
 #include "EventLoopBench.h"
+#include "ToolCommandLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,7 +69,17 @@ int main(int argc, char** argv)
     const double atMain = msSinceProcessStart();
     QApplication app(argc, argv);
     const double atApplication = msSinceProcessStart();
-    const QString faceID = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("wordclock");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Start-up and gallery figures of the application."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("face-id"), QStringLiteral("The face to open (default: wordclock)."),
+                                 QStringLiteral("[face-id]"));
+    tools::processCommandLine(parser, 0, 1);
+    const QString faceID = parser.positionalArguments().value(0, QStringLiteral("wordclock"));
+    if (!FaceRegistry::descriptor(faceID)) {
+        std::fprintf(stderr, "app-start: unknown face \"%s\"\n", qPrintable(faceID));
+        return 1;
+    }
     {
         HorvexSettings s;
         s.selectedFaceID = faceID;

@@ -3,6 +3,7 @@
 // batches, in microseconds per call. Prints only; never fails.
 
 #include "Model/Astro.h"
+#include "ToolCommandLine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,8 +60,13 @@ const Place& place(int n)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("What the astronomy faces call per frame costs, in microseconds."));
+    parser.addHelpOption();
+    horvex::tools::processCommandLine(parser);
     const int batches = 201;
     const int perBatch = 50;
 

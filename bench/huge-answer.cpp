@@ -6,6 +6,7 @@
 
 #include "Data/EphemerisService.h"
 #include "EventLoopBench.h"
+#include "ToolCommandLine.h"
 #include "support/FakeHttpServer.h"
 #include "support/LoopWatch.h"
 
@@ -30,6 +31,11 @@ template <class Work> void onThread(QObject* context, Work work)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("What a 200 MB forecast answer costs the window before it is "
+                                                    "abandoned."));
+    parser.addHelpOption();
+    horvex::tools::processCommandLine(parser);
     QThread serverThread;
     serverThread.start();
     QObject context;

@@ -14,6 +14,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
 #include "EventLoopBench.h"
+#include "ToolCommandLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,9 +64,14 @@ int main(int argc, char** argv)
         qputenv(name, "http://127.0.0.1:9");
     QApplication app(argc, argv);
     AppTheme::apply();
-    QStringList routes;
-    for (int i = 1; i < argc; ++i)
-        routes << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The control center's journey pages scrolled end to end."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("route"),
+                                 QStringLiteral("widgets, clocks or displays (default: all three)."),
+                                 QStringLiteral("[route...]"));
+    tools::processCommandLine(parser, 0, -1);
+    QStringList routes = parser.positionalArguments();
     if (routes.isEmpty())
         routes = {QStringLiteral("widgets"), QStringLiteral("clocks"), QStringLiteral("displays")};
 

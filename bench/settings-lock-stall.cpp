@@ -5,6 +5,7 @@
 
 #include "BenchFigures.h"
 #include "EventLoopBench.h"
+#include "ToolCommandLine.h"
 #include "Host/FaceHostView.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
@@ -88,6 +89,11 @@ int main(int argc, char** argv)
     for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
         qputenv(name, "http://127.0.0.1:9");
     QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("How long a face-host step holds the window while another "
+                                                    "process holds the settings lock."));
+    parser.addHelpOption();
+    tools::processCommandLine(parser);
 
     HorvexSettings start;
     start.showFaceIntro = false;

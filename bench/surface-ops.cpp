@@ -6,6 +6,7 @@
 #include "Platform/Blur.h"
 #include "Platform/GraphicsContext.h"
 #include "Platform/GraphicsContextPrivate.h"
+#include "ToolCommandLine.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -64,6 +65,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("What the drawing surface's costly operations take at "
+                                                    "1920x1080."));
+    parser.addHelpOption();
+    horvex::tools::processCommandLine(parser);
     std::printf("surface operations at %dx%d (median ms)\n", canvasSize.width(), canvasSize.height());
 
     const double baseline = drawMs(21, [](GraphicsContext& c) {

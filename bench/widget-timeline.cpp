@@ -14,6 +14,7 @@
 #include "Data/ScreenDataCache.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/GraphicsContext.h"
+#include "ToolCommandLine.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
     const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("The horvex-widgets program."),
                                         QStringLiteral("path"));
     parser.addOptions({runsOption, idleOption, hostOption});
-    parser.process(app);
+    horvex::tools::processCommandLine(parser);
     const int runs = std::max(3, parser.value(runsOption).toInt());
 
     // A stored settings record and a cache of the default place, as the app leaves them.

@@ -7,6 +7,8 @@
 // writes space-rage-sortie-spritesheet.png, space-rage-sortie-bg.png and
 // space-rage-sortie-earth.jpg. The same inputs always give the same files.
 
+#include "ToolCommandLine.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -267,13 +269,16 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-sortie-art <output folder>\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Draws the three pictures of the Rurav Uvav Ozurez face into a "
+                                                    "folder: space-rage-sortie-spritesheet.png, "
+                                                    "space-rage-sortie-bg.png and space-rage-sortie-earth.jpg."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("The folder to write into (made if need be)."));
+    horvex::tools::processCommandLine(parser, 1, 1);
+    const QDir out(parser.positionalArguments().constFirst());
     if (!QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "make-sortie-art: cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "make-sortie-art: cannot create %s\n", qPrintable(out.path()));
         return 1;
     }
     const bool ok = spriteSheet().save(out.filePath(QStringLiteral("space-rage-sortie-spritesheet.png")), "PNG")

@@ -3,6 +3,7 @@
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/ControlCenterView.h"
 #include "Model/HorvexSettings.h"
+#include "ToolCommandLine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,7 +35,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("single"), QStringLiteral("The single-page layout (no sidebar).")});
     parser.addOption({QStringLiteral("press"), QStringLiteral("Press the named button first (e.g. a segment)."),
                       QStringLiteral("name")});
-    parser.process(app);
+    tools::processCommandLine(parser, 0, 1);
     const QStringList args = parser.positionalArguments();
     const QString routeName = args.value(0, QStringLiteral("hub"));
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
