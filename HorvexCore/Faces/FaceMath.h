@@ -2,6 +2,9 @@
 
 // Small numeric helpers that several faces draw with.
 
+#include "Platform/Color.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace horvex {
@@ -23,6 +26,44 @@ inline double fract(double x)
 inline double sineHash(double seed)
 {
     return fract(std::sin(seed) * 43758.5453);
+}
+
+// A colour as it must be to read at least `ratio` against a ground, laid over it
+// (by default a little over 3:1, so that the antialiased body of a glyph reads
+// 3:1, not only its fullest pixels):
+// the colour itself when it does, otherwise darkened (on a ground lighter than
+// it) or lightened just as far as it must be, its hue and opacity kept; black
+// or white when even that is not enough.
+inline Color shadedToRead(const Color& colour, const Color& ground, double ratio = 3.4)
+{
+    const auto reads = [&](const Color& c) { return Color::contrastRatio(c.over(ground), ground) >= ratio; };
+    if (reads(colour))
+        return colour;
+    // Towards black keeps the channels' proportions (hue and saturation); towards
+    // white keeps the hue.
+    const Color end = colour.over(ground).luminance() < ground.luminance() ? Color::black() : Color::white();
+    const auto toward = [&](double t) {
+        return Color(colour.red + t * (end.red - colour.red), colour.green + t * (end.green - colour.green),
+                     colour.blue + t * (end.blue - colour.blue), colour.opacity);
+    };
+    if (!reads(toward(1)))
+        return toward(1);
+    double low = 0, high = 1;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (low + high) / 2;
+        (reads(toward(mid)) ? high : low) = mid;
+    }
+    return toward(high);
+}
+
+// A translucent colour made just opaque enough to read at least `ratio` against a
+// ground, laid over it: the colour itself when it does, fully opaque at most.
+inline Color opaqueEnoughToRead(const Color& colour, const Color& ground, double ratio = 3.4)
+{
+    Color c = colour;
+    while (c.opacity < 1 && Color::contrastRatio(c.over(ground), ground) < ratio)
+        c.opacity = std::min(c.opacity + 0.01, 1.0);
+    return c;
 }
 
 } // namespace horvex

@@ -172,9 +172,17 @@ SurfaceStats& surfaceStats();
 struct DrawnText {
     QString text;
     QRectF ink;  // empty when no pixel of the text would be inked
+    // The text's glyphs drawn alone (their alpha is how much of each pixel they
+    // cover), the top left pixel standing for `coverageOrigin` of the context.
+    QImage coverage;
+    QPoint coverageOrigin;
 };
 // The log in use in this thread; null (the default) records nothing.
 std::vector<DrawnText>*& drawnTextLog();
+// Texts this thread leaves out of its drawings while the filter is set (they are
+// still laid out and logged), so that tests can see what lies under a text;
+// null (the default) leaves out nothing.
+std::function<bool(const QString&)>*& hiddenTextFilter();
 
 // Lets the pool of offscreen pixels keep enough for a canvas of this size.
 void sizeOffscreenPoolFor(QSize canvas);

@@ -497,15 +497,22 @@ std::vector<DrawnText>*& drawnTextLog()
     return log;
 }
 
+std::function<bool(const QString&)>*& hiddenTextFilter()
+{
+    thread_local std::function<bool(const QString&)>* filter = nullptr;
+    return filter;
+}
+
 namespace {
 
 // Where a layout's glyphs put ink, found by drawing it alone: only for the text log.
-QRectF inkBox(const ResolvedText::Layout& layout, const QTransform& t, QPointF topLeft, const QRectF& bounds)
+DrawnText inkOf(const ResolvedText::Layout& layout, const QTransform& t, QPointF topLeft, const QRectF& bounds)
 {
+    DrawnText drawn{layout.textLayout->text(), bounds, {}, {}};
     const QRect area = bounds.toAlignedRect();
     constexpr int maxSide = 8192;
     if (area.isEmpty() || area.width() > maxSide || area.height() > maxSide)
-        return bounds;
+        return drawn;
     QImage scratch(area.size(), QImage::Format_ARGB32_Premultiplied);
     scratch.fill(Qt::transparent);
     {
@@ -518,9 +525,10 @@ QRectF inkBox(const ResolvedText::Layout& layout, const QTransform& t, QPointF t
     // Faint fringes of antialiasing are not ink a reader sees.
     constexpr int faint = 32;
     const QRect ink = alphaInkBounds(scratch, faint);
-    if (ink.isEmpty())
-        return {};
-    return QRectF(ink.translated(area.topLeft()));
+    drawn.ink = ink.isEmpty() ? QRectF() : QRectF(ink.translated(area.topLeft()));
+    drawn.coverage = scratch;
+    drawn.coverageOrigin = area.topLeft();
+    return drawn;
 }
 
 } // namespace
@@ -560,7 +568,9 @@ void GraphicsContext::draw(const ResolvedText& text, PointF at, UnitPoint anchor
     const QRectF box(topLeft, layout->size);
     const QRectF bounds = t.mapRect(box.adjusted(-pad, -pad, pad, pad));
     if (std::vector<DrawnText>* log = drawnTextLog())
-        log->push_back({layout->textLayout->text(), inkBox(*layout, t, topLeft, bounds)});
+        log->push_back(inkOf(*layout, t, topLeft, bounds));
+    if (const auto* hidden = hiddenTextFilter(); hidden && (*hidden)(layout->textLayout->text()))
+        return;
     d->submit(bounds, [t, layout, topLeft, pixels](QPainter& p) {
         auto& stats = surfaceStats();
         ++stats.textDrawn;

@@ -181,6 +181,45 @@ private slots:
         QCOMPARE(clock.hour * 3600 + clock.minute * 60 + clock.second,
                  *ClockTime::secondOfDay(date, ClockTime::calendar(false)));
     }
+
+    // A colour that falls short is darkened on a lighter ground, lightened on a darker one,
+    // only as far as the ratio asks; its hue and opacity stay.
+    void shadedToRead_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("ground");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("darker");
+        QTest::newRow("amber on a pale sky") << QColor(245, 180, 65) << QColor(221, 230, 239) << 3.0 << true;
+        QTest::newRow("translucent amber on paper") << QColor(232, 161, 59, 199) << QColor(243, 236, 218) << 3.0 << true;
+        QTest::newRow("dim grey text on black") << QColor(34, 34, 36, 140) << QColor(12, 12, 14) << 3.0 << false;
+        QTest::newRow("faint blue on navy") << QColor(40, 60, 140) << QColor(10, 14, 40) << 4.5 << false;
+    }
+    void shadedToRead()
+    {
+        QFETCH(QColor, colour);
+        QFETCH(QColor, ground);
+        QFETCH(double, ratio);
+        QFETCH(bool, darker);
+        const Color c = Color::fromQColor(colour), g = Color::fromQColor(ground);
+        QVERIFY(Color::contrastRatio(c.over(g), g) < ratio);
+        const Color shaded = horvex::shadedToRead(c, g, ratio);
+        const double reached = Color::contrastRatio(shaded.over(g), g);
+        QVERIFY2(reached >= ratio && reached < ratio + 0.01, qPrintable(QString::number(reached)));
+        QCOMPARE(shaded.opacity, c.opacity);
+        QCOMPARE(shaded.luminance() < c.luminance(), darker);
+        const QColor after = shaded.toQColor();
+        if (colour.saturation() > 20 && after.saturation() > 20)
+            QVERIFY2(std::abs(colour.hsvHue() - after.hsvHue()) <= 2, qPrintable(QString::number(after.hsvHue())));
+        // A colour that reads already is kept.
+        QCOMPARE(horvex::shadedToRead(shaded, g, ratio), shaded);
+    }
+    void shadedToReadEndsAtBlackOrWhite()
+    {
+        // Nothing short of white reads 21:1 on black; nothing at half opacity reads 30:1.
+        QCOMPARE(horvex::shadedToRead(Color::white(0.5), Color::black(), 21), Color::white());
+        QCOMPARE(horvex::shadedToRead(Color::white(0.5, 0.5), Color::white(), 30), Color::black().withOpacity(0.5));
+    }
 };
 
 QTEST_MAIN(TestFaceMath)

@@ -188,4 +188,67 @@ double contrastRatio(QColor a, QColor b)
     return Color::contrastRatio(Color::fromQColor(a), Color::fromQColor(b));
 }
 
+TextContrast textContrast(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                          const QString& text, double scale, const std::function<bool(const QRectF&)>& which)
+{
+    TextContrast result;
+    std::vector<DrawnText> log;
+    result.image = renderOnFreshThread([&] {
+        drawnTextLog() = &log;
+        QImage drawn = renderFace(face, size, date, env, env.palette.background, scale);
+        drawnTextLog() = nullptr;
+        return drawn;
+    });
+    // The drawing measured, counted among the drawings of the same text.
+    int picked = -1, count = 0;
+    for (const DrawnText& t : log) {
+        if (t.text != text)
+            continue;
+        if (!t.coverage.isNull() && !t.ink.isEmpty() && (!which || which(t.ink)))
+            picked = count;
+        ++count;
+    }
+    if (picked < 0)
+        return result;
+    const DrawnText& drawn = *std::find_if(log.begin(), log.end(), [&, seen = 0](const DrawnText& t) mutable {
+        return t.text == text && seen++ == picked;
+    });
+    // Drawn again without that one drawing: a backing drawn from the same glyphs stays.
+    const QImage under = renderOnFreshThread([&] {
+        int seen = 0;
+        std::function<bool(const QString&)> hide = [&](const QString& s) { return s == text && seen++ == picked; };
+        hiddenTextFilter() = &hide;
+        QImage image = renderFace(face, size, date, env, env.palette.background, scale);
+        hiddenTextFilter() = nullptr;
+        return image;
+    });
+    int fullest = 0;
+    for (int y = 0; y < drawn.coverage.height(); ++y)
+        for (int x = 0; x < drawn.coverage.width(); ++x)
+            fullest = std::max(fullest, qAlpha(drawn.coverage.pixel(x, y)));
+    if (fullest == 0)
+        return result;
+    std::vector<double> ratios;
+    int unchanged = 0;
+    for (int y = 0; y < drawn.coverage.height(); ++y)
+        for (int x = 0; x < drawn.coverage.width(); ++x) {
+            if (10 * qAlpha(drawn.coverage.pixel(x, y)) < 9 * fullest)
+                continue;
+            const QPoint p = drawn.coverageOrigin + QPoint(x, y);
+            if (!result.image.rect().contains(p))
+                continue;
+            const QColor ink = result.image.pixelColor(p), ground = under.pixelColor(p);
+            ratios.push_back(contrastRatio(ink, ground));
+            unchanged += colorNear(ink, ground, 2);
+        }
+    if (ratios.empty())
+        return result;
+    std::sort(ratios.begin(), ratios.end());
+    result.pixels = int(ratios.size());
+    result.low = ratios[ratios.size() / 10];
+    result.median = ratios[ratios.size() / 2];
+    result.unchanged = double(unchanged) / double(ratios.size());
+    return result;
+}
+
 } // namespace horvex::test

@@ -95,6 +95,24 @@ QString crowdedTexts(const QList<TextInk>& texts, const QRectF& canvas);
 // The contrast ratio of two pixels' colours (1 … 21), alpha ignored.
 double contrastRatio(QColor a, QColor b);
 
+// How a text reads against what lies under it, measured on pixels: the face is drawn on its
+// palette's background, as hosts lay it, once as it is and once with that one drawing of the
+// text left out (each time on a fresh thread, so that no kept picture carries it over), and
+// each pixel its glyphs cover nearly fully (three quarters of their fullest coverage or more)
+// is held against the same pixel drawn without them.
+struct TextContrast {
+    int pixels = 0;       // glyph pixels measured; 0 when the text was not drawn
+    double low = 0;       // the ratio a tenth of those pixels fall below
+    double median = 0;
+    double unchanged = 0; // share of them the text left as they were (a misplaced measurement)
+    QImage image;         // the face as drawn, for a failure picture
+};
+// When the text is drawn more than once (a shadow first, say), the last drawing is measured
+// whose ink box `which` accepts (any, when none is given).
+TextContrast textContrast(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                          const QString& text, double scale = 1.0,
+                          const std::function<bool(const QRectF&)>& which = {});
+
 // Writes a PNG, creating the folder; false when it cannot.
 bool savePng(const QImage& image, const QString& path);
 
