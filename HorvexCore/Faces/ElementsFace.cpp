@@ -1,5 +1,6 @@
 #include "Faces/ElementsFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +108,18 @@ void drawGauge(GraphicsContext& context, const Gauge& g, double x, double y, dou
     context.draw(categoryText(categoryFit), PointF(x, y + 0.45 * r), UnitPoint::center());
 }
 
+// What stands for a number the data lacks.
+QString missing()
+{
+    return u"\u2014"_s;
+}
+
+// A gauge whose reading the data lacks: an empty ring, a dash and no category.
+Gauge missingGauge(const QString& label, Color color)
+{
+    return Gauge{label, missing(), QString(), QString(), 0, color};
+}
+
 QString firstMatch(double reading, std::initializer_list<std::pair<double, const char*>> belows, const char* otherwise)
 {
     for (const auto& [limit, name] : belows)
@@ -158,28 +172,32 @@ void ElementsFace::render(GraphicsContext& context, SizeF size, Date date, const
         return;
 
     const FacePalette palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;
-    // A light background needs a darker amber to keep the warm readings legible.
-    const Color warm = palette.isLight ? Color(0.78, 0.55, 0.10) : HorvexTheme::amber();
-    const Color dimText = palette.text.withOpacity(0.55);
+    // A light background needs a darker amber to keep the warm readings legible,
+    // dark enough to read 3:1 on it.
+    const Color warm = palette.isLight ? shadedToRead(Color(0.78, 0.55, 0.10), palette.background) : HorvexTheme::amber();
+    // On a light palette (Sky) the dim text is made just opaque enough to read.
+    const Color dimText = opaqueEnoughToRead(palette.text.withOpacity(0.55), palette.background);
 
     context.fill(Path::rect(RectF(0, 0, W, H)), Shading::color(palette.background));
 
-    // Every reading has a typical value to stand in when the data lacks it, so
-    // the dashboard is always complete.
+    // A reading the data lacks is shown as missing: its ring stays empty and a
+    // dash stands for the number, so that nothing that was not measured looks
+    // measured.
     const WeatherData* weather = env.data && env.data->weather ? &*env.data->weather : nullptr;
-    const double A = weather && weather->aqi ? *weather->aqi : 32;
-    const double U = weather && weather->uvIndex ? *weather->uvIndex
-                   : weather && weather->uvIndexMax ? *weather->uvIndexMax
-                                                     : 4;
-    const double M = weather && weather->humidityPct ? *weather->humidityPct : 58;
-    const double P = weather && weather->pressureHpa ? *weather->pressureHpa : 1014;
-    const double T = weather ? weather->temperatureC : 14;
+    const std::optional<double> A = weather ? weather->aqi : std::nullopt;
+    const std::optional<double> U = !weather ? std::nullopt : weather->uvIndex ? weather->uvIndex : weather->uvIndexMax;
+    const std::optional<double> M = weather ? weather->humidityPct : std::nullopt;
+    const std::optional<double> P = weather ? weather->pressureHpa : std::nullopt;
 
-    const Gauge airQuality{u"AIR QUALITY"_s, shownNumber(A), QString(),
-                           firstMatch(A, {{51, "Good"}, {101, "Moderate"}, {151, "Sensitive"}, {201, "Unhealthy"}},
-                                      "Hazardous"),
-                           A / 200, A <= 50 ? palette.accent : warm};
-    const FormattedTemperature temp = formattedTemperature(T, env.temperatureFahrenheit);
+    const double a = A.value_or(0), u = U.value_or(0), m = M.value_or(0), p = P.value_or(0);
+    const Gauge airQuality =
+        A ? Gauge{u"AIR QUALITY"_s, shownNumber(a), QString(),
+                  firstMatch(a, {{51, "Good"}, {101, "Moderate"}, {151, "Sensitive"}, {201, "Unhealthy"}}, "Hazardous"),
+                  a / 200, a <= 50 ? palette.accent : warm}
+          : missingGauge(u"AIR QUALITY"_s, palette.accent);
+    const std::optional<FormattedTemperature> temp =
+        weather ? std::optional(formattedTemperature(weather->temperatureC, env.temperatureFahrenheit)) : std::nullopt;
+    const QString tempValue = temp ? QString::number(temp->value) : missing();
     const double D = std::min(W, H);
     const double cx = 0.5 * W;
     const ClockTime clock(date, env.useUTC);
@@ -188,21 +206,24 @@ void ElementsFace::render(GraphicsContext& context, SizeF size, Date date, const
     if (env.widgetCompact) {
         const double cy = 0.46 * H;
         drawRing(context, cx, cy, 0.4 * D, 0.05 * D, airQuality.frac, airQuality.color, palette);
-        context.draw(Text(QString::number(temp.value) + u"\u00B0"_s).font(semibold(0.3 * D)).foregroundColor(warm),
+        context.draw(Text(temp ? tempValue + u"\u00B0"_s : tempValue).font(semibold(0.3 * D)).foregroundColor(temp ? warm : dimText),
                      PointF(cx, cy - 0.04 * D), UnitPoint::center());
         context.draw(Text(time).font(semibold(0.13 * D)).foregroundColor(palette.text), PointF(cx, 0.86 * H),
                      UnitPoint::center());
         return;
     }
 
-    const Gauge uv{u"UV INDEX"_s, shownNumber(U), QString(),
-                   firstMatch(U, {{3, "Low"}, {6, "Moderate"}, {8, "High"}, {11, "Very High"}}, "Extreme"), U / 11,
-                   U < 3 ? palette.accent : warm};
-    const Gauge humidity{u"HUMIDITY"_s, shownNumber(M), u"%"_s,
-                         firstMatch(M, {{30, "Dry"}, {60, "Comfortable"}, {75, "Humid"}}, "Muggy"), M / 100,
-                         palette.accent};
-    const Gauge pressure{u"PRESSURE"_s, shownNumber(P), u"hPa"_s,
-                         firstMatch(P, {{1000, "Low"}, {1023, "Steady"}}, "High"), (P - 980) / 60, dimText};
+    const Gauge uv = U ? Gauge{u"UV INDEX"_s, shownNumber(u), QString(),
+                               firstMatch(u, {{3, "Low"}, {6, "Moderate"}, {8, "High"}, {11, "Very High"}}, "Extreme"),
+                               u / 11, u < 3 ? palette.accent : warm}
+                       : missingGauge(u"UV INDEX"_s, palette.accent);
+    const Gauge humidity = M ? Gauge{u"HUMIDITY"_s, shownNumber(m), u"%"_s,
+                                     firstMatch(m, {{30, "Dry"}, {60, "Comfortable"}, {75, "Humid"}}, "Muggy"),
+                                     m / 100, palette.accent}
+                             : missingGauge(u"HUMIDITY"_s, palette.accent);
+    const Gauge pressure = P ? Gauge{u"PRESSURE"_s, shownNumber(p), u"hPa"_s,
+                                     firstMatch(p, {{1000, "Low"}, {1023, "Steady"}}, "High"), (p - 980) / 60, dimText}
+                             : missingGauge(u"PRESSURE"_s, dimText);
 
     const double r = 0.13 * D;
     drawGauge(context, airQuality, 0.18 * W, 0.22 * H, r, palette, dimText);
@@ -210,8 +231,9 @@ void ElementsFace::render(GraphicsContext& context, SizeF size, Date date, const
     drawGauge(context, humidity, 0.18 * W, 0.78 * H, r, palette, dimText);
     drawGauge(context, pressure, 0.82 * W, 0.78 * H, r, palette, dimText);
 
-    context.draw(Text(QString::number(temp.value)).font(semibold(0.11 * D)).foregroundColor(warm)
-                     + Text(temp.symbol).font(semibold(0.044 * D)).foregroundColor(dimText),
+    context.draw(temp ? Text(tempValue).font(semibold(0.11 * D)).foregroundColor(warm)
+                            + Text(temp->symbol).font(semibold(0.044 * D)).foregroundColor(dimText)
+                      : Text(tempValue).font(semibold(0.11 * D)).foregroundColor(dimText),
                  PointF(cx, 0.28 * H), UnitPoint::center());
     context.draw(Text(u"TEMPERATURE"_s).font(semibold(0.024 * D)).tracking(0.01 * D).foregroundColor(dimText),
                  PointF(cx, 0.28 * H - 0.085 * D), UnitPoint::center());

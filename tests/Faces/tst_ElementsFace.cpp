@@ -1,4 +1,5 @@
 #include "Faces/ElementsFace.h"
+#include "Faces/FaceMath.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 #include "Model/ClockTime.h"
@@ -6,6 +7,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -27,7 +29,8 @@ const QPointF kHumidity(0.18 * 1200, 0.78 * 800);
 const QPointF kPressure(0.82 * 1200, 0.78 * 800);
 
 const Color kDarkWarm = Color::rgb255(245, 180, 65);  // the theme's amber
-const Color kLightWarm = Color(0.78, 0.55, 0.10);
+// The darker amber of light palettes, deepened to read 3:1 on Sky's ground.
+const Color kLightWarm = shadedToRead(Color(0.78, 0.55, 0.10), FacePalette::sky().background);
 
 FaceEnvironment environment(const FacePalette& palette = FacePalette::instrumentPanel())
 {
@@ -177,12 +180,22 @@ private slots:
         const QColor warm = kDarkWarm.toQColor();
         const double none = qQNaN();
 
-        // No data: AQI 32 (0.16 of the ring, to 178°), UV 4 (to 233°), humidity 58 (to 292°).
-        QTest::newRow("fallback air quality") << "instrument-panel" << QVariant() << kAirQuality << 150.0 << accent << 220.0;
-        QTest::newRow("fallback uv is warm") << "instrument-panel" << QVariant() << kUV << 200.0 << warm << 275.0;
-        QTest::newRow("fallback humidity") << "instrument-panel" << QVariant() << kHumidity << 280.0 << accent << 320.0;
+        // No data: every ring is empty, the bare track all the way round.
+        QTest::newRow("no data, air quality empty") << "instrument-panel" << QVariant() << kAirQuality << none << QColor()
+                                                    << 220.0;
+        QTest::newRow("no data, uv empty") << "instrument-panel" << QVariant() << kUV << none << QColor() << 275.0;
+        QTest::newRow("no data, humidity empty") << "instrument-panel" << QVariant() << kHumidity << none << QColor()
+                                                 << 320.0;
+        QTest::newRow("no data, pressure empty") << "instrument-panel" << QVariant() << kPressure << none << QColor()
+                                                 << 380.0;
 
         WeatherData w;
+        w.uvIndex = 4;  // to 233°, warm
+        QTest::newRow("uv 4 is warm") << "instrument-panel" << QVariant::fromValue(w) << kUV << 200.0 << warm << 275.0;
+        // Weather without an air-quality reading: that ring alone stays empty.
+        QTest::newRow("aqi missing from the weather") << "instrument-panel" << QVariant::fromValue(w) << kAirQuality
+                                                      << none << QColor() << 220.0;
+        w = WeatherData();
         w.aqi = 50;
         QTest::newRow("aqi 50 accent") << "instrument-panel" << QVariant::fromValue(w) << kAirQuality << 150.0 << accent
                                        << 220.0;
@@ -207,7 +220,10 @@ private slots:
         QTest::newRow("humidity below zero empty") << "instrument-panel" << QVariant::fromValue(w) << kHumidity << none
                                                    << QColor() << 140.0;
         // A light palette takes the darker warm colour.
-        QTest::newRow("light palette warm") << "sky" << QVariant() << kUV << 200.0 << kLightWarm.toQColor() << 275.0;
+        w = WeatherData();
+        w.uvIndex = 4;
+        QTest::newRow("light palette warm") << "sky" << QVariant::fromValue(w) << kUV << 200.0 << kLightWarm.toQColor()
+                                            << 275.0;
         w = WeatherData();
         w.aqi = qQNaN();  // a reading with no number fills its ring rather than failing
         QTest::newRow("aqi not a number") << "instrument-panel" << QVariant::fromValue(w) << kAirQuality << 390.0 << warm
@@ -268,10 +284,15 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<bool>("warm");
 
-        QTest::newRow("fallback aqi") << QVariant() << kAirQuality << "32" << "" << "GOOD" << false;
-        QTest::newRow("fallback uv") << QVariant() << kUV << "4" << "" << "MODERATE" << true;
-        QTest::newRow("fallback pressure") << QVariant() << kPressure << "1014" << "hPa" << "STEADY" << false;
+        // Without data a dash stands for the number, with no unit and no category.
+        QTest::newRow("no aqi") << QVariant() << kAirQuality << "\u2014" << "" << "" << false;
+        QTest::newRow("no uv") << QVariant() << kUV << "\u2014" << "" << "" << false;
+        QTest::newRow("no pressure") << QVariant() << kPressure << "\u2014" << "" << "" << false;
         WeatherData w;
+        w.aqi = 32;
+        QTest::newRow("pressure missing from the weather") << QVariant::fromValue(w) << kPressure << "\u2014" << "" << ""
+                                                           << false;
+        w = WeatherData();
         w.uvIndexMax = 7.6;  // shows 8, the category from 7.6
         QTest::newRow("uv 7.6") << QVariant::fromValue(w) << kUV << "8" << "" << "HIGH" << true;
         w.aqi = 50.4;
@@ -327,8 +348,9 @@ private slots:
         QTest::addColumn<bool>("fahrenheit");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("symbol");
-        QTest::newRow("fallback celsius") << QVariant() << false << "14" << "\u00B0C";
-        QTest::newRow("fallback fahrenheit") << QVariant() << true << "57" << "\u00B0F";
+        // Without weather a dim dash, and no unit.
+        QTest::newRow("no weather") << QVariant() << false << "\u2014" << "";
+        QTest::newRow("no weather, fahrenheit") << QVariant() << true << "\u2014" << "";
         WeatherData w;
         w.temperatureC = -0.4;
         QTest::newRow("just below zero") << QVariant::fromValue(w) << false << "0" << "\u00B0C";
@@ -348,10 +370,11 @@ private slots:
         const QImage image = render(env);
         const FacePalette& p = env.palette;
         const QPointF at(600, 0.28 * 800);
-        const QImage expected =
-            reference(p, {{Text(value).font(mono(0.11 * kD)).foregroundColor(kDarkWarm)
-                               + Text(symbol).font(mono(0.044 * kD)).foregroundColor(p.text.withOpacity(0.55)),
-                           at}});
+        const Color dim = p.text.withOpacity(0.55);
+        const Text expectedText = symbol.isEmpty() ? Text(value).font(mono(0.11 * kD)).foregroundColor(dim)
+                                                   : Text(value).font(mono(0.11 * kD)).foregroundColor(kDarkWarm)
+                                                       + Text(symbol).font(mono(0.044 * kD)).foregroundColor(dim);
+        const QImage expected = reference(p, {{expectedText, at}});
         QVERIFY(largestDifference(image, expected, around(at, 0.2 * kD, 0.06 * kD)) <= kTextTolerance);
     }
 
@@ -648,12 +671,66 @@ private slots:
 
     void instantWithoutCalendarStillDraws()
     {
-        const QImage image = render(environment(), Date(qQNaN()));
-        // The background and the fallback dashboard are there.
+        FaceEnvironment env = environment();
+        WeatherData w;
+        w.aqi = 32;
+        env.data = withWeather(w);
+        const QImage image = render(env, Date(qQNaN()));
+        // The background and the dashboard are there.
         QVERIFY(test::colorNear(test::qColorAt(image, QPointF(3, 797)),
                                 FacePalette::instrumentPanel().background.toQColor(), 1));
         QVERIFY(test::colorNear(test::qColorAt(image, onRing(kAirQuality, kR, 150)),
                                 FacePalette::instrumentPanel().accent.toQColor(), 3));
+    }
+
+    // Without data nothing that looks measured is drawn: no reading, no category and no
+    // filled arc, on the full layout and in the compact widget, in every palette.
+    void noDataShowsNoReading_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        for (const FacePalette& palette : ElementsFace::descriptor().customPalettes) {
+            QTest::newRow(qPrintable(palette.id + QStringLiteral(", square"))) << palette.id << QSize(800, 800) << false;
+            QTest::newRow(qPrintable(palette.id + QStringLiteral(", wide"))) << palette.id << QSize(1920, 1080) << false;
+            QTest::newRow(qPrintable(palette.id + QStringLiteral(", compact"))) << palette.id << QSize(600, 300) << true;
+        }
+    }
+    void noDataShowsNoReading()
+    {
+        QFETCH(QString, palette);
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        FaceEnvironment env = environment(FacePalette::by(palette, ElementsFace::descriptor().customPalettes));
+        env.widgetCompact = compact;
+        const Date date = utc(QStringLiteral("2026-09-30T09:41:07Z"));
+        QImage image;
+        const QList<test::TextInk> texts = test::renderFaceTexts(ElementsFace(), size, date, env, 1.0, &image);
+        const QString all = test::describeTexts(texts);
+        const QString time = ClockTime(date, true).timeString(false);
+        // The only texts are the captions, the clock, the date and dashes.
+        const QStringList words{QStringLiteral("AIR QUALITY"), QStringLiteral("UV INDEX"), QStringLiteral("HUMIDITY"),
+                                QStringLiteral("PRESSURE"), QStringLiteral("TEMPERATURE"), QStringLiteral("\u2014"),
+                                ElementsFace::weekdayDateLine(date, QTimeZone::utc()), time};
+        for (const test::TextInk& t : texts)
+            QVERIFY2(words.contains(t.text), qPrintable(t.text + QStringLiteral(" in ") + all));
+        // A dash for each of the four readings and the temperature (one in the compact widget).
+        QCOMPARE(std::count_if(texts.begin(), texts.end(), [](const test::TextInk& t) { return t.text == u"\u2014"; }),
+                 compact ? 1 : 5);
+        // No ring carries a filled arc: outside the texts (Sky's accent is its text
+        // colour) nowhere is the accent or the warm colour.
+        const QColor accent = env.palette.accent.toQColor();
+        const QColor warm = (env.palette.isLight ? kLightWarm : kDarkWarm).toQColor();
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) {
+                if (std::any_of(texts.begin(), texts.end(), [&](const test::TextInk& t) {
+                        return t.ink.adjusted(-2, -2, 2, 2).contains(QPointF(x + 0.5, y + 0.5));
+                    }))
+                    continue;
+                const QColor c = image.pixelColor(x, y);
+                QVERIFY2(!test::colorNear(c, accent, 12) && !test::colorNear(c, warm, 12),
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(describe(c)).arg(x).arg(y)));
+            }
     }
 };
 
