@@ -1,5 +1,6 @@
 #include "Faces/AboutTimeFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Faces/UserCharacters.h"
 #include "Model/ClockTime.h"
@@ -195,6 +196,10 @@ void AboutTimeFace::render(GraphicsContext& context, SizeF size, Date date, cons
     // The hour words are white on the accent hand; a vibrant palette makes that
     // hand white too, and then they take the canvas's colour as the minute words do.
     const Color hourWords = env.vibrant ? palette.background : Color::white();
+    // White reads only about 2.3:1 on the brightest accents (Golden Day, Workshop,
+    // Mint Glass): there the hand is deepened, keeping its hue, just enough for
+    // its words to read.
+    const Color hourHand = shadedToRead(palette.accent, hourWords);
     const HandAngles angles = handAngles(date, env.useUTC, !(env.widgetRendering || env.reducedMotion));
     const Phrase words = phrase(date);
 
@@ -206,7 +211,7 @@ void AboutTimeFace::render(GraphicsContext& context, SizeF size, Date date, cons
     context.drawLayer([&](GraphicsContext& frame) {
         frame.translateBy(c.x(), c.y());
         frame.rotate(angles.hour);
-        drawHand(frame, angles.hour, 0.138 * R, 0.84 * R, 0.06 * R, palette.accent, words.hour, hourWords);
+        drawHand(frame, angles.hour, 0.138 * R, 0.84 * R, 0.06 * R, hourHand, words.hour, hourWords);
     });
 
     const Path cap = Path::circle(c, 0.032 * R);

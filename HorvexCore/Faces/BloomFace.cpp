@@ -1283,11 +1283,24 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
                  Shading::color(Color::hsl(hue, 0.6, 0.8, 0.7 * breath)));
 
     if (!env.widgetCompact) {
-        context.draw(Text(time.hhmmss())
-                         .font(Font::system(0.04 * m, FontWeight::medium, FontDesign::monospaced))
-                         .tracking(0.01 * m)
-                         .foregroundColor(palette.text.withOpacity(0.52)),
-                     PointF(w / 2, h - 0.07 * m), UnitPoint::center());
+        const ResolvedText readout = context.resolve(Text(time.hhmmss())
+                                                         .font(Font::system(0.04 * m, FontWeight::medium,
+                                                                            FontDesign::monospaced))
+                                                         .tracking(0.01 * m)
+                                                         .foregroundColor(palette.text.withOpacity(0.52)));
+        const PointF at(w / 2, h - 0.07 * m);
+        // From about :55 the outer seeds grow over the readout on canvases as
+        // wide as they are tall or wider: a patch of the ground, soft at its
+        // edge, keeps the digits clear of them.
+        const SizeF box = readout.measure();
+        const double pad = 0.3 * box.height();
+        for (const auto& [grow, opacity] : {std::pair{1.0, 0.3}, {0.6, 0.6}, {0.3, 0.85}, {0.0, 1.0}}) {
+            const double p = pad * (1 + grow);
+            const RectF patch(at.x() - box.width() / 2 - p, at.y() - box.height() / 2 - p, box.width() + 2 * p,
+                              box.height() + 2 * p);
+            context.fill(Path::roundedRect(patch, patch.height() / 2), Shading::color(palette.background.withOpacity(opacity)));
+        }
+        context.draw(readout, at, UnitPoint::center());
     }
 }
 

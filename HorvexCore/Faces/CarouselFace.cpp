@@ -117,6 +117,24 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
                                                  1.3 * dialRadius));
     });
 
+    const Ring rings[] = {
+        {60, s, 207, clock.second, 16, 14, false},
+        // Sixty two-digit numbers share this ring's 1043-unit circumference:
+        // at 15 units they run together where the ring runs level, so the
+        // unlit ones are set at 12, leaving a clear gap between neighbours.
+        {60, m, 166, clock.minute, 17, 12, false},
+        {12, h, 104, clock.hour % 12, 28, 26, true},
+    };
+    const Ring& seconds = rings[0];
+
+    // A lit label: bold white with a glow of the accent.
+    const auto drawLit = [&](GraphicsContext& dial, const QString& label, double size, PointF at) {
+        dial.drawLayer([&](GraphicsContext& glow) {
+            glow.addFilter(Filter::shadow(glowColor, 11));
+            glow.draw(Text(label).font(Font::system(size, FontWeight::bold)).foregroundColor(Color::white()), at);
+        });
+    };
+
     context.drawLayer([&](GraphicsContext& dial) {
         inDial(dial);
 
@@ -136,14 +154,6 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
         dial.stroke(major, Shading::color(palette.text.withOpacity(0.85)), 2);
         dial.stroke(minor, Shading::color(palette.text.withOpacity(0.4)), 2);
 
-        const Ring rings[] = {
-            {60, s, 207, clock.second, 16, 14, false},
-            // Sixty two-digit numbers share this ring's 1043-unit circumference:
-            // at 15 units they run together where the ring runs level, so the
-            // unlit ones are set at 12, leaving a clear gap between neighbours.
-            {60, m, 166, clock.minute, 17, 12, false},
-            {12, h, 104, clock.hour % 12, 28, 26, true},
-        };
         for (const Ring& ring : rings) {
             const Font regular = Font::system(ring.otherSize, FontWeight::regular);
             for (int i = 0; i < ring.count; ++i) {
@@ -155,12 +165,9 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
                     continue;
                 const QString label = ring.hours ? QString::number(i == 0 ? 12 : i) : QString::asprintf("%02d", i);
                 if (i == ring.lit) {
-                    dial.drawLayer([&](GraphicsContext& glow) {
-                        glow.addFilter(Filter::shadow(glowColor, 11));
-                        glow.draw(Text(label).font(Font::system(ring.litSize, FontWeight::bold))
-                                      .foregroundColor(Color::white()),
-                                  at);
-                    });
+                    // The lit second reaches into the groove: it is laid over it below.
+                    if (&ring != &seconds)
+                        drawLit(dial, label, ring.litSize, at);
                 } else {
                     const double opacity = 0.32 + 0.46 * (std::sin(theta) + 1) / 2;
                     dial.draw(Text(label).font(regular).foregroundColor(palette.text.withOpacity(opacity)), at);
@@ -211,6 +218,14 @@ void CarouselFace::render(GraphicsContext& context, SizeF size, Date date, const
         Path marks = line(PointF(208, -28), PointF(219, -28));
         marks.addPath(line(PointF(208, 28), PointF(219, 28)));
         dial.stroke(marks, Shading::color(palette.text.withOpacity(0.5)), 2);
+    });
+
+    // The lit second lies over the groove: under it, the groove's dark fill
+    // hid the right half of its last digit and the groove's edge struck it.
+    context.drawLayer([&](GraphicsContext& dial) {
+        inDial(dial);
+        drawLit(dial, QString::asprintf("%02d", seconds.lit), seconds.litSize,
+                polar(seconds.radius, positionAngle(seconds.lit, seconds.value, seconds.count)));
     });
 }
 

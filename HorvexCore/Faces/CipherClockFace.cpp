@@ -2,6 +2,7 @@
 
 #include "Faces/CipherDrawing.h"
 #include "Faces/CipherScripts.h"
+#include "Faces/FaceMath.h"
 #include "Faces/UserCharacters.h"
 #include "Model/ClockTime.h"
 
@@ -161,7 +162,9 @@ void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, co
     const double F = widget ? 0.34 : 0.27;
 
     const Font labelFont = Font::system(u, FontWeight::medium, FontDesign::monospaced);
-    const Color labelColor = palette.text.withOpacity(0.3);
+    // The labels are the text colour faded to 0.3, which reads about 2.5:1 on
+    // the dark palettes: they are faded only as far as still reads.
+    const Color labelColor = opaqueEnoughToRead(palette.text.withOpacity(0.3), palette.background);
     for (qsizetype i = 0; i < cells.size(); ++i) {
         double cx, cy, cw, ch;
         if (W > H) {

@@ -1,5 +1,6 @@
 #include "Faces/CircularCalendarFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Faces/UserCharacters.h"
 #include "Model/ClockTime.h"
@@ -205,7 +206,10 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
     QList<Ring> rings;
     rings.append(Ring{0.435 * S, &dayCells, today.day - 1, palette.accent});
     if (!env.widgetCompact)
-        rings.append(Ring{0.35 * S, &monthCells, today.month - 1, HorvexTheme::amber()});
+        // Amber reads on the dark palettes; on the light Sky it is darkened,
+        // keeping its hue, just enough to read where the pointer's amber needle
+        // runs over the middle of the month.
+        rings.append(Ring{0.35 * S, &monthCells, today.month - 1, shadedToRead(HorvexTheme::amber(), palette.background, 3.8)});
     rings.append(Ring{0.265 * S, &weekdayCells, (today.weekday + 5) % 7, palette.text});
 
     const Font dimFont = Font::system(f, FontWeight::medium, FontDesign::monospaced);

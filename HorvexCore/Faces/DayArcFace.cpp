@@ -1,5 +1,6 @@
 #include "Faces/DayArcFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Model/Astro.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
@@ -79,7 +80,7 @@ void drawPolarDay(GraphicsContext& context, SizeF size, const FacePalette& palet
                  PointF(W / 2, polarTimeY * H));
     context.draw(Text(polarDay ? u"MIDNIGHT SUN"_s : u"POLAR NIGHT"_s)
                      .font(monoFont(polarTitleSize * D, FontWeight::bold))
-                     .foregroundColor(HorvexTheme::amber()),
+                     .foregroundColor(shadedToRead(HorvexTheme::amber(), palette.background)),
                  PointF(W / 2, polarTitleY * H));
     const QString phrase = polarDay ? u"SUN ABOVE THE HORIZON ALL DAY"_s : u"SUN BELOW THE HORIZON ALL DAY"_s;
     context.draw(Text(phrase + u" · "_s + place.label.toUpper())
@@ -308,7 +309,11 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
         return;
 
     const Color secondary = palette.text.withOpacity(0.55);
-    context.draw(Text(QString::asprintf("%02d", clock.second)).font(monoFont(secondsSize * fs, FontWeight::semibold)).foregroundColor(amber),
+    // Amber and cyan read on the dark palettes; on a light one (Sky) the figures
+    // set in them are darkened, keeping their hue, just enough to read.
+    const Color amberText = shadedToRead(amber, palette.background);
+    const Color cyanText = shadedToRead(cyan, palette.background);
+    context.draw(Text(QString::asprintf("%02d", clock.second)).font(monoFont(secondsSize * fs, FontWeight::semibold)).foregroundColor(amberText),
                  PointF(W / 2 + besideTime * fs, timeY - 0.2 * fs), UnitPoint::leading());
     if (env.twelveHour) {
         context.draw(Text(clock.hour < 12 ? u"AM"_s : u"PM"_s)
@@ -349,9 +354,9 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
     }
 
     context.draw(label(u"SUNRISE"_s), PointF(m, labelY), UnitPoint::leading());
-    context.draw(value(riseText, amber), PointF(m, valueY), UnitPoint::leading());
+    context.draw(value(riseText, amberText), PointF(m, valueY), UnitPoint::leading());
     context.draw(label(u"SUNSET"_s), PointF(W - m, labelY), UnitPoint::trailing());
-    context.draw(value(setText, cyan), PointF(W - m, valueY), UnitPoint::trailing());
+    context.draw(value(setText, cyanText), PointF(W - m, valueY), UnitPoint::trailing());
     context.draw(label(isDay ? u"DAYLIGHT REMAINING"_s : u"UNTIL SUNRISE"_s), PointF(W / 2, labelY));
     context.draw(value(middleText, isDay ? palette.text : secondary),
                  PointF(W / 2, valueY));

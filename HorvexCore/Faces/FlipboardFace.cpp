@@ -205,7 +205,9 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
         w = std::min(0.92 * W, 0.72 * H) / 6.8;
     const double h = 1.45 * w;
     const double x0 = (W - 7.28 * w) / 2;
-    const double y0 = (H - h) / 2;
+    // In portrait the three rows are centred together, not the first alone
+    // (which left the board in the lower half).
+    const double y0 = (H - (portrait ? 3.6 * h : h)) / 2;
 
     const BoardColors colors = BoardColors::from(env.palette);
 
@@ -233,8 +235,7 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const Color captionColor = env.palette.text.withOpacity(0.55);
     const double captionSize = std::max(0.18 * w, 8.0);
     const Text caption = Text(QStringLiteral("Local · ") + env.palette.name)
-                             .font(Font::system(captionSize, FontWeight::semibold, FontDesign::monospaced))
-                             .foregroundColor(captionColor);
+                             .font(Font::system(captionSize, FontWeight::semibold, FontDesign::monospaced));
     // The calendar day of the system's own zone, as the caption says "Local".
     const QDate day = date.toQDateTime().toLocalTime().date();
     const Text dateText = Text(QLocale::system().toString(day, QLocale::LongFormat).toUpper())
@@ -247,20 +248,23 @@ void FlipboardFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const double clearance = 0.25 * captionSize;
     const double yc = std::max(y0 + (portrait ? 3.9 * h : h) + 14, housing.bottom() + clearance + captionHeight / 2);
     const double yd = std::max(yc + 18, yc + captionHeight / 2 + clearance + dateHeight / 2);
-    context.draw(caption, PointF(W / 2, yc), UnitPoint::center());
-    // The dark text of the dark palettes (Solari, Amber) is lost where the date lies
-    // on the bare background rather than on the housing: there it takes the cards'
-    // light colour as far as it needs to read.
-    const PointF dateAt(W / 2, yd);
-    Color ground = env.palette.background;
-    if (housing.contains(dateAt)) {
-        const double t = std::clamp((dateAt.y() - housing.top()) / housing.height(), 0.0, 1.0);
+    // The dark text of the dark palettes (Solari, Amber) is lost where the
+    // captions lie on the bare background rather than on the housing: there
+    // they take the cards' light colour as far as they need to read.
+    const auto groundAt = [&](PointF at) {
+        if (!housing.contains(at))
+            return env.palette.background;
+        const double t = std::clamp((at.y() - housing.top()) / housing.height(), 0.0, 1.0);
         const Color& low = colors.housingLow;
-        ground = Color(housingHigh.red + t * (low.red - housingHigh.red),
-                       housingHigh.green + t * (low.green - housingHigh.green),
-                       housingHigh.blue + t * (low.blue - housingHigh.blue));
-    }
-    context.draw(Text(dateText).foregroundColor(captionColor.readableOn(ground, env.palette.accent)), dateAt,
+        return Color(housingHigh.red + t * (low.red - housingHigh.red),
+                     housingHigh.green + t * (low.green - housingHigh.green),
+                     housingHigh.blue + t * (low.blue - housingHigh.blue));
+    };
+    const PointF captionAt(W / 2, yc);
+    context.draw(Text(caption).foregroundColor(captionColor.readableOn(groundAt(captionAt), env.palette.accent, 3.4)),
+                 captionAt, UnitPoint::center());
+    const PointF dateAt(W / 2, yd);
+    context.draw(Text(dateText).foregroundColor(captionColor.readableOn(groundAt(dateAt), env.palette.accent, 3.4)), dateAt,
                  UnitPoint::center());
 }
 

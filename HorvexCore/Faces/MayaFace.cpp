@@ -1,5 +1,6 @@
 #include "Faces/MayaFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
@@ -27,8 +28,12 @@ const std::array<QString, 3>& captionLabels()
     return labels;
 }
 
-// The captions keep one amber whatever the palette or rendering mode.
-constexpr Color captionColor() { return Color(0.91, 0.63, 0.23, 0.78); }
+// The captions keep one amber whatever the palette or rendering mode; on a
+// light ground (Paper) it is darkened, keeping its hue, just enough to read.
+Color captionColor(const Color& ground)
+{
+    return shadedToRead(Color(0.91, 0.63, 0.23, 0.78), ground);
+}
 
 // A row of n dots centred on x, their tops at `top`.
 void drawDots(GraphicsContext& context, int n, double x, double top, double S, Color color)
@@ -142,7 +147,7 @@ void MayaFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
                 context.draw(Text(labels[size_t(i)] + QStringLiteral(" ")
                                   + QString::asprintf("%02d", values[size_t(i)]))
                                  .font(font)
-                                 .foregroundColor(captionColor()),
+                                 .foregroundColor(captionColor(background)),
                              PointF(x, y + N + 0.2 * S), UnitPoint::center());
         }
     } else {
@@ -155,7 +160,7 @@ void MayaFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
             const double top = y0 + i * (N + G);
             drawNumeral(context, values[size_t(i)], w / 2, top, S, ink);
             if (!env.widgetCompact)
-                context.draw(Text(QString::asprintf("%02d", values[size_t(i)])).font(font).foregroundColor(captionColor()),
+                context.draw(Text(QString::asprintf("%02d", values[size_t(i)])).font(font).foregroundColor(captionColor(background)),
                              PointF(0.8 * w, top + N / 2), UnitPoint::center());
         }
     }

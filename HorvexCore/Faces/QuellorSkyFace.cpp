@@ -1,13 +1,16 @@
 #include "Faces/QuellorSkyFace.h"
 
 #include "Faces/FaceMath.h"
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <tuple>
 
 namespace horvex {
 
@@ -46,7 +49,87 @@ Color lerp(const Color& a, const Color& b, double f)
                  a.opacity + (b.opacity - a.opacity) * f);
 }
 
-void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime& time, const FaceEnvironment& env)
+// The white lettering reads on the night sky but not on the pale day sky. There
+// the texts get a soft backing: their glyphs, set in deep blue under the white
+// ones, cast shadows of it spread by a few tight blurs, so that each letter
+// keeps dark ground right under and around it. `lines` carry no colour.
+// The backing is as strong as the lightest sky behind the block needs for its
+// faintest line (white at 0.85) to read, and absent where the sky is dark
+// enough already.
+// Thin small lines are too slight to cast enough shade: they lie on a soft
+// band of it instead.
+struct Lettering {
+    Text text;
+    PointF at;
+    QSizeF box;
+    bool band = false;
+};
+void drawBacking(GraphicsContext& context, SizeF size, const QList<Lettering>& lines, RectF block,
+                 const std::array<Color, 2>& skyBehind)
+{
+    const Color shade = Color::rgb255(6, 18, 44);
+    const Color faintest = Color::white().withOpacity(0.85);
+    const auto reads = [&](double strength) {
+        for (const Color& sky : skyBehind) {
+            const Color ground = shade.withOpacity(strength).over(sky);
+            if (Color::contrastRatio(faintest.over(ground), ground) < 3.6)
+                return false;
+        }
+        return true;
+    };
+    if (reads(0))
+        return;
+    double low = 0, high = 1;
+    for (int i = 0; i < 12; ++i) {
+        const double mid = (low + high) / 2;
+        (reads(mid) ? high : low) = mid;
+    }
+    // Kept per minute and per step of strength (the steps an 8-bit alpha can
+    // show): the blurs cost far more than laying the picture.
+    const int step = int(std::ceil(high * 255));
+    QString texts;
+    for (const Lettering& line : lines)
+        texts += line.text.plainText() + QLatin1Char('\n');
+    double reach = 0;
+    for (const Lettering& line : lines)
+        reach = std::max(reach, line.band ? 0.8 * line.box.height()
+                                          : 3 * Filter::shadow(shade, std::max(0.03 * line.box.height(), 1.0)).reach() + 2);
+    struct BackingTag;
+    using BackingKey = std::tuple<QString, int>;
+    drawStillLayer<BackingTag, BackingKey>(
+        context, size, block.adjusted(-reach, -reach, reach, reach), BackingKey{texts, step},
+        [&](GraphicsContext& still) {
+            const Color backing = shade.withOpacity(step / 255.0);
+            for (const Lettering& line : lines) {
+                if (line.band) {
+                    // Full strength under the line, fading out over a pad as deep as
+                    // the line around it.
+                    const double pad = 0.5 * line.box.height();
+                    constexpr int rings = 6;
+                    for (int i = rings; i >= 0; --i) {
+                        const double p = pad * (0.4 + 0.6 * i / rings);
+                        const RectF band(line.at.x() - line.box.width() / 2 - p, line.at.y() - line.box.height() / 2 - p,
+                                         line.box.width() + 2 * p, line.box.height() + 2 * p);
+                        // Each ring adds to those around it: together they reach the full strength.
+                        const double opacity = i == 0 ? 1.0 : 1.0 / (rings + 1);
+                        still.fill(Path::roundedRect(band, 0.5 * band.height()), Shading::color(backing.withOpacity(opacity)));
+                    }
+                    continue;
+                }
+                const Filter pass = Filter::shadow(backing, std::max(0.03 * line.box.height(), 1.0));
+                still.drawLayer([&](GraphicsContext& layer) {
+                    layer.addFilter(pass);
+                    layer.addFilter(pass);
+                    layer.addFilter(pass);
+                    layer.draw(line.text.foregroundColor(backing), line.at, UnitPoint::center());
+                });
+            }
+        });
+}
+
+// `skyAt` gives the sky's colour at a height on the canvas (none on a plain black ground).
+void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime& time, const FaceEnvironment& env,
+                   const std::function<Color(double)>& skyAt = {})
 {
     const double m = std::min(w, h);
     const int hour12 = time.hour % 12 == 0 ? 12 : time.hour % 12;
@@ -57,6 +140,11 @@ void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime
     const double s = env.widgetCompact ? 0.3 * m : std::min(0.4 * h, 0.21 * w);
     const Text timeText = Text(label).font(Font::system(s, FontWeight::thin, FontDesign::serif));
     if (env.widgetCompact) {
+        const QSizeF box = context.resolve(timeText).measure();
+        if (skyAt)
+            drawBacking(context, SizeF(w, h), {{timeText, PointF(w / 2, y), box}},
+                        RectF(w / 2 - box.width() / 2, y - box.height() / 2, box.width(), box.height()),
+                        {skyAt(y - box.height() / 2), skyAt(y + box.height() / 2)});
         context.draw(timeText.foregroundColor(Color(0, 0, 0, 0.28)), PointF(w / 2 + 1, y + 2), UnitPoint::center());
         context.draw(timeText.foregroundColor(Color::white()), PointF(w / 2, y), UnitPoint::center());
         return;
@@ -64,14 +152,11 @@ void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime
 
     const double a = std::max(0.1 * s, 11.0);
     const double e = std::max(0.022 * m, 10.0);
-    const ResolvedText suffixText = context.resolve(Text(suffix)
-                                                        .font(Font::system(a, FontWeight::light))
-                                                        .tracking(0.3 * a)
-                                                        .foregroundColor(Color::white().withOpacity(0.85)));
-    const ResolvedText dateText = context.resolve(Text(QuellorSkyFace::dateLine(time.date, env.useUTC))
-                                                      .font(Font::system(e, FontWeight::light))
-                                                      .tracking(0.34 * e)
-                                                      .foregroundColor(Color::white().withOpacity(0.9)));
+    const Text suffixLine = Text(suffix).font(Font::system(a, FontWeight::light)).tracking(0.3 * a);
+    const Text dateLine =
+        Text(QuellorSkyFace::dateLine(time.date, env.useUTC)).font(Font::system(e, FontWeight::light)).tracking(0.34 * e);
+    const ResolvedText suffixText = context.resolve(suffixLine.foregroundColor(Color::white().withOpacity(0.85)));
+    const ResolvedText dateText = context.resolve(dateLine.foregroundColor(Color::white().withOpacity(0.9)));
     // On canvases wider than about 5:4 the date line (and on 16:9 the suffix
     // too) would fall below the bottom edge; the block then rises just enough
     // for the date line to stay whole, half its size clear of the edge.
@@ -80,6 +165,19 @@ void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime
     if (dateBottom > limit)
         y -= dateBottom - limit;
     const double y1 = y + 0.4 * s + a;
+    if (skyAt) {
+        const QSizeF timeBox = context.resolve(timeText).measure();
+        const QSizeF suffixBox = suffixText.measure(), dateBox = dateText.measure();
+        const double blockWidth = std::max(timeBox.width(), dateBox.width());
+        const double blockTop = y - timeBox.height() / 2;
+        const double blockBottom = y1 + 0.7 * a + e + dateBox.height() / 2;
+        drawBacking(context, SizeF(w, h),
+                    {{timeText, PointF(w / 2, y), timeBox},
+                     {suffixLine, PointF(w / 2, y1), suffixBox, true},
+                     {dateLine, PointF(w / 2, y1 + 0.7 * a + e), dateBox, true}},
+                    RectF(w / 2 - blockWidth / 2, blockTop, blockWidth, blockBottom - blockTop),
+                    {skyAt(blockTop), skyAt(blockBottom)});
+    }
     context.draw(timeText.foregroundColor(Color(0, 0, 0, 0.28)), PointF(w / 2 + 1, y + 2), UnitPoint::center());
     context.draw(timeText.foregroundColor(Color::white()), PointF(w / 2, y), UnitPoint::center());
     context.draw(suffixText, PointF(w / 2, y1), UnitPoint::center());
@@ -296,7 +394,15 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
                                                                         {sky.horizon.withOpacity(0.55), 1}}),
                                          PointF(0, 0.78 * h), PointF(0, h)));
 
-    drawTimeLabel(context, w, h, time, env);
+    // The sky as drawn above: its gradient, with the haze over its lowest fifth.
+    const auto skyAt = [&](double y) {
+        const double f = std::clamp(y / h, 0.0, 1.0);
+        Color c = f < 0.55 ? lerp(sky.zenith, mid, f / 0.55) : lerp(mid, sky.horizon, (f - 0.55) / 0.45);
+        if (f > 0.78)
+            c = sky.horizon.withOpacity(0.55 * (f - 0.78) / 0.22).over(c);
+        return c;
+    };
+    drawTimeLabel(context, w, h, time, env, skyAt);
 }
 
 } // namespace horvex

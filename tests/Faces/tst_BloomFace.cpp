@@ -45,12 +45,13 @@ int lightness(const QImage& image, QPointF p)
 }
 
 // The bounds of the pixels that differ between two images of the same size.
-QRect differenceBounds(const QImage& a, const QImage& b)
+// Where two pictures differ by more than `tolerance` levels in any channel.
+QRect differenceBounds(const QImage& a, const QImage& b, int tolerance = 0)
 {
     QRect bounds;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
+            if (!test::colorNear(a.pixelColor(x, y), b.pixelColor(x, y), tolerance))
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
 }
@@ -167,7 +168,8 @@ private slots:
         env.palette = FacePalette::mono();
         const QImage image = render(d, env);
         env.widgetCompact = true;
-        const QRect text = differenceBounds(image, render(d, env));
+        // The readout lies on a patch of the ground: where it differs most from the compact frame.
+        const QRect text = differenceBounds(image, render(d, env), 48);
         QVERIFY(!text.isEmpty());
         // (The tracking after the last character moves the ink up to half of it left.)
         QVERIFY(std::abs(text.center().x() - 400) <= 3 + 0.01 * 800 / 2);

@@ -1,5 +1,6 @@
 #include "Faces/CipherClockFace.h"
 #include "Faces/CipherScripts.h"
+#include "Faces/FaceMath.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/GraphicsContext.h"
 #include "support/FaceRender.h"
@@ -269,13 +270,18 @@ private slots:
                 for (int x = r.left(); x <= r.right(); ++x)
                     rest.setPixelColor(x, y, QColor(0, 0, 255));
         QVERIFY(ink(rest).isEmpty());
-        // The label text is the palette's text at low opacity: greenish, never full green.
+        // The label text is the palette's text at low opacity, just enough to read:
+        // greenish, never full green.
         const QRect firstLabel = expectedInk.begin()[0];
         int greenest = 0;
         for (int y = firstLabel.top(); y <= firstLabel.bottom(); ++y)
             for (int x = firstLabel.left(); x <= firstLabel.right(); ++x)
                 greenest = std::max(greenest, image.pixelColor(x, y).green());
-        QVERIFY(greenest > 30 && greenest < 120);
+        const FacePalette probe = probePalette();
+        const int expected =
+            opaqueEnoughToRead(probe.text.withOpacity(0.3), probe.background).over(probe.background).toQColor().green();
+        QVERIFY2(greenest > 30 && greenest < 240 && std::abs(greenest - expected) <= 12,
+                 qPrintable(QStringLiteral("%1, not %2").arg(greenest).arg(expected)));
     }
 
     // An unknown, capitalised or absent variant draws the Roman numerals.

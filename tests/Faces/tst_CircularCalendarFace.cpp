@@ -1,4 +1,5 @@
 #include "Faces/CircularCalendarFace.h"
+#include "Faces/FaceMath.h"
 #include "Platform/GraphicsContext.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,9 @@ constexpr double pi = std::numbers::pi;
 const FacePalette probePalette{u"probe"_s, u"Probe"_s, Color(1, 0, 0), Color(0, 0, 1), Color(0, 1, 0),
                               Color(1, 1, 1, 0.1), false};
 const QColor amber(245, 180, 65);
+// The lit month's amber, deepened just enough to read on the palette's ground where
+// the pointer's needle runs over it (the probe's green is as light as a light palette's).
+const QColor monthAmber = shadedToRead(Color::fromQColor(amber), probePalette.background, 3.8).toQColor();
 
 using test::utc;
 
@@ -64,6 +68,7 @@ bool dimInk(QColor c) { return c.blue() > 35 && c.red() < 30 && c.green() < 30; 
 bool litRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
 bool litBlue(QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
 bool litAmber(QColor c) { return test::colorNear(c, amber, 40); }
+bool litMonth(QColor c) { return test::colorNear(c, monthAmber, 40); }
 
 // Columns holding matching pixels in a band of rows: their runs (start, length).
 QList<QPair<int, int>> columnRuns(const QImage& image, double y0, double y1, const std::function<bool(QColor)>& match)
@@ -131,13 +136,14 @@ private slots:
     {
         const QImage image = render(utc("2024-06-21T16:00:00Z"), environment());
         QVERIFY(countIn(image, onRing(dayRadius, 0), 1.5 * f, litRed) > 20);
-        QVERIFY(countIn(image, onRing(monthRadius, 0), 1.5 * f, litAmber) > 20);
+        QVERIFY(countIn(image, onRing(monthRadius, 0), 1.5 * f, litMonth) > 20);
         QVERIFY(countIn(image, onRing(weekdayRadius, 0), 1.5 * f, litBlue) > 20);
         // Nothing else is lit: half a ring away there are only dim glyphs or nothing.
         for (double radius : {dayRadius, monthRadius, weekdayRadius}) {
             QCOMPARE(countIn(image, onRing(radius, 180), 1.5 * f, litRed), 0);
             QCOMPARE(countIn(image, onRing(radius, 180), 1.5 * f, litBlue), 0);
             QCOMPARE(countIn(image, onRing(radius, 180), 1.5 * f, litAmber), 0);
+            QCOMPARE(countIn(image, onRing(radius, 180), 1.5 * f, litMonth), 0);
         }
     }
 
@@ -237,7 +243,7 @@ private slots:
         QFETCH(int, letters);
         const QImage image = render(*Date::fromISO8601(instant), environment(language));
         const double top = cy - monthRadius;
-        const auto runs = columnRuns(image, top - 0.7 * f, top + 0.7 * f, litAmber);
+        const auto runs = columnRuns(image, top - 0.7 * f, top + 0.7 * f, litMonth);
         QVERIFY(!runs.isEmpty());
         const int width = runs.last().first + runs.last().second - runs.first().first;
         QVERIFY2(std::abs(runs.first().first + width / 2.0 - cx) < 4, "lit month not centred");

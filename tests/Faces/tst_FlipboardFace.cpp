@@ -51,7 +51,8 @@ Board boardFor(QSize size, bool compact)
         b.w = std::min(0.92 * W, 0.72 * H) / 6.8;
     b.h = 1.45 * b.w;
     b.x0 = (W - 7.28 * b.w) / 2;
-    b.y0 = (H - b.h) / 2;
+    // In portrait the three rows are centred together.
+    b.y0 = (H - (b.portrait ? 3.6 * b.h : b.h)) / 2;
     return b;
 }
 
@@ -102,7 +103,7 @@ private slots:
         const bool portrait = H > 1.35 * W;
         const double w = portrait ? std::min(0.82 * W, 0.78 * H) / 6.8 : std::min(0.92 * W, 0.72 * H) / 6.8;
         const double h = 1.45 * w, J = 0.22 * w;
-        const double x0 = (W - 7.28 * w) / 2, y0 = (H - h) / 2;
+        const double x0 = (W - 7.28 * w) / 2, y0 = (H - (portrait ? 3.6 * h : h)) / 2;
         const double bottom = y0 + h + J + (portrait ? 2.6 * h : 0);
         // Below the lowest cells, inside the housing and clear of its rounded corners.
         const int top = int(std::ceil(y0 + (portrait ? 3.6 * h : h) + 0.3 * J)), last = int(bottom) - 2;
@@ -371,6 +372,35 @@ private slots:
             const QPointF underFirstRow(b.x0 - 0.11 * b.w, b.y0 + 2.5 * b.h);
             QVERIFY(!test::colorNear(test::qColorAt(image, underFirstRow), solari().background.toQColor(), 6));
         }
+    }
+
+    // A tall canvas holds the board in its middle: the housing's ink reaches as far
+    // above the centre as below it, give or take the pad.
+    void portraitBoardIsCentred_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("800x1280") << QSize(800, 1280);
+        QTest::newRow("1080x1920") << QSize(1080, 1920);
+        QTest::newRow("just portrait") << QSize(400, 541);
+    }
+    void portraitBoardIsCentred()
+    {
+        QFETCH(QSize, size);
+        const FaceEnvironment env = environment();
+        const QImage image = render(size, utc("2024-05-01T11:11:11.9Z"), env);
+        const Board b = boardFor(size, false);
+        // Down the column left of the first cell, inside the housing's pad.
+        const int x = int(b.x0 - 0.11 * b.w);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < size.height(); ++y)
+            if (!test::colorNear(image.pixelColor(x, y), env.palette.background.toQColor(), 6)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        QVERIFY(top >= 0);
+        const double middle = (top + bottom) / 2.0;
+        QVERIFY2(std::abs(middle - size.height() / 2.0) <= 0.25 * b.w,
+                 qPrintable(QStringLiteral("housing %1...%2 of %3").arg(top).arg(bottom).arg(size.height())));
     }
 
     // Captions under the board: the palette's name and the date; none compact.

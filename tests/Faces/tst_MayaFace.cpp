@@ -112,8 +112,9 @@ bool amberNear(const QImage& image, const QRect& area)
     for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
         for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
             const QColor c = image.pixelColor(x, y);
-            // Amber at 0.78 over any of the backgrounds keeps red well above blue.
-            if (c.red() > 150 && c.red() - c.blue() > 90 && c.green() > 90 && c.green() < c.red())
+            // Amber at 0.78 over any of the backgrounds (deepened on Paper to read)
+            // keeps its orange hue, clearly saturated and well above black.
+            if (c.hsvHue() >= 20 && c.hsvHue() <= 45 && c.hsvSaturation() > 90 && c.value() > 100)
                 return true;
         }
     return false;

@@ -1,0 +1,238 @@
+// Texts that a palette or a moving part could make unreadable, measured on pixels:
+// each glyph pixel against the same pixel drawn without the text.
+
+#include "Faces/AboutTimeFace.h"
+#include "Faces/BloomFace.h"
+#include "Faces/CarouselFace.h"
+#include "Faces/CipherClockFace.h"
+#include "Faces/CircularCalendarFace.h"
+#include "Faces/DayArcFace.h"
+#include "Faces/ElementsFace.h"
+#include "Faces/FlipboardFace.h"
+#include "Faces/MayaFace.h"
+#include "Faces/QuellorSkyFace.h"
+#include "Model/ClockTime.h"
+#include "support/FaceRender.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QLineF>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace horvex;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::unique_ptr<ClockFace> makeFace(const QString& id)
+{
+    if (id == u"bloom")
+        return std::make_unique<BloomFace>();
+    if (id == u"flipboard")
+        return std::make_unique<FlipboardFace>();
+    if (id == u"quellor-sky")
+        return std::make_unique<QuellorSkyFace>();
+    if (id == u"day-arc")
+        return std::make_unique<DayArcFace>();
+    if (id == u"circular-calendar")
+        return std::make_unique<CircularCalendarFace>();
+    if (id == u"maya")
+        return std::make_unique<MayaFace>();
+    if (id == u"about-time")
+        return std::make_unique<AboutTimeFace>();
+    if (id == u"carousel")
+        return std::make_unique<CarouselFace>();
+    if (id == u"cipher")
+        return std::make_unique<CipherClockFace>();
+    if (id == u"elements")
+        return std::make_unique<ElementsFace>();
+    return nullptr;
+}
+
+// A text's ink near a point given as shares of the canvas: lets a row pick one of
+// several drawings of the same text (one letter of a ring, say).
+struct Near {
+    double x = -1, y = -1;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Near)
+
+class TestFaceTextContrast : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::setTimeZone("UTC"); }
+
+    // Every text here reads at least 3:1 against what lies under it, on nine pixels
+    // of every ten of its glyphs.
+    void textsRead_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QString>("text");     // the text measured, or empty with `follows`
+        QTest::addColumn<QString>("follows");  // the text drawn just before the one measured
+        QTest::addColumn<Near>("near");
+
+        const QSize wide(1920, 1080), square(1080, 1080), tall(800, 1280);
+        const auto row = [](const QString& name) -> QTestData& { return QTest::newRow(qPrintable(name)); };
+
+        // The seed head grows over the readout from about :55.
+        for (const QString& palette : {u"bio"_s, u"mono"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall}})
+                for (const QString& instant : {u"09:55:00"_s, u"09:59:30"_s})
+                    row(u"bloom %1 %2 %3"_s.arg(palette, shape, instant))
+                        << "bloom" << palette << size << 1.0 << u"2026-06-21T%1Z"_s.arg(instant) << instant << QString()
+                        << Near{};
+
+        // The caption and date under the board, on the bare ground.
+        for (const auto& [palette, name] : {std::pair{u"solari"_s, u"Solari"_s}, {u"amber"_s, u"Amber"_s}, {u"ivory"_s, u"Ivory"_s}})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"portrait"_s, tall}}) {
+                row(u"flipboard %1 caption %2"_s.arg(palette, shape))
+                    << "flipboard" << palette << size << 1.0 << "2026-06-21T09:20:00Z" << u"Local · "_s + name
+                    << QString() << Near{};
+                row(u"flipboard %1 date %2"_s.arg(palette, shape))
+                    << "flipboard" << palette << size << 1.0 << "2026-06-21T09:20:00Z" << QString()
+                    << u"Local · "_s + name << Near{};
+            }
+
+        // White lettering on the day sky, from early morning to the evening.
+        for (const QString& instant : {u"07:10"_s, u"09:20"_s, u"13:00"_s, u"17:30"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall}}) {
+                const ClockTime clock(*Date::fromISO8601(u"2026-06-21T%1:00Z"_s.arg(instant)), true);
+                const QString time = QString::asprintf("%d:%02d", clock.hour % 12 == 0 ? 12 : clock.hour % 12, clock.minute);
+                for (const QString& text : {time, clock.hour < 12 ? u"AM"_s : u"PM"_s, u"SUNDAY · JUNE 21"_s})
+                    row(u"quellor sky %1 %2 %3"_s.arg(instant, shape, text))
+                        << "quellor-sky" << "sky" << size << 1.0 << u"2026-06-21T%1:00Z"_s.arg(instant) << text
+                        << QString() << Near{};
+            }
+
+        // Sunrise in amber, sunset in cyan, and the seconds in amber.
+        for (const QString& palette : {u"daybreak"_s, u"sky"_s, u"deep-space"_s}) {
+            row(u"day arc %1 sunrise"_s.arg(palette))
+                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << QString() << "SUNRISE" << Near{};
+            row(u"day arc %1 sunset"_s.arg(palette))
+                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << QString() << "SUNSET" << Near{};
+            row(u"day arc %1 seconds"_s.arg(palette))
+                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << "07" << QString() << Near{};
+        }
+
+        // The month under the pointer (JUNE, set letter by letter; U and N stand nearest the top).
+        for (const QString& palette : {u"sky"_s, u"bio"_s, u"mono"_s})
+            for (const QString& letter : {u"U"_s, u"N"_s})
+                row(u"circular calendar %1 month %2"_s.arg(palette, letter))
+                    << "circular-calendar" << palette << square << 1.0 << "2026-06-21T09:20:00Z" << letter
+                    << QString() << Near{0.5, 0.5 - 0.35};
+
+        // The H, M and S captions (the numbers alone in portrait).
+        for (const QString& palette : {u"instrument-panel"_s, u"brass"_s, u"paper"_s}) {
+            for (const QString& text : {u"H 09"_s, u"M 41"_s, u"S 07"_s})
+                row(u"maya %1 %2"_s.arg(palette, text))
+                    << "maya" << palette << wide << 1.0 << "2026-09-30T09:41:07Z" << text << QString() << Near{};
+            row(u"maya %1 portrait"_s.arg(palette))
+                << "maya" << palette << tall << 1.0 << "2026-09-30T09:41:07Z" << "41" << QString() << Near{};
+        }
+
+        // The words on the hour hand, in every palette (the hand lies to the right at 03:10).
+        for (const FacePalette& palette : AboutTimeFace::palettes()) {
+            const Date date = *Date::fromISO8601(u"2026-06-21T03:10:00Z"_s);
+            row(u"about time %1 hour words"_s.arg(palette.id))
+                << "about-time" << palette.id << square << 1.0 << "2026-06-21T03:10:00Z"
+                << AboutTimeFace::phrase(date).hour << QString() << Near{};
+            row(u"about time %1 minute words"_s.arg(palette.id))
+                << "about-time" << palette.id << square << 1.0 << "2026-06-21T03:10:00Z"
+                << AboutTimeFace::phrase(date).minute << QString() << Near{};
+        }
+
+        // The lit second beside the groove, at 4K and at 1080p, still and mid-second.
+        for (const FacePalette& palette : CarouselFace::palettes())
+            for (const auto& [name, size, scale] : {std::tuple{u"4K"_s, wide, 2.0}, {u"1080p"_s, wide, 1.0}})
+                for (const QString& instant : {u"09:41:07.000"_s, u"09:41:07.600"_s})
+                    row(u"carousel %1 %2 %3"_s.arg(palette.id, name, instant))
+                        << "carousel" << palette.id << size << scale << u"2026-09-30T%1Z"_s.arg(instant) << "07"
+                        << QString() << Near{0.5 + 0.92 * 207 / 480 * 1080 / 1920.0, 0.5};
+
+        // The warm readings and categories where weather is known.
+        for (const QString& palette : {u"instrument-panel"_s, u"storm"_s, u"sky"_s})
+            for (const QString& text : {u"SENSITIVE"_s, u"HIGH"_s, u"14\u00B0C"_s, u"TEMPERATURE"_s})
+                row(u"elements %1 %2"_s.arg(palette, text))
+                    << "elements" << palette << QSize(1200, 800) << 1.0 << "2026-09-30T09:41:07Z" << text << QString()
+                    << Near{};
+
+        // The cell labels.
+        for (const QString& palette : {u"brass"_s, u"phosphor-green"_s, u"paper"_s, u"mono"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"portrait"_s, tall}})
+                for (const QString& label : {u"HOURS"_s, u"MINUTES"_s, u"SECONDS"_s})
+                    row(u"cipher %1 %2 %3"_s.arg(palette, shape, label))
+                        << "cipher" << palette << size << 1.0 << "2026-09-30T09:41:07Z" << label << QString()
+                        << Near{};
+    }
+    void textsRead()
+    {
+        QFETCH(QString, face);
+        QFETCH(QString, palette);
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QString, instant);
+        QFETCH(QString, text);
+        QFETCH(QString, follows);
+        QFETCH(Near, near);
+
+        const std::unique_ptr<ClockFace> drawn = makeFace(face);
+        QVERIFY(drawn);
+        FaceEnvironment env;
+        env.useUTC = true;
+        env.palette = FacePalette::by(palette, drawn->faceDescriptor().customPalettes);
+        if (face == u"elements") {
+            WeatherData weather;
+            weather.temperatureC = 14;
+            weather.aqi = 120;
+            weather.uvIndex = 7;
+            ScreenData data;
+            data.weather = weather;
+            data.status = DataStatus::fresh;
+            env.data = data;
+        }
+        QCOMPARE(env.palette.id, palette);
+        const std::optional<Date> date = Date::fromISO8601(instant);
+        QVERIFY(date);
+
+        if (!follows.isEmpty()) {
+            const QList<test::TextInk> texts = test::renderFaceTexts(*drawn, size, *date, env, scale);
+            for (qsizetype i = 0; i + 1 < texts.size() && text.isEmpty(); ++i)
+                if (texts[i].text == follows)
+                    text = texts[i + 1].text;
+            QVERIFY2(!text.isEmpty(), qPrintable(test::describeTexts(texts)));
+        }
+        std::function<bool(const QRectF&)> which;
+        if (near.x >= 0) {
+            const QPointF point(near.x * size.width() * scale, near.y * size.height() * scale);
+            which = [point, size, scale](const QRectF& ink) {
+                return QLineF(ink.center(), point).length() < 0.06 * std::min(size.width(), size.height()) * scale;
+            };
+        }
+        const test::TextContrast contrast = test::textContrast(*drawn, size, *date, env, text, scale, which);
+        const QString picture = QStringLiteral("%1/contrast-%2.png").arg(QDir::tempPath(), QString(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY2(contrast.pixels >= 20, qPrintable(text + QStringLiteral(": too few glyph pixels (%1)").arg(contrast.pixels)));
+        // The glyphs changed the pixels they cover: the measurement is where the text is.
+        QVERIFY2(contrast.unchanged < 0.1, qPrintable(QStringLiteral("%1: %2 of its glyph pixels unchanged")
+                                                          .arg(text)
+                                                          .arg(contrast.unchanged, 0, 'f', 2)));
+        if (contrast.low < 3)
+            test::savePng(contrast.image, picture);
+        QVERIFY2(contrast.low >= 3, qPrintable(QStringLiteral("%1: %2:1 on a tenth of its glyph pixels (median %3:1; %4)")
+                                                   .arg(text)
+                                                   .arg(contrast.low, 0, 'f', 2)
+                                                   .arg(contrast.median, 0, 'f', 2)
+                                                   .arg(picture)));
+    }
+};
+
+QTEST_MAIN(TestFaceTextContrast)
+#include "tst_FaceTextContrast.moc"
