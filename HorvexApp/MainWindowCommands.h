@@ -13,8 +13,9 @@ class QWidget;
 namespace horvex {
 
 // What every application's main window offers on this desktop: File ▸ Quit (Ctrl+Q),
-// Help ▸ Rarirad Erud Help (F1) and About, and full screen. The settings sheet's full-screen command toggles it, F11
-// toggles it and Escape leaves it; leaving gives the window back the size it had.
+// Help ▸ Rarirad Erud Help (F1) and About, and full screen. The settings sheet's full-screen
+// command toggles it, F11 toggles it and Escape leaves it; leaving gives the window back the
+// size it had.
 class MainWindowCommands : public QObject {
     Q_OBJECT
 public:
