@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 
+#include <cstdio>
+
 namespace {
 
 // Only a socket of this user's own at the path can be a running instance of ours: anything
@@ -15,6 +17,13 @@ namespace {
 bool isOwnSocket(const QString& path)
 {
     return horvex::RuntimeDirectory::holdsOwn(path, horvex::RuntimeDirectory::EntryKind::socket);
+}
+
+bool answers(const QString& name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    return probe.waitForConnected(500);
 }
 
 } // namespace
@@ -72,31 +81,52 @@ bool SingleInstance::sendToRunningInstance(const QString& message, int timeoutMs
     return true;
 }
 
-bool SingleInstance::listen()
+bool SingleInstance::listen() { return claim(std::nullopt) == Start::first; }
+
+SingleInstance::Start SingleInstance::start(const QString& message) { return claim(message); }
+
+SingleInstance::Start SingleInstance::claim(const std::optional<QString>& message)
 {
     m_error.clear();
     const QString name = serverName();
     if (name.isEmpty()) {
-        m_error = QStringLiteral("there is no private runtime folder for this user: XDG_RUNTIME_DIR is unset or "
-                                 "not a folder of this user's closed to others, and so is the fallback in %1")
+        m_error = QStringLiteral("there is no private runtime folder for this user (XDG_RUNTIME_DIR is unset or "
+                                 "not a folder of this user's closed to others, and so are the fallbacks in %1 "
+                                 "and in the cache folder)")
                       .arg(QDir::tempPath());
-        return false;
+        return Start::alone;
     }
-    // Only a socket of our own that answers is another instance; asked first, since Qt's
-    // listen puts its new socket in place of whatever has the name.
+    const horvex::RuntimeDirectory::ExclusiveLock lock(name + QStringLiteral(".lock"), lockWaitMs);
+    if (!lock.isLocked()) {
+        // Without the lock two starts may both listen; still better than not starting at all.
+        std::fprintf(stderr, "horvex-app: %s; a start at the same moment may open a second window\n",
+                     qPrintable(lock.problem()));
+    }
+    return claimLocked(name, message);
+}
+
+SingleInstance::Start SingleInstance::claimLocked(const QString& name, const std::optional<QString>& message)
+{
+    // Only a socket of our own that answers is another instance.
     if (isOwnSocket(name)) {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(500))
-            return false;
+        if (message ? sendToRunningInstance(*message, 1000) : answers(name))
+            return Start::handedOver;
+        // Left by an instance that ended without removing it.
+        QLocalServer::removeServer(name);
     }
-    // Anything else at the name lies in this user's private folder and is in the way: a socket
-    // left by a process that died, a plain file, another owner's socket.
+    // Anything else at the name lies in this user's private folder and is in the way: a plain
+    // file, a link, another owner's socket, a folder.
+    QString movedTo;
+    QString problem;
+    if (!horvex::RuntimeDirectory::clearForeign(name, horvex::RuntimeDirectory::EntryKind::socket, &movedTo, &problem)) {
+        m_error = QStringLiteral("cannot listen on %1: %2").arg(name, problem);
+        return Start::alone;
+    }
+    if (!movedTo.isEmpty())
+        std::fprintf(stderr, "horvex-app: a folder was in the way of %s; it was moved to %s\n", qPrintable(name),
+                     qPrintable(movedTo));
     if (m_server.listen(name))
-        return true;
-    QLocalServer::removeServer(name);
-    if (m_server.listen(name))
-        return true;
+        return Start::first;
     m_error = QStringLiteral("cannot listen on %1: %2").arg(name, m_server.errorString());
-    return false;
+    return Start::alone;
 }

@@ -93,19 +93,33 @@ bool WidgetHost::listen()
 {
     const QString name = channelPath(m_path);
     if (name.isEmpty()) {
-        qCWarning(widgetHostLog, "no private runtime folder: a later --add finds this host on the session bus only");
+        qCWarning(widgetHostLog, "no private runtime folder: a later --add finds this host on the session bus only, "
+                                 "and without a bus a later start runs a second host");
         return true;
     }
+    // The look for a running host and the listen are one step for every start of this user, so
+    // of two hosts started at the same moment one listens and the other finds it.
+    const RuntimeDirectory::ExclusiveLock lock(name + QStringLiteral(".lock"), handOverTimeoutMs);
+    if (!lock.isLocked())
+        qCWarning(widgetHostLog, "%s; a host started at the same moment may run beside this one",
+                  qUtf8Printable(lock.problem()));
     if (RuntimeDirectory::holdsOwn(name, RuntimeDirectory::EntryKind::socket)) {
         QLocalSocket probe;
         probe.connectToServer(name);
         if (probe.waitForConnected(1000) && isOwnPeer(probe))
             return false;
         QLocalServer::removeServer(name);  // left by a host that ended
-    } else if (!RuntimeDirectory::clearForeign(name, RuntimeDirectory::EntryKind::socket)) {
-        qCWarning(widgetHostLog, "cannot clear %s", qUtf8Printable(name));
+    }
+    // Anything else at the name is in the way: a file, a link, another owner's socket, a folder.
+    QString movedTo;
+    QString problem;
+    if (!RuntimeDirectory::clearForeign(name, RuntimeDirectory::EntryKind::socket, &movedTo, &problem)) {
+        qCWarning(widgetHostLog, "%s: a later --add finds this host on the session bus only", qUtf8Printable(problem));
         return true;
     }
+    if (!movedTo.isEmpty())
+        qCWarning(widgetHostLog, "a folder was in the way of %s; it was moved to %s", qUtf8Printable(name),
+                  qUtf8Printable(movedTo));
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(name))
         qCWarning(widgetHostLog, "cannot listen on %s: %s", qUtf8Printable(name), qUtf8Printable(m_server.errorString()));

@@ -5,18 +5,24 @@
 namespace horvex {
 
 // This user's private folder for locks and sockets that only this machine's
-// processes share: $XDG_RUNTIME_DIR, or Qt's own private fallback under the
-// temporary folder when the variable is unset or unfit. Unlike the shared
-// temporary folder, nobody else can create names in it, so nothing another
-// user plants can pose as one of our locks or as a running instance.
+// processes share. Unlike the shared temporary folder, nobody else can create
+// names in it, so nothing another user plants can pose as one of our locks or
+// as a running instance. In order of preference:
 //
-// Anything found at a name in it is still checked before it is trusted: an
-// entry that this user does not own, or that is not of the kind expected, was
-// not made by this program.
+//   1. $XDG_RUNTIME_DIR, when it is a folder of this user's closed to others;
+//   2. "runtime-<user>" in the temporary folder, made with mode 0700 when it is
+//      not there (the fallback other programs use too);
+//   3. "rarirad-erud/runtime" in this user's cache folder, made with mode 0700:
+//      for a session without the variable whose fallback another user took
+//      first (a folder, a file or a link of theirs at that name in /tmp).
+//
+// Each candidate is taken only when it is a real folder (not a link) owned by
+// this user that nobody else may enter. Anything found at a name in it is still
+// checked before it is trusted: an entry that this user does not own, or that
+// is not of the kind expected, was not made by this program.
 namespace RuntimeDirectory {
 
-// The folder, checked to be a real directory owned by this user that nobody
-// else may enter (mode 0700); empty when no such folder can be had.
+// The folder; empty when none of the candidates can be had.
 QString path();
 
 // The kind of entry a name is meant to hold.
@@ -27,9 +33,31 @@ enum class EntryKind { file, socket };
 bool holdsOwn(const QString& path, EntryKind kind);
 
 // Clears the way for an entry of ours at `path`: whatever stands there that
-// `holdsOwn` does not accept (another owner, a link, a folder, a pipe, ...) is
-// removed. True when the name is now free or holds an entry of ours.
-bool clearForeign(const QString& path, EntryKind kind);
+// `holdsOwn` does not accept (another owner, a link, a pipe, an empty folder) is
+// removed; a folder with something in it is not thrown away but moved aside to a
+// free name beside it, given in `movedTo`. True when the name is now free or
+// holds an entry of ours; otherwise `problem` (when given) says what is in the way.
+bool clearForeign(const QString& path, EntryKind kind, QString* movedTo = nullptr, QString* problem = nullptr);
+
+// An exclusive lock (flock) on a file in the runtime folder, held while the object
+// lives, so that a look for a running instance and the start of listening are one
+// step for every start of this user. Released when the process ends, however it ends.
+class ExclusiveLock {
+public:
+    // Waits at most `waitMs` for the lock at `path`; `isLocked` tells whether it was had,
+    // and `problem` why not.
+    ExclusiveLock(const QString& path, int waitMs);
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+    bool isLocked() const { return m_fd >= 0; }
+    QString problem() const { return m_problem; }
+
+private:
+    int m_fd = -1;
+    QString m_problem;
+};
 
 } // namespace RuntimeDirectory
 

@@ -1,6 +1,7 @@
-// The single-instance socket: it lives in this user's private runtime folder, whatever is
-// found at its name is trusted only when it is a socket of this user's that answers, and a
-// start that can neither hand over nor listen says why instead of vanishing.
+// The single-instance socket: it lives in this user's private runtime folder (one of its own in
+// the cache folder when the usual ones are taken), whatever is found at its name is trusted only
+// when it is a socket of this user's that answers, and starts at the same moment give one
+// instance.
 
 #include "AppUiHarness.h"
 #include "SingleInstance.h"
@@ -194,75 +195,177 @@ private slots:
         QCOMPARE(statOf(QFileInfo(name).absolutePath()).st_mode & 077, 0u);
     }
 
-    void cannotListenSaysWhy_data()
+    // Whatever lies at the socket's or the lock's name, and whatever took the fallback runtime
+    // folder's name first, a start listens: nothing is refused.
+    void startsWhateverIsInTheWay_data()
     {
         QTest::addColumn<QString>("obstacle");
-        QTest::newRow("a folder at the socket's name") << "folder";
-        QTest::newRow("no private folder to be had") << "no folder";
+        QTest::newRow("an empty folder at the socket's name") << "empty folder";
+        QTest::newRow("a folder with something in it at the socket's name") << "full folder";
+        QTest::newRow("a folder at the lock's name") << "lock folder";
+        QTest::newRow("the fallback runtime folder's name: a link") << "fallback link";
+        QTest::newRow("the fallback runtime folder's name: a plain file") << "fallback file";
+        QTest::newRow("the fallback runtime folder's name: open to all") << "fallback open";
+        QTest::newRow("the fallback runtime folder's name: another owner's") << "fallback foreign";
     }
-    void cannotListenSaysWhy()
+    void startsWhateverIsInTheWay()
     {
         QFETCH(QString, obstacle);
-        if (obstacle == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(SingleInstance::serverName()));
-        } else {
-            if (::geteuid() != 0)
-                QSKIP("giving a folder to another owner needs root");
-            // Someone else made the fallback's name first, and there is no XDG_RUNTIME_DIR.
-            const passwd* user = ::getpwuid(::geteuid());
-            QVERIFY(user);
-            const QString fallback = tempFolder() + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name);
-            QVERIFY(QDir().mkpath(fallback));
-            QVERIFY(chownTo(fallback, foreignUid));
+        const QString cache = m_home->path() + QStringLiteral("/cache");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        if (obstacle.startsWith(QLatin1String("fallback"))) {
+            // A session without the variable, where someone made the usual fallback's name first.
             qunsetenv("XDG_RUNTIME_DIR");
-            QCOMPARE(SingleInstance::serverName(), QString());
+            const QString fallback = takenFallback(obstacle.mid(9));
+            if (fallback.isEmpty())
+                return;
+            const QString name = SingleInstance::serverName();
+            QVERIFY2(name.startsWith(cache + QStringLiteral("/rarirad-erud/runtime/")), qPrintable(name));
+            const struct stat folder = statOf(QFileInfo(name).absolutePath());
+            QVERIFY(S_ISDIR(folder.st_mode));
+            QCOMPARE(folder.st_uid, ::geteuid());
+            QCOMPARE(folder.st_mode & 077, 0u);
+        } else {
+            const QString name = SingleInstance::serverName();
+            const QString blocked = obstacle == QLatin1String("lock folder") ? name + QStringLiteral(".lock") : name;
+            QVERIFY(QDir().mkpath(blocked));
+            if (obstacle != QLatin1String("empty folder")) {
+                QFile inside(blocked + QStringLiteral("/inside"));
+                QVERIFY(inside.open(QIODevice::WriteOnly));
+                inside.write("keep me");
+            }
         }
-        QVERIFY(!SingleInstance::sendToRunningInstance(faceLink, 500));
+        const QString name = SingleInstance::serverName();
         SingleInstance instance;
-        QVERIFY(!instance.listen());
-        QVERIFY(!instance.errorString().isEmpty());
+        QSignalSpy received(&instance, &SingleInstance::messageReceived);
+        QCOMPARE(instance.start(QString()), SingleInstance::Start::first);
+        QVERIFY2(instance.errorString().isEmpty(), qPrintable(instance.errorString()));
+        QVERIFY(S_ISSOCK(statOf(name).st_mode));
+        // Nothing of the user's is thrown away.
+        if (obstacle == QLatin1String("full folder") || obstacle == QLatin1String("lock folder")) {
+            const QString blocked = obstacle == QLatin1String("lock folder") ? name + QStringLiteral(".lock") : name;
+            QFile inside(blocked + QStringLiteral(".moved-aside/inside"));
+            QVERIFY(inside.open(QIODevice::ReadOnly));
+            QCOMPARE(inside.readAll(), QByteArray("keep me"));
+        }
+        // A later start is no new instance: it hands its link over.
+        SingleInstance second;
+        QCOMPARE(second.start(faceLink), SingleInstance::Start::handedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, uiWaitMs);
+        QCOMPARE(received.at(0).at(0).toString(), faceLink);
     }
 
-    // The program itself, started by a person's click: it shows why it cannot start and
-    // ends with a failure once the message is closed.
-    void programSaysWhyItCannotStart()
+    // Started by a person's clicks at the same moment: of each pair, one runs and the other hands
+    // its link over and ends.
+    void simultaneousStartsGiveOneInstance()
     {
-        const QString name = SingleInstance::serverName();
-        QVERIFY(QDir().mkpath(name));
-        startX();
+        startOnce();
         m_extraEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-        QProcess app;
-        app.setProcessEnvironment(appEnvironment());
-        app.start(QStringLiteral(HORVEX_APP_PATH), {faceLink});
-        QVERIFY(app.waitForStarted());
+        const QProcessEnvironment env = appEnvironment();
+        for (int pair = 0; pair < 20; ++pair) {
+            QProcess a;
+            QProcess b;
+            for (QProcess* p : {&a, &b}) {
+                p->setProcessEnvironment(env);
+                p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            }
+            a.start(QStringLiteral(HORVEX_APP_PATH), {faceLink});
+            b.start(QStringLiteral(HORVEX_APP_PATH), {faceLink});
+            QVERIFY(a.waitForStarted() && b.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(a.state() == QProcess::NotRunning || b.state() == QProcess::NotRunning, uiWaitMs);
+            QProcess& ended = a.state() == QProcess::NotRunning ? a : b;
+            QProcess& running = &ended == &a ? b : a;
+            QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(ended.exitCode(), 0);
+            // The one that runs shows its window and stays.
+            QTRY_COMPARE_WITH_TIMEOUT(qint64(state().value(QStringLiteral("pid")).toDouble()), running.processId(),
+                                      uiWaitMs);
+            QTest::qWait(300);
+            QVERIFY2(running.state() == QProcess::Running, qPrintable(QStringLiteral("pair %1").arg(pair)));
+            running.terminate();
+            QVERIFY(running.waitForFinished(uiWaitMs));
+            QFile::remove(probePath());
+        }
+    }
 
-        QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed(QStringLiteral("Rarirad Erud"))).isEmpty(), uiWaitMs);
+    // The program itself, with the usual fallback runtime folder taken and a folder of the user's
+    // at its socket's name in the one it falls back to: it starts, says what it moved, and a later
+    // start still finds it.
+    void programStartsWithTheFallbackTaken()
+    {
+        startOnce();
+        const QString cache = m_home->path() + QStringLiteral("/cache");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        qunsetenv("XDG_RUNTIME_DIR");
+        if (takenFallback(QStringLiteral("link")).isEmpty())
+            return;
+        const QString name = SingleInstance::serverName();
+        QVERIFY(name.startsWith(cache));
+        QVERIFY(QDir().mkpath(name + QStringLiteral("/left-over")));
+
+        QProcessEnvironment env = appEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+        env.insert(QStringLiteral("TMPDIR"), tempFolder());
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(HORVEX_APP_PATH), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(qint64(state().value(QStringLiteral("pid")).toDouble()), app.processId(), uiWaitMs);
+        QVERIFY(QFileInfo(name + QStringLiteral(".moved-aside/left-over")).isDir());
+
+        QProcess later;
+        later.setProcessEnvironment(env);
+        later.start(QStringLiteral(HORVEX_APP_PATH), {faceLink});
+        QVERIFY(later.waitForFinished(uiWaitMs));
+        QCOMPARE(later.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(state().value(QStringLiteral("faceID")).toString(), QStringLiteral("aurora"), uiWaitMs);
         QCOMPARE(app.state(), QProcess::Running);
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        key(QStringLiteral("Escape"));
-        QVERIFY(app.waitForFinished(10000));
-        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 1);
+        app.terminate();
+        QVERIFY(app.waitForFinished(uiWaitMs));
         const QString said = QString::fromLocal8Bit(app.readAllStandardError());
-        QVERIFY2(said.contains(QStringLiteral("cannot start")) && said.contains(name), qPrintable(said));
-        // The faceLink went nowhere else: nothing of ours was made at the name.
-        QVERIFY(QFileInfo(name).isDir());
+        QVERIFY2(said.contains(name + QStringLiteral(".moved-aside")), qPrintable(said));
     }
 
 private:
-    // The id of a mapped window with exactly this title, or empty.
-    QString windowNamed(const QString& title)
+    // The X server, started by the first test that needs one and kept for the others.
+    void startOnce()
     {
-        QProcess search;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        search.setProcessEnvironment(env);
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-        if (!search.waitForFinished(5000) || search.exitCode() != 0)
+        if (m_display.isEmpty())
+            startX();
+    }
+
+    // Makes the usual fallback runtime folder's name (runtime-<user> in the temporary folder)
+    // unusable, as another user who got there first would: a link to a private folder, a plain
+    // file, a folder open to all, or (as root) a folder of another owner. Its path; empty when
+    // the row was skipped.
+    QString takenFallback(const QString& how)
+    {
+        const passwd* user = ::getpwuid(::geteuid());
+        if (!user)
             return {};
-        return QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+        const QString fallback = tempFolder() + QStringLiteral("/runtime-") + QString::fromLocal8Bit(user->pw_name);
+        if (how == QLatin1String("link")) {
+            const QString target = m_home->path() + QStringLiteral("/elsewhere");
+            QDir().mkpath(target);
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::link(target, fallback);
+        } else if (how == QLatin1String("file")) {
+            QFile file(fallback);
+            if (!file.open(QIODevice::WriteOnly))
+                return {};
+        } else {
+            QDir().mkpath(fallback);
+            QFile::setPermissions(fallback, QFileDevice::Permissions(0x7777));
+            if (how == QLatin1String("foreign")) {
+                if (::geteuid() != 0) {
+                    QTest::qSkip("giving a folder to another owner needs root", __FILE__, __LINE__);
+                    return {};
+                }
+                chownTo(fallback, foreignUid);
+            }
+        }
+        return fallback;
     }
 };
 

@@ -281,6 +281,8 @@ private slots:
         QTest::newRow("a link") << "link";
         QTest::newRow("a socket nobody answers") << "stale";
         QTest::newRow("another user's socket") << "foreign";
+        QTest::newRow("an empty folder") << "empty folder";
+        QTest::newRow("a folder with something in it") << "full folder";
     }
     void whatIsPlantedAtTheSocketIsNotTrusted()
     {
@@ -291,6 +293,10 @@ private slots:
         } else if (planted == "link") {
             write(m_home->path() + "/target", "keep me");
             QVERIFY(QFile::link(m_home->path() + "/target", channel));
+        } else if (planted.endsWith("folder")) {
+            QVERIFY(QDir().mkpath(channel));
+            if (planted == "full folder")
+                write(channel + "/inside", "keep me");
         } else {
             plantSocket(channel);
             if (planted == "foreign") {
@@ -311,6 +317,9 @@ private slots:
         QCOMPARE(host.windows().size(), 1);
         if (planted == "link")
             QCOMPARE(bytes(m_home->path() + "/target"), QByteArray("keep me"));
+        // Nothing of the user's is thrown away: a folder with something in it is moved aside.
+        if (planted == "full folder")
+            QCOMPARE(bytes(channel + ".moved-aside/inside"), QByteArray("keep me"));
     }
 };
 
