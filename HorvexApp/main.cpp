@@ -4,6 +4,7 @@
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
+#include "ControlCenter/SettingsFileNotice.h"
 #include "Data/ScreenDataStore.h"
 #include "AppCommandLine.h"
 #include "LaunchSwitchActions.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
@@ -64,35 +64,30 @@ int main(int argc, char** argv)
 
     const QString url = commandLine.link();
     const QString message = commandLine.display() ? kDisplayMessage : url;
-    if (SingleInstance::sendToRunningInstance(message, 1000))
-        return 0;
-
     SingleInstance instance;
-    if (!instance.listen()) {
-        if (instance.errorString().isEmpty()) {
-            // Another start won the race between our probe and our listen: hand over to it.
-            SingleInstance::sendToRunningInstance(message, 1500);
-            return 0;
-        }
-        // Neither reached nor listening: a start that vanished without a word would leave
-        // the user clicking again and again.
-        const QString text = QStringLiteral("Rarirad Erud cannot start: %1.").arg(instance.errorString());
-        std::fprintf(stderr, "horvex-app: %s\n", qPrintable(text));
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Rarirad Erud"), text, QMessageBox::Close);
-        box.setObjectName(QStringLiteral("single-instance-error"));
-        box.exec();
-        return 1;
+    switch (instance.start(message)) {
+    case SingleInstance::Start::handedOver:
+        return 0;
+    case SingleInstance::Start::alone:
+        // Better a second window than none: the user clicked to get one.
+        std::fprintf(stderr, "horvex-app: %s; this window runs on its own, and a later start opens another\n",
+                     qPrintable(instance.errorString()));
+        break;
+    case SingleInstance::Start::first:
+        break;
     }
 
     const LaunchSwitches& switches = LaunchSwitches::current();
     applyLaunchSwitches(switches);
 
     // A logout or Ctrl+C ends the program as closing its window does, so a change that still
-    // waits for the settings lock is written on the way out.
+    // waits for the settings lock is written on the way out. (The windows are closed first, so
+    // nothing waits there for someone to read it.)
     const TerminationSignals termination([](int) {
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
+    tellUnsavedBeforeQuitting();
 
     // Screens put to sleep show nothing: no view draws for them until they wake.
     ViewExposure::setScreensAsleep(DisplaySleepMonitor::shared().asleep());
@@ -155,11 +150,11 @@ int main(int argc, char** argv)
 
     if (commandLine.display()) {
         passive->show();
-        return app.exec();
+        return finishWithoutSilentLoss(app.exec(), "horvex-app");
     }
 
     window.show();
     if (!url.isEmpty())
         QTimer::singleShot(0, root, [root, url] { root->openURL(QUrl(url)); });
-    return app.exec();
+    return finishWithoutSilentLoss(app.exec(), "horvex-app");
 }

@@ -6,6 +6,7 @@
 #include "WidgetHost.h"
 #include "WidgetPlacements.h"
 
+#include "ControlCenter/SettingsFileNotice.h"
 #include "Platform/TerminationSignals.h"
 
 #include <QApplication>
@@ -196,7 +197,13 @@ int main(int argc, char** argv)
     if (host.windows().isEmpty() && host.notices().isEmpty())
         std::fprintf(stderr, "horvex-widgets: no widgets placed yet; add one with --add CompactWidget "
                              "(--list shows every kind)\n");
-    // A logout or Ctrl+C ends the host through its event loop, as Quit does.
-    const TerminationSignals termination([](int) { QCoreApplication::quit(); });
-    return app.exec();
+    // A logout or Ctrl+C ends the host through its event loop, as Quit does; then nobody is
+    // left to read a window about a change that could not be saved, and stderr has to do.
+    bool endedBySignal = false;
+    const TerminationSignals termination([&endedBySignal](int) {
+        endedBySignal = true;
+        QCoreApplication::quit();
+    });
+    tellUnsavedBeforeQuitting([&endedBySignal] { return endedBySignal; });
+    return finishWithoutSilentLoss(app.exec(), "horvex-widgets");
 }

@@ -1,13 +1,80 @@
 #include "ControlCenter/SettingsFileNotice.h"
 
 #include "ControlCenter/ControlCenterHub.h"
+#include "Display/DisplayConfigurationSync.h"
+#include "Display/QuellorModeConfiguration.h"
+#include "Model/HorvexSettings.h"
+#include "Platform/CloudKeyValueStore.h"
+#include "Platform/NotificationCenter.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdio>
 
 namespace horvex {
+
+namespace {
+
+// One line of text with a button that hides it.
+QWidget* noticeLine(const QString& name, QLabel** text, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setObjectName(name);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(14, 8, 8, 8);
+    *text = new QLabel(line);
+    (*text)->setObjectName(name + QStringLiteral("-text"));
+    (*text)->setWordWrap(true);
+    (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(*text, 1);
+    auto* dismiss = new QToolButton(line);
+    dismiss->setObjectName(name + QStringLiteral("-dismiss"));
+    dismiss->setText(QStringLiteral("✕"));
+    dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    dismiss->setAutoRaise(true);
+    row->addWidget(dismiss, 0, Qt::AlignTop);
+    QObject::connect(dismiss, &QToolButton::clicked, line, &QWidget::hide);
+    line->hide();
+    return line;
+}
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& names)
+{
+    if (names.size() < 2)
+        return names.value(0);
+    return QStringList(names.mid(0, names.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+        + names.last();
+}
+
+// Each waiting change named once, grouped by why it waits: "your settings — the disk is full".
+QString described(const QList<DefaultsStore::WaitingChange>& waiting)
+{
+    QList<QPair<QString, QStringList>> groups;
+    for (const DefaultsStore::WaitingChange& change : waiting) {
+        const QString name = SettingsFileNotice::changeName(change.key);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == change.problem; });
+        if (group == groups.end()) {
+            groups.append({change.problem, {}});
+            group = groups.end() - 1;
+        }
+        if (!group->second.contains(name))
+            group->second.append(name);
+    }
+    QStringList parts;
+    for (const auto& [problem, names] : groups)
+        parts.append(problem.isEmpty() ? listed(names) : QStringLiteral("%1 \u2014 %2").arg(listed(names), problem));
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
 
 QString SettingsFileNotice::message(const DefaultsStore::Inspection& inspection, const QString& path)
 {
@@ -26,40 +93,167 @@ QString SettingsFileNotice::message(const DefaultsStore::Inspection& inspection,
             .arg(inspection.problem, shown);
     case DefaultsStore::FileState::unreadable:
         return QStringLiteral("Your settings file %1 cannot be read (%2), so Rarirad Erud starts from the defaults. "
-                              "It will not be overwritten: changes are kept until it can be read.")
+                              "It is not written over: changes made now are kept only while Rarirad Erud runs, "
+                              "and are lost when it ends unless the file can be read again before then.")
             .arg(shown, inspection.problem);
     }
     return {};
 }
 
+QString SettingsFileNotice::changeName(const QString& key)
+{
+    if (key == HorvexSettings::storageKey() || key == HorvexSettings::undecodableKey())
+        return QStringLiteral("your settings");
+    if (key == QuellorModeConfiguration::storageKey())
+        return QStringLiteral("your Quellor Mode choice");
+    if (key == DisplayConfigurationSyncController::storageKey())
+        return QStringLiteral("your display settings for the TV");
+    if (key == CloudKeyValueStore::chosenFolderKey())
+        return QStringLiteral("your choice of synced folder");
+    if (key.startsWith(QLatin1String("horvex.screendata")))
+        return QStringLiteral("the saved weather and tide data");
+    return QStringLiteral("the setting \u201c%1\u201d").arg(key);
+}
+
+QString SettingsFileNotice::waitingMessage(const QList<DefaultsStore::WaitingChange>& waiting)
+{
+    if (waiting.isEmpty())
+        return {};
+    return QStringLiteral("Not saved yet: %1. The change is kept while Rarirad Erud runs and saved as soon as "
+                          "that works; if Rarirad Erud ends before then, it is lost.")
+        .arg(described(waiting));
+}
+
 SettingsFileNotice::SettingsFileNotice(const DefaultsStore& store, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("settings-file-notice"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, AppTheme::amber().darker(260));
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 8, 8, 8);
-    m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("settings-file-notice-text"));
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(m_text, 1);
-    auto* dismiss = new QToolButton(this);
-    dismiss->setObjectName(QStringLiteral("settings-file-notice-dismiss"));
-    dismiss->setText(QStringLiteral("✕"));
-    dismiss->setAccessibleName(QStringLiteral("Dismiss"));
-    dismiss->setAutoRaise(true);
-    row->addWidget(dismiss, 0, Qt::AlignTop);
-    connect(dismiss, &QToolButton::clicked, this, &QWidget::hide);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QLabel* fileText = nullptr;
+    m_fileLine = noticeLine(QStringLiteral("settings-file-notice"), &fileText, this);
+    m_saveLine = noticeLine(QStringLiteral("settings-save-notice"), &m_saveText, this);
+    column->addWidget(m_fileLine);
+    column->addWidget(m_saveLine);
+    for (QWidget* line : {m_fileLine, m_saveLine})
+        if (auto* dismiss = line->findChild<QToolButton*>())
+            connect(dismiss, &QToolButton::clicked, this, [this] { fitToLines(); });
 
     const QString text = message(store.setDamagedFileAside(), store.filePath());
-    m_text->setText(text);
-    setAccessibleName(text);
-    setVisible(!text.isEmpty());
+    fileText->setText(text);
+    m_fileLine->setAccessibleName(text);
+    m_fileLine->setVisible(!text.isEmpty());
+
+    m_grace.setSingleShot(true);
+    connect(&m_grace, &QTimer::timeout, this, [this] { showWaiting(); });
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+        if (name == DefaultsStore::waitingChangesNotification())
+            showWaiting();
+    });
+    showWaiting();
+}
+
+void SettingsFileNotice::showWaiting()
+{
+    const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::waitingChanges();
+    if (waiting.isEmpty()) {
+        // Written: the line goes, and a later failure is a new one, told again.
+        m_waitingSince.invalidate();
+        m_grace.stop();
+        m_toldWaiting.clear();
+        m_saveLine->hide();
+        fitToLines();
+        return;
+    }
+    if (!m_waitingSince.isValid())
+        m_waitingSince.start();
+    const bool onlyBusy = std::all_of(waiting.begin(), waiting.end(),
+                                      [](const DefaultsStore::WaitingChange& c) { return c.lockBusy; });
+    if (onlyBusy && m_toldWaiting.isEmpty() && m_waitingSince.elapsed() < busyGraceMs) {
+        m_grace.start(int(busyGraceMs - m_waitingSince.elapsed()) + 1);
+        return;
+    }
+    const QString text = waitingMessage(waiting);
+    if (text == m_toldWaiting)
+        return; // said already (and perhaps dismissed): a retry that failed alike says nothing new
+    m_toldWaiting = text;
+    m_saveText->setText(text);
+    m_saveLine->setAccessibleName(text);
+    m_saveLine->show();
+    fitToLines();
+}
+
+void SettingsFileNotice::fitToLines() { setVisible(m_fileLine->isVisibleTo(this) || m_saveLine->isVisibleTo(this)); }
+
+namespace {
+
+// Watches the application for its request to quit, which comes before its windows close.
+class UnsavedAtQuit : public QObject {
+public:
+    UnsavedAtQuit(std::function<bool()> quiet, QObject* parent) : QObject(parent), m_quiet(std::move(quiet)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !m_told
+            && !(m_quiet && m_quiet()) && DefaultsStore::hasPendingChanges()) {
+            m_told = true;
+            tell();
+        }
+        return false;
+    }
+
+private:
+    static void tell()
+    {
+        QWidget* shown = QApplication::activeWindow();
+        if (!shown || !shown->isVisible()) {
+            shown = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup
+                    && top->windowType() != Qt::ToolTip) {
+                    shown = top;
+                    break;
+                }
+        }
+        if (!shown)
+            return;
+        const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::writePendingChanges();
+        if (waiting.isEmpty())
+            return;
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                        QStringLiteral("Not saved: %1. One more try is made as the program ends; if that fails "
+                                       "too, the change is lost.")
+                            .arg(described(waiting)),
+                        QMessageBox::Close, shown);
+        box.setObjectName(QStringLiteral("unsaved-at-exit"));
+        box.exec();
+    }
+
+    std::function<bool()> m_quiet;
+    bool m_told = false;
+};
+
+} // namespace
+
+void tellUnsavedBeforeQuitting(std::function<bool()> quiet)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app)
+        app->installEventFilter(new UnsavedAtQuit(std::move(quiet), app));
+}
+
+int finishWithoutSilentLoss(int status, const char* program)
+{
+    for (const DefaultsStore::WaitingChange& change : DefaultsStore::writePendingChanges())
+        std::fprintf(stderr, "%s: %s could not be saved and is lost (%s in %s): %s\n", program,
+                     qPrintable(SettingsFileNotice::changeName(change.key)), qPrintable(change.key),
+                     qPrintable(change.filePath), qPrintable(change.problem));
+    return status;
 }
 
 } // namespace horvex

@@ -2,15 +2,22 @@
 
 #include "Platform/DefaultsStore.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 class QLabel;
 
 namespace horvex {
 
-// One line at the top of the window, shown at start when the settings file could not be used:
-// a damaged one was set aside (and where it went is named), or one that cannot be read is left
-// alone. Hidden when there is nothing to say, and once dismissed.
+// Lines at the top of the window about the settings file, each dismissable:
+// - at start, when the settings file could not be used: a damaged one was set aside (and
+//   where it went is named), or one that cannot be read is left alone;
+// - while a change is not saved yet: what waits and why, said once (a retry that fails the
+//   same way says nothing new), gone once the change is written.
+// Hidden when there is nothing to say.
 class SettingsFileNotice : public QWidget {
 public:
     // Looks at the suite's file now, setting a damaged one aside.
@@ -18,9 +25,35 @@ public:
 
     // The line for what was found at `path`; empty when the file is fine.
     static QString message(const DefaultsStore::Inspection& inspection, const QString& path);
+    // The line for changes that wait; empty when nothing waits.
+    static QString waitingMessage(const QList<DefaultsStore::WaitingChange>& waiting);
+    // What the change stored under `key` is, in the user's words ("your settings").
+    static QString changeName(const QString& key);
+
+    // Another program holding the lock is ordinary and brief: only a wait longer than this is told.
+    static constexpr int busyGraceMs = 3000;
 
 private:
-    QLabel* m_text = nullptr;
+    void showWaiting();
+    void fitToLines();
+
+    QWidget* m_fileLine = nullptr;
+    QWidget* m_saveLine = nullptr;
+    QLabel* m_saveText = nullptr;
+    QString m_toldWaiting; // what the save line last said, so the same is not said again
+    QElapsedTimer m_waitingSince;
+    QTimer m_grace;
 };
+
+// The last word in a window: when the program is asked to quit while one of its windows is still
+// on screen (Quit from a menu), changes that still wait are tried once more there, and what still
+// cannot be written is said in that window before it closes. Nothing is shown while `quiet` says
+// so (the program is ended by a signal: nobody is there to read it). Installed on the application.
+void tellUnsavedBeforeQuitting(std::function<bool()> quiet = {});
+
+// The last try on the way out of a program, made from `main` once its event loop has ended,
+// while everything the changes use still lives: writes what still waits and names on stderr
+// every change that is lost all the same. Gives `status` back unchanged.
+int finishWithoutSilentLoss(int status, const char* program);
 
 } // namespace horvex

@@ -1,6 +1,7 @@
 #include "Platform/DefaultsStore.h"
 
 #include "Platform/DamagedFile.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/WholeFile.h"
 
 #include <QDir>
@@ -23,9 +24,13 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace horvex {
@@ -202,7 +207,8 @@ void warnUnreadable(const QString& path, const QString& problem)
     if (warned->contains(path))
         return;
     warned->insert(path);
-    qWarning("Rarirad Erud: %s cannot be read (%s); it is left as it is and changes wait until it can be read",
+    qWarning("Rarirad Erud: %s cannot be read (%s); it is left as it is, and changes are kept only while the "
+             "program runs, in case it can be read again",
              qPrintable(path), qPrintable(problem));
 }
 
@@ -242,6 +248,43 @@ bool acquire(QLockFile& lock, const QString& lockPath, int waitMs)
         QThread::usleep(sleepUs + QRandomGenerator::global()->bounded(200u));
         sleepUs = std::min<unsigned long>(sleepUs * 2, 4000);
     }
+}
+
+// Whether the disk holding a folder has no room left (for blocks or for new files).
+bool diskFull(const QString& folder)
+{
+    struct statvfs space {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &space) == 0
+        && (space.f_bavail == 0 || (space.f_files > 0 && space.f_favail == 0));
+}
+
+// Why the lock could not be taken, in words for the user. Another process holding it is
+// ordinary contention (`busy`); anything else means the folder cannot take the lock file.
+QString lockProblem(QLockFile& lock, const QString& lockPath, bool* busy)
+{
+    *busy = false;
+    const QString folder = QDir::toNativeSeparators(QFileInfo(lockPath).absolutePath());
+    if (lock.error() == QLockFile::LockFailedError) {
+        *busy = true;
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock.getLockInfo(&pid, &host, &application) && pid > 0)
+            return QStringLiteral("another program (process %1) is using the settings file").arg(pid);
+        return QStringLiteral("another program is using the settings file");
+    }
+    const QString path = QFileInfo(lockPath).absolutePath();
+    if (lock.error() == QLockFile::PermissionError) {
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(path).constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
+            return QStringLiteral("the settings folder %1 is on a read-only disk").arg(folder);
+        return QStringLiteral("the settings folder %1 cannot be written (no permission)").arg(folder);
+    }
+    if (!QFileInfo(path).isDir())
+        return QStringLiteral("the settings folder %1 is missing").arg(folder);
+    if (diskFull(path))
+        return QStringLiteral("the disk holding %1 is full").arg(folder);
+    return QStringLiteral("the lock file %1 cannot be made").arg(QDir::toNativeSeparators(lockPath));
 }
 
 // After a rename the folder's entry must reach the disk too, or a power cut can
@@ -288,7 +331,12 @@ void removeStrayCopies(const QString& path)
 // A change that cannot take the lock in time (or cannot be written) is not dropped:
 // it waits here, in order, per file. Reads in this process see it at once; the next
 // change to that file writes it first, a timer retries it while the application
-// runs, and a last try is made when the process exits.
+// runs, and a last try is made on the way out, from the program's own code while
+// everything still lives (`DefaultsStore::writePendingChanges`).
+//
+// Why a file's changes wait is kept with them and said once: on stderr when it starts
+// or changes, and to the window through a notification; a retry that fails the same
+// way says nothing.
 
 struct PendingChange {
     QString key;                     // the member it touches, for withdrawing it
@@ -300,10 +348,18 @@ struct PendingChange {
 // nothing is written, and the old file stays as it is.
 enum class WriteOutcome { written, unchanged, failed, tooLarge };
 
-WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs);
+// Why a write failed.
+struct WriteProblem {
+    QString text;
+    bool lockBusy = false;
+    bool operator==(const WriteProblem&) const = default;
+};
+
+WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs,
+                          WriteProblem* problem);
 
 // Tells the changes' owners that they are on disk, on the application's thread (without an
-// application, as at the very end of the process, nobody is left to tell).
+// application nobody is left to tell).
 void announceWritten(const QList<PendingChange>& changes)
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -319,42 +375,39 @@ void announceWritten(const QList<PendingChange>& changes)
     }
 }
 
-// Writes changes and tells their owners; false when they still wait. A change that would make
-// the file larger than a read accepts is refused, the newest first (it is the one that tipped the
-// file over), and named on stderr: kept waiting, it would stand in front of every later change to
-// the file and none of them could be written. `changes` is left without the refused ones.
-bool writeKeptAndAnnounce(const QString& path, QList<PendingChange>& changes, int waitMs)
-{
-    WriteOutcome outcome = writeChanges(path, changes, waitMs);
-    while (outcome == WriteOutcome::tooLarge && !changes.isEmpty()) {
-        const PendingChange refused = changes.takeLast();
-        qWarning("Rarirad Erud: %s could not be written (the change of \"%s\" would make it larger than %lld MiB); "
-                 "that change is not saved",
-                 qPrintable(path), qPrintable(refused.key), maximumFileSize / (1024 * 1024));
-        outcome = changes.isEmpty() ? WriteOutcome::unchanged : writeChanges(path, changes, waitMs);
-    }
-    if (outcome == WriteOutcome::failed)
-        return false;
-    if (outcome == WriteOutcome::written)
-        announceWritten(changes);
-    return true;
-}
-
-bool writeAndAnnounce(const QString& path, const QList<PendingChange>& changes, int waitMs)
-{
-    QList<PendingChange> kept = changes;
-    return writeKeptAndAnnounce(path, kept, waitMs);
-}
-
 class PendingWrites {
 public:
-    ~PendingWrites()
+    // Writes changes to a file and tells their owners; when they cannot be written they are
+    // put back (in front of any queued since) and why is kept. False when they still wait.
+    //
+    // A change that would make the file larger than a read accepts is refused, the newest first
+    // (it is the one that tipped the file over), and named on stderr: kept waiting, it would stand
+    // in front of every later change to the file and none of them could be written. `refused`
+    // counts them.
+    bool write(const QString& path, QList<PendingChange> changes, int waitMs, qsizetype* refused = nullptr)
     {
-        for (auto it = m_byPath.cbegin(); it != m_byPath.cend(); ++it)
-            writeChanges(it.key(), it.value(), exitLockWaitMs);
+        WriteProblem problem;
+        WriteOutcome outcome = writeChanges(path, changes, waitMs, &problem);
+        while (outcome == WriteOutcome::tooLarge && !changes.isEmpty()) {
+            const PendingChange dropped = changes.takeLast();
+            if (refused)
+                ++*refused;
+            qWarning("Rarirad Erud: %s could not be written (the change of \"%s\" would make it larger than %lld "
+                     "MiB); that change is not saved",
+                     qPrintable(path), qPrintable(dropped.key), maximumFileSize / (1024 * 1024));
+            outcome = changes.isEmpty() ? WriteOutcome::unchanged : writeChanges(path, changes, waitMs, &problem);
+        }
+        if (outcome == WriteOutcome::failed) {
+            putBack(path, changes, problem);
+            return false;
+        }
+        if (outcome == WriteOutcome::written)
+            announceWritten(changes);
+        settled(path);
+        return true;
     }
 
-    // The last try while the application still runs, so the owners can still be told.
+    // Tries every file's waiting changes once, waiting at most `waitMs` for each lock.
     void flush(int waitMs)
     {
         QStringList paths;
@@ -364,8 +417,8 @@ public:
         }
         for (const QString& path : paths) {
             const QList<PendingChange> changes = take(path);
-            if (!changes.isEmpty() && !writeAndAnnounce(path, changes, waitMs))
-                putBack(path, changes);
+            if (!changes.isEmpty())
+                write(path, changes, waitMs);
         }
     }
 
@@ -381,41 +434,114 @@ public:
         return m_byPath.value(path);
     }
 
-    // Puts changes back in front of any queued since (they are older).
-    void putBack(const QString& path, const QList<PendingChange>& changes)
-    {
-        {
-            QMutexLocker locker(&m_mutex);
-            m_byPath[path] = changes + m_byPath.value(path);
-        }
-        scheduleRetry();
-    }
-
     bool isEmpty()
     {
         QMutexLocker locker(&m_mutex);
         return m_byPath.isEmpty();
     }
 
+    QList<DefaultsStore::WaitingChange> waiting()
+    {
+        QMutexLocker locker(&m_mutex);
+        return waitingLocked();
+    }
+
     // Removes every waiting change of one key; true when there was one.
     bool drop(const QString& path, const QString& key)
     {
-        QMutexLocker locker(&m_mutex);
-        auto it = m_byPath.find(path);
-        if (it == m_byPath.end())
-            return false;
-        const qsizetype removed = it->removeIf([&key](const PendingChange& c) { return c.key == key; });
-        if (it->isEmpty())
-            m_byPath.erase(it);
+        qsizetype removed = 0;
+        bool changed = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            auto it = m_byPath.find(path);
+            if (it == m_byPath.end())
+                return false;
+            removed = it->removeIf([&key](const PendingChange& c) { return c.key == key; });
+            if (it->isEmpty()) {
+                m_byPath.erase(it);
+                m_problems.remove(path);
+            }
+            changed = newsLocked();
+        }
+        if (changed)
+            told();
         return removed > 0;
     }
 
 private:
+    void putBack(const QString& path, const QList<PendingChange>& changes, const WriteProblem& problem)
+    {
+        bool changed = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            m_byPath[path] = changes + m_byPath.value(path);
+            const WriteProblem previous = m_problems.value(path);
+            m_problems.insert(path, problem);
+            if (!(previous == problem))
+                std::fprintf(stderr, "Rarirad Erud: %s: a change is not saved yet: %s\n", qPrintable(path),
+                             qPrintable(problem.text));
+            changed = newsLocked();
+        }
+        if (changed)
+            told();
+        scheduleRetry();
+    }
+
+    // A file whose changes are all written.
+    void settled(const QString& path)
+    {
+        bool changed = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (m_byPath.contains(path) || !m_problems.contains(path))
+                return;
+            m_problems.remove(path);
+            changed = newsLocked();
+            std::fprintf(stderr, "Rarirad Erud: %s: the waiting changes are saved now\n", qPrintable(path));
+        }
+        if (changed)
+            told();
+    }
+
+    QList<DefaultsStore::WaitingChange> waitingLocked() const
+    {
+        QList<DefaultsStore::WaitingChange> list;
+        for (auto it = m_byPath.cbegin(); it != m_byPath.cend(); ++it) {
+            const WriteProblem problem = m_problems.value(it.key());
+            QStringList keys;
+            for (const PendingChange& change : it.value()) {
+                if (keys.contains(change.key))
+                    continue;
+                keys.append(change.key);
+                list.append({it.key(), change.key, problem.text, problem.lockBusy});
+            }
+        }
+        return list;
+    }
+
+    // Whether what waits (or why) differs from what was last told; remembers it as told.
+    // A retry takes a file's changes out while it tries, so only the state it leaves counts.
+    bool newsLocked()
+    {
+        const QList<DefaultsStore::WaitingChange> now = waitingLocked();
+        if (now == m_told)
+            return false;
+        m_told = now;
+        return true;
+    }
+
+    // Tells whoever shows it that what waits (or why) has changed.
+    static void told()
+    {
+        if (QCoreApplication::instance())
+            NotificationCenter::defaultCenter().post(DefaultsStore::waitingChangesNotification());
+    }
+
     void scheduleRetry()
     {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
-            return; // the exit flush remains
+            return; // the program's last try remains
         {
             QMutexLocker locker(&m_mutex);
             if (m_retryScheduled)
@@ -423,7 +549,7 @@ private:
             m_retryScheduled = true;
             if (!m_exitFlushConnected) {
                 // A window closed, or a signal that ends the program as a close does: the
-                // event loop ends and whatever still waits is written then, with time to wait.
+                // event loop ends and whatever still waits is tried then, with time to wait.
                 m_exitFlushConnected = true;
                 QObject::connect(app, &QCoreApplication::aboutToQuit, app, [this] { flush(exitLockWaitMs); });
             }
@@ -445,15 +571,12 @@ private:
         for (const QString& path : paths) {
             const QList<PendingChange> changes = take(path);
             // No wait at all: this runs on the application's thread.
-            if (!changes.isEmpty() && !writeAndAnnounce(path, changes, lockWaitHere(50))) {
-                failed = true;
-                {
-                    // A file that keeps refusing is tried less and less often.
-                    QMutexLocker locker(&m_mutex);
-                    m_retryDelayMs = std::min(m_retryDelayMs * 2, 30000);
-                }
-                putBack(path, changes);
-            }
+            if (changes.isEmpty() || write(path, changes, lockWaitHere(50)))
+                continue;
+            failed = true;
+            // A file that keeps refusing is tried less and less often.
+            QMutexLocker locker(&m_mutex);
+            m_retryDelayMs = std::min(m_retryDelayMs * 2, 30000);
         }
         if (!failed) {
             QMutexLocker locker(&m_mutex);
@@ -463,15 +586,20 @@ private:
 
     QMutex m_mutex;
     QHash<QString, QList<PendingChange>> m_byPath;
+    QHash<QString, WriteProblem> m_problems;
+    QList<DefaultsStore::WaitingChange> m_told;
     bool m_retryScheduled = false;
     bool m_exitFlushConnected = false;
     int m_retryDelayMs = 250;
 };
 
+// Never destroyed: the changes' edits reach into tables of other files, which may be gone by the
+// time static objects are destroyed, so nothing here runs then. The program's own last try
+// (`DefaultsStore::writePendingChanges`, from `main`) is the end of the line.
 PendingWrites& pendingWrites()
 {
-    static PendingWrites writes;
-    return writes;
+    static auto* writes = new PendingWrites;
+    return *writes;
 }
 
 } // namespace
@@ -638,36 +766,50 @@ bool DefaultsStore::update(const QString& key, Edit edit, std::function<void()> 
 {
     if (!edit)
         return false;
-    if (!QDir().mkpath(directoryPath()))
-        return false;
     const QString path = filePath();
     // Older changes still waiting for this file go first, in the same write.
     QList<PendingChange> changes = pendingWrites().take(path);
     changes.append(PendingChange{key, std::move(edit), std::move(onWritten)});
-    const qsizetype asked = changes.size();
-    const bool written = writeKeptAndAnnounce(path, changes, lockWaitHere(lockWaitMs));
-    if (!written)
-        pendingWrites().putBack(path, changes);
-    // This change was refused when fewer are left than were asked (the newest goes first).
-    return written && changes.size() == asked;
+    qsizetype refused = 0;
+    const bool written = pendingWrites().write(path, changes, lockWaitHere(lockWaitMs), &refused);
+    // This change was refused when any was (the newest goes first).
+    return written && refused == 0;
 }
 
-void DefaultsStore::writePendingChanges() { pendingWrites().flush(exitLockWaitMs); }
+QList<DefaultsStore::WaitingChange> DefaultsStore::writePendingChanges()
+{
+    pendingWrites().flush(exitLockWaitMs);
+    return pendingWrites().waiting();
+}
+
+QList<DefaultsStore::WaitingChange> DefaultsStore::waitingChanges() { return pendingWrites().waiting(); }
+
+QString DefaultsStore::waitingChangesNotification() { return QStringLiteral("DefaultsStore.waitingChangesDidChange"); }
 
 namespace {
 
-WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs)
+WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& changes, int waitMs, WriteProblem* problem)
 {
+    const QString folder = QFileInfo(path).absolutePath();
+    // The folder may have been removed since the store was opened.
+    if (!QDir().mkpath(folder)) {
+        problem->text = QStringLiteral("the settings folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
+        return WriteOutcome::failed;
+    }
     const QString lockPath = path + QStringLiteral(".lock");
     QLockFile lock(lockPath);
-    if (!acquire(lock, lockPath, waitMs))
+    if (!acquire(lock, lockPath, waitMs)) {
+        problem->text = lockProblem(lock, lockPath, &problem->lockBusy);
         return WriteOutcome::failed;
+    }
 
     const Stored stored = readCache().read(path);
     if (stored.state == DefaultsStore::FileState::unreadable) {
         // The user's file is there and may hold anything: it is never replaced by what we
         // could build without it.
         warnUnreadable(path, stored.problem);
+        problem->text = QStringLiteral("the settings file cannot be read (%1), so it is not written over")
+                            .arg(stored.problem);
         return WriteOutcome::failed;
     }
     const bool damaged = stored.state == DefaultsStore::FileState::damaged;
@@ -681,15 +823,18 @@ WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& chang
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (bytes.size() > maximumFileSize)
         return WriteOutcome::tooLarge;
-    if (damaged && !moveAside(path, stored.problem))
+    if (damaged && !moveAside(path, stored.problem)) {
+        problem->text = QStringLiteral("the damaged settings file could not be set aside");
         return WriteOutcome::failed;
+    }
 
     QString error;
     if (!WholeFile::write(path, bytes, &error)) {
-        qWarning("Rarirad Erud: %s could not be written (%s); the change waits", qPrintable(path), qPrintable(error));
+        problem->text = diskFull(folder) ? QStringLiteral("the disk holding %1 is full").arg(QDir::toNativeSeparators(folder))
+                                         : QStringLiteral("the settings file could not be written (%1)").arg(error);
         return WriteOutcome::failed;
     }
-    syncFolder(QFileInfo(path).absolutePath());
+    syncFolder(folder);
     return WriteOutcome::written;
 }
 

@@ -34,7 +34,7 @@ namespace horvex {
 // every write checked, renamed over the old one), so no reader ever sees a torn
 // file and no two writers lose each other's keys. A lock left by a writer that
 // died is broken at once; a change that still cannot be written is kept and
-// retried (see the changes below), never dropped. A window's thread never waits
+// retried (see the changes below), and told (`waitingChanges`), never dropped silently. A window's thread never waits
 // for the lock: it tries once and leaves the rest to the retry.
 //
 // Damaged files: a file that is not a JSON object, is far larger than a suite
@@ -45,7 +45,8 @@ namespace horvex {
 // For the same reason no change ever makes the file larger than a read accepts:
 // such a change is refused and the file keeps what it holds. A file that is there but cannot be read
 // (no permission, an I/O error) reads as empty too, but is never replaced: the
-// changes wait in this process until it can be read.
+// changes wait in this process until it can be read, and are lost if it cannot be
+// read before the process ends.
 class DefaultsStore {
 public:
     // The largest file a read accepts, and so the largest a change may make: a suite holds
@@ -109,7 +110,8 @@ public:
     // elsewhere), or could not be written whole, is
     // kept in this process instead (reads here see it at once) and written
     // before the next change to the file, by a retry timer while the
-    // application runs, and at the latest when the process exits.
+    // application runs, and at the latest by the last try on the way out
+    // (`writePendingChanges`).
     bool set(const QByteArray& data, const QString& key) const;
     bool set(const QString& value, const QString& key) const;
     bool set(double value, const QString& key) const;
@@ -134,9 +136,29 @@ public:
 
     // True while some change in this process still waits to be written.
     static bool hasPendingChanges();
-    // Tries to write every waiting change now, waiting a few seconds for locks: for the way
-    // out of a program (done by itself when the application's event loop ends).
-    static void writePendingChanges();
+
+    // A change of this process that waits to be written, and why the last try failed.
+    struct WaitingChange {
+        QString filePath;
+        QString key;
+        QString problem; // in words for the user: "another program is using the settings file", ...
+        // Only because another process held the file's lock: ordinary contention, usually over
+        // within moments, so not worth telling the user at once.
+        bool lockBusy = false;
+        bool operator==(const WaitingChange&) const = default;
+    };
+    // Every waiting change, one per file and key, oldest first.
+    static QList<WaitingChange> waitingChanges();
+    // Posted on the `NotificationCenter` whenever the waiting changes, or why they wait, change
+    // (not on every retry that fails the same way).
+    static QString waitingChangesNotification();
+
+    // Tries to write every waiting change now, waiting a few seconds for locks, and gives what
+    // still waits. For the way out of a program: called from `main` after the event loop has
+    // ended (and by itself when the event loop ends), while everything the changes use still
+    // lives. Nothing is written after `main` returns: what still waits then is lost, so the
+    // program names it before it ends.
+    static QList<WaitingChange> writePendingChanges();
     // Drops this process's waiting changes of one key, for a caller that gave up on a change
     // it could not write and told the user so: the file keeps what it holds, and reads see it
     // again. True when a change was dropped.

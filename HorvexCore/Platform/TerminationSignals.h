@@ -13,7 +13,8 @@ namespace horvex {
 // This catches them and hands them to the event loop (the signal handler only writes the signal's
 // number into a pipe), where `onSignal` ends the program the way a window close does, so the
 // usual way out runs and writes what waits. One object at a time per process; the handlers are
-// put back to the default when it goes.
+// put back to the default when it goes. SIGXFSZ (a write past a file-size limit) is ignored from
+// then on, so such a write fails and is told instead of ending the program.
 class TerminationSignals : public QObject {
 public:
     explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);

@@ -31,6 +31,8 @@ public:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_app;
     QProcessEnvironment m_extraEnvironment;
+    // What `launch` does with the program's stderr: passed on, unless a test reads it.
+    QProcess::ProcessChannelMode m_channels = QProcess::ForwardedErrorChannel;
 
     // Starts the X server with one screen of a size.
     void startX(const QString& geometry = QStringLiteral("1280x800x24")) { startX(QStringList{geometry}); }
@@ -87,6 +89,7 @@ public:
         m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(m_home->isValid());
         m_extraEnvironment = QProcessEnvironment();
+        m_channels = QProcess::ForwardedErrorChannel;
     }
     void stopApp()
     {
@@ -124,7 +127,7 @@ public:
     {
         m_app = std::make_unique<QProcess>();
         m_app->setProcessEnvironment(appEnvironment());
-        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->setProcessChannelMode(m_channels);
         m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
         QVERIFY(m_app->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), uiWaitMs);

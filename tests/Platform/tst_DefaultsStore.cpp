@@ -1,5 +1,7 @@
 #include "Platform/DamagedFile.h"
 #include "Platform/DefaultsStore.h"
+#include "Platform/NotificationCenter.h"
+#include "support/PermissionChecks.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -11,11 +13,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <limits>
+#include <memory>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,12 +59,21 @@ int runWriter(const QString& prefix)
     return 0;
 }
 
-// Child mode: one change while another process holds the lock; it has to wait in
-// this process and is written on the way out.
-int runQueuedWriter()
+// What a change of the child reaches: a table of this file's own, built on first use, as the
+// settings' edits reach the face catalogues. Gone once static objects are destroyed.
+const QStringList& lateValues()
+{
+    static const QStringList values{QStringLiteral("late")};
+    return values;
+}
+
+// Child mode: one change while another process holds the lock; it has to wait in this process.
+// With "last-try" the child makes the program's last try on its way out, as a program's main
+// does, and prints what is still not written; with anything else it just returns.
+int runQueuedWriter(const QString& mode)
 {
     auto store = DefaultsStore::suite(suiteName);
-    if (!store || store->set(QStringLiteral("late"), QStringLiteral("k")))
+    if (!store || store->update(QStringLiteral("k"), [](QJsonObject& o) { o.insert("k", lateValues().first()); }))
         return 2;
     if (store->string(QStringLiteral("k")) != QStringLiteral("late"))
         return 3;
@@ -67,6 +82,10 @@ int runQueuedWriter()
         return 4;
     out.write("queued\n");
     out.flush();
+    if (mode != QLatin1String("last-try"))
+        return 0;
+    for (const DefaultsStore::WaitingChange& lost : DefaultsStore::writePendingChanges())
+        out.write("lost " + lost.key.toUtf8() + ": " + lost.problem.toUtf8() + "\n");
     return 0;
 }
 
@@ -399,27 +418,147 @@ private slots:
         QVERIFY(!DefaultsStore::hasPendingChanges());
     }
 
-    // A process that exits while its change still waits writes it on the way out.
-    void waitingChangeIsWrittenAtExit()
+    // A change that still waits at the end: the program's last try, made from its main while
+    // everything lives, writes it when the lock is free by then and names it when it is not;
+    // nothing runs after main (where the tables a change reaches are gone), and the program
+    // ends normally either way.
+    void lastTryOnTheWayOut_data()
     {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("lockFreed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("last try, the lock freed meanwhile") << "last-try" << true << "late" << false;
+        QTest::newRow("last try, the lock still held") << "last-try" << false << "old" << true;
+        QTest::newRow("no last try") << "none" << true << "old" << false;
+    }
+    void lastTryOnTheWayOut()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, lockFreed);
+        QFETCH(QString, stored);
+        QFETCH(bool, named);
         QVERIFY(suite().set(QStringLiteral("old"), "k"));
-        QLockFile holder(suite().filePath() + ".lock");
-        QVERIFY(holder.tryLock(0));
+        const QString lockPath = suite().filePath() + ".lock";
+        auto holder = std::make_unique<QLockFile>(lockPath);
+        QVERIFY(holder->tryLock(0));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(queuedWriterSwitch), "1");
+        env.insert(QString::fromLatin1(queuedWriterSwitch), mode);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
-        // Once it says so, the child is waiting for the lock on its way out.
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("queued")
                                      || child.state() == QProcess::NotRunning,
                                  60000);
-        holder.unlock();
-        QVERIFY(child.waitForFinished(60000));
+        if (lockFreed)
+            holder.reset();
+        // (Waiting for a process that has already ended counts as a failure.)
+        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
+        said += child.readAllStandardOutput();
+        holder.reset();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(onDisk(suite().filePath()).value("k").toString(), QStringLiteral("late"));
+        QVERIFY2(said.contains("queued"), said.constData());
+        QCOMPARE(said.contains("lost k: another program"), named);
+        QCOMPARE(onDisk(suite().filePath()).value("k").toString(), stored);
+        QVERIFY(!QFile::exists(lockPath));
+    }
+
+    // Why a change waits is known and given with it, and it is written once the obstacle goes.
+    void waitingChangeSaysWhy_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("lock held by a live process") << "lock" << "another program (process" << true;
+        QTest::newRow("link to nowhere at the file") << "dangling link" << "could not be written" << false;
+        QTest::newRow("read-only folder") << "read-only" << "cannot be written" << false;
+        QTest::newRow("file-size limit") << "size limit" << "could not be written" << false;
+    }
+    void waitingChangeSaysWhy()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, why);
+        QFETCH(bool, busy);
+        QVERIFY(suite().set(QStringLiteral("old"), "k"));
+        const QString path = suite().filePath();
+        const QString folder = DefaultsStore::directoryPath();
+        std::unique_ptr<QLockFile> holder;
+        std::unique_ptr<PermissionChecks::Applied> checks;
+        rlimit limit{};
+        if (obstacle == QLatin1String("lock")) {
+            holder = std::make_unique<QLockFile>(path + ".lock");
+            QVERIFY(holder->tryLock(0));
+        } else if (obstacle == QLatin1String("dangling link")) {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(folder + "/gone/suite.json", path));
+        } else if (obstacle == QLatin1String("read-only")) {
+            checks = std::make_unique<PermissionChecks::Applied>();
+            QVERIFY(checks->holds());
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            // Past the limit a write fails (EFBIG) rather than ending the program.
+            ::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            // Room for the lock file, not for the change.
+            rlimit small = limit;
+            small.rlim_cur = 1024;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+
+        const QString value(4000, QLatin1Char('n'));
+        const bool written = suite().set(value, "k");
+        const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::waitingChanges();
+        // The obstacle goes again before anything can fail, so the next row starts clean.
+        holder.reset();
+        if (obstacle == QLatin1String("dangling link"))
+            QVERIFY(QFile::remove(path));
+        if (obstacle == QLatin1String("read-only"))
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        checks.reset();
+        if (obstacle == QLatin1String("size limit"))
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+        QVERIFY(!written);
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting.first().key, QStringLiteral("k"));
+        QCOMPARE(waiting.first().filePath, path);
+        QVERIFY2(waiting.first().problem.contains(why), qPrintable(waiting.first().problem));
+        QCOMPARE(waiting.first().lockBusy, busy);
+        // The next change to the file writes the waiting one first.
+        QVERIFY(suite().set(QStringLiteral("other"), "j"));
+        QVERIFY(DefaultsStore::waitingChanges().isEmpty());
+        QCOMPARE(onDisk(path).value("k").toString(), value);
+    }
+
+    // Retries that fail the same way are not news: what waits is told when it starts waiting
+    // and when it is written, not on every try in between.
+    void waitingChangeIsToldOnce()
+    {
+        QVERIFY(suite().set(QStringLiteral("old"), "k"));
+        const QString path = suite().filePath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(DefaultsStore::directoryPath() + "/gone/suite.json", path));
+        // What earlier tests told is delivered first, so that only this test's news are counted.
+        QCoreApplication::sendPostedEvents();
+        QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        const auto told = [&posted] {
+            return std::count_if(posted.begin(), posted.end(), [](const QList<QVariant>& args) {
+                return args.value(0).toString() == DefaultsStore::waitingChangesNotification();
+            });
+        };
+        QVERIFY(!suite().set(QStringLiteral("a"), "k"));
+        QVERIFY(!suite().set(QStringLiteral("b"), "k"));
+        QTest::qWait(1200); // the retry timer tries again, twice or more
+        QCOMPARE(told(), 1);
+        QCOMPARE(DefaultsStore::waitingChanges().size(), 1);
+
+        QVERIFY(QFile::remove(path));
+        QTRY_VERIFY_WITH_TIMEOUT(DefaultsStore::waitingChanges().isEmpty(), 40000);
+        QTRY_COMPARE(told(), 2);
+        QCOMPARE(onDisk(path).value("k").toString(), QStringLiteral("b"));
     }
 
     // Full copies left by a writer killed between writing and renaming are
@@ -618,7 +757,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet(writerSwitch))
         return runWriter(qEnvironmentVariable(writerSwitch));
     if (qEnvironmentVariableIsSet(queuedWriterSwitch))
-        return runQueuedWriter();
+        return runQueuedWriter(qEnvironmentVariable(queuedWriterSwitch));
     TestDefaultsStore test;
     return QTest::qExec(&test, argc, argv);
 }

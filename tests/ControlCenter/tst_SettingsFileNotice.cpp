@@ -1,0 +1,194 @@
+// The lines at the top of the window about the settings file: a change that is not saved yet is
+// told once, with why and what will become of it, and the line goes once the change is written.
+
+#include "ControlCenter/SettingsFileNotice.h"
+#include "Display/QuellorModeConfiguration.h"
+#include "Model/HorvexSettings.h"
+#include "Platform/DefaultsStore.h"
+#include "support/PermissionChecks.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace horvex;
+
+namespace {
+
+DefaultsStore suite() { return HorvexSettings::sharedDefaults(); }
+
+// A settings record that differs from the last one saved, so that saving it is a change.
+bool saveAChange()
+{
+    static int n = 0;
+    HorvexSettings s = HorvexSettings::load(suite());
+    s.twelveHour = (++n % 2) == 1;
+    s.selectedFaceID = n % 2 ? QStringLiteral("binary") : QStringLiteral("wordclock");
+    return s.save(suite());
+}
+
+} // namespace
+
+class tst_SettingsFileNotice : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    // The notice hides itself when it has nothing to say: it lives in a window, as in the program.
+    std::unique_ptr<QWidget> m_window;
+    SettingsFileNotice* m_notice = nullptr;
+
+    QWidget* saveLine() const { return m_notice->findChild<QWidget*>(QStringLiteral("settings-save-notice")); }
+    QString saveText() const
+    {
+        return m_notice->findChild<QLabel*>(QStringLiteral("settings-save-notice-text"))->text();
+    }
+    void dismiss()
+    {
+        auto* button = m_notice->findChild<QAbstractButton*>(QStringLiteral("settings-save-notice-dismiss"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Something that makes every write of the settings file fail until it is taken away.
+    void blockTheFile()
+    {
+        QVERIFY(QFile::remove(suite().filePath()));
+        QVERIFY(QFile::link(DefaultsStore::directoryPath() + QStringLiteral("/gone/suite.json"), suite().filePath()));
+    }
+    void unblockTheFile() { QVERIFY(QFile::remove(suite().filePath())); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+    }
+
+    void init()
+    {
+        QDir(DefaultsStore::directoryPath()).removeRecursively();
+        QVERIFY(saveAChange());
+        m_window = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(m_window.get());
+        m_notice = new SettingsFileNotice(suite(), m_window.get());
+        column->addWidget(m_notice);
+        m_window->resize(800, 200);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        // Nothing left waiting for the next test.
+        QVERIFY(DefaultsStore::writePendingChanges().isEmpty());
+    }
+
+    void waitingMessageSaysWhatAndWhy_data()
+    {
+        QTest::addColumn<QList<DefaultsStore::WaitingChange>>("waiting");
+        QTest::addColumn<QString>("said");
+        const QString file = QStringLiteral("/home/u/.config/rarirad-erud/group.com.tarnwick.horvex.json");
+        const QString full = QStringLiteral("the disk holding /home/u/.config/rarirad-erud is full");
+        const QString busy = QStringLiteral("another program (process 42) is using the settings file");
+        const QString tail = QStringLiteral(". The change is kept while Rarirad Erud runs and saved as soon as that "
+                                            "works; if Rarirad Erud ends before then, it is lost.");
+        QTest::newRow("one change") << QList<DefaultsStore::WaitingChange>{{file, HorvexSettings::storageKey(), full}}
+                                    << QStringLiteral("Not saved yet: your settings \u2014 ") + full + tail;
+        QTest::newRow("two changes, one reason")
+            << QList<DefaultsStore::WaitingChange>{{file, HorvexSettings::storageKey(), full},
+                                                   {file, QuellorModeConfiguration::storageKey(), full}}
+            << QStringLiteral("Not saved yet: your settings and your Quellor Mode choice \u2014 ") + full + tail;
+        QTest::newRow("two files, two reasons")
+            << QList<DefaultsStore::WaitingChange>{{file, HorvexSettings::storageKey(), full},
+                                                   {QStringLiteral("/s.json"), QStringLiteral("some.key"), busy, true}}
+            << QStringLiteral("Not saved yet: your settings \u2014 ") + full
+                   + QStringLiteral("; the setting \u201csome.key\u201d \u2014 ") + busy + tail;
+    }
+    void waitingMessageSaysWhatAndWhy()
+    {
+        QFETCH(QList<DefaultsStore::WaitingChange>, waiting);
+        QFETCH(QString, said);
+        QCOMPARE(SettingsFileNotice::waitingMessage(waiting), said);
+        QCOMPARE(SettingsFileNotice::waitingMessage({}), QString());
+    }
+
+    void failedSaveIsToldOnceAndGoesWhenWritten()
+    {
+        QVERIFY(!saveLine()->isVisible());
+        blockTheFile();
+        QVERIFY(!saveAChange());
+        QTRY_VERIFY(saveLine()->isVisible());
+        QVERIFY2(saveText().startsWith(QStringLiteral("Not saved yet: your settings \u2014 the settings file could "
+                                                      "not be written")),
+                 qPrintable(saveText()));
+
+        // Dismissed, it stays away while retries and further changes fail the same way.
+        dismiss();
+        QVERIFY(!saveLine()->isVisible());
+        QVERIFY(!saveAChange());
+        QTest::qWait(1000);
+        QVERIFY(!saveLine()->isVisible());
+
+        // Written: nothing more to say. A later failure is a new one, told again.
+        unblockTheFile();
+        QVERIFY(saveAChange());
+        QTRY_VERIFY(DefaultsStore::waitingChanges().isEmpty());
+        QTest::qWait(100);
+        QVERIFY(!saveLine()->isVisible());
+        blockTheFile();
+        QVERIFY(!saveAChange());
+        QTRY_VERIFY(saveLine()->isVisible());
+        unblockTheFile();
+        QVERIFY(saveAChange());
+        QTRY_VERIFY(!saveLine()->isVisible());
+    }
+
+    void readOnlySettingsFolderIsTold()
+    {
+        PermissionChecks::Applied checks;
+        QVERIFY(checks.holds());
+        const QString folder = DefaultsStore::directoryPath();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const bool saved = saveAChange();
+        QTRY_VERIFY(saveLine()->isVisible());
+        const QString said = saveText();
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(!saved);
+        QVERIFY2(said.contains(QStringLiteral("the settings folder %1 cannot be written").arg(folder)), qPrintable(said));
+        QVERIFY(saveAChange());
+        QTRY_VERIFY(!saveLine()->isVisible());
+    }
+
+    // Another program holding the lock for a moment is ordinary: only a long wait is told.
+    void briefLockWaitIsNotTold()
+    {
+        {
+            QLockFile other(suite().filePath() + QStringLiteral(".lock"));
+            QVERIFY(other.tryLock(0));
+            QVERIFY(!saveAChange());
+            QTest::qWait(500);
+            QVERIFY(!saveLine()->isVisible());
+        }
+        QTRY_VERIFY(DefaultsStore::waitingChanges().isEmpty());
+        QTest::qWait(SettingsFileNotice::busyGraceMs);
+        QVERIFY(!saveLine()->isVisible());
+
+        QLockFile other(suite().filePath() + QStringLiteral(".lock"));
+        QVERIFY(other.tryLock(0));
+        QVERIFY(!saveAChange());
+        QTRY_VERIFY_WITH_TIMEOUT(saveLine()->isVisible(), SettingsFileNotice::busyGraceMs + 5000);
+        QVERIFY2(saveText().contains(QStringLiteral("another program (process %1)").arg(QCoreApplication::applicationPid())),
+                 qPrintable(saveText()));
+        other.unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(!saveLine()->isVisible(), 40000);
+    }
+};
+
+QTEST_MAIN(tst_SettingsFileNotice)
+#include "tst_SettingsFileNotice.moc"
