@@ -476,6 +476,7 @@ void DisplayJourneyView::save(const DisplayConfiguration& configuration)
 {
     const DisplaySyncStatus status = m_sync->save(configuration);
     m_saveStatus = status;
+    m_cloudProblem = m_sync->cloudWriteProblem();
     m_statusPresentationID = resolvedPresentation(configuration).id();
     if (status != DisplaySyncStatus::saveFailed)
         m_savedID = resolvedPresentation(m_sync->configuration()).id();
@@ -518,6 +519,16 @@ QString DisplayJourneyView::saveStatusText() const
     if (m_saveStatus == DisplaySyncStatus::ready)
         return {};
     const bool folder = CloudKeyValueStore::configuredFolder().has_value();
+    // Kept here although there is a synced folder: the user is told why it was not written, and
+    // nothing is said of a delivery that did not start.
+    if (folder && m_saveStatus == DisplaySyncStatus::newerVersionKept)
+        return QStringLiteral("%1; the synced folder was not written: it holds display settings from a newer "
+                              "version of Rarirad Erud, which are left as they are.")
+            .arg(message(DisplaySyncStatus::savedOnThisDevice));
+    if (folder && m_saveStatus == DisplaySyncStatus::savedOnThisDevice)
+        return QStringLiteral("%1; the synced folder was not written: %2.")
+            .arg(message(m_saveStatus),
+                 m_cloudProblem.isEmpty() ? QStringLiteral("it could not be reached") : m_cloudProblem);
     return message(m_saveStatus) + (folder ? QString::fromUtf8(deliveryNote) : QStringLiteral("."));
 }
 

@@ -145,6 +145,7 @@ private:
     QString m_searchText;
     std::optional<QString> m_savedID;
     DisplaySyncStatus m_saveStatus = DisplaySyncStatus::ready;
+    QString m_cloudProblem; // why the last save did not reach the synced folder
     std::unique_ptr<DisplayConfigurationSyncController> m_sync;
     QuellorModeConfiguration m_configuration;
 

@@ -10,6 +10,8 @@ void UbiquitousDisplayConfigurationStore::set(const QByteArray& data, const QStr
         throw Failure<StoreError>(StoreError::synchronizationUnavailable);
 }
 
+QString UbiquitousDisplayConfigurationStore::writeProblem() const { return store->lastWriteProblem(); }
+
 QMetaObject::Connection UbiquitousDisplayConfigurationStore::observeExternalChanges(
     QObject* context, std::function<void(const std::optional<QStringList>&)> handler)
 {
@@ -127,6 +129,7 @@ bool DisplayConfigurationSyncController::cloudHoldsNewerSchema() const
 DisplaySyncStatus DisplayConfigurationSyncController::save(const DisplayConfiguration& configuration)
 {
     m_configuration = configuration.normalized(m_now());
+    m_cloudWriteProblem.clear();
     QByteArray bytes;
     try {
         bytes = m_configuration.encode();
@@ -143,6 +146,7 @@ DisplaySyncStatus DisplayConfigurationSyncController::save(const DisplayConfigur
         m_status = DisplaySyncStatus::savedToICloud;
     } catch (...) {
         m_status = DisplaySyncStatus::savedOnThisDevice;
+        m_cloudWriteProblem = m_cloudStore->writeProblem();
     }
     return m_status;
 }

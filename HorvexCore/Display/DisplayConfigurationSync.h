@@ -28,6 +28,8 @@ public:
     // The data value under the key, or nothing.
     virtual std::optional<QByteArray> data(const QString& key) = 0;
     virtual void set(const QByteArray& data, const QString& key) = 0;
+    // Why the last `set` failed, in words for the user; empty when the store cannot tell.
+    virtual QString writeProblem() const { return {}; }
 
     // Calls `handler` on `context`'s thread whenever the store learns that the
     // record was changed elsewhere, with the keys that changed (nothing when
@@ -65,6 +67,7 @@ public:
     void set(const QByteArray& data, const QString& key) override;
     QMetaObject::Connection observeExternalChanges(
         QObject* context, std::function<void(const std::optional<QStringList>&)> handler) override;
+    QString writeProblem() const override;
 
     const std::shared_ptr<CloudKeyValueStore> store;
 };
@@ -135,6 +138,9 @@ public:
     // Stamps, normalises and stores the configuration; the result is also `status()`.
     // `configuration()` is the new copy whatever the writes do.
     DisplaySyncStatus save(const DisplayConfiguration& configuration);
+    // After a save that stayed on this device although there is a synced folder: why the folder
+    // was not written ("the synced folder is full"); empty otherwise.
+    QString cloudWriteProblem() const { return m_cloudWriteProblem; }
 
     // Handles a change announced by the cloud store (called by the controller
     // itself; callers may call it too). Nothing for `changedKeys` means the
@@ -154,6 +160,7 @@ private:
     std::function<Date()> m_now;
     DisplayConfiguration m_configuration;
     DisplaySyncStatus m_status = DisplaySyncStatus::ready;
+    QString m_cloudWriteProblem;
     QMetaObject::Connection m_observer;
 };
 

@@ -16,6 +16,10 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 namespace horvex {
 
 namespace {
@@ -209,27 +213,61 @@ bool CloudKeyValueStore::setData(const QByteArray& data, const QString& key) { r
 
 bool CloudKeyValueStore::removeObject(const QString& key) { return change(key, std::nullopt); }
 
+namespace {
+
+// Why a file could not be written into a folder, in words for the user.
+QString writeProblem(const QString& folder, const QString& file)
+{
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("something that is not a file is in the way at %1").arg(QDir::toNativeSeparators(file));
+    const QByteArray native = QFile::encodeName(folder);
+    // Asked with the effective user and capabilities: plain access() answers for the real user.
+    if (::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
+        return QStringLiteral("the synced folder is not writable");
+    struct statvfs space {};
+    if (::statvfs(native.constData(), &space) == 0 && space.f_bavail == 0)
+        return QStringLiteral("the synced folder is full");
+    return QStringLiteral("the file could not be written there");
+}
+
+} // namespace
+
 bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonValue>& value)
 {
     m_lastWriteSucceeded = false;
-    if (!QFileInfo(m_folder).isDir())
+    m_lastWriteProblem.clear();
+    if (!QFileInfo(m_folder).isDir()) {
+        m_lastWriteProblem = QFileInfo::exists(m_folder) ? QStringLiteral("something that is not a folder is in the way")
+                                                         : QStringLiteral("the synced folder is not there");
         return false;
+    }
     const QString lockName = lockPath();
     // Our lock is a plain file of ours; anything else at the name was not made
     // by this program and is no reason to wait.
-    if (!RuntimeDirectory::clearForeign(lockName, RuntimeDirectory::EntryKind::file))
+    if (!RuntimeDirectory::clearForeign(lockName, RuntimeDirectory::EntryKind::file)) {
+        m_lastWriteProblem = QStringLiteral("something is in the way of its lock");
         return false;
+    }
     QLockFile lock(lockName);
     lock.setStaleLockTime(staleLockMs);
-    if (!lock.tryLock(lockWaitMs))
+    if (!lock.tryLock(lockWaitMs)) {
+        m_lastWriteProblem = lock.error() == QLockFile::LockFailedError
+                                 ? QStringLiteral("another program was writing to it")
+                                 : QStringLiteral("its lock cannot be made");
         return false;
+    }
 
     // What others wrote since our last look is kept, and still announced.
     const FileContents contents = readContents();
     // A file that exists but cannot be opened may hold another machine's keys:
     // it is not replaced by ours.
-    if (contents.state == FileState::unreadable)
+    if (contents.state == FileState::unreadable) {
+        m_lastWriteProblem = QFileInfo(filePath()).isFile()
+                                 ? QStringLiteral("the file there cannot be read, so it is not written over")
+                                 : writeProblem(m_folder, filePath());
         return false;
+    }
     const std::optional<QJsonObject>& stored = contents.object;
     QJsonObject object = stored.value_or(m_known);
     const QStringList othersChanged = stored ? changedKeys(m_known, *stored) : QStringList();
@@ -243,15 +281,20 @@ bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonVal
     if (bytes.size() > maximumFileSize) {
         qWarning("Rarirad Erud: %s could not be written (the change of \"%s\" would make it larger than %lld MiB)",
                  qPrintable(filePath()), qPrintable(key), maximumFileSize / (1024 * 1024));
+        m_lastWriteProblem = QStringLiteral("it would grow past what it can hold");
         return false;
     }
     // One that is torn, not an object or too large is kept aside before this
     // store writes what it knows, so keys only that file held can be recovered.
-    if (contents.state == FileState::damaged && keepDamagedFileAside(filePath()).isEmpty())
+    if (contents.state == FileState::damaged && keepDamagedFileAside(filePath()).isEmpty()) {
+        m_lastWriteProblem = QStringLiteral("a damaged file there could not be set aside");
         return false;
+    }
 
-    if (!WholeFile::write(filePath(), bytes))
+    if (!WholeFile::write(filePath(), bytes)) {
+        m_lastWriteProblem = writeProblem(m_folder, filePath());
         return false;
+    }
     m_known = object;
     const QFileInfo info(filePath());
     m_seenModified = info.lastModified();

@@ -91,6 +91,9 @@ public:
     bool removeObject(const QString& key);
     // Whether the last write reached the folder (true before any write).
     bool synchronize() const { return m_lastWriteSucceeded; }
+    // Why the last write did not reach the folder, in words for the user ("the synced folder is
+    // full"); empty after a write that did.
+    QString lastWriteProblem() const { return m_lastWriteProblem; }
 
     // Looks at the folder now instead of waiting for the watcher.
     void checkForChanges();
@@ -124,6 +127,7 @@ private:
     QDateTime m_seenModified; // the file's modification time at the last look
     qint64 m_seenSize = -1;
     bool m_lastWriteSucceeded = true;
+    QString m_lastWriteProblem;
 };
 
 } // namespace horvex

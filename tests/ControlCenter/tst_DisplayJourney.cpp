@@ -8,6 +8,7 @@
 #include "Platform/CloudKeyValueStore.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
+#include "support/PermissionChecks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace horvex;
 
@@ -297,6 +300,54 @@ private slots:
         QCOMPARE(view.saveStatus(), DisplaySyncStatus::savedToICloud);
         QVERIFY(QFileInfo::exists(m_cloud.path() + QLatin1Char('/') + CloudKeyValueStore::fileName()));
         QVERIFY(CloudKeyValueStore::setChosenFolder(QString()));
+    }
+
+    // Kept on this computer although a synced folder is set: the line says why the folder was not
+    // written, and promises no delivery.
+    void savedOnThisDeviceSaysWhy_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("folder not there") << "missing" << "the synced folder is not there";
+        QTest::newRow("folder not writable") << "read-only" << "the synced folder is not writable";
+        QTest::newRow("something in the way") << "in the way" << "something that is not a file is in the way at ";
+        QTest::newRow("newer version there")
+            << "newer" << "it holds display settings from a newer version of Rarirad Erud, which are left as they are";
+    }
+    void savedOnThisDeviceSaysWhy()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, why);
+        const QString file = m_cloud.path() + QLatin1Char('/') + CloudKeyValueStore::fileName();
+        std::unique_ptr<PermissionChecks::Applied> checks;
+        if (obstacle == QLatin1String("missing")) {
+            QVERIFY(QDir(m_cloud.path()).removeRecursively());
+        } else if (obstacle == QLatin1String("read-only")) {
+            checks = std::make_unique<PermissionChecks::Applied>();
+            QVERIFY(checks->holds());
+            QVERIFY(QFile::setPermissions(m_cloud.path(), QFile::ReadOwner | QFile::ExeOwner));
+        } else if (obstacle == QLatin1String("in the way")) {
+            QVERIFY(QDir().mkpath(file));
+        } else {
+            CloudKeyValueStore cloud(m_cloud.path());
+            QVERIFY(cloud.setData(R"({"schemaVersion": 99, "presetID": "now", "modifiedAt": 0})", 
+                                  DisplayConfigurationSyncController::storageKey()));
+        }
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+        view.resize(1000, 800);
+        view.show();
+        DisplayCandidateCard* word = card(view, QStringLiteral("display-quellor-wordclock"));
+        QTest::mouseClick(word->saveButton(), Qt::LeftButton);
+        const QString said = word->saveStatus()->text();
+        if (obstacle == QLatin1String("read-only"))
+            QVERIFY(QFile::setPermissions(m_cloud.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        checks.reset();
+        QCOMPARE(word->saveButton()->text(), QStringLiteral("Saved for TV"));
+        QVERIFY2(said.startsWith(message(DisplaySyncStatus::savedOnThisDevice)
+                                 + QStringLiteral("; the synced folder was not written: ") + why),
+                 qPrintable(said));
+        QVERIFY2(!said.contains(QStringLiteral("Delivery")), qPrintable(said));
+        QVERIFY(HorvexSettings::sharedDefaults().data(DisplayConfigurationSyncController::storageKey()));
     }
 
     void startStoresThenStarts()
