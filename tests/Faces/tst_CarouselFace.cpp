@@ -3,9 +3,11 @@
 #include "support/TestSupport.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QLineF>
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 using namespace horvex;
 
@@ -69,6 +71,47 @@ WhiteInk whiteInk(const QImage& image, const Dial& dial, QRectF designBox)
 class TestCarouselFace : public QObject {
     Q_OBJECT
 private slots:
+    // The lit second lies whole over the groove at 3 o'clock: the right half of its
+    // last digit is as white as its first digit, not dimmed by the groove's fill or
+    // struck by its edge, at every size and through the second.
+    void litSecondOverTheGroove_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("instant");
+        QTest::newRow("4K, on the second") << 2.0 << "2024-05-01T15:04:07Z";
+        QTest::newRow("4K, mid-second") << 2.0 << "2024-05-01T15:04:07.6Z";
+        QTest::newRow("1080p") << 1.0 << "2024-05-01T15:04:07Z";
+    }
+    void litSecondOverTheGroove()
+    {
+        QFETCH(double, scale);
+        QFETCH(QString, instant);
+        QImage image;
+        const QList<test::TextInk> texts = test::renderFaceTexts(CarouselFace(), QSize(1920, 1080),
+                                                                 utc(instant.toLatin1().constData()), environment(),
+                                                                 scale, &image);
+        // The lit second is the "07" at 3 o'clock on the seconds ring (radius 207 units,
+        // 0.92 / 480 of the shorter side each); the minute ring's 07 lies far inside it.
+        const QPointF threeOClock(scale * (960 + 207 * 0.92 * 1080 / 480), scale * 540);
+        std::optional<QRectF> lit;
+        for (const test::TextInk& t : texts)
+            if (t.text == u"07" && QLineF(t.ink.center(), threeOClock).length() < 30 * scale)
+                lit = t.ink;
+        QVERIFY2(lit, qPrintable(test::describeTexts(texts)));
+        const QRect box = lit->toAlignedRect() & image.rect();
+        // The brightest pixels of the box's first and last quarters.
+        const auto brightest = [&](int from, int to) {
+            int best = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = from; x <= to; ++x)
+                    best = std::max(best, qGray(image.pixel(x, y)));
+            return best;
+        };
+        const int quarter = box.width() / 4;
+        const int first = brightest(box.left(), box.left() + quarter), last = brightest(box.right() - quarter, box.right());
+        QVERIFY2(first >= 230 && last >= first - 10, qPrintable(QStringLiteral("%1 and %2").arg(first).arg(last)));
+    }
+
     void initTestCase() { test::setTimeZone("America/New_York"); }
 
     void descriptor()

@@ -79,6 +79,7 @@ private slots:
         QTest::addColumn<QString>("text");     // the text measured, or empty with `follows`
         QTest::addColumn<QString>("follows");  // the text drawn just before the one measured
         QTest::addColumn<Near>("near");
+        QTest::addColumn<bool>("compact");  // drawn as a compact widget
 
         const QSize wide(1920, 1080), square(1080, 1080), tall(800, 1280);
         const auto row = [](const QString& name) -> QTestData& { return QTest::newRow(qPrintable(name)); };
@@ -89,17 +90,17 @@ private slots:
                 for (const QString& instant : {u"09:55:00"_s, u"09:59:30"_s})
                     row(u"bloom %1 %2 %3"_s.arg(palette, shape, instant))
                         << "bloom" << palette << size << 1.0 << u"2026-06-21T%1Z"_s.arg(instant) << instant << QString()
-                        << Near{};
+                        << Near{} << false;
 
         // The caption and date under the board, on the bare ground.
         for (const auto& [palette, name] : {std::pair{u"solari"_s, u"Solari"_s}, {u"amber"_s, u"Amber"_s}, {u"ivory"_s, u"Ivory"_s}})
             for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"portrait"_s, tall}}) {
                 row(u"flipboard %1 caption %2"_s.arg(palette, shape))
                     << "flipboard" << palette << size << 1.0 << "2026-06-21T09:20:00Z" << u"Local · "_s + name
-                    << QString() << Near{};
+                    << QString() << Near{} << false;
                 row(u"flipboard %1 date %2"_s.arg(palette, shape))
                     << "flipboard" << palette << size << 1.0 << "2026-06-21T09:20:00Z" << QString()
-                    << u"Local · "_s + name << Near{};
+                    << u"Local · "_s + name << Near{} << false;
             }
 
         // White lettering on the day sky, from early morning to the evening.
@@ -110,17 +111,29 @@ private slots:
                 for (const QString& text : {time, clock.hour < 12 ? u"AM"_s : u"PM"_s, u"SUNDAY · JUNE 21"_s})
                     row(u"quellor sky %1 %2 %3"_s.arg(instant, shape, text))
                         << "quellor-sky" << "sky" << size << 1.0 << u"2026-06-21T%1:00Z"_s.arg(instant) << text
-                        << QString() << Near{};
+                        << QString() << Near{} << false;
             }
+
+        // At dawn and dusk the sun passes low beside the block; a compact widget sets the time alone.
+        for (const QString& instant : {u"06:20"_s, u"18:40"_s})
+            for (const QString& text : {instant == u"06:20" ? u"6:20"_s : u"6:40"_s, u"SUNDAY · JUNE 21"_s})
+                row(u"quellor sky %1 16:9 %2"_s.arg(instant, text))
+                    << "quellor-sky" << "sky" << wide << 1.0 << u"2026-06-21T%1:00Z"_s.arg(instant) << text << QString()
+                    << Near{} << false;
+        for (const QString& instant : {u"09:20"_s, u"13:00"_s})
+            for (const auto& [name, size] : {std::pair{u"small"_s, QSize(170, 170)}, {u"medium"_s, QSize(364, 170)}})
+                row(u"quellor sky %1 compact %2"_s.arg(instant, name))
+                    << "quellor-sky" << "sky" << size << 2.0 << u"2026-06-21T%1:00Z"_s.arg(instant)
+                    << (instant == u"09:20" ? u"9:20"_s : u"1:00"_s) << QString() << Near{} << true;
 
         // Sunrise in amber, sunset in cyan, and the seconds in amber.
         for (const QString& palette : {u"daybreak"_s, u"sky"_s, u"deep-space"_s}) {
             row(u"day arc %1 sunrise"_s.arg(palette))
-                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << QString() << "SUNRISE" << Near{};
+                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << QString() << "SUNRISE" << Near{} << false;
             row(u"day arc %1 sunset"_s.arg(palette))
-                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << QString() << "SUNSET" << Near{};
+                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << QString() << "SUNSET" << Near{} << false;
             row(u"day arc %1 seconds"_s.arg(palette))
-                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << "07" << QString() << Near{};
+                << "day-arc" << palette << wide << 1.0 << "2026-06-21T16:20:07Z" << "07" << QString() << Near{} << false;
         }
 
         // The month under the pointer (JUNE, set letter by letter; U and N stand nearest the top).
@@ -128,15 +141,15 @@ private slots:
             for (const QString& letter : {u"U"_s, u"N"_s})
                 row(u"circular calendar %1 month %2"_s.arg(palette, letter))
                     << "circular-calendar" << palette << square << 1.0 << "2026-06-21T09:20:00Z" << letter
-                    << QString() << Near{0.5, 0.5 - 0.35};
+                    << QString() << Near{0.5, 0.5 - 0.35} << false;
 
         // The H, M and S captions (the numbers alone in portrait).
         for (const QString& palette : {u"instrument-panel"_s, u"brass"_s, u"paper"_s}) {
             for (const QString& text : {u"H 09"_s, u"M 41"_s, u"S 07"_s})
                 row(u"maya %1 %2"_s.arg(palette, text))
-                    << "maya" << palette << wide << 1.0 << "2026-09-30T09:41:07Z" << text << QString() << Near{};
+                    << "maya" << palette << wide << 1.0 << "2026-09-30T09:41:07Z" << text << QString() << Near{} << false;
             row(u"maya %1 portrait"_s.arg(palette))
-                << "maya" << palette << tall << 1.0 << "2026-09-30T09:41:07Z" << "41" << QString() << Near{};
+                << "maya" << palette << tall << 1.0 << "2026-09-30T09:41:07Z" << "41" << QString() << Near{} << false;
         }
 
         // The words on the hour hand, in every palette (the hand lies to the right at 03:10).
@@ -144,10 +157,10 @@ private slots:
             const Date date = *Date::fromISO8601(u"2026-06-21T03:10:00Z"_s);
             row(u"about time %1 hour words"_s.arg(palette.id))
                 << "about-time" << palette.id << square << 1.0 << "2026-06-21T03:10:00Z"
-                << AboutTimeFace::phrase(date).hour << QString() << Near{};
+                << AboutTimeFace::phrase(date).hour << QString() << Near{} << false;
             row(u"about time %1 minute words"_s.arg(palette.id))
                 << "about-time" << palette.id << square << 1.0 << "2026-06-21T03:10:00Z"
-                << AboutTimeFace::phrase(date).minute << QString() << Near{};
+                << AboutTimeFace::phrase(date).minute << QString() << Near{} << false;
         }
 
         // The lit second beside the groove, at 4K and at 1080p, still and mid-second.
@@ -156,14 +169,14 @@ private slots:
                 for (const QString& instant : {u"09:41:07.000"_s, u"09:41:07.600"_s})
                     row(u"carousel %1 %2 %3"_s.arg(palette.id, name, instant))
                         << "carousel" << palette.id << size << scale << u"2026-09-30T%1Z"_s.arg(instant) << "07"
-                        << QString() << Near{0.5 + 0.92 * 207 / 480 * 1080 / 1920.0, 0.5};
+                        << QString() << Near{0.5 + 0.92 * 207 / 480 * 1080 / 1920.0, 0.5} << false;
 
         // The warm readings and categories where weather is known.
         for (const QString& palette : {u"instrument-panel"_s, u"storm"_s, u"sky"_s})
             for (const QString& text : {u"SENSITIVE"_s, u"HIGH"_s, u"14\u00B0C"_s, u"TEMPERATURE"_s})
                 row(u"elements %1 %2"_s.arg(palette, text))
                     << "elements" << palette << QSize(1200, 800) << 1.0 << "2026-09-30T09:41:07Z" << text << QString()
-                    << Near{};
+                    << Near{} << false;
 
         // The cell labels.
         for (const QString& palette : {u"brass"_s, u"phosphor-green"_s, u"paper"_s, u"mono"_s})
@@ -171,7 +184,7 @@ private slots:
                 for (const QString& label : {u"HOURS"_s, u"MINUTES"_s, u"SECONDS"_s})
                     row(u"cipher %1 %2 %3"_s.arg(palette, shape, label))
                         << "cipher" << palette << size << 1.0 << "2026-09-30T09:41:07Z" << label << QString()
-                        << Near{};
+                        << Near{} << false;
     }
     void textsRead()
     {
@@ -183,11 +196,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, follows);
         QFETCH(Near, near);
+        QFETCH(bool, compact);
 
         const std::unique_ptr<ClockFace> drawn = makeFace(face);
         QVERIFY(drawn);
         FaceEnvironment env;
         env.useUTC = true;
+        env.widgetCompact = compact;
         env.palette = FacePalette::by(palette, drawn->faceDescriptor().customPalettes);
         if (face == u"elements") {
             WeatherData weather;
