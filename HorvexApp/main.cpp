@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
