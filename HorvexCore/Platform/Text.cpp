@@ -5,6 +5,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QMutex>
 #include <QTextCharFormat>
@@ -476,6 +478,33 @@ ResolvedText layOut(const Text& text)
 
 } // namespace
 
+namespace {
+
+// Qt's FreeType fonts share one FreeType face per font file and thread. Rasterising a glyph at a
+// fraction of a pixel leaves that offset set on the face, and the outlines of glyphs too large
+// for Qt's glyph cache (filled as paths, past 64 pixels) are read through it: large text came out
+// shifted by up to a font unit, so by what other text a thread had drawn before. Loading one small
+// glyph under a transform of its own makes Qt set the face's transform anew, offset zero, before
+// the outlines are read. Qt keeps a font's glyphs for ten transforms: the eleven taken in turn
+// are never among them, so the glyph is loaded each time.
+void settleOutlines(const QTextLayout& layout, const QTransform& transform)
+{
+    constexpr double cachedGlyphPixels = 64;
+    const double scale = std::sqrt(std::abs(transform.determinant()));
+    thread_local int turn = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont font = run.rawFont();
+        if (run.glyphIndexes().isEmpty() || !(font.pixelSize() * scale > cachedGlyphPixels))
+            continue;
+        turn = (turn + 1) % 11;
+        const double small = 1.0 / (96 + turn);
+        font.alphaMapForGlyph(run.glyphIndexes().first(), QRawFont::PixelAntialiasing,
+                              QTransform::fromScale(small, small));
+    }
+}
+
+} // namespace
+
 void ResolvedText::Layout::draw(QPainter& painter, const QPointF& topLeft) const
 {
     if (empty || !textLayout)
@@ -483,6 +512,9 @@ void ResolvedText::Layout::draw(QPainter& painter, const QPointF& topLeft) const
     painter.translate(topLeft);
     if (magnification != 1)
         painter.scale(1 / magnification, 1 / magnification);
+    // Only text whose lines reach past the glyph cache's size can hold such glyphs.
+    if (fontSizeMax * magnification * std::sqrt(std::abs(painter.combinedTransform().determinant())) > 64)
+        settleOutlines(*textLayout, painter.combinedTransform());
     textLayout->draw(&painter, QPointF(leadingInset, 0));
 }
 
