@@ -1,11 +1,15 @@
 #include "Faces/DayArcFace.h"
 
 #include "Faces/FaceMath.h"
+#include "Faces/StillLayer.h"
 #include "Model/Astro.h"
 #include "Model/ClockTime.h"
 #include "Platform/GraphicsContext.h"
 
+#include <QRgba64>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -97,40 +101,96 @@ BlendMode glowBlend(const FacePalette& palette)
 }
 
 // A warm glow rising from the horizon, the stronger the lower the sun.
+//
+// At 4K the glow's gradient, added row after row, and the dotted arch cost more than the rest of
+// the frame, yet the arch changes only with the canvas and the palette, and the glow's colours
+// only every few seconds (its stops in the colour's own steps): both are kept as pictures. Laid
+// 1:1, a kept picture is the same pixels as the drawing made in place, save where a glow row is
+// only partly covered (added light and partial cover round otherwise): those two rows at the
+// glow's edges are drawn in place each frame.
+struct HorizonGlowTag;
+struct GlowKey {
+    std::array<quint64, 3> stops{};
+    double top = 0, bottom = 0, end = 0;
+    friend bool operator==(const GlowKey&, const GlowKey&) = default;
+};
+
 void drawHorizonGlow(GraphicsContext& context, SizeF size, const Arch& arch, double intensity, BlendMode blend)
 {
     const double W = size.width(), H = size.height();
     const Color amber = HorvexTheme::amber();
     const double yG = arch.yH - glowDepth * H;
+    const double yEnd = arch.yH + glowBelow * H;
+    const std::array<Color, 3> colors{amber.withOpacity(0), amber.withOpacity(0.06 * intensity),
+                                      amber.withOpacity(0.18 * intensity)};
+    const Shading glow = Shading::linearGradient(
+        Gradient({{colors[0], 0}, {colors[1], 0.65}, {colors[2], 1}}), PointF(0, yG), PointF(0, yEnd));
+    const RectF band(0, yG, W, glowHeight * H);
     // The glows add light to what lies below them.
     context.setBlendMode(blend);
-    context.fill(Path(RectF(0, yG, W, glowHeight * H)),
-                 Shading::linearGradient(Gradient({{amber.withOpacity(0), 0},
-                                                   {amber.withOpacity(0.06 * intensity), 0.65},
-                                                   {amber.withOpacity(0.18 * intensity), 1}}),
-                                         PointF(0, yG), PointF(0, arch.yH + glowBelow * H)));
+    const std::optional<double> grid = context.pixelGridScale();
+    const double scale = grid.value_or(0);
+    const double top = std::ceil(band.top() * scale) / scale, bottom = std::floor(band.bottom() * scale) / scale;
+    if (grid && bottom - top >= 1 / scale && std::isfinite(top) && std::isfinite(bottom)) {
+        if (top > band.top())
+            context.fill(Path(RectF(0, band.top(), W, top - band.top())), glow);
+        const GlowKey key{{colors[0].toQColor().rgba64(), colors[1].toQColor().rgba64(),
+                           colors[2].toQColor().rgba64()},
+                          yG, bottom, yEnd};
+        // The picture starts at the canvas's top left: the gradient is then found from the very
+        // same coordinates as in place (shifted, they round a level apart here and there).
+        drawStillLayer<HorizonGlowTag, GlowKey>(context, size, RectF(0, 0, W, bottom), key,
+                                                [&](GraphicsContext& still) {
+                                                    // Added to nothing, or laid over it: the same
+                                                    // pixels, drawn as they are in place.
+                                                    still.setBlendMode(blend);
+                                                    still.fill(Path(RectF(0, top, W, bottom - top)), glow);
+                                                });
+        if (band.bottom() > bottom)
+            context.fill(Path(RectF(0, bottom, W, band.bottom() - bottom)), glow);
+    } else {
+        context.fill(Path(band), glow);
+    }
     context.setBlendMode(BlendMode::normal);
 }
 
 // The horizon line and the whole arch, dotted.
-void drawHorizonAndTrack(GraphicsContext& context, const Arch& arch, const FacePalette& palette)
+struct TrackTag;
+struct TrackKey {
+    Color faint;
+    double m = 0, yH = 0, yP = 0;
+    friend bool operator==(const TrackKey&, const TrackKey&) = default;
+};
+
+void drawHorizonAndTrack(GraphicsContext& context, SizeF size, const Arch& arch, const FacePalette& palette)
 {
     Path horizon;
     horizon.move(PointF(0.5 * arch.m, arch.yH));
     horizon.addLine(PointF(arch.W - 0.5 * arch.m, arch.yH));
     context.stroke(horizon, Shading::color(palette.faint.withOpacity(0.7)), 1);
-
-    Path track;
-    for (int i = 0; i <= archSteps; ++i) {
-        const PointF point = arch.at(i / double(archSteps));
-        if (i == 0)
-            track.move(point);
-        else
-            track.addLine(point);
-    }
-    StrokeStyle dotted = StrokeStyle::round(2);
-    dotted.dash = {2, 9};
-    context.stroke(track, Shading::color(palette.faint.withOpacity(0.55)), dotted);
+    const auto track = [&](GraphicsContext& g) {
+        Path dots;
+        for (int i = 0; i <= archSteps; ++i) {
+            const PointF point = arch.at(i / double(archSteps));
+            if (i == 0)
+                dots.move(point);
+            else
+                dots.addLine(point);
+        }
+        StrokeStyle dotted = StrokeStyle::round(2);
+        dotted.dash = {2, 9};
+        g.stroke(dots, Shading::color(palette.faint.withOpacity(0.55)), dotted);
+    };
+    // The dots' round caps reach a point past the arch; a few points more hold any antialiasing.
+    const RectF reach = RectF(PointF(arch.m, std::min(arch.yP, arch.yH)),
+                              PointF(arch.W - arch.m, std::max(arch.yP, arch.yH)))
+                            .normalized()
+                            .adjusted(-4, -4, 4, 4);
+    if (context.pixelGridScale())
+        drawStillLayer<TrackTag, TrackKey>(context, size, reach, TrackKey{palette.faint, arch.m, arch.yH, arch.yP},
+                                           track);
+    else
+        track(context);
 }
 
 // The part of the arch the sun has travelled today (pc of it), glowing.
@@ -286,7 +346,7 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const BlendMode blend = glowBlend(palette);
     const double sunRadius = sunSize * D;
     drawHorizonGlow(context, size, arch, intensity, blend);
-    drawHorizonAndTrack(context, arch, palette);
+    drawHorizonAndTrack(context, size, arch, palette);
     if (isDay && pc > 0)
         drawTravelled(context, arch, pc, sunRadius, blend);
 
