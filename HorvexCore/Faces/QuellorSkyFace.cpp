@@ -56,8 +56,8 @@ Color lerp(const Color& a, const Color& b, double f)
 // The backing is as strong as the lightest sky behind the block needs for its
 // faintest line (white at 0.85) to read, and absent where the sky is dark
 // enough already.
-// Thin small lines are too slight to cast enough shade: they lie on a soft
-// band of it instead.
+// Thin small lines (and a widget's time) are too slight to cast enough shade:
+// they lie on a soft band of it instead.
 struct Lettering {
     Text text;
     PointF at;
@@ -93,7 +93,7 @@ void drawBacking(GraphicsContext& context, SizeF size, const QList<Lettering>& l
     double reach = 0;
     for (const Lettering& line : lines)
         reach = std::max(reach, line.band ? 0.8 * line.box.height()
-                                          : 3 * Filter::shadow(shade, std::max(0.03 * line.box.height(), 1.0)).reach() + 2);
+                                          : Filter::shadow(shade, std::max(0.05 * line.box.height(), 1.0)).reach() + 2);
     struct BackingTag;
     using BackingKey = std::tuple<QString, int>;
     drawStillLayer<BackingTag, BackingKey>(
@@ -105,7 +105,7 @@ void drawBacking(GraphicsContext& context, SizeF size, const QList<Lettering>& l
                     // Full strength under the line, fading out over a pad as deep as
                     // the line around it.
                     const double pad = 0.5 * line.box.height();
-                    constexpr int rings = 6;
+                    constexpr int rings = 16;
                     for (int i = rings; i >= 0; --i) {
                         const double p = pad * (0.4 + 0.6 * i / rings);
                         const RectF band(line.at.x() - line.box.width() / 2 - p, line.at.y() - line.box.height() / 2 - p,
@@ -116,10 +116,8 @@ void drawBacking(GraphicsContext& context, SizeF size, const QList<Lettering>& l
                     }
                     continue;
                 }
-                const Filter pass = Filter::shadow(backing, std::max(0.03 * line.box.height(), 1.0));
+                const Filter pass = Filter::shadow(backing, std::max(0.05 * line.box.height(), 1.0));
                 still.drawLayer([&](GraphicsContext& layer) {
-                    layer.addFilter(pass);
-                    layer.addFilter(pass);
                     layer.addFilter(pass);
                     layer.draw(line.text.foregroundColor(backing), line.at, UnitPoint::center());
                 });
@@ -142,7 +140,7 @@ void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime
     if (env.widgetCompact) {
         const QSizeF box = context.resolve(timeText).measure();
         if (skyAt)
-            drawBacking(context, SizeF(w, h), {{timeText, PointF(w / 2, y), box}},
+            drawBacking(context, SizeF(w, h), {{timeText, PointF(w / 2, y), box, true}},
                         RectF(w / 2 - box.width() / 2, y - box.height() / 2, box.width(), box.height()),
                         {skyAt(y - box.height() / 2), skyAt(y + box.height() / 2)});
         context.draw(timeText.foregroundColor(Color(0, 0, 0, 0.28)), PointF(w / 2 + 1, y + 2), UnitPoint::center());
