@@ -424,6 +424,9 @@ ResolvedText layOut(const Text& text)
 
     auto build = [&](const QSizeF& box) {
         auto tl = std::make_shared<QTextLayout>(string, fonts.isEmpty() ? QFont() : fonts.first());
+        // A layout is kept and drawn frame after frame: by default Qt lets go of the shaped glyphs
+        // once it is laid out, and shapes the text again on every draw.
+        tl->setCacheEnabled(true);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
