@@ -104,6 +104,13 @@ void QuellorModeController::followAutomaticStart()
     } else {
         m_idleTimer.stop();
     }
+    followScreens();
+}
+
+void QuellorModeController::followScreens()
+{
+    if (m_platform.session)
+        m_platform.session->setScreensFollowed(m_active || m_idleTimer.isActive());
 }
 
 QuellorModeController::~QuellorModeController()
@@ -115,6 +122,7 @@ QuellorModeController::~QuellorModeController()
 void QuellorModeController::setActive(bool active)
 {
     m_active = active;
+    followScreens();
     emit activeChanged(active);
 }
 

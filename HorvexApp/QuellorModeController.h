@@ -72,6 +72,7 @@ private:
     void armInput();
     void setActive(bool active);
     void followAutomaticStart();
+    void followScreens();
     QuellorModePlatform m_platform;
     Timing m_timing;
 

@@ -140,6 +140,10 @@ class QuellorSessionEvents {
 public:
     virtual ~QuellorSessionEvents() = default;
     std::function<void(QuellorSessionEvent)> onEvent;
+    // Whether the controller needs to hear that the screens sleep and wake: while a run shows
+    // and while an automatic start waits. Telling it costs the desktop a question now and then.
+    virtual void setScreensFollowed(bool followed) { screensFollowed = followed; }
+    bool screensFollowed = false;
 };
 
 // The environmental data the windows show; started with every run that shows something.

@@ -195,6 +195,13 @@ public:
         });
     }
 
+    ~SystemSessionEvents() override { DisplaySleepMonitor::shared().setNeeded(this, false); }
+    void setScreensFollowed(bool followed) override
+    {
+        QuellorSessionEvents::setScreensFollowed(followed);
+        DisplaySleepMonitor::shared().setNeeded(this, followed);
+    }
+
 private:
     SessionEvents m_events;
 };

@@ -94,6 +94,10 @@ int main(int argc, char** argv)
     ViewExposure::setScreensAsleep(DisplaySleepMonitor::shared().asleep());
     QObject::connect(&DisplaySleepMonitor::shared(), &DisplaySleepMonitor::asleepChanged, &app,
                      &ViewExposure::setScreensAsleep);
+    // Whether the screens sleep matters to the views only while one of them would draw.
+    static const char views = 0;
+    DisplaySleepMonitor::shared().setNeeded(&views, ViewExposure::anyViewShown());
+    ViewExposure::whenAnyViewShownChanges(&app, [](bool shown) { DisplaySleepMonitor::shared().setNeeded(&views, shown); });
 
     AppTheme::apply();
     QWidget window;

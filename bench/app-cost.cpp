@@ -6,6 +6,11 @@
 // (every thread's voluntary and involuntary context switches, from the scheduler's counters in
 // /proc) and its resident memory at the end. Each figure is also given
 // as a ratio to the lightest peer, `xclock -update 1`, measured the same way in the same run.
+// The program finds what a laptop's desktop offers and Xvfb does not: the X server answers its
+// DPMS questions (a small library loaded ahead of libXext) and one thermal zone stands in a
+// folder of its own, so whatever it does to follow the screens' power and the machine's heat
+// counts in its figures. A once-a-minute face is measured over at least 75 s, so the window
+// holds a turn of the minute wherever it starts.
 //
 // usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
 //        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center
@@ -42,6 +47,7 @@ struct Case {
     QStringList command; // empty: horvex-app with `arguments`
     QStringList arguments;
     bool quellor = false; // start Quellor Mode over what the program shows
+    double minSeconds = 0; // measured at least this long, whatever --seconds says
 };
 
 QList<Case> allCases()
@@ -52,7 +58,7 @@ QList<Case> allCases()
         {QStringLiteral("second-face"), QStringLiteral("horvex-app, Binary (once a second)"), {},
          {QStringLiteral("rariraderud://face/binary")}, false},
         {QStringLiteral("minute-face"), QStringLiteral("horvex-app, Word Clock (once a minute)"), {},
-         {QStringLiteral("rariraderud://face/wordclock")}, false},
+         {QStringLiteral("rariraderud://face/wordclock")}, false, 75},
         {QStringLiteral("continuous-face"), QStringLiteral("horvex-app, Lorenz (30 fps)"), {},
          {QStringLiteral("rariraderud://face/lorenz")}, false},
         {QStringLiteral("quellor-over-host"), QStringLiteral("Quellor Mode, Braun, face host open"), {},
@@ -150,6 +156,8 @@ public:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HORVEX_DPMS_ANSWERS_PATH));
+        env.insert(QStringLiteral("RARIRAD_ERUD_THERMAL_ROOT"), home + QStringLiteral("/thermal"));
         // Nothing leaves the machine: every service host answers "refused" at once.
         for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
             env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
@@ -191,6 +199,22 @@ struct Figures {
     QString note;
 };
 
+// A laptop's zone, cool: fans at 55 °C, throttling at 90 °C, 40 °C now.
+void writeThermalZone(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const auto write = [&](const char* name, const char* value) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(value);
+    };
+    write("temp", "40000");
+    write("trip_point_0_type", "active");
+    write("trip_point_0_temp", "55000");
+    write("trip_point_1_type", "passive");
+    write("trip_point_1_temp", "90000");
+}
+
 void wait(double seconds)
 {
     QElapsedTimer t;
@@ -211,6 +235,7 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     }
     QTemporaryDir home;
     QDir().mkpath(home.path() + QStringLiteral("/config"));
+    writeThermalZone(home.path() + QStringLiteral("/thermal/thermal_zone0"));
     if (c.quellor) {
         // The presentation Quellor Mode shows, stored as the display journey stores it.
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
@@ -340,14 +365,15 @@ int main(int argc, char** argv)
         cases = chosen;
     }
 
-    std::printf("# %s\n# 1920x1080 Xvfb, cores %s, %.0f s settle, %.0f s measured; ratios to xclock -update 1\n",
+    std::printf("# %s\n# 1920x1080 Xvfb answering DPMS, one thermal zone, cores %s, %.0f s settle, %.0f s measured "
+                "(a once-a-minute face at least 75 s); ratios to xclock -update 1\n",
                 qPrintable(program), qPrintable(cores), settle, seconds);
     std::printf("%-40s %7s %10s %7s | %8s %9s %7s\n", "case", "CPU %", "wakeups/s", "RSS MB", "CPU x", "wakeups x",
                 "RSS x");
     std::fflush(stdout);
     std::optional<Figures> peer;
     for (const Case& c : cases) {
-        const Figures f = measure(c, settle, seconds, cores, program);
+        const Figures f = measure(c, settle, std::max(seconds, c.minSeconds), cores, program);
         if (!peer && c.name == QLatin1String("xclock") && f.ok)
             peer = f;
         if (!f.ok) {

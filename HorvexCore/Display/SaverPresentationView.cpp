@@ -142,6 +142,7 @@ SaverPresentationView::~SaverPresentationView()
 {
     // A frame being drawn uses this view's face and posts back to it: let it finish first.
     m_drawer.waitForDone();
+    ThermalState::shared().setNeeded(this, false);
 }
 
 // ---- What a host changes ---------------------------------------------------------------
@@ -475,6 +476,9 @@ void SaverPresentationView::drawDueFrame()
 void SaverPresentationView::scheduleTick()
 {
     m_frameOwed = false;
+    // The zones are read now and then only while a face that gives way to heat is drawn.
+    ThermalState::shared().setNeeded(this, m_exposure->canBeSeen() && m_presentation.kind == SaverPresentation::Kind::face
+                                               && faceDescriptor().cadence == FaceCadence::continuous && !m_reduceMotion);
     if (!m_exposure->canBeSeen()) {
         m_schedule.stop();
         return;
@@ -521,6 +525,10 @@ void SaverPresentationView::resizeEvent(QResizeEvent*)
 
 void SaverPresentationView::showEvent(QShowEvent*) { tick(); }
 
-void SaverPresentationView::hideEvent(QHideEvent*) { m_schedule.stop(); }
+void SaverPresentationView::hideEvent(QHideEvent*)
+{
+    m_schedule.stop();
+    ThermalState::shared().setNeeded(this, false);
+}
 
 } // namespace horvex

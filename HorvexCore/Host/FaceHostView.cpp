@@ -354,6 +354,7 @@ FaceHostView::~FaceHostView()
 {
     discardAhead(); // the drawer may still be drawing with this host's face
     m_inhibitor.release();
+    ThermalState::shared().setNeeded(this, false);
 }
 
 // ---- Derived values -------------------------------------------------------------
@@ -945,6 +946,9 @@ void FaceHostView::timelineChanged()
 
 void FaceHostView::scheduleFrame()
 {
+    // The zones are read now and then only while a face that gives way to heat is drawn.
+    ThermalState::shared().setNeeded(this, !m_exiting && m_exposure->canBeSeen() && !m_reduceMotion
+                                               && currentDescriptor().cadence == FaceCadence::continuous);
     if (m_exiting || !m_exposure->canBeSeen()) {
         m_schedule.stop();
         return;
@@ -1342,6 +1346,7 @@ void FaceHostView::showEvent(QShowEvent*)
 void FaceHostView::hideEvent(QHideEvent*)
 {
     m_schedule.stop();
+    ThermalState::shared().setNeeded(this, false);
     m_inhibitor.release();
 }
 

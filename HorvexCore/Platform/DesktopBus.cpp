@@ -23,8 +23,11 @@ DesktopPropertyWatch::DesktopPropertyWatch(const QDBusConnection& bus, const QSt
 {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(m_service, m_path, kProperties, QStringLiteral("PropertiesChanged"), this,
-                  SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    // The bus passes on only announcements about the interface read (its first argument): an
+    // object's other interfaces, which may change often, never wake this program. The bus cannot
+    // pick by the names inside an announcement, so one about a sibling property still comes.
+    m_bus.connect(m_service, m_path, kProperties, QStringLiteral("PropertiesChanged"), {m_interface},
+                  QStringLiteral("sa{sv}as"), this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     m_watcher = new QDBusServiceWatcher(m_service, m_bus,
                                         QDBusServiceWatcher::WatchForRegistration |
                                             QDBusServiceWatcher::WatchForUnregistration,
@@ -79,6 +82,7 @@ void DesktopPropertyWatch::read()
 void DesktopPropertyWatch::propertiesChanged(const QString& interface, const QVariantMap& changed,
                                              const QStringList& invalidated)
 {
+    ++m_heard;
     if (interface != m_interface)
         return;
     const auto it = changed.constFind(m_property);

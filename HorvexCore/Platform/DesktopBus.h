@@ -26,6 +26,9 @@ public:
                          const QString& interface, const QString& property, Handler changed,
                          QObject* parent = nullptr);
 
+    // How many announcements of changed properties reached this watch.
+    quint64 heard() const { return m_heard; }
+
     // Unwraps the variants D-Bus nests (a variant holding a variant holding the value).
     static QVariant unwrap(const QVariant& value);
 
@@ -42,6 +45,7 @@ private:
     QString m_property;
     Handler m_changed;
     QDBusServiceWatcher* m_watcher = nullptr;
+    quint64 m_heard = 0;
     quint64 m_reads = 0; // a read answered after a newer one started is stale
 };
 

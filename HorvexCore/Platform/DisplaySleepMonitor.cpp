@@ -8,8 +8,8 @@
 
 namespace horvex {
 
-DisplaySleepMonitor::DisplaySleepMonitor(const QDBusConnection& bus, int dpmsPollMs, QObject* parent)
-    : QObject(parent)
+DisplaySleepMonitor::DisplaySleepMonitor(const QDBusConnection& bus, int dpmsPollMs, QObject* parent, DpmsReader dpms)
+    : QObject(parent), m_dpms(std::move(dpms))
 {
     if (bus.isConnected()) {
         QDBusConnection b = bus;
@@ -29,19 +29,23 @@ DisplaySleepMonitor::DisplaySleepMonitor(const QDBusConnection& bus, int dpmsPol
                 bool ok = false;
                 const int mode = value ? value->toInt(&ok) : 0;
                 m_mutterPowerSave = ok && mode > 0;
+                m_mutterPresent = ok && mode >= 0;
+                if (m_mutterPresent)
+                    m_dpmsOff = false; // Mutter's word stands for the power state from now on
                 update();
+                followDpms();
             },
             this);
     }
-    if (dpmsPollMs > 0 && x11DisplaysOff()) {
-        m_dpmsOff = *x11DisplaysOff();
+    m_dpmsTimer.setInterval(dpmsPollMs);
+    connect(&m_dpmsTimer, &QTimer::timeout, this, [this] { readDpms(); });
+    // Asked once at the start: screens already off show nothing from the first frame.
+    if (dpmsPollMs > 0 && m_dpms) {
+        const std::optional<bool> off = m_dpms();
+        ++m_dpmsReads;
+        m_dpmsAvailable = off.has_value();
+        m_dpmsOff = off.value_or(false);
         update();
-        m_dpmsTimer.setInterval(dpmsPollMs);
-        connect(&m_dpmsTimer, &QTimer::timeout, this, [this] {
-            m_dpmsOff = x11DisplaysOff().value_or(false);
-            update();
-        });
-        m_dpmsTimer.start();
     }
 }
 
@@ -52,6 +56,38 @@ DisplaySleepMonitor& DisplaySleepMonitor::shared()
     // Made on first use, on the GUI thread, and kept for the life of the process.
     static DisplaySleepMonitor* monitor = new DisplaySleepMonitor(QDBusConnection::sessionBus(), defaultDpmsPollMs);
     return *monitor;
+}
+
+void DisplaySleepMonitor::setNeeded(const void* who, bool needed)
+{
+    const bool before = !m_needed.isEmpty();
+    if (needed)
+        m_needed.insert(who);
+    else
+        m_needed.remove(who);
+    if (before != !m_needed.isEmpty())
+        followDpms();
+}
+
+void DisplaySleepMonitor::followDpms()
+{
+    const bool follow = m_dpmsAvailable && m_dpmsTimer.interval() > 0 && !m_needed.isEmpty() && !m_mutterPresent;
+    if (follow == m_dpmsTimer.isActive())
+        return;
+    if (!follow) {
+        m_dpmsTimer.stop();
+        return;
+    }
+    // The screens may have slept or woken while nobody asked.
+    readDpms();
+    m_dpmsTimer.start();
+}
+
+void DisplaySleepMonitor::readDpms()
+{
+    ++m_dpmsReads;
+    m_dpmsOff = m_dpms().value_or(false);
+    update();
 }
 
 void DisplaySleepMonitor::screenSaverActiveChanged(bool active)

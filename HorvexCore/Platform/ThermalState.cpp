@@ -35,40 +35,85 @@ constexpr uint kLowBatteryWarning = 3;
 } // namespace
 
 ThermalState::ThermalState(const QString& thermalRoot, const QDBusConnection& systemBus, int pollMs, QObject* parent)
-    : QObject(parent), m_root(thermalRoot)
+    : QObject(parent), m_root(thermalRoot), m_bus(systemBus), m_pollMs(pollMs)
 {
-    if (systemBus.isConnected()) {
-        new DesktopPropertyWatch(
-            systemBus, QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles"),
-            QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("ActiveProfile"),
-            [this](const std::optional<QVariant>& value) {
-                m_powerSaver = value && value->toString() == QLatin1String("power-saver");
-                update();
-            },
-            this);
-        new DesktopPropertyWatch(
-            systemBus, QStringLiteral("org.freedesktop.UPower"),
-            QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice"), QStringLiteral("org.freedesktop.UPower.Device"),
-            QStringLiteral("WarningLevel"),
-            [this](const std::optional<QVariant>& value) {
-                bool ok = false;
-                const uint warning = value ? value->toUInt(&ok) : 0;
-                m_lowBattery = ok && warning >= kLowBatteryWarning;
-                update();
-            },
-            this);
-    }
-    m_zones = zoneLevel(m_root);
+    // A machine without zones has nothing to read again.
+    m_hasZones = !QDir(m_root).entryList({QStringLiteral("thermal_zone*")}, QDir::Dirs).isEmpty();
+    readZones();
     update();
-    // A machine without zones has nothing to poll.
-    if (pollMs > 0 && !QDir(m_root).entryList({QStringLiteral("thermal_zone*")}, QDir::Dirs).isEmpty()) {
-        m_poll.setInterval(pollMs);
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            m_zones = zoneLevel(m_root);
-            update();
-        });
-        m_poll.start();
+    m_poll.setInterval(std::max(pollMs, 1));
+    connect(&m_poll, &QTimer::timeout, this, [this] {
+        readZones();
+        update();
+    });
+}
+
+ThermalState::Level ThermalState::level() const
+{
+    if (m_needed.isEmpty() && m_hasZones) {
+        // Nobody is told of a change meanwhile: the answer is the level as it is now.
+        readZones();
+        Level level = m_zones;
+        if (m_powerSaver || m_lowBattery)
+            level = std::max(level, Level::fair);
+        m_level = level;
     }
+    return m_level;
+}
+
+void ThermalState::readZones() const
+{
+    ++m_zoneReads;
+    m_zones = zoneLevel(m_root);
+}
+
+void ThermalState::setNeeded(const void* who, bool needed)
+{
+    const bool before = following();
+    if (needed)
+        m_needed.insert(who);
+    else
+        m_needed.remove(who);
+    if (before != following())
+        follow(following());
+}
+
+void ThermalState::follow(bool on)
+{
+    if (!on) {
+        m_poll.stop();
+        delete m_watches;
+        m_watches = nullptr;
+        return;
+    }
+    // What changed while nobody listened counts from now.
+    if (m_hasZones) {
+        readZones();
+        update();
+        if (m_pollMs > 0)
+            m_poll.start();
+    }
+    if (!m_bus.isConnected())
+        return;
+    m_watches = new QObject(this);
+    new DesktopPropertyWatch(
+        m_bus, QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("/net/hadess/PowerProfiles"),
+        QStringLiteral("net.hadess.PowerProfiles"), QStringLiteral("ActiveProfile"),
+        [this](const std::optional<QVariant>& value) {
+            m_powerSaver = value && value->toString() == QLatin1String("power-saver");
+            update();
+        },
+        m_watches);
+    new DesktopPropertyWatch(
+        m_bus, QStringLiteral("org.freedesktop.UPower"), QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice"),
+        QStringLiteral("org.freedesktop.UPower.Device"), QStringLiteral("WarningLevel"),
+        [this](const std::optional<QVariant>& value) {
+            bool ok = false;
+            const uint warning = value ? value->toUInt(&ok) : 0;
+            m_lowBattery = ok && warning >= kLowBatteryWarning;
+            update();
+        },
+        m_watches);
 }
 
 namespace {
@@ -79,7 +124,9 @@ ThermalState& ThermalState::shared()
 {
     // Made on first use, on the GUI thread, and kept for the life of the process.
     if (!g_shared)
-        g_shared = new ThermalState(QStringLiteral("/sys/class/thermal"), QDBusConnection::systemBus(), defaultPollMs);
+        // Another folder of zones may be named for measurements on a machine without any.
+        g_shared = new ThermalState(qEnvironmentVariable("RARIRAD_ERUD_THERMAL_ROOT", QStringLiteral("/sys/class/thermal")),
+                                    QDBusConnection::systemBus(), defaultPollMs);
     return *g_shared;
 }
 

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QList>
 #include <QRegion>
+#include <QSet>
 #include <QWindow>
 
 namespace horvex {
@@ -20,6 +21,18 @@ public:
     }
     QList<QPointer<QWidget>> covering;
     bool asleep = false;
+    QSet<const ViewExposure*> shown; // would draw were the screens awake
+
+    void setShown(const ViewExposure* view, bool on)
+    {
+        const bool before = !shown.isEmpty();
+        if (on)
+            shown.insert(view);
+        else
+            shown.remove(view);
+        if (before != !shown.isEmpty())
+            emit anyShownChanged(!shown.isEmpty());
+    }
 
     void announce() { emit changed(); }
 
@@ -39,6 +52,7 @@ public:
 
 signals:
     void changed();
+    void anyShownChanged(bool any);
 };
 
 } // namespace
@@ -49,11 +63,21 @@ ViewExposure::ViewExposure(QWidget* view) : QObject(view), m_view(view)
     connect(&ExposureHub::instance(), &ExposureHub::changed, this, &ViewExposure::recheck);
     watchWindow();
     m_seen = canBeSeen();
+    noteShown();
 }
+
+ViewExposure::~ViewExposure() { ExposureHub::instance().setShown(this, false); }
 
 bool ViewExposure::canBeSeen() const
 {
-    if (!m_view->isVisible() || ExposureHub::instance().asleep)
+    return !ExposureHub::instance().asleep && shownAwake();
+}
+
+void ViewExposure::noteShown() { ExposureHub::instance().setShown(this, shownAwake()); }
+
+bool ViewExposure::shownAwake() const
+{
+    if (!m_view->isVisible())
         return false;
     const QWidget* top = m_view->window();
     if (top->windowState() & Qt::WindowMinimized)
@@ -88,6 +112,7 @@ void ViewExposure::watchWindow()
 
 void ViewExposure::recheck()
 {
+    noteShown();
     const bool seen = canBeSeen();
     if (seen == m_seen)
         return;
@@ -113,6 +138,7 @@ bool ViewExposure::eventFilter(QObject* watched, QEvent* event)
         // events; a second word of it here would only draw twice.
         watchWindow();
         m_seen = canBeSeen();
+        noteShown();
         break;
     case QEvent::WindowStateChange:
     case QEvent::Move:
@@ -153,6 +179,13 @@ void ViewExposure::setScreensAsleep(bool asleep)
 }
 
 bool ViewExposure::screensAsleep() { return ExposureHub::instance().asleep; }
+
+bool ViewExposure::anyViewShown() { return !ExposureHub::instance().shown.isEmpty(); }
+
+QMetaObject::Connection ViewExposure::whenAnyViewShownChanges(QObject* context, std::function<void(bool)> changed)
+{
+    return connect(&ExposureHub::instance(), &ExposureHub::anyShownChanged, context, std::move(changed));
+}
 
 } // namespace horvex
 

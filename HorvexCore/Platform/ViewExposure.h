@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace horvex {
 
@@ -15,6 +16,7 @@ class ViewExposure : public QObject {
 public:
     // Watches `view` (and becomes its child).
     explicit ViewExposure(QWidget* view);
+    ~ViewExposure() override;
 
     bool canBeSeen() const;
 
@@ -24,6 +26,11 @@ public:
     // Process-wide: the screens are asleep (blanked by power saving); nothing shows.
     static void setScreensAsleep(bool asleep);
     static bool screensAsleep();
+    // Process-wide: whether some watched view would draw were the screens awake (what tells when
+    // they sleep and wake is needed only then); `changed` hears each turn of it while `context`
+    // lives.
+    static bool anyViewShown();
+    static QMetaObject::Connection whenAnyViewShownChanges(QObject* context, std::function<void(bool)> changed);
 
 signals:
     // The answer of canBeSeen() has turned.
@@ -35,6 +42,9 @@ protected:
 private:
     void watchWindow();
     void recheck();
+    // Seen but for sleeping screens.
+    bool shownAwake() const;
+    void noteShown();
 
     QWidget* m_view;
     QPointer<QWidget> m_topLevel;

@@ -649,6 +649,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!c.idleCheckRunning(), 15000);
     }
 
+    void theScreensAreFollowedOnlyWhileARunShowsOrWaits()
+    {
+        storeConfiguration(0);
+        auto c = make();
+        QVERIFY(!m_session->screensFollowed);
+        c->start(SaverPresentation::fallback(), true);
+        QVERIFY(c->isActive());
+        QVERIFY(m_session->screensFollowed);
+        c->stop(false);
+        QVERIFY(!m_session->screensFollowed);
+        // An automatic start waits for the idle time: the screens' sleep matters again.
+        storeConfiguration(5);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->screensFollowed, 15000);
+        storeConfiguration(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session->screensFollowed, 15000);
+    }
+
     void focusGoesBackOnlyWhenTheUserEndsTheRun_data()
     {
         QTest::addColumn<bool>("byUser");

@@ -19,6 +19,19 @@ public:
     int powerSaveMode() const { return mode; }
 };
 
+// The X server's display power state, as a fake that counts how often it is asked.
+struct FakeDpms {
+    std::optional<bool> off = false;
+    int reads = 0;
+    DisplaySleepMonitor::DpmsReader reader()
+    {
+        return [this] {
+            ++reads;
+            return off;
+        };
+    }
+};
+
 class tst_DisplaySleepMonitor : public QObject {
     Q_OBJECT
 
@@ -116,6 +129,76 @@ private slots:
         QTRY_COMPARE(monitor.asleep(), true);
         m_bus.dropServices();
         QTRY_COMPARE(monitor.asleep(), false);
+    }
+
+    void dpmsIsAskedOnlyWhileNeeded()
+    {
+        FakeDpms dpms;
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 20, nullptr, dpms.reader());
+        QCOMPARE(dpms.reads, 1); // once at the start
+        QTest::qWait(150);
+        QCOMPARE(dpms.reads, 1);
+        QVERIFY(!monitor.polling());
+
+        // A view that draws: asked at once, then now and then.
+        const int view = 0, quellor = 0;
+        dpms.off = true;
+        monitor.setNeeded(&view, true);
+        QCOMPARE(dpms.reads, 2);
+        QCOMPARE(monitor.asleep(), true);
+        QVERIFY(monitor.polling());
+        dpms.off = false;
+        QTRY_COMPARE(monitor.asleep(), false);
+        QVERIFY(dpms.reads > 2);
+
+        // Held by two, kept while either needs it.
+        monitor.setNeeded(&quellor, true);
+        monitor.setNeeded(&view, false);
+        QVERIFY(monitor.polling());
+        monitor.setNeeded(&view, false); // twice is once
+        QVERIFY(monitor.polling());
+        monitor.setNeeded(&quellor, false);
+        QVERIFY(!monitor.polling());
+        const int settled = dpms.reads;
+        QTest::qWait(150);
+        QCOMPARE(dpms.reads, settled);
+        QCOMPARE(int(monitor.dpmsReads()), settled);
+    }
+
+    void noDpmsNothingToAsk()
+    {
+        FakeDpms dpms;
+        dpms.off = std::nullopt;
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 20, nullptr, dpms.reader());
+        const int view = 0;
+        monitor.setNeeded(&view, true);
+        QVERIFY(!monitor.polling());
+        QTest::qWait(100);
+        QCOMPARE(dpms.reads, 1);
+        QCOMPARE(monitor.asleep(), false);
+    }
+
+    void mutterStandsInForDpms()
+    {
+        FakeDpms dpms;
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 20, nullptr, dpms.reader());
+        const int view = 0;
+        monitor.setNeeded(&view, true);
+        QVERIFY(monitor.polling());
+
+        // Mutter tells the power state itself: nothing more is asked of the X server.
+        FakeDisplayConfig config;
+        QVERIFY(m_bus.serve(QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+                            &config));
+        QTRY_VERIFY(!monitor.polling());
+        const int settled = dpms.reads;
+        QTest::qWait(150);
+        QCOMPARE(dpms.reads, settled);
+        // Gone again: the X server is asked as before.
+        m_bus.dropServices();
+        QTRY_VERIFY(monitor.polling());
+        monitor.setNeeded(&view, false);
+        QVERIFY(!monitor.polling());
     }
 
     void mutterAppearingLaterIsRead()

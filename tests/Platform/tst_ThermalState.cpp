@@ -1,6 +1,7 @@
 // The thermal state from the kernel's thermal zones (fake files in a folder of the test's
 // own) and from the power services (faked on a private system bus).
 
+#include "Platform/DesktopBus.h"
 #include "Platform/ThermalState.h"
 #include "support/FakeDesktopServices.h"
 #include "support/PrivateBus.h"
@@ -107,6 +108,7 @@ private slots:
         QTemporaryDir root;
         writeZone(root.path(), 0, 40000, kLaptopTrips);
         ThermalState state(root.path(), QDBusConnection::systemBus(), 50);
+        state.setNeeded(this, true);
         QSignalSpy spy(&state, &ThermalState::levelChanged);
         QCOMPARE(state.level(), Level::nominal);
         writeFile(root.filePath(QStringLiteral("thermal_zone0/temp")), "92000");
@@ -116,6 +118,79 @@ private slots:
         QCOMPARE(spy.size(), 2);
         QCOMPARE(spy.at(0).at(0).value<Level>(), Level::serious);
         QCOMPARE(spy.at(1).at(0).value<Level>(), Level::fair);
+    }
+
+    void zonesAreReadOnlyWhileNeeded()
+    {
+        QTemporaryDir root;
+        writeZone(root.path(), 0, 40000, kLaptopTrips);
+        ThermalState state(root.path(), QDBusConnection::systemBus(), 20);
+        QSignalSpy spy(&state, &ThermalState::levelChanged);
+        const quint64 atStart = state.zoneReads();
+        QTest::qWait(150);
+        QCOMPARE(state.zoneReads(), atStart);
+        // Asked while nothing follows them, the zones are read for the answer.
+        writeFile(root.filePath(QStringLiteral("thermal_zone0/temp")), "92000");
+        QCOMPARE(state.level(), Level::serious);
+        QCOMPARE(state.zoneReads(), atStart + 1);
+
+        // A continuous face draws: read now and then, and every change told.
+        const int face = 0;
+        state.setNeeded(&face, true);
+        QVERIFY(state.following());
+        writeFile(root.filePath(QStringLiteral("thermal_zone0/temp")), "60000");
+        QTRY_COMPARE(spy.size(), 1);
+        QCOMPARE(spy.at(0).at(0).value<Level>(), Level::fair);
+        QVERIFY(state.zoneReads() > atStart + 2);
+
+        state.setNeeded(&face, false);
+        QVERIFY(!state.following());
+        const quint64 settled = state.zoneReads();
+        QTest::qWait(150);
+        QCOMPARE(state.zoneReads(), settled);
+    }
+
+    void powerServicesAreHeardOnlyWhileFollowed()
+    {
+        QTemporaryDir root;
+        test::FakePowerProfiles profiles;
+        profiles.profile = QStringLiteral("power-saver");
+        QVERIFY(m_bus.serve(profiles.service(), profiles.path(), &profiles));
+        ThermalState state(root.path(), QDBusConnection::systemBus(), 0);
+        QTest::qWait(200);
+        QCOMPARE(state.level(), Level::nominal);
+        state.setNeeded(this, true);
+        QTRY_COMPARE(state.level(), Level::fair);
+        state.setNeeded(this, false);
+        profiles.profile = QStringLiteral("balanced");
+        QVERIFY(m_bus.announce(profiles.path(), profiles.service(), QStringLiteral("ActiveProfile"),
+                               QStringLiteral("balanced")));
+        QTest::qWait(200);
+        QCOMPARE(state.level(), Level::fair); // not heard; read again when followed
+        state.setNeeded(this, true);
+        QTRY_COMPARE(state.level(), Level::nominal);
+    }
+
+    void aWatchHearsOnlyTheInterfaceItReads()
+    {
+        test::FakeUPowerDevice battery;
+        QVERIFY(m_bus.serve(battery.service(), battery.path(), &battery));
+        QList<std::optional<QVariant>> told;
+        DesktopPropertyWatch watch(QDBusConnection::systemBus(), battery.service(), battery.path(),
+                                   QStringLiteral("org.freedesktop.UPower.Device"), QStringLiteral("WarningLevel"),
+                                   [&](const std::optional<QVariant>& value) { told.append(value); });
+        QTRY_COMPARE(told.size(), 1); // the first read
+        // Another interface of the same object never reaches the program.
+        QVERIFY(m_bus.announce(battery.path(), QStringLiteral("org.freedesktop.UPower.Other"), QStringLiteral("Level"), 7u));
+        // A sibling property of the same interface does (the bus cannot tell them apart), and
+        // changes nothing; the one read is told.
+        QVERIFY(m_bus.announce(battery.path(), QStringLiteral("org.freedesktop.UPower.Device"),
+                               QStringLiteral("Percentage"), 50.0));
+        QVERIFY(m_bus.announce(battery.path(), QStringLiteral("org.freedesktop.UPower.Device"),
+                               QStringLiteral("WarningLevel"), 3u));
+        QTRY_COMPARE(told.size(), 2);
+        QCOMPARE(told.last()->toUInt(), 3u);
+        QCOMPARE(watch.heard(), quint64(2));
     }
 
     void powerSaverAndLowBatteryAreFair()
@@ -128,6 +203,7 @@ private slots:
         QVERIFY(m_bus.serve(battery.service(), battery.path(), &battery));
 
         ThermalState state(root.path(), QDBusConnection::systemBus(), 0);
+        state.setNeeded(this, true);
         QTRY_COMPARE(state.level(), Level::fair);
         QVERIFY(m_bus.announce(profiles.path(), profiles.service(), QStringLiteral("ActiveProfile"),
                                QStringLiteral("balanced")));
@@ -154,6 +230,7 @@ private slots:
         profiles.profile = QStringLiteral("power-saver");
         QVERIFY(m_bus.serve(profiles.service(), profiles.path(), &profiles));
         ThermalState state(root.path(), QDBusConnection::systemBus(), 0);
+        state.setNeeded(this, true);
         QTest::qWait(200);
         QCOMPARE(state.level(), Level::critical);
     }

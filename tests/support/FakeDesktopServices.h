@@ -24,6 +24,10 @@ public:
     static QString service() { return QStringLiteral("org.freedesktop.portal.Desktop"); }
     static QString path() { return QStringLiteral("/org/freedesktop/portal/desktop"); }
 
+    // The bus relays SettingChanged only for argument types the process has named; nothing in
+    // the program under test need have named this one yet.
+    FakePortalSettings() { qRegisterMetaType<QDBusVariant>(); }
+
     // Stores a setting and announces it with SettingChanged.
     void set(const QString& nameSpace, const QString& key, const QVariant& value)
     {
