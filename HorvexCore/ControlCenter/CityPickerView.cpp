@@ -12,7 +12,7 @@
 
 namespace horvex {
 
-CityPickerView::CityPickerView(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings&)> write,
+CityPickerView::CityPickerView(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings::Change&)> write,
                                QWidget* parent)
     : QWidget(parent), m_read(std::move(read)), m_write(std::move(write))
 {
@@ -148,12 +148,10 @@ void CityPickerView::refresh()
 
 void CityPickerView::choose(const City& city)
 {
-    HorvexSettings settings = m_read();
-    settings.location = city.geoLocation();
-    m_write(settings);
-    settings = m_read();
-    settings.locationMode = LocationMode::manual;
-    m_write(settings);
+    m_write([location = city.geoLocation()](HorvexSettings& s) {
+        s.location = location;
+        s.locationMode = LocationMode::manual;
+    });
     emit dismissed();
 }
 

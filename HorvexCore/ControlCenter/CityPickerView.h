@@ -17,7 +17,8 @@ namespace horvex {
 class CityPickerView : public QWidget {
     Q_OBJECT
 public:
-    CityPickerView(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings&)> write,
+    // `read` gives the presenter's settings; `write` hands it each change the user makes.
+    CityPickerView(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings::Change&)> write,
                    QWidget* parent = nullptr);
 
     QString query() const;
@@ -39,7 +40,7 @@ private:
     void refresh();
 
     std::function<HorvexSettings()> m_read;
-    std::function<void(const HorvexSettings&)> m_write;
+    std::function<void(const HorvexSettings::Change&)> m_write;
     QLineEdit* m_search = nullptr;
     QListWidget* m_list = nullptr;
     QLabel* m_empty = nullptr;

@@ -11,7 +11,6 @@
 #include "Model/RariradErudDeepLink.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/WidgetCenter.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -150,16 +149,24 @@ void RootView::setSettings(const HorvexSettings& settings)
     persist(HorvexSettings::changeBetween(m_settings, settings));
 }
 
+void RootView::changeSettings(const HorvexSettings::Change& change)
+{
+    HorvexSettings changed = m_settings;
+    change(changed);
+    if (changed == m_settings)
+        return;
+    persist(change);
+}
+
 bool RootView::persist(const HorvexSettings::Change& change)
 {
     // The change goes onto the record as it stands on disk, so what the face host, the data
     // store or another program stored since this copy was loaded stays; widgets reload once
-    // it is there, also when it had to wait for the store's lock.
+    // it is there when it changes what they show, also when it had to wait for the store's lock.
     QPointer<RootView> guard(this);
-    const bool written = HorvexSettings::update(store(), change, [guard] {
+    const bool written = HorvexSettings::write(store(), m_settings, change, [guard] {
         if (guard)
             ++guard->m_timelineReloads;
-        WidgetCenter::reloadAllTimelines();
     });
     if (!written && !DefaultsStore::hasPendingChanges())
         qWarning("Rarirad Erud: the settings could not be saved");
@@ -254,14 +261,9 @@ void RootView::closeClock()
     m_stack->removeWidget(host);
     host->hide();
     host->deleteLater();
-    // Whatever the face host stored becomes the window's settings; it is on disk already, so
-    // widgets only need to look again.
-    const HorvexSettings before = m_settings;
+    // Whatever the face host stored becomes the window's settings; it is on disk already, and
+    // the widgets were told of what they show as it was written.
     adoptStoredSettings();
-    if (m_settings != before) {
-        ++m_timelineReloads;
-        WidgetCenter::reloadAllTimelines();
-    }
     if (!m_controlCenter) {
         buildControlCenter(m_initialRoute);
     } else {
@@ -310,13 +312,14 @@ void RootView::openSettingsFor(FaceHostView* host)
         const HorvexSettings initial = host->settings();
         sheet = new SettingsSheet(
             [guard, initial] { return guard ? guard->settings() : initial; },
-            [guard](const HorvexSettings& s) {
+            [guard](const HorvexSettings::Change& change) {
                 if (guard)
-                    guard->setSettings(s);
+                    guard->changeSettings(change);
             },
             host->currentDescriptor(), {}, window());
     } else {
-        sheet = new SettingsSheet([this] { return m_settings; }, [this](const HorvexSettings& s) { setSettings(s); },
+        sheet = new SettingsSheet([this] { return m_settings; },
+                                  [this](const HorvexSettings::Change& change) { changeSettings(change); },
                                   sheetDescriptor(m_settings.selectedFaceID), [this] { restartTour(); }, window());
     }
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -32,8 +32,11 @@ public:
     ~RootView() override;
 
     const HorvexSettings& settings() const { return m_settings; }
-    // Replaces the settings; a change is saved and widget timelines are asked to reload.
+    // A whole record (the control center's pages): what differs from the window's copy is
+    // stored, and widgets reload once it is written when it changes what they show.
     void setSettings(const HorvexSettings& settings);
+    // One change as the settings sheet knows it, stored as it is.
+    void changeSettings(const HorvexSettings::Change& change);
 
     // The face host while a clock covers the control center.
     FaceHostView* faceHost() const;

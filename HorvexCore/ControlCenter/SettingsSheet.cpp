@@ -90,7 +90,7 @@ QLabel* link(const QString& text, const QString& url, QWidget* parent)
 
 } // namespace
 
-SettingsSheet::SettingsSheet(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings&)> write,
+SettingsSheet::SettingsSheet(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings::Change&)> write,
                              const FaceDescriptor& descriptor, std::function<void()> onRestartTour, QWidget* parent)
     : QDialog(parent), m_read(std::move(read)), m_write(std::move(write)), m_onRestartTour(std::move(onRestartTour))
 {
@@ -158,11 +158,11 @@ QString SettingsSheet::selection(const QMap<QString, QString>& map, const QStrin
     return options.isEmpty() ? QString() : options.first();
 }
 
-void SettingsSheet::update(const std::function<void(HorvexSettings&)>& change)
+void SettingsSheet::hand(const HorvexSettings::Change& change)
 {
-    HorvexSettings settings = m_read();
-    change(settings);
-    m_write(settings);
+    // The change may be stored later (while another program holds the settings), so it holds
+    // what it sets, never a reference into a control's handler.
+    m_write(change);
     refreshDerived();
 }
 
@@ -209,7 +209,7 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         combo->setCurrentIndex(int(ids.indexOf(selected)));
         connect(combo, &QComboBox::activated, this, [this, combo, store](int index) {
             const QString id = combo->itemData(index).toString();
-            update([&](HorvexSettings& s) { store(s, id); });
+            hand([store, id](HorvexSettings& s) { store(s, id); });
         });
         layout->addRow(label, combo);
     };
@@ -267,7 +267,7 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         box->setObjectName(id);
         box->setChecked(initial.*field);
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
-            update([&](HorvexSettings& s) { s.*field = on; });
+            hand([field, on](HorvexSettings& s) { s.*field = on; });
         });
         layout->addRow(box);
     };
@@ -285,7 +285,7 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
                        segmented({QStringLiteral("Auto"), QStringLiteral("°C"), QStringLiteral("°F")},
                                  int(units.indexOf(initial.temperatureUnit)), QStringLiteral("settings-temperature"),
                                  form, [this, units](int i) {
-                                     update([&](HorvexSettings& s) { s.temperatureUnit = units.at(i); });
+                                     hand([unit = units.at(i)](HorvexSettings& s) { s.temperatureUnit = unit; });
                                  }));
         m_autoCaption = caption(QString(), form);
         m_autoCaption->setObjectName(QStringLiteral("settings-temperature-auto"));
@@ -339,7 +339,7 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         QWidget* mode = segmented({QStringLiteral("Automatic"), QStringLiteral("Manual")},
                                   int(modes.indexOf(initial.locationMode)), QStringLiteral("settings-location-mode"),
                                   box, [this, modes](int i) {
-                                      update([&](HorvexSettings& s) { s.locationMode = modes.at(i); });
+                                      hand([mode = modes.at(i)](HorvexSettings& s) { s.locationMode = mode; });
                                   });
         layout->addRow(QStringLiteral("Mode"), mode);
         // The city picker switches to manual: keep the segmented control in step.
@@ -491,7 +491,7 @@ void SettingsSheet::showCityPicker()
         m_cityPicker->deleteLater();
     }
     m_cityPicker = new CityPickerView(
-        m_read, [this](const HorvexSettings& s) { m_write(s); }, this);
+        m_read, [this](const HorvexSettings::Change& change) { m_write(change); }, this);
     connect(m_cityPicker, &CityPickerView::dismissed, this, [this] { showForm(); }, Qt::QueuedConnection);
     m_stack->addWidget(m_cityPicker);
     m_stack->setCurrentWidget(m_cityPicker);

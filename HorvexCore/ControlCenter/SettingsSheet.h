@@ -16,13 +16,13 @@ namespace horvex {
 class CityPickerView;
 
 // The settings form, shown as a window-modal sheet over the window that presents it.
-// Every control writes into the presenter's settings at once, through `write`; the
-// sheet itself stores nothing. It closes by Done, by Esc, by the window's close
+// Every control hands its change to the presenter at once, through `write`, as the change
+// itself (this field, this entry), never as a whole record; the sheet itself stores nothing. It closes by Done, by Esc, by the window's close
 // button and by its command buttons; `finished` is emitted on each of them.
 class SettingsSheet : public QDialog {
     Q_OBJECT
 public:
-    SettingsSheet(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings&)> write,
+    SettingsSheet(std::function<HorvexSettings()> read, std::function<void(const HorvexSettings::Change&)> write,
                   const FaceDescriptor& descriptor, std::function<void()> onRestartTour, QWidget* parent);
 
     // The name shown for a language code.
@@ -43,13 +43,13 @@ public:
     void setSyncedFolder(const QString& folder);
 
 private:
-    void update(const std::function<void(HorvexSettings&)>& change);
+    void hand(const HorvexSettings::Change& change);
     void refreshDerived();
     QWidget* buildForm(const FaceDescriptor& descriptor);
     void refreshSyncedFolder();
 
     std::function<HorvexSettings()> m_read;
-    std::function<void(const HorvexSettings&)> m_write;
+    std::function<void(const HorvexSettings::Change&)> m_write;
     std::function<void()> m_onRestartTour;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_form = nullptr;

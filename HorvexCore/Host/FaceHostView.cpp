@@ -11,7 +11,6 @@
 #include "Platform/ReduceMotion.h"
 #include "Platform/Symbols.h"
 #include "Platform/ThermalState.h"
-#include "Platform/WidgetCenter.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -28,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace horvex {
 
@@ -578,7 +578,7 @@ void FaceHostView::selectFace(int index)
         prepare(index);
         m_settings.selectedFaceID = currentDescriptor().id;
         introduceFace(currentDescriptor().id);
-        saveSettings(false);
+        saveSettings();
         settingsChanged();
     }
     showHint();
@@ -596,8 +596,7 @@ void FaceHostView::stepStyle(int delta)
         return;
     }
     m_settings.faceVariants.insert(d.id, variant->id);
-    // Widgets draw the face's theme, style and language too: they look again once it is stored.
-    saveSettings(true);
+    saveSettings();
     settingsChanged();
     showHint();
 }
@@ -626,8 +625,7 @@ void FaceHostView::stepTheme(int delta)
             }
         m_settings.paletteID = all.at(wrapped(i, delta, all.size())).id;
     }
-    // Widgets draw the face's theme, style and language too: they look again once it is stored.
-    saveSettings(true);
+    saveSettings();
     settingsChanged();
     showHint();
 }
@@ -642,8 +640,7 @@ void FaceHostView::stepLanguage(int delta)
     const QString current = m_settings.faceLanguages.value(d.id, d.languages.first());
     const qsizetype i = std::max<qsizetype>(0, d.languages.indexOf(current));
     m_settings.faceLanguages.insert(d.id, d.languages.at(wrapped(i, delta, d.languages.size())));
-    // Widgets draw the face's theme, style and language too: they look again once it is stored.
-    saveSettings(true);
+    saveSettings();
     settingsChanged();
     showHint();
 }
@@ -653,7 +650,21 @@ void FaceHostView::setSettings(const HorvexSettings& settings)
     if (settings == m_settings)
         return;
     m_settings = settings;
-    saveSettings(false);
+    saveSettings();
+    settingsChanged();
+}
+
+void FaceHostView::changeSettings(const HorvexSettings::Change& change)
+{
+    HorvexSettings changed = m_settings;
+    change(changed);
+    if (changed == m_settings)
+        return;
+    // Stored as handed on; what the host changed itself and has not stored yet goes with it.
+    saveSettings();
+    const HorvexSettings before = std::exchange(m_settings, std::move(changed));
+    m_storedSettings = m_settings;
+    writeSettings(change, before);
     settingsChanged();
 }
 
@@ -665,7 +676,7 @@ void FaceHostView::faceSelected(const QString& faceID)
     m_faceIndex = *index;
     prepare(*index);
     m_settings.selectedFaceID = faceID;
-    saveSettings(false);
+    saveSettings();
     settingsChanged();
 }
 
@@ -743,18 +754,24 @@ void FaceHostView::setIntroVisible(bool visible)
 
 // ---- Settings and keep-awake --------------------------------------------------------
 
-void FaceHostView::saveSettings(bool reloadWidgets)
+void FaceHostView::saveSettings()
 {
     // Only what this host changed since it last loaded or wrote the record goes to disk,
     // applied to the record as it stands then: a location the data store saved meanwhile, or
-    // a change made in another window, stays. The window never waits for the store's lock:
-    // a change that cannot take it at once is kept by the store and written shortly after.
-    const HorvexSettings::Change change = HorvexSettings::changeBetween(m_storedSettings, m_settings);
+    // a change made in another window, stays.
+    if (m_storedSettings == m_settings)
+        return;
+    const HorvexSettings before = m_storedSettings;
     m_storedSettings = m_settings;
-    std::function<void()> onWritten;
-    if (reloadWidgets)
-        onWritten = [] { WidgetCenter::reloadAllTimelines(); };
-    if (!HorvexSettings::update(HorvexSettings::sharedDefaults(), change, std::move(onWritten))
+    writeSettings(HorvexSettings::changeBetween(before, m_settings), before);
+}
+
+void FaceHostView::writeSettings(const HorvexSettings::Change& change, const HorvexSettings& held)
+{
+    // The window never waits for the store's lock: a change that cannot take it at once is kept
+    // by the store and written shortly after. Widgets look again once it is written when it
+    // changes what they show (a theme, a style, a language), as for every view.
+    if (!HorvexSettings::write(HorvexSettings::sharedDefaults(), held, change)
         && !DefaultsStore::hasPendingChanges())
         qWarning("Rarirad Erud: the settings could not be saved");
 }
@@ -1336,7 +1353,7 @@ void FaceHostView::showEvent(QShowEvent*)
     applyKeepAwake();
     showHint();
     if (introduceFace(currentDescriptor().id))
-        saveSettings(false);
+        saveSettings();
     m_dataStore->start();
     setFocus(Qt::OtherFocusReason);
     drawFrame();

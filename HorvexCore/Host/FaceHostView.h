@@ -118,8 +118,10 @@ public:
     // ---- Input -------------------------------------------------------------
     void perform(GestureCommand command);
     void stepItem(int delta);
-    // Applies the settings sheet's edits: saved to the suite, keep-awake re-applied.
+    // A whole record: what differs is saved to the suite, keep-awake re-applied.
     void setSettings(const HorvexSettings& settings);
+    // One edit of the settings sheet, saved as it is.
+    void changeSettings(const HorvexSettings::Change& change);
     // A face chosen in the settings sheet; unknown ids are ignored.
     void faceSelected(const QString& faceID);
     // Adjustable action of the canvas: +1 increments, -1 decrements.
@@ -159,9 +161,10 @@ private:
     void showIntro();
     void prepare(int index);
     const ClockFace* faceForFrame();
-    // Writes what changed since the record was last loaded or written, once per step;
-    // widgets are told to reload once it is on disk when `reloadWidgets`.
-    void saveSettings(bool reloadWidgets);
+    // Writes what changed since the record was last loaded or written, once per step.
+    void saveSettings();
+    // Writes one change, judged against `held` (the host's copy before it).
+    void writeSettings(const HorvexSettings::Change& change, const HorvexSettings& held);
     void settingsChanged();
     void applyKeepAwake();
     void cancelPendingTap();

@@ -115,6 +115,15 @@ struct HorvexSettings {
     // `undecodableKey()`. `onWritten` runs on the application's thread once the change has
     // changed the file, now or when a waiting change is finally written.
     static bool update(const DefaultsStore& store, const Change& change, std::function<void()> onWritten = {});
+    // Whether the desktop widgets draw anything that differs between the two records: the
+    // faces' theme, style and language, the clock's form, the temperature unit, the place, the
+    // widgets' default faces and utilities.
+    static bool widgetsShowChange(const HorvexSettings& before, const HorvexSettings& after);
+    // `update`, for a view that holds a copy of the settings (`held`, before the change): once the
+    // change is on disk the desktop widgets are told to look again (and `onReload` runs) when it
+    // changes anything they show. The one rule every view writes by.
+    static bool write(const DefaultsStore& store, const HorvexSettings& held, const Change& change,
+                      std::function<void()> onReload = {});
 
     // The repairs `load` applies to a readable record, in order.
     static HorvexSettings normalized(HorvexSettings settings);

@@ -6,9 +6,12 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/WidgetCenter.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -33,6 +36,27 @@ QString faceWithStyles()
     return {};
 }
 } // namespace
+
+// Hears the widget host's "reload all timelines" on a connection of its own to the session
+// bus, as the widget host does.
+class WidgetReloads : public QObject {
+    Q_OBJECT
+public:
+    WidgetReloads() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("widget-host")))
+    {
+        listening = m_bus.connect(QString(), WidgetCenter::objectPath(), WidgetCenter::interfaceName(),
+                                  QStringLiteral("reloadAllTimelines"), this, SLOT(heard()));
+    }
+    ~WidgetReloads() override { QDBusConnection::disconnectFromBus(QStringLiteral("widget-host")); }
+    int count = 0;
+    bool listening = false;
+
+public slots:
+    void heard() { ++count; }
+
+private:
+    QDBusConnection m_bus;
+};
 
 class tst_RootView : public QObject {
     Q_OBJECT
@@ -126,7 +150,9 @@ private slots:
         QCOMPARE(root.presentedClock()->source, ClockDetailSource::widgetJourney);
         QCOMPARE(root.presentedClock()->orderedFaceIDs, QStringList{id});
         QCOMPARE(stored().selectedFaceID, id);
-        QCOMPARE(root.timelineReloadRequests(), reloads + 1);
+        // The face opened is this window's matter: no widget shows it.
+        QTest::qWait(100);
+        QCOMPARE(root.timelineReloadRequests(), reloads);
         // Leaving the face returns to the page of the link's source.
         QTest::keyClick(root.faceHost(), Qt::Key_Escape);
         QTRY_VERIFY(!root.faceHost());
@@ -268,6 +294,64 @@ private slots:
         root.settingsSheet()->accept();
         QTRY_VERIFY(!root.settingsSheet());
         QVERIFY(root.faceHost());
+    }
+
+    // A change made in the sheet over a face reaches the desktop widgets once it is written, with
+    // the face still open, when the widgets show it; the host's own matters do not wake them.
+    void sheetEditsOverAFaceReachTheWidgets_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("theme") << "settings-picker-theme" << true;
+        QTest::newRow("12-hour time") << "settings-twelve-hour" << true;
+        QTest::newRow("burn-in shift") << "settings-burn-in" << false;
+    }
+    void sheetEditsOverAFaceReachTheWidgets()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, reloads);
+        QString faceID;
+        for (const auto& type : FaceRegistry::all())
+            if (type.descriptor().themeBehavior == FaceThemeBehavior::global) {
+                faceID = type.id();
+                break;
+            }
+        QVERIFY(!faceID.isEmpty());
+        WidgetReloads widgets;
+        QVERIFY(widgets.listening);
+        RootView root;
+        root.openFace(ClockDetailContext::legacy(faceID));
+        QVERIFY(root.faceHost());
+        QTest::keyClick(root.faceHost(), Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY(root.settingsSheet());
+        const HorvexSettings before = stored();
+
+        if (auto* combo = root.settingsSheet()->findChild<QComboBox*>(control)) {
+            const int next = (combo->currentIndex() + 1) % combo->count();
+            combo->setCurrentIndex(next);
+            emit combo->activated(next);
+            QVERIFY(stored().paletteID != before.paletteID);
+            QCOMPARE(root.faceHost()->settings().paletteID, stored().paletteID);
+        } else {
+            auto* box = root.settingsSheet()->findChild<QAbstractButton*>(control);
+            QVERIFY(box);
+            box->click();
+            QVERIFY(!(stored() == before));
+        }
+        QVERIFY(root.faceHost());
+        if (reloads) {
+            QTRY_COMPARE(widgets.count, 1);
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(widgets.count, 0);
+        }
+        // Closing the sheet and the face tells them nothing more.
+        root.settingsSheet()->accept();
+        QTRY_VERIFY(!root.settingsSheet());
+        QTest::keyClick(root.faceHost(), Qt::Key_Escape);
+        QTRY_VERIFY(!root.faceHost());
+        QTest::qWait(300);
+        QCOMPARE(widgets.count, reloads ? 1 : 0);
     }
 
     void sheetDismissReloadsFromTheStore()
