@@ -7,8 +7,10 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/Symbols.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -161,20 +163,26 @@ ClockCatalogView::ClockCatalogView(const HorvexSettings& settings,
                                                         "context."),
                                          content()));
 
-    auto* controls = new QHBoxLayout;
+    // The search and the filter side by side while they fit, else one under the other.
+    auto* controls = new WrappingRow(WrappingRow::Fill::natural);
     controls->setSpacing(12);
     m_search = new QLineEdit(content());
     m_search->setObjectName(QStringLiteral("clocks-search"));
     m_search->setPlaceholderText(QStringLiteral("Search clocks"));
     m_search->setAccessibleName(QStringLiteral("Search clocks"));
     JourneyStyle::styleSearchField(m_search);
+    m_search->setMinimumWidth(200);
     m_search->setMaximumWidth(420);
     m_search->setText(m_storage->searchText);
-    controls->addWidget(m_search, 1);
+    controls->addWidget(m_search);
+    // The label stays with its menu when the row wraps (above it, in the narrowest window).
+    auto* filter = new QWidget(content());
+    auto* filterRow = new WrappingRow(WrappingRow::Fill::natural, filter);
+    filterRow->setContentsMargins(0, 0, 0, 0);
+    filterRow->setSpacing(12);
     auto* filterLabel = JourneyStyle::label(QStringLiteral("Clock group"), JourneyStyle::subheadline(),
-                                            JourneyStyle::secondary(), content());
-    controls->addWidget(filterLabel);
-    m_filter = new QComboBox(content());
+                                            JourneyStyle::secondary(), filter);
+    m_filter = new QComboBox(filter);
     m_filter->setObjectName(QStringLiteral("clock-group-filter"));
     m_filter->setAccessibleName(QStringLiteral("Clock group"));
     m_filter->setMinimumHeight(32);
@@ -183,8 +191,9 @@ ClockCatalogView::ClockCatalogView(const HorvexSettings& settings,
         m_filter->addItem(group.name, group.id);
     m_filter->setCurrentIndex(m_filter->findData(m_storage->selectedGroupID));
     filterLabel->setBuddy(m_filter);
-    controls->addWidget(m_filter);
-    controls->addStretch(0);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(m_filter);
+    controls->addWidget(filter);
     column()->addLayout(controls);
 
     m_sections = new QWidget(content());
@@ -204,6 +213,7 @@ ClockCatalogView::ClockCatalogView(const HorvexSettings& settings,
     m_pinned->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_pinned->hide();
 
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_storage->searchText = text;
         rebuildSections();
@@ -328,6 +338,95 @@ void ClockCatalogView::openFace(const ClockGroup& group, const QString& faceID)
     for (const auto& d : ClockGrouping::descriptors(group))
         ids << d.id;
     m_onOpenFace(ClockDetailContext::make(faceID, ClockDetailSource::clockCatalog, group.id, ids));
+}
+
+QWidget* ClockCatalogView::cardAt(qsizetype section, int index)
+{
+    if (section < 0 || section >= m_sectionList.size())
+        return nullptr;
+    LazyGrid* grid = m_sectionList.at(section).grid;
+    return index >= 0 && index < grid->count() ? grid->ensureItem(index) : nullptr;
+}
+
+void ClockCatalogView::focusCard(QWidget* card)
+{
+    card->setFocus(Qt::TabFocusReason);
+    content()->layout()->activate();
+    // Clear of the header pinned over the top of the page.
+    ensureWidgetVisible(card, 0, m_pinned->sizeHint().height() + 8);
+}
+
+bool ClockCatalogView::focusNextPrevChild(bool next)
+{
+    QWidget* focus = QApplication::focusWidget();
+    // Where the focus stands in the reading order: the search, the filter, or a card.
+    qsizetype section = -1;
+    int index = -1;
+    for (qsizetype s = 0; s < m_sectionList.size() && section < 0; ++s)
+        for (int i = 0; i < m_sectionList.at(s).grid->count(); ++i)
+            if (QWidget* card = m_sectionList.at(s).grid->item(i);
+                card && focus && (card == focus || card->isAncestorOf(focus))) {
+                section = s;
+                index = i;
+                break;
+            }
+    QWidget* target = nullptr;
+    if (section >= 0) {
+        if (next) {
+            target = cardAt(section, index + 1);
+            for (qsizetype s = section + 1; !target && s < m_sectionList.size(); ++s)
+                target = cardAt(s, 0);
+        } else {
+            target = cardAt(section, index - 1);
+            for (qsizetype s = section - 1; !target && s >= 0; --s)
+                target = cardAt(s, m_sectionList.at(s).grid->count() - 1);
+            if (!target)
+                target = m_filter;
+        }
+    } else if (focus == m_search && next) {
+        target = m_filter;
+    } else if (focus == m_filter) {
+        if (next)
+            for (qsizetype s = 0; !target && s < m_sectionList.size(); ++s)
+                target = cardAt(s, 0);
+        else
+            target = m_search;
+    }
+    if (!target)
+        return JourneyPage::focusNextPrevChild(next);
+    if (target == m_search || target == m_filter) {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        ensureWidgetVisible(target);
+    } else {
+        focusCard(target);
+    }
+    return true;
+}
+
+bool ClockCatalogView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_search || event->type() != QEvent::KeyPress)
+        return JourneyPage::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    QWidget* first = nullptr;
+    for (qsizetype s = 0; !first && s < m_sectionList.size(); ++s)
+        first = cardAt(s, 0);
+    if (!first)
+        return JourneyPage::eventFilter(watched, event);
+    if (key == Qt::Key_Down) {
+        focusCard(first);
+        return true;
+    }
+    // As the city picker does: Enter takes the best match, here the first clock the search keeps.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !JourneySearch::normalizedQuery(m_search->text()).isEmpty()) {
+        for (const auto& group : ClockGrouping::groups())
+            if (group.id == m_sectionList.constFirst().groupID) {
+                openFace(group, m_sectionList.constFirst().faceIDs.constFirst());
+                break;
+            }
+        return true;
+    }
+    return JourneyPage::eventFilter(watched, event);
 }
 
 void ClockCatalogView::updatePinnedHeader()

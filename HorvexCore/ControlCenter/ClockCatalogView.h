@@ -82,8 +82,17 @@ public:
 protected:
     void showEvent(QShowEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    // Tab and Shift+Tab follow the page as it reads: the search, the group filter, then every
+    // card of every section in order, making a card that has not come into view yet.
+    bool focusNextPrevChild(bool next) override;
+    // Down in the search moves to the first card shown; Enter opens it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The card at a position of the page's reading order (section, then card), made if need be.
+    QWidget* cardAt(qsizetype section, int index);
+    // Gives a card the keyboard and brings it into view below the pinned header.
+    void focusCard(QWidget* card);
     void rebuildSections();
     void openFace(const ClockGroup& group, const QString& faceID);
     void updatePinnedHeader();

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace horvex {
 
@@ -51,7 +52,8 @@ ControlCenterView::ControlCenterView(const HorvexSettings& settings, bool showWe
 
     if (!singlePage) {
         auto* sideColumn = new QWidget(this);
-        sideColumn->setFixedWidth(230);
+        m_sideColumn = sideColumn;
+        sideColumn->setFixedWidth(sidebarWidth(width()));
         sideColumn->setAutoFillBackground(true);
         QPalette sp = sideColumn->palette();
         sp.setColor(QPalette::Window, AppTheme::background().lighter(125));
@@ -70,6 +72,9 @@ ControlCenterView::ControlCenterView(const HorvexSettings& settings, bool showWe
         m_sidebar->setAutoFillBackground(false);
         m_sidebar->viewport()->setAutoFillBackground(false);
         m_sidebar->setIconSize(QSize(20, 20));
+        // A narrow window narrows the sidebar: its headings wrap rather than scroll.
+        m_sidebar->setWordWrap(true);
+        m_sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         const auto addSection = [this](const QString& heading, const QList<ControlCenterRoute>& routes) {
             auto* header = new QListWidgetItem(heading, m_sidebar);
             header->setFlags(Qt::NoItemFlags);
@@ -138,6 +143,15 @@ ControlCenterView::ControlCenterView(const HorvexSettings& settings, bool showWe
     if (const auto route = routeForSource(requestedRouteSource))
         m_selectedRoute = route;
     rebuildDetail();
+}
+
+int ControlCenterView::sidebarWidth(int width) { return std::clamp(width * 3 / 10, 170, 230); }
+
+void ControlCenterView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_sideColumn && m_sideColumn->width() != sidebarWidth(width()))
+        m_sideColumn->setFixedWidth(sidebarWidth(width()));
 }
 
 std::optional<ControlCenterRoute> ControlCenterView::routeForSource(std::optional<ClockDetailSource> source)

@@ -55,6 +55,12 @@ public:
 
     // The route a return source maps to, if any.
     static std::optional<ControlCenterRoute> routeForSource(std::optional<ClockDetailSource> source);
+    // How wide the sidebar is in a control center of a width: narrower in a narrow window, so
+    // that the page beside it keeps room for its controls.
+    static int sidebarWidth(int width);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuildDetail();
@@ -72,6 +78,7 @@ private:
     ControlCenterActions m_actions;
     std::optional<ControlCenterRoute> m_selectedRoute;
     bool m_galleryShown = false;
+    QWidget* m_sideColumn = nullptr;
     QListWidget* m_sidebar = nullptr;
     QStackedWidget* m_detail = nullptr;
     QWidget* m_page = nullptr;

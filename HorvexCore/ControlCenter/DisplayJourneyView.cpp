@@ -59,28 +59,16 @@ QPushButton* borderedButton(const QString& title, QWidget* parent)
     return b;
 }
 
-// The Quellor Mode card: its frame, and the controls side by side while they fit.
+// The Quellor Mode card: its frame; its controls wrap onto further rows where they do not fit.
 class QuellorModeCard : public QWidget {
 public:
     using QWidget::QWidget;
-    QBoxLayout* controls = nullptr;
-    QWidget* start = nullptr;
-    QWidget* idle = nullptr;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         JourneyStyle::paintCardFrame(p, rect());
-    }
-    void resizeEvent(QResizeEvent*) override
-    {
-        if (!controls || !start || !idle)
-            return;
-        const int needed = start->sizeHint().width() + 12 + idle->sizeHint().width() + 2 * JourneyStyle::cardPadding;
-        const bool sideBySide = width() >= needed;
-        controls->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-        controls->setSpacing(sideBySide ? 12 : 10);
     }
 };
 
@@ -112,6 +100,15 @@ void DisplayCandidateCard::setSaveStatus(const QString& text)
     m_saveStatus->setVisible(!text.isEmpty());
 }
 
+void DisplayCandidateCard::setButtonEnabled(QPushButton* button, bool enabled)
+{
+    // A disabled button hands the keyboard to the next control, which may lie far down the
+    // page, and the page scrolls there: the card that was pressed keeps it instead.
+    if (!enabled && button->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    button->setEnabled(enabled);
+}
+
 void DisplayCandidateCard::setSelected(bool selected)
 {
     m_selected = selected;
@@ -119,7 +116,7 @@ void DisplayCandidateCard::setSelected(bool selected)
                                       : QStringLiteral("Not selected for Quellor Mode"));
     if (m_use) {
         m_use->setText(selected ? QStringLiteral("Selected") : QStringLiteral("Use in Quellor Mode"));
-        m_use->setEnabled(!selected);
+        setButtonEnabled(m_use, !selected);
     }
     update();
 }
@@ -129,7 +126,7 @@ void DisplayCandidateCard::setSaved(bool saved)
     if (!m_save)
         return;
     m_save->setText(saveTitle(saved));
-    m_save->setEnabled(!saved);
+    setButtonEnabled(m_save, !saved);
 }
 
 void DisplayCandidateCard::paintEvent(QPaintEvent*)
@@ -324,7 +321,7 @@ void DisplayJourneyView::buildQuellorCard()
     connect(start, &QPushButton::clicked, this, [this] { startOnAllDisplays(); });
 
     auto* idle = new QWidget(card);
-    auto* idleRow = new QHBoxLayout(idle);
+    auto* idleRow = new WrappingRow(WrappingRow::Fill::natural, idle);
     idleRow->setContentsMargins(0, 0, 0, 0);
     idleRow->setSpacing(8);
     auto* idleLabel = JourneyStyle::label(QStringLiteral("Start when idle"), JourneyStyle::subheadline(), Qt::white, idle);
@@ -349,16 +346,11 @@ void DisplayJourneyView::buildQuellorCard()
         refreshMarks();
     });
 
-    auto* controls = new QBoxLayout(QBoxLayout::LeftToRight);
+    auto* controls = new WrappingRow(WrappingRow::Fill::natural);
     controls->setSpacing(12);
-    controls->addWidget(start, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    controls->addWidget(idle, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    controls->addStretch(1);
+    controls->addWidget(start);
+    controls->addWidget(idle);
     stack->addLayout(controls);
-    card->controls = controls;
-    card->start = start;
-    card->idle = idle;
-    m_controls = controls;
 
     stack->addWidget(JourneyStyle::label(
         QStringLiteral("Automatic start works while Rarirad Erud is open and never prevents display sleep. Quellor "
@@ -601,11 +593,11 @@ void addCardActions(DisplayCandidateCard* card, const QList<QPushButton*>& row, 
 {
     auto* block = new QVBoxLayout;
     block->setSpacing(8);
-    auto* buttons = new QHBoxLayout;
+    // Side by side while they fit, else one under another.
+    auto* buttons = new WrappingRow(WrappingRow::Fill::natural);
     buttons->setSpacing(8);
     for (QPushButton* b : row)
         buttons->addWidget(b);
-    buttons->addStretch(1);
     block->addLayout(buttons);
     auto* saveRow = new QHBoxLayout;
     saveRow->addWidget(save);

@@ -59,6 +59,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void setButtonEnabled(QPushButton* button, bool enabled);
+
     SaverPresentation m_presentation;
     QVBoxLayout* m_stack;
     QPushButton* m_use = nullptr;
@@ -153,7 +155,6 @@ private:
     QLabel* m_selectedLine = nullptr;
     QLabel* m_quellorSaveError = nullptr;
     QComboBox* m_idlePicker = nullptr;
-    QBoxLayout* m_controls = nullptr;
     SegmentedControl* m_picker = nullptr;
     QWidget* m_page = nullptr;
     LazyGrid* m_grid = nullptr;

@@ -141,7 +141,8 @@ JourneyPage::JourneyPage(const QString& identifier, int spacing, QWidget* parent
     setObjectName(identifier);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows wrap to the width; what cannot wrap any further scrolls rather than being cut off.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, HorvexTheme::background().toQColor());
@@ -316,13 +317,101 @@ void SetupGuide::paintEvent(QPaintEvent*)
 
 // ---- Segmented control --------------------------------------------------------------------
 
+WrappingRow::WrappingRow(Fill fill, QWidget* parent) : QLayout(parent), m_fill(fill) {}
+
+WrappingRow::~WrappingRow()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+QLayoutItem* WrappingRow::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+QSize WrappingRow::sizeHint() const
+{
+    int width = 0, height = 0;
+    for (const QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        width += item->sizeHint().width() + spacing();
+        height = std::max(height, item->sizeHint().height());
+    }
+    const QMargins m = contentsMargins();
+    return {std::max(0, width - spacing()) + m.left() + m.right(), height + m.top() + m.bottom()};
+}
+
+QSize WrappingRow::minimumSize() const
+{
+    int width = 0;
+    for (const QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            width = std::max(width, std::max(item->minimumSize().width(),
+                                             m_fill == Fill::share ? item->sizeHint().width() : 0));
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
+}
+
+void WrappingRow::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int WrappingRow::place(const QRect& rect, bool apply) const
+{
+    const QRect area = rect.marginsRemoved(contentsMargins());
+    const int gap = spacing();
+    QList<QLayoutItem*> items;
+    for (QLayoutItem* item : m_items)
+        if (!item->isEmpty())
+            items.append(item);
+    const auto widthOf = [&](const QLayoutItem* item) { return std::min(item->sizeHint().width(), area.width()); };
+    int y = area.top();
+    qsizetype first = 0;
+    while (first < items.size()) {
+        // As many items as fit on this row, at least one.
+        qsizetype end = first;
+        int used = 0, rowHeight = 0;
+        while (end < items.size()) {
+            const int w = widthOf(items.at(end)) + (end > first ? gap : 0);
+            if (end > first && used + w > area.width())
+                break;
+            used += w;
+            rowHeight = std::max(rowHeight, items.at(end)->sizeHint().height());
+            ++end;
+        }
+        if (apply) {
+            // Shared: the row's spare width goes to each item in proportion to what it needs.
+            const int spare = m_fill == Fill::share ? std::max(0, area.width() - used) : 0;
+            const int natural = std::max(1, used - gap * int(end - first - 1));
+            int x = area.left();
+            for (qsizetype i = first; i < end; ++i) {
+                const int hint = widthOf(items.at(i));
+                const int w = m_fill == Fill::share && i + 1 == end ? area.right() + 1 - x
+                                                                    : hint + spare * hint / natural;
+                const int h = std::min(rowHeight, std::max(items.at(i)->sizeHint().height(),
+                                                            m_fill == Fill::share ? rowHeight : 0));
+                items.at(i)->setGeometry(QRect(x, y + (rowHeight - h) / 2, std::max(0, w), h));
+                x += w + gap;
+            }
+        }
+        y += rowHeight + gap;
+        first = end;
+    }
+    const QMargins m = contentsMargins();
+    return std::max(0, y - gap - area.top()) + m.top() + m.bottom();
+}
+
 SegmentedControl::SegmentedControl(const QString& identifier, const QString& accessibleName,
                                    const QStringList& titles, int selected, QWidget* parent)
     : QWidget(parent), m_group(new QButtonGroup(this))
 {
     setObjectName(identifier);
     setAccessibleName(accessibleName);
-    auto* row = new QHBoxLayout(this);
+    auto* row = new WrappingRow(WrappingRow::Fill::share, this);
     row->setContentsMargins(2, 2, 2, 2);
     row->setSpacing(2);
     for (qsizetype i = 0; i < titles.size(); ++i) {
@@ -335,6 +424,9 @@ SegmentedControl::SegmentedControl(const QString& identifier, const QString& acc
         m_group->addButton(b, int(i));
         row->addWidget(b);
     }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_group->setExclusive(true);
     if (QAbstractButton* b = m_group->button(selected))
         b->setChecked(true);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QLayout>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -94,6 +95,33 @@ private:
     QAbstractButton* m_header = nullptr;
     QWidget* m_body = nullptr;
     bool m_expanded = false;
+};
+
+// Widgets side by side that wrap onto further rows where the row is too narrow for them all,
+// so that every one stays within reach; as narrow as its widest item. Shared: each row's
+// width is shared out among its items (segments); natural: items keep their own width.
+class WrappingRow : public QLayout {
+public:
+    enum class Fill { share, natural };
+    explicit WrappingRow(Fill fill, QWidget* parent = nullptr);
+    ~WrappingRow() override;
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    // Lays the items out in `rect` (or only measures); the height used.
+    int place(const QRect& rect, bool apply) const;
+
+    Fill m_fill;
+    QList<QLayoutItem*> m_items;
 };
 
 // A row of exclusive segments; the container carries the identifier, each segment the

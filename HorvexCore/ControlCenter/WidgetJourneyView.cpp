@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -467,7 +468,8 @@ QWidget* WidgetJourneyView::addToDesktopRow(bool utility, QWidget* parent)
     add->setStyleSheet(QStringLiteral("QPushButton { background: rgb(6, 64, 87); color: white; border: none;"
                                       " border-radius: 8px; padding: 6px 16px; font-weight: 600; }"
                                       "QPushButton:pressed { background: rgb(4, 48, 66); }"
-                                      "QPushButton:disabled { color: rgba(235,235,245,110); }"));
+                                      "QPushButton:disabled, QPushButton[working=\"true\"] {"
+                                      " color: rgba(235,235,245,110); }"));
     layout->addWidget(add);
     // The outcome stands beside the button that asked for it.
     auto* status = JourneyStyle::label(QString(), JourneyStyle::footnote(), JourneyStyle::secondary(), row, true);
@@ -477,15 +479,23 @@ QWidget* WidgetJourneyView::addToDesktopRow(bool utility, QWidget* parent)
     layout->addStretch(0);
     QPointer<QPushButton> button(add);
     QPointer<QLabel> label(status);
-    connect(add, &QPushButton::clicked, this, [this, kind, widgetName, button, label] {
-        if (!m_adder)
+    // While the host answers, the button looks dimmed and ignores presses but stays enabled: a
+    // disabled button would hand the keyboard to the next control, and the page would scroll
+    // to it.
+    const auto setWorking = [](QPushButton* b, bool working) {
+        b->setProperty("working", working);
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+    };
+    connect(add, &QPushButton::clicked, this, [this, kind, widgetName, button, label, setWorking] {
+        if (!m_adder || button->property("working").toBool())
             return;
-        button->setEnabled(false);
+        setWorking(button, true);
         label->setText(QStringLiteral("Adding…"));
         label->show();
-        m_adder(kind, [button, label, widgetName](WidgetGallery::Result result) {
+        m_adder(kind, [button, label, widgetName, setWorking](WidgetGallery::Result result) {
             if (button)
-                button->setEnabled(true);
+                setWorking(button, false);
             if (label)
                 label->setText(WidgetJourney::addStatus(result, widgetName));
         });

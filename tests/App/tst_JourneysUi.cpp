@@ -33,6 +33,8 @@ class tst_JourneysUi : public FreshProgramEachTest {
         }
     }
 
+    int topOf(const QString& name) const { return widgets().value(name).toArray().at(1).toInt(); }
+
 private slots:
     void journeyReachedFromTheHub_data()
     {
@@ -254,6 +256,7 @@ private slots:
         auto bus = QDBusConnection::sessionBus();
         QVERIFY(bus.isConnected());
         QVERIFY(!bus.interface()->isServiceRegistered(QStringLiteral("com.tarnwick.horvex.Widgets")));
+        const int addTop = topOf(add);
         click(add);
         // No host ran: one is started with the widget, and it takes the bus name.
         QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-add-status-clock")),
@@ -262,6 +265,10 @@ private slots:
                                   uiWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("com.tarnwick.horvex.Widgets")),
                                  uiWaitMs);
+        // The page stayed where it was and the keyboard on the button (the status line beside it
+        // may move it a line's height at most).
+        QVERIFY2(std::abs(topOf(add) - addTop) < 20, qPrintable(QString::number(topOf(add) - addTop)));
+        QCOMPARE(stateText("focus"), add);
         const uint hostPid = bus.interface()->servicePid(QStringLiteral("com.tarnwick.horvex.Widgets")).value();
         QVERIFY(hostPid > 0);
         const QString placements = m_home->path() + QStringLiteral("/config/rarirad-erud/widgets.json");
@@ -328,6 +335,7 @@ private slots:
 
         // Save for the TV: this computer's store and the synced folder hold it.
         const QString save = QStringLiteral("display-save-quellor-braun");
+        const int saveTop = topOf(save);
         click(save);
         QTRY_VERIFY_WITH_TIMEOUT(!storedData(DisplayConfigurationSyncController::storageKey()).isEmpty(), uiWaitMs);
         const DisplayConfiguration saved =
@@ -335,6 +343,9 @@ private slots:
         QCOMPARE(saved.presetID, QStringLiteral("now"));
         QCOMPARE(saved.tiles, QList<DashboardTileContent>{DashboardTileContent::clock(QStringLiteral("braun"))});
         QTRY_COMPARE_WITH_TIMEOUT(text(save), QStringLiteral("Saved for TV [disabled]"), uiWaitMs);
+        // The page did not move, and the keyboard stayed on the card that was pressed.
+        QCOMPARE(topOf(save), saveTop);
+        QCOMPARE(stateText("focus"), QStringLiteral("display-quellor-braun"));
         scrollUntilShown(QStringLiteral("display-journey"), QStringLiteral("display-save-status"));
         QVERIFY(text(QStringLiteral("display-save-status")).startsWith(message(DisplaySyncStatus::savedToICloud)));
         QVERIFY(!QDir(cloud.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
@@ -355,6 +366,52 @@ private slots:
         QVERIFY(DisplayConfiguration::decode(other.storedData(DisplayConfigurationSyncController::storageKey())).tiles ==
                 saved.tiles);
         other.stopApp();
+    }
+
+    // Tab follows the page as it reads; Down and Enter in the search do what they do in the
+    // city picker.
+    void clocksKeyboardFollowsTheLayout()
+    {
+        const QList<ClockGroup> groups = ClockGrouping::groups();
+        const QString firstCard = QStringLiteral("clock-catalog-") + ClockGrouping::descriptors(groups.at(0)).first().id;
+        const QString secondGroupCard =
+            QStringLiteral("clock-catalog-") + ClockGrouping::descriptors(groups.at(1)).first().id;
+        launch();
+        click(QStringLiteral("control-center-hub-clocks"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(firstCard), uiWaitMs);
+        click(QStringLiteral("clocks-search"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"), QStringLiteral("clocks-search"), uiWaitMs);
+        key(QStringLiteral("Tab"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"), QStringLiteral("clock-group-filter"), uiWaitMs);
+        key(QStringLiteral("Tab"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"), firstCard, uiWaitMs);
+        // Through the whole first group, then on to the second.
+        const int firstGroupSize = int(ClockGrouping::descriptors(groups.at(0)).size());
+        for (int i = 1; i < firstGroupSize; ++i)
+            key(QStringLiteral("Tab"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"),
+                                  QStringLiteral("clock-catalog-") + ClockGrouping::descriptors(groups.at(0)).last().id,
+                                  uiWaitMs);
+        key(QStringLiteral("Tab"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"), secondGroupCard, uiWaitMs);
+        QVERIFY(shown(secondGroupCard));
+        key(QStringLiteral("shift+Tab"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"),
+                                  QStringLiteral("clock-catalog-") + ClockGrouping::descriptors(groups.at(0)).last().id,
+                                  uiWaitMs);
+
+        // Down moves to the first match; Enter in the search opens it.
+        scrollUntilShown(QStringLiteral("clocks-catalog"), QStringLiteral("clocks-search"), false);
+        click(QStringLiteral("clocks-search"));
+        type(QStringLiteral("moon track"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(firstCard), uiWaitMs);
+        key(QStringLiteral("Down"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"), QStringLiteral("clock-catalog-moon-track"), uiWaitMs);
+        key(QStringLiteral("shift+Tab"));
+        key(QStringLiteral("shift+Tab"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"), QStringLiteral("clocks-search"), uiWaitMs);
+        key(QStringLiteral("Return"));
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), QStringLiteral("moon-track"), uiWaitMs);
     }
 };
 

@@ -658,16 +658,23 @@ private slots:
         QVERIFY(label && !label->isVisibleTo(&journey));
         QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(asked, QStringList{kind});
-        // While the host answers, the button waits and the line beside it says so.
-        QVERIFY(!add->isEnabled());
+        // While the host answers, the button waits (a second press asks nothing) and the line
+        // beside it says so; it stays enabled, so that the keyboard stays on it.
+        QVERIFY(add->isEnabled());
+        QVERIFY(add->property("working").toBool());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(asked, QStringList{kind});
         QCOMPARE(label->text(), QStringLiteral("Adding…"));
         QVERIFY(pending);
         pending(WidgetGallery::Result(result));
-        QVERIFY(add->isEnabled());
+        QVERIFY(!add->property("working").toBool());
         QCOMPARE(label->text(), status);
         QTRY_VERIFY(label->isVisibleTo(&journey));
         // The status stands beside its button, on the same row.
         QCOMPARE(label->parentWidget(), add->parentWidget());
+        // Answered, the button asks again.
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(asked.size(), 2);
     }
 };
 
