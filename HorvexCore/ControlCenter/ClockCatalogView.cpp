@@ -154,7 +154,7 @@ ClockCatalogView::ClockCatalogView(const HorvexSettings& settings,
                                    ClockCatalogSceneStorage* storage, QWidget* parent)
     : JourneyPage(QStringLiteral("clocks-catalog"), 22, parent), m_settings(settings),
       m_onOpenFace(std::move(onOpenFace)), m_storage(storage ? storage : &ClockCatalogSceneStorage::shared()),
-      m_clock(new PreviewClock(1000, this))
+      m_clock(new PreviewClock(FrameSchedule::Step::second, this))
 {
     setAccessibleName(QStringLiteral("Clocks"));
     column()->addWidget(new JourneyIntro(QStringLiteral("Clocks"),
@@ -573,11 +573,17 @@ InformationCenterView::InformationCenterView(
             stack->setContentsMargins(0, 0, 0, 0);
             stack->setSpacing(8);
             stack->addWidget(JourneyStyle::label(d.name, JourneyStyle::headline(), Qt::white, item));
-            stack->addWidget(JourneyStyle::label(QStringLiteral("Available on"), JourneyStyle::caption(),
-                                                 JourneyStyle::secondary(), item));
+            const QList<ControlCenterRoute> routes = placements(d);
+            // An instrument with no place on this computer says so, instead of a list that
+            // ends with nothing.
+            auto* availability = JourneyStyle::label(
+                routes.isEmpty() ? QStringLiteral("Not available on this computer") : QStringLiteral("Available on"),
+                JourneyStyle::caption(), JourneyStyle::secondary(), item);
+            availability->setObjectName(QStringLiteral("information-availability-") + d.id);
+            stack->addWidget(availability);
             auto* row = new QHBoxLayout;
             row->setSpacing(6);
-            for (ControlCenterRoute route : placements(d)) {
+            for (ControlCenterRoute route : routes) {
                 const bool widgets = route == ControlCenterRoute::widgets;
                 auto* b = placementButton(widgets ? QStringLiteral("rectangle.3.group") : QStringLiteral("tv"),
                                           widgets ? QStringLiteral("Desktop") : QStringLiteral("Displays"), item);
@@ -591,14 +597,20 @@ InformationCenterView::InformationCenterView(
                 row->addWidget(b);
             }
             row->addStretch(1);
-            stack->addLayout(row);
+            if (routes.isEmpty())
+                delete row;
+            else
+                stack->addLayout(row);
             rows->addWidget(item);
         }
     }
     QVBoxLayout* how = addSection(QStringLiteral("How it works"));
-    how->addWidget(JourneyStyle::label(QStringLiteral("Choose a placement above to open its setup journey. The "
-                                                      "desktop manages where its widgets are placed."),
-                                       JourneyStyle::subheadline(), JourneyStyle::secondary(), content(), true));
+    auto* howText = JourneyStyle::label(QStringLiteral("Choose a placement above to open its setup journey. While "
+                                                      "there is room, a new desktop widget is placed where it covers "
+                                                      "no other widget; drag it to move it."),
+                                        JourneyStyle::subheadline(), JourneyStyle::secondary(), content(), true);
+    howText->setObjectName(QStringLiteral("information-how-it-works"));
+    how->addWidget(howText);
     column()->addStretch(1);
 }
 

@@ -223,7 +223,7 @@ DisplayJourneyView::DisplayJourneyView(const HorvexSettings& settings, const Scr
                                        QWidget* parent)
     : JourneyPage(QStringLiteral("display-journey"), 20, parent), m_settings(settings), m_screenData(screenData),
       m_focusedInformationID(std::move(focusedInformationID)), m_actions(std::move(actions)),
-      m_sync(DisplayConfigurationSyncController::forThisComputer()), m_clock(new PreviewClock(60000, this))
+      m_sync(DisplayConfigurationSyncController::forThisComputer()), m_clock(new PreviewClock(FrameSchedule::Step::minute, this))
 {
     setAccessibleName(QStringLiteral("TV & Displays"));
     const DefaultsStore defaults = HorvexSettings::sharedDefaults();

@@ -452,11 +452,10 @@ QAbstractButton* SegmentedControl::segment(int index) const { return m_group->bu
 
 // ---- Preview clock --------------------------------------------------------------------------
 
-PreviewClock::PreviewClock(int intervalMs, QObject* parent) : QObject(parent), m_date(Date::now())
+PreviewClock::PreviewClock(FrameSchedule::Step step, QObject* parent) : QObject(parent), m_date(Date::now())
 {
-    m_timer.setInterval(intervalMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-    m_timer.start();
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] { tick(); });
+    m_schedule.start(step);
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(0);
     connect(&m_renderTimer, &QTimer::timeout, this, [this] { renderNext(); });

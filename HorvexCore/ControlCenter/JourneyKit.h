@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Date.h"
+#include "Platform/FrameSchedule.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -145,11 +146,19 @@ private:
 
 // The instant a page's previews draw and a stamp that changes whenever they must draw
 // again (a tick of the page's timeline, or new inputs).
+//
+// The timeline turns with the wall clock: a page of minute previews ticks just after each
+// minute begins, however far into a minute the page was built, so its clocks change with
+// the widgets and the clocks on screen rather than up to a minute after them.
 class PreviewClock : public QObject {
     Q_OBJECT
 public:
-    PreviewClock(int intervalMs, QObject* parent = nullptr);
+    // `step`: FrameSchedule::Step::second or FrameSchedule::Step::minute.
+    PreviewClock(FrameSchedule::Step step, QObject* parent = nullptr);
     Date date() const { return m_date; }
+    FrameSchedule::Step step() const { return m_schedule.step(); }
+    // Milliseconds until the next tick.
+    int msecsToNextTick() const { return m_schedule.remaining(); }
     qint64 stamp() const { return m_stamp; }
     // Everything is due again (new settings or data), at the same instant.
     void invalidate();
@@ -175,7 +184,7 @@ signals:
 private:
     void renderNext();
 
-    QTimer m_timer;
+    FrameSchedule m_schedule;
     QTimer m_renderTimer;
     Date m_date;
     qint64 m_stamp = 1;

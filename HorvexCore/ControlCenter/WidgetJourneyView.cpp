@@ -245,7 +245,7 @@ WidgetJourneyView::WidgetJourneyView(const HorvexSettings& settings, const Scree
                                      std::function<void(SettingsMutation)> onMutateSettings, QWidget* parent)
     : JourneyPage(QStringLiteral("widgets-journey"), 20, parent), m_settings(settings), m_screenData(screenData),
       m_focusedUtilityID(std::move(focusedUtilityID)), m_onMutateSettings(std::move(onMutateSettings)),
-      m_clock(new PreviewClock(60000, this))
+      m_clock(new PreviewClock(FrameSchedule::Step::minute, this))
 {
     setAccessibleName(QStringLiteral("Widgets"));
     column()->addWidget(new JourneyIntro(QStringLiteral("Widgets"),

@@ -102,6 +102,19 @@ private slots:
         QCOMPARE(DisplayJourneyView::afterDarkDescriptors().size(), 4);
     }
 
+    // The page's previews turn at the next minute, however far into a minute the page was
+    // built, so a clock preview never shows the minute that has ended.
+    void previewsTurnAtTheMinute()
+    {
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 toTurn = FrameSchedule::nextTurn(now, FrameSchedule::Step::minute) - now;
+        QCOMPARE(view.previewClock()->step(), FrameSchedule::Step::minute);
+        const int wait = view.previewClock()->msecsToNextTick();
+        QVERIFY2(wait >= toTurn - 250 && wait <= toTurn + 50,
+                 qPrintable(QStringLiteral("ticks in %1 ms, the minute turns in %2 ms").arg(wait).arg(toTurn)));
+    }
+
     void focusedInstrumentPutsItsBoardsFirst()
     {
         const auto catalogue = DashboardPresetCatalog::presets();

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -414,11 +415,26 @@ private slots:
             shown << b->objectName().section(QLatin1Char('-'), -1);
         }
         QCOMPARE(shown, placements);
+        // What the caption says is what the row holds.
+        auto* availability = item->findChild<QLabel*>(QStringLiteral("information-availability-") + id);
+        QVERIFY(availability);
+        QCOMPARE(availability->text(), placements.isEmpty() ? QStringLiteral("Not available on this computer")
+                                                            : QStringLiteral("Available on"));
         if (placements.contains(QStringLiteral("displays")))
             QCOMPARE(item->findChild<QPushButton*>(QStringLiteral("information-placement-") + id +
                                                    QStringLiteral("-displays"))
                          ->accessibleName(),
                      QStringLiteral("Displays"));
+    }
+
+    // The footnote says who places desktop widgets here: the widget host, on a free spot.
+    void instrumentsSayHowWidgetsArePlaced()
+    {
+        InformationCenterView view({});
+        auto* how = view.findChild<QLabel*>(QStringLiteral("information-how-it-works"));
+        QVERIFY(how);
+        QVERIFY2(!how->text().contains(QStringLiteral("desktop manages")), qPrintable(how->text()));
+        QVERIFY2(how->text().contains(QStringLiteral("covers no other widget")), qPrintable(how->text()));
     }
 
     void placementButtonsOpenTheirJourney()
@@ -458,6 +474,49 @@ private slots:
         auto* journey = qobject_cast<WidgetJourneyView*>(cc.page());
         QVERIFY(journey);
         QCOMPARE(journey->tierIndex(), 1);
+    }
+
+    // ---- Preview timelines --------------------------------------------------------------------------
+
+    // A page's previews turn with the wall clock, not a whole step after the page was built:
+    // the widget page's next tick is at the next minute, the catalogue's at the next second.
+    void previewsTurnWithTheWallClock_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("widgets, by the minute") << "widgets";
+        QTest::newRow("clocks, by the second") << "clocks";
+    }
+
+    void previewsTurnWithTheWallClock()
+    {
+        QFETCH(QString, page);
+        std::unique_ptr<QWidget> view;
+        PreviewClock* clock = nullptr;
+        if (page == QLatin1String("widgets")) {
+            auto* w = new WidgetJourneyView(HorvexSettings(), ScreenData(), std::nullopt, {});
+            clock = w->previewClock();
+            view.reset(w);
+        } else {
+            auto* c = new ClockCatalogView(HorvexSettings(), {});
+            clock = c->previewClock();
+            view.reset(c);
+        }
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const FrameSchedule::Step step =
+            page == QLatin1String("widgets") ? FrameSchedule::Step::minute : FrameSchedule::Step::second;
+        QCOMPARE(clock->step(), step);
+        const qint64 toTurn = FrameSchedule::nextTurn(now, step) - now;
+        const int wait = clock->msecsToNextTick();
+        QVERIFY2(wait >= toTurn - 250 && wait <= toTurn + 50,
+                 qPrintable(QStringLiteral("ticks in %1 ms, the turn is in %2 ms").arg(wait).arg(toTurn)));
+        if (step == FrameSchedule::Step::second) {
+            // A tick's date is just past the turn, and the next one is a second on.
+            QSignalSpy ticks(clock, &PreviewClock::ticked);
+            QVERIFY(ticks.wait(2000));
+            const qint64 at = qint64(std::llround(clock->date().toQDateTime().toMSecsSinceEpoch()));
+            QVERIFY2(at % 1000 < 250, qPrintable(QString::number(at % 1000)));
+            QVERIFY(clock->msecsToNextTick() > 500);
+        }
     }
 
     // ---- Widget journey ----------------------------------------------------------------------------
