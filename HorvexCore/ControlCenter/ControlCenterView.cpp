@@ -189,8 +189,10 @@ void ControlCenterView::showGallery()
 void ControlCenterView::setSettings(const HorvexSettings& settings)
 {
     m_settings = settings;
-    if (auto* gallery = qobject_cast<FaceGridView*>(m_page))
+    if (auto* gallery = qobject_cast<FaceGridView*>(m_page)) {
         gallery->setSettings(settings);
+        gallery->setSelectedFaceID(settings.selectedFaceID);
+    }
     else if (auto* widgets = qobject_cast<WidgetJourneyView*>(m_page))
         widgets->setSettings(settings);
     else if (auto* clocks = qobject_cast<ClockCatalogView*>(m_page))

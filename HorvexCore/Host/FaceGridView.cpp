@@ -130,6 +130,15 @@ FaceTile::FaceTile(const FaceDescriptor& descriptor, bool selected, FaceGridView
     setFocusPolicy(Qt::TabFocus);
 }
 
+void FaceTile::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+    update();
+}
+
 QSizeF FaceTile::previewSize(double width) const { return {width, width / aspectFor(m_descriptor.id)}; }
 
 int FaceTile::heightForWidth(int width) const
@@ -416,10 +425,8 @@ FaceGridView::FaceGridView(const HorvexSettings& settings, const QString& select
     m_tileDate = Date::now();
     m_cardDate = m_tileDate;
 
-    m_tileTimer.setInterval(1000);
-    connect(&m_tileTimer, &QTimer::timeout, this, [this] { tick(); });
-    m_cardTimer.setInterval(60000);
-    connect(&m_cardTimer, &QTimer::timeout, this, [this] {
+    connect(&m_tileSchedule, &FrameSchedule::tick, this, [this] { tick(); });
+    connect(&m_cardSchedule, &FrameSchedule::tick, this, [this] {
         m_cardDate = Date::now();
         ++m_cardTick;
         requestRender();
@@ -462,6 +469,15 @@ void FaceGridView::setSettings(const HorvexSettings& settings)
     m_cardDate = Date::now();
     ++m_cardTick;
     tick();
+}
+
+void FaceGridView::setSelectedFaceID(const QString& faceID)
+{
+    if (faceID == m_selectedFaceID)
+        return;
+    m_selectedFaceID = faceID;
+    for (auto* tile : m_content->findChildren<FaceTile*>())
+        tile->setSelected(tile->descriptor().id == faceID);
 }
 
 void FaceGridView::toggleSection(const QString& sectionID)
@@ -576,8 +592,8 @@ void FaceGridView::rebuild()
 void FaceGridView::showEvent(QShowEvent* event)
 {
     QScrollArea::showEvent(event);
-    m_tileTimer.start();
-    m_cardTimer.start();
+    m_tileSchedule.start(FrameSchedule::Step::second);
+    m_cardSchedule.start(FrameSchedule::Step::minute);
     if (!m_scrolledToSelection) {
         m_scrolledToSelection = true;
         // After the layout settles: centre the selected tile.

@@ -4,6 +4,7 @@
 #include "Model/ClockFace.h"
 #include "Model/ClockGrouping.h"
 #include "Model/HorvexSettings.h"
+#include "Platform/FrameSchedule.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -29,6 +30,7 @@ public:
     FaceTile(const FaceDescriptor& descriptor, bool selected, FaceGridView* grid, QWidget* parent);
     const FaceDescriptor& descriptor() const { return m_descriptor; }
     bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
     // Size of the preview for a tile width.
     QSizeF previewSize(double width) const;
     int heightForWidth(int width) const override;
@@ -135,6 +137,8 @@ public:
     const HorvexSettings& settings() const { return m_settings; }
     void setSettings(const HorvexSettings& settings);
     const QString& selectedFaceID() const { return m_selectedFaceID; }
+    // Moves the "current" outline to another face (the face now shown elsewhere).
+    void setSelectedFaceID(const QString& faceID);
     const QSet<QString>& expandedSectionIDs() const { return m_expanded; }
     void toggleSection(const QString& sectionID);
     bool isWide() const;
@@ -174,8 +178,9 @@ private:
     QWidget* m_content = nullptr;
     bool m_wide = true;
     bool m_scrolledToSelection = false;
-    QTimer m_tileTimer;
-    QTimer m_cardTimer;
+    // Tiles turn with the wall clock's second, cards with its minute.
+    FrameSchedule m_tileSchedule;
+    FrameSchedule m_cardSchedule;
     QTimer m_renderTimer;
     Date m_tileDate;
     qint64 m_tileTick = 1;

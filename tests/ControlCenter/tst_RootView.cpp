@@ -2,7 +2,9 @@
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
 #include "ControlCenter/SettingsSheet.h"
+#include "Host/FaceGridView.h"
 #include "Host/FaceHostView.h"
+#include "Model/ClockGrouping.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
@@ -263,6 +265,57 @@ private slots:
         QCOMPARE(stored().location->lat, 52.52);
         // The window now shows what is stored, the location with it.
         QCOMPARE(root.settings().location, stored().location);
+    }
+
+    // A face opened from the gallery and paged on in the host: back in the gallery, the
+    // "current" outline is on the face now current, and on no other.
+    void galleryOutlineFollowsTheFaceOpened()
+    {
+        RootView root;
+        root.resize(1100, 760);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        root.controlCenter()->showGallery();
+        auto* gallery = qobject_cast<FaceGridView*>(root.controlCenter()->page());
+        QVERIFY(gallery);
+        const QString before = gallery->selectedFaceID();
+        const auto group = FaceGridView::groupContaining(before);
+        QVERIFY(group);
+        const QList<FaceDescriptor> faces = ClockGrouping::descriptors(*group);
+        QVERIFY(faces.size() >= 3);
+        // A tile other than the selected one, with a further face after it to page to.
+        const QString opened = faces.at(faces.first().id == before ? 1 : 0).id;
+        auto* tile = gallery->widget()->findChild<FaceTile*>(QStringLiteral("grid-tile-") + opened);
+        QVERIFY(tile);
+        QVERIFY(!tile->isSelected());
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QTRY_VERIFY(root.faceHost());
+        QCOMPARE(root.faceHost()->currentDescriptor().id, opened);
+        root.faceHost()->perform(GestureCommand::nextItem);
+        const QString current = root.faceHost()->currentDescriptor().id;
+        QVERIFY(current != opened);
+        QTest::keyClick(root.faceHost(), Qt::Key_Escape);
+        QTRY_VERIFY(!root.faceHost());
+
+        gallery = qobject_cast<FaceGridView*>(root.controlCenter()->page());
+        QVERIFY(gallery);
+        QCOMPARE(gallery->selectedFaceID(), current);
+        const auto outlineIsCyan = [&](const QString& id) {
+            auto* t = gallery->widget()->findChild<FaceTile*>(QStringLiteral("grid-tile-") + id);
+            if (!t)
+                return false;
+            // The outline runs along the preview's top edge, a pixel in.
+            const QImage image = t->grab().toImage();
+            const QColor c = image.pixelColor(image.width() / 2, int(std::lround(1 * image.devicePixelRatio())));
+            return c.blue() > 180 && c.green() > 150 && c.red() < 120;
+        };
+        QTRY_VERIFY(outlineIsCyan(current));
+        for (const QString& id : {before, opened})
+            QVERIFY2(!outlineIsCyan(id), qPrintable(id));
+        int selected = 0;
+        for (FaceTile* t : gallery->widget()->findChildren<FaceTile*>())
+            selected += t->isSelected() ? 1 : 0;
+        QCOMPARE(selected, 1);
     }
 
     void displaySettingsRequestClosesThePresentation()
