@@ -56,6 +56,20 @@ bool isOwnPeer(const QLocalSocket& socket) { return peerUser(socket) == qint64(:
 
 QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
+QRect frameOf(const WidgetPlacement& p)
+{
+    return QRect(p.position, HorvexWidgetsBundle::pixelSize(p.descriptor()->family));
+}
+
+// A widget left on a screen that is gone is not seen where it was.
+bool onSomeScreen(const QRect& frame)
+{
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(frame))
+            return true;
+    return false;
+}
+
 } // namespace
 
 WidgetHost::WidgetHost(QString placementsPath, QObject* parent) : QObject(parent), m_path(std::move(placementsPath))
@@ -246,8 +260,21 @@ bool WidgetHost::start()
                  .arg(m_path));
     }
     const qsizetype shown = std::min<qsizetype>(stored.placements.size(), WidgetPlacements::maximumCount);
-    for (qsizetype i = 0; i < shown; ++i)
-        addWindow(stored.placements.at(i));
+    QList<WidgetPlacement> showing = stored.placements.mid(0, shown);
+    // Widgets left on a screen that is gone come back where they can be seen, each on a spot
+    // clear of the widgets that stay where they were.
+    QList<QRect> staying;
+    for (const WidgetPlacement& p : std::as_const(showing))
+        if (onSomeScreen(frameOf(p)))
+            staying.append(frameOf(p));
+    if (!QGuiApplication::screens().isEmpty())
+        for (WidgetPlacement& p : showing)
+            if (!onSomeScreen(frameOf(p))) {
+                p.position = freePosition(frameOf(p).size(), staying);
+                staying.append(frameOf(p));
+            }
+    for (const WidgetPlacement& p : std::as_const(showing))
+        addWindow(p);
     if (stored.placements.size() > shown)
         tell(QStringLiteral("%1 lists %2 widgets; the first %3 are shown, the most one desktop holds. "
                             "The others stay in the file.")
@@ -278,17 +305,7 @@ WidgetWindow* WidgetHost::window(const QString& id) const
 
 WidgetWindow* WidgetHost::addWindow(const WidgetPlacement& placement)
 {
-    WidgetPlacement p = placement;
-    // A widget left on a screen that is gone comes back where it can be seen.
-    bool visible = false;
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(QRect(p.position, HorvexWidgetsBundle::pixelSize(
-                                                                          p.descriptor()->family))))
-            visible = true;
-    if (!visible && !QGuiApplication::screens().isEmpty())
-        p.position = freePosition();
-
-    auto* w = new WidgetWindow(p);
+    auto* w = new WidgetWindow(placement);
     connect(w, &WidgetWindow::linkActivated, this, &WidgetHost::openLink);
     connect(w, &WidgetWindow::moved, this, [this](const QString& id, QPoint position) {
         WidgetPlacement moved;
@@ -309,12 +326,50 @@ WidgetWindow* WidgetHost::addWindow(const WidgetPlacement& placement)
     return w;
 }
 
-QPoint WidgetHost::freePosition() const
+QPoint WidgetHost::freeSpot(const QRect& area, QSize size, const QList<QRect>& taken)
+{
+    const QRect inner = area.adjusted(margin, margin, -margin, -margin);
+    QList<QRect> onArea;
+    for (const QRect& r : taken)
+        if (r.intersects(area))
+            onArea.append(r);
+    // The topmost free spot lies on the inner top edge or just below a widget, and the
+    // leftmost one on that row on the inner left edge or just right of a widget: those are
+    // the only places worth trying.
+    QList<int> rows{inner.top()};
+    QList<int> columns{inner.left()};
+    for (const QRect& r : std::as_const(onArea)) {
+        rows.append(r.bottom() + 1 + gap);
+        columns.append(r.right() + 1 + gap);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    for (int y : std::as_const(rows)) {
+        if (y < inner.top() || y + size.height() - 1 > inner.bottom())
+            continue;
+        for (int x : std::as_const(columns)) {
+            if (x < inner.left() || x + size.width() - 1 > inner.right())
+                continue;
+            const QRect around = QRect(QPoint(x, y), size).adjusted(-gap, -gap, gap, gap);
+            if (std::none_of(onArea.cbegin(), onArea.cend(), [&](const QRect& r) { return r.intersects(around); }))
+                return {x, y};
+        }
+    }
+    // A full screen: a cascade, so each new widget still shows its own corner.
+    const int n = int(onArea.size()) % 12;
+    return inner.topLeft() + QPoint(cascadeStep * n, cascadeStep * n);
+}
+
+QPoint WidgetHost::freePosition(QSize size, const QList<QRect>& alsoTaken) const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QPoint origin = screen ? screen->availableGeometry().topLeft() : QPoint();
-    const int n = int(m_windows.size());
-    return origin + QPoint(40 + 28 * (n % 12), 40 + 28 * (n % 12));
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    QList<QRect> taken = alsoTaken;
+    for (const WidgetWindow* w : m_windows)
+        taken.append(w->frameGeometry());
+    return freeSpot(area, size, taken);
 }
 
 void WidgetHost::record(WidgetPlacements::Change change)
@@ -362,11 +417,13 @@ QString WidgetHost::refusal(AddOutcome outcome, const QString& kind)
 
 WidgetHost::AddOutcome WidgetHost::addWidget(const QString& kind)
 {
-    if (!HorvexWidgetsBundle::widget(kind))
+    const auto widget = HorvexWidgetsBundle::widget(kind);
+    if (!widget)
         return AddOutcome::unknownKind;
     if (m_windows.size() >= WidgetPlacements::maximumCount)
         return AddOutcome::full;
-    const auto placement = WidgetPlacement::make(kind, freePosition());
+    const auto placement =
+        WidgetPlacement::make(kind, freePosition(HorvexWidgetsBundle::pixelSize(widget->family)));
     addWindow(*placement);
     record({WidgetPlacements::Change::Kind::add, *placement});
     return AddOutcome::added;

@@ -78,6 +78,16 @@ public:
     // there is no private runtime folder.
     static QString channelPath(const QString& placementsPath = WidgetPlacements::filePath());
 
+    // Where a new widget of `size` goes on a screen's `area`: the first spot in reading order
+    // (top row first, then left to right) where it overlaps none of the `taken` rectangles,
+    // keeping `margin` from the area's edges and `gap` from every other widget. Only when no
+    // such spot is left does it cascade from the top-left corner, by the number of widgets
+    // already on the area.
+    static constexpr int margin = 40;
+    static constexpr int gap = 16;
+    static constexpr int cascadeStep = 28;
+    static QPoint freeSpot(const QRect& area, QSize size, const QList<QRect>& taken);
+
     // The program a click starts with the widget's link: $RARIRAD_ERUD_APP, else
     // horvex-app beside this program or in the build tree, else on the PATH.
     static QString applicationPath();
@@ -93,7 +103,9 @@ private:
     WidgetWindow* addWindow(const WidgetPlacement& placement);
     WidgetWindow* window(const QString& id) const;
     void record(WidgetPlacements::Change change);
-    QPoint freePosition() const;
+    // A free spot for a widget of `size` on the primary screen, clear of the shown widgets and
+    // of `alsoTaken`.
+    QPoint freePosition(QSize size, const QList<QRect>& alsoTaken = {}) const;
     // False when another host answers on the socket.
     bool listen();
     void answer();

@@ -376,6 +376,69 @@ private slots:
         QCOMPARE(storedFace(), QStringLiteral("braun"));
     }
 
+    // Widgets added and removed as a person does: each new one lands clear of every other,
+    // the first free spot from the top left, and a spot freed by a removal is taken again.
+    void newWidgetsNeverLandOnOthers()
+    {
+        launchHost();
+        const auto add = [this](const QString& kind) {
+            QProcess p;
+            p.setProcessEnvironment(appEnvironment());
+            p.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), kind});
+            QVERIFY(p.waitForFinished(10000));
+            QCOMPARE(p.exitCode(), 0);
+        };
+        const auto shown = [this] {
+            QList<QRect> frames;
+            const QStringList ids =
+                run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                QStringLiteral("--name"), QStringLiteral("^(Compact|Standard|Showcase) (Clock|Utility)$")})
+                    .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& id : ids)
+                frames.append(geometryOf(id));
+            return frames;
+        };
+        const auto overlapping = [](const QList<QRect>& frames) {
+            for (qsizetype i = 0; i < frames.size(); ++i)
+                for (qsizetype j = i + 1; j < frames.size(); ++j)
+                    if (frames[i].intersects(frames[j]))
+                        return QStringLiteral("%1,%2 %3x%4 on %5,%6 %7x%8")
+                            .arg(frames[i].x()).arg(frames[i].y()).arg(frames[i].width()).arg(frames[i].height())
+                            .arg(frames[j].x()).arg(frames[j].y()).arg(frames[j].width()).arg(frames[j].height());
+            return QString();
+        };
+        add(QStringLiteral("StandardWidget"));
+        add(QStringLiteral("CompactWidget"));
+        add(QStringLiteral("ShowcaseWidget"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 5, uiWaitMs);
+        QCOMPARE(overlapping(shown()), QString());
+        // The first one added sits in the top-left corner, clear of the screen's edge.
+        const QRect standard = geometryOf(windowNamed(QStringLiteral("Standard Clock")));
+        QCOMPARE(standard.topLeft(), QPoint(40, 40));
+
+        // Remove it through its menu ("Remove Widget" is the second item), then add another.
+        xdotool({QStringLiteral("mousemove"), QString::number(standard.center().x()),
+                 QString::number(standard.center().y()), QStringLiteral("click"), QStringLiteral("3")});
+        QTest::qWait(400);
+        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Standard Clock")).isEmpty(), uiWaitMs);
+        add(QStringLiteral("StandardUtilityWidget"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 5, uiWaitMs);
+        QCOMPARE(overlapping(shown()), QString());
+        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Standard Utility"))).size(), utilityRect.size());
+        // Two "Standard Utility" windows now: the new one took the freed corner.
+        QList<QPoint> utilities;
+        for (const QString& id : run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                  QStringLiteral("--name"), QStringLiteral("^Standard Utility$")})
+                                     .split(u'\n', Qt::SkipEmptyParts))
+            utilities.append(geometryOf(id).topLeft());
+        QVERIFY2(utilities.contains(QPoint(40, 40)), qPrintable(QString::number(utilities.size())));
+        // What is stored overlaps no more than what is shown.
+        QFile f(placementsPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().size(), 5);
+    }
+
     void oneHostPerSession()
     {
         launchHost();

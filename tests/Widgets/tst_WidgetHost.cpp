@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -149,6 +151,90 @@ private slots:
         second.removeWidget(secondsOwn);
         expected.removeLast();
         QCOMPARE(storedIDs(path()), expected);
+    }
+
+    // Where a new widget goes, as a table: the first free spot in reading order, a margin from
+    // the screen's edges and a gap from every widget; a cascade only when nothing is free.
+    void freeSpotInReadingOrder_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QList<QRect>>("taken");
+        QTest::addColumn<QPoint>("expected");
+        const QRect screen(0, 0, 1000, 600);
+        const QSize small(170, 170);
+        const int m = WidgetHost::margin, g = WidgetHost::gap, c = WidgetHost::cascadeStep;
+        QTest::newRow("empty screen: the top-left corner") << screen << small << QList<QRect>{} << QPoint(m, m);
+        QTest::newRow("a screen that does not start at 0")
+            << QRect(1920, 24, 1000, 600) << small << QList<QRect>{} << QPoint(1920 + m, 24 + m);
+        QTest::newRow("beside the first, a gap apart")
+            << screen << small << QList<QRect>{QRect(m, m, 364, 170)} << QPoint(m + 364 + g, m);
+        QTest::newRow("the row is full: the next row, below the lowest in the way")
+            << screen << small
+            << QList<QRect>{QRect(m, m, 364, 170), QRect(m + 364 + g, m, 364, 382), QRect(830, m, 100, 100)}
+            << QPoint(m, m + 170 + g);
+        QTest::newRow("a hole left by a removed widget is filled first")
+            << screen << small << QList<QRect>{QRect(m + 170 + g, m, 170, 170), QRect(m + 2 * (170 + g), m, 170, 170)}
+            << QPoint(m, m);
+        QTest::newRow("a hole too small is passed over")
+            << screen << QSize(364, 170) << QList<QRect>{QRect(m + 200, m, 170, 170)}
+            << QPoint(m + 200 + 170 + g, m);
+        QTest::newRow("a widget on another screen takes no room here")
+            << screen << small << QList<QRect>{QRect(1200, m, 170, 170)} << QPoint(m, m);
+        QTest::newRow("too big for the screen: cascades") << QRect(0, 0, 300, 300) << QSize(364, 382)
+                                                          << QList<QRect>{} << QPoint(m, m);
+        QList<QRect> full;
+        for (int y = m; y + 170 <= 600 - m; y += 170 + g)
+            for (int x = m; x + 170 <= 1000 - m; x += 170 + g)
+                full.append(QRect(x, y, 170, 170));
+        QTest::newRow("a full screen cascades by the widgets on it")
+            << screen << small << full << QPoint(m, m) + QPoint(c, c) * (int(full.size()) % 12);
+    }
+
+    void freeSpotInReadingOrder()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QSize, size);
+        QFETCH(QList<QRect>, taken);
+        QFETCH(QPoint, expected);
+        const QPoint spot = WidgetHost::freeSpot(area, size, taken);
+        QCOMPARE(spot, expected);
+    }
+
+    // Whatever was added and removed before, a new widget overlaps none of those placed.
+    void addedWidgetsNeverOverlap()
+    {
+        WidgetHost host(path());
+        QVERIFY(host.start());
+        // As many as the test screen (800 × 600) holds side by side.
+        const QStringList kinds{"StandardWidget", "CompactWidget", "CompactUtilityWidget", "CompactWidget"};
+        const auto noOverlap = [&host] {
+            const QList<WidgetWindow*>& w = host.windows();
+            for (qsizetype i = 0; i < w.size(); ++i)
+                for (qsizetype j = i + 1; j < w.size(); ++j)
+                    if (w[i]->frameGeometry().intersects(w[j]->frameGeometry()))
+                        return false;
+            return true;
+        };
+        for (const QString& kind : kinds)
+            QCOMPARE(host.addWidget(kind), WidgetHost::AddOutcome::added);
+        QVERIFY(noOverlap());
+        // The case: three placed, the second removed, another added.
+        const QString second = host.placements().at(1).id;
+        const QPoint hole = host.placements().at(1).position;
+        host.removeWidget(second);
+        QCOMPARE(host.addWidget("CompactWidget"), WidgetHost::AddOutcome::added);
+        QVERIFY(noOverlap());
+        QCOMPARE(host.placements().last().position, hole);
+        // The file says the same.
+        const QList<WidgetPlacement> stored = WidgetPlacements::load(path());
+        QCOMPARE(stored.size(), host.placements().size());
+        QCOMPARE(stored.last().position, hole);
+        // Every one on the screen, clear of its edges.
+        const QRect inner = QGuiApplication::primaryScreen()->availableGeometry().adjusted(
+            WidgetHost::margin, WidgetHost::margin, -WidgetHost::margin, -WidgetHost::margin);
+        for (WidgetWindow* w : host.windows())
+            QVERIFY2(inner.contains(w->frameGeometry()), qPrintable(w->objectName()));
     }
 
     void placedWidgetsAreCapped()
