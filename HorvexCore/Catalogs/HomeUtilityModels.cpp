@@ -41,18 +41,58 @@ QString dayPartPhrase(int hour)
     return QStringLiteral("In the quiet hours");
 }
 
-HomeWorldMomentModel HomeWorldMomentModel::make(const QString& city, const QString& timeZoneID, Date date)
+namespace {
+
+// Whether a time pattern of Qt's shows AM and PM ("a", "A", "ap" or "AP" outside quotes).
+bool hasDayPeriod(const QString& pattern)
+{
+    bool quoted = false;
+    for (QChar c : pattern) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && (c == u'a' || c == u'A'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString utilityClockText(Date time, const QTimeZone& zone, bool twelveHour, bool dayPeriod)
+{
+    if (!time.isFinite())
+        return QStringLiteral("\u2014");
+    const QDateTime local = time.toQDateTime().toTimeZone(zone);
+    if (!local.isValid())
+        return QStringLiteral("\u2014");
+    const QLocale locale;
+    QString pattern = QStringLiteral("HH:mm");
+    if (twelveHour && !dayPeriod) {
+        // Qt's "h" counts to 23 unless the pattern holds AM or PM.
+        const int hour = local.time().hour() % 12;
+        return locale.toString(hour == 0 ? 12 : hour) + QLatin1Char(':') + locale.toString(local, QStringLiteral("mm"));
+    }
+    if (twelveHour) {
+        // A language whose short time is a 24-hour one still gets the 12-hour clock asked for.
+        const QString own = locale.timeFormat(QLocale::ShortFormat);
+        pattern = locale.language() != QLocale::C && hasDayPeriod(own) ? own : QStringLiteral("h:mm AP");
+    }
+    return locale.toString(local, pattern);
+}
+
+HomeWorldMomentModel HomeWorldMomentModel::make(const QString& city, const QString& timeZoneID, Date date,
+                                                bool twelveHour)
 {
     QTimeZone zone(timeZoneID.toUtf8());
     if (!zone.isValid())
         zone = QTimeZone(0);
     const QDateTime local = date.toQDateTime().toTimeZone(zone);
     const int hour = local.isValid() ? local.time().hour() : 0;
-    const QString time = local.isValid() ? QLocale().toString(local, QStringLiteral("HH:mm")) : QStringLiteral("--:--");
+    const QString time = local.isValid() ? utilityClockText(date, zone, twelveHour) : QStringLiteral("--:--");
     return HomeWorldMomentModel{timeZoneID, city, time, dayPartPhrase(hour)};
 }
 
-QList<HomeWorldMomentModel> worldMomentCities(Date date, int limit)
+QList<HomeWorldMomentModel> worldMomentCities(Date date, int limit, bool twelveHour)
 {
     static const std::array<std::pair<const char*, const char*>, 7> cities{{
         {"London", "Europe/London"},
@@ -67,7 +107,7 @@ QList<HomeWorldMomentModel> worldMomentCities(Date date, int limit)
     QList<HomeWorldMomentModel> moments;
     for (int i = 0; i < count; ++i)
         moments.append(HomeWorldMomentModel::make(QString::fromUtf8(cities[size_t(i)].first),
-                                                  QString::fromUtf8(cities[size_t(i)].second), date));
+                                                  QString::fromUtf8(cities[size_t(i)].second), date, twelveHour));
     return moments;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 
@@ -21,21 +22,30 @@ std::optional<HomeUtilityKind> homeUtilityKind(const QString& utilityID);
 // The phrase for the part of the day of a local hour 0...23 ("Waking up", ...).
 QString dayPartPhrase(int hour);
 
+// A clock time as every instrument and board tile shows it, in a zone: "HH:mm", or with
+// `twelveHour` the 12-hour clock ("7:59 AM"), written the way the user's language writes it
+// when that language has a 12-hour form. "—" for a time that cannot be shown.
+// Without `dayPeriod` a 12-hour time leaves out AM and PM, for a row of times that says it
+// once for each half of the day.
+QString utilityClockText(Date time, const QTimeZone& zone, bool twelveHour, bool dayPeriod = true);
+
 struct HomeWorldMomentModel {
     QString id;           // the zone identifier as given
     QString city;
-    QString time;         // "HH:mm" in that zone
+    QString time;         // the clock time in that zone (utilityClockText)
     QString description;  // the day-part phrase of the hour there
 
-    // A zone identifier that names no zone reads as GMT.
-    static HomeWorldMomentModel make(const QString& city, const QString& timeZoneID, Date date);
+    // A zone identifier that names no zone reads as GMT. The time follows the 12-hour
+    // setting, as every other time beside it does.
+    static HomeWorldMomentModel make(const QString& city, const QString& timeZoneID, Date date,
+                                     bool twelveHour = false);
 
     friend bool operator==(const HomeWorldMomentModel&, const HomeWorldMomentModel&) = default;
 };
 
 // The first min(max(limit, 0), 7) of London, Dubai, Mumbai, Tokyo, Sydney,
 // New York and Los Angeles, each at `date`.
-QList<HomeWorldMomentModel> worldMomentCities(Date date, int limit);
+QList<HomeWorldMomentModel> worldMomentCities(Date date, int limit, bool twelveHour = false);
 // How many places the card shows on a tier: 2, 3, 5, 7.
 int worldMomentLimit(int tierRawValue);
 

@@ -313,23 +313,6 @@ bool finiteIn(double v, double limit)
     return std::isfinite(v) && std::abs(v) <= limit;
 }
 
-QString shortTimeFormat(const QLocale& locale, bool twelveHour)
-{
-    if (locale.language() == QLocale::C)
-        return twelveHour ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm");
-    return locale.timeFormat(QLocale::ShortFormat);
-}
-
-QString formatTime(Date time, const QTimeZone& zone, const QString& pattern)
-{
-    if (!time.isFinite())
-        return kEmDash;
-    const QDateTime dt = time.toQDateTime().toTimeZone(zone);
-    if (!dt.isValid())
-        return kEmDash;
-    return QLocale().toString(dt, pattern);
-}
-
 } // namespace
 
 // ---- The view's texts --------------------------------------------------------
@@ -369,9 +352,7 @@ QString HomeUtilityWidgetView::temperatureText(double celsius) const
 
 QString HomeUtilityWidgetView::utilityTimeText(Date time) const
 {
-    const QTimeZone zone = ClockTime::calendar(settings.useUTC);
-    const QString pattern = settings.twelveHour ? shortTimeFormat(QLocale(), true) : QStringLiteral("HH:mm");
-    return formatTime(time, zone, pattern);
+    return utilityClockText(time, ClockTime::calendar(settings.useUTC), settings.twelveHour);
 }
 
 std::optional<QString> HomeUtilityWidgetView::attributionText() const
@@ -472,7 +453,7 @@ QString HomeUtilityWidgetView::accessibilitySummary() const
     }
     case HomeUtilityKind::worldMoments: {
         QStringList parts;
-        for (const HomeWorldMomentModel& m : worldMomentCities(date, worldMomentLimit(rawValue(tier))))
+        for (const HomeWorldMomentModel& m : worldMomentCities(date, worldMomentLimit(rawValue(tier)), settings.twelveHour))
             parts.append(m.city + QStringLiteral(", ") + m.time);
         return parts.join(QStringLiteral("; "));
     }
@@ -786,13 +767,19 @@ private:
             return;
         const qsizetype stride = n < 5 ? 1 : n / 5;
         QList<Fitted> labels;
-        const QLocale locale;
-        const QString pattern = shortTimeFormat(locale, false);
+        const QTimeZone zone = ClockTime::calendar(v.settings.useUTC);
+        std::optional<bool> lastMorning;
         for (qsizetype i = 0; i < n; ++i) {
             if (i % stride != 0 && i != n - 1)
                 continue;
+            // In the card's clock, as every other time on a board is; on the 12-hour clock AM or
+            // PM is said where the row starts and where it changes, so seven times fit the row.
+            const QDateTime local = points[i].time.toQDateTime().toTimeZone(zone);
+            const bool morning = local.isValid() && local.time().hour() < 12;
+            const bool dayPeriod = !lastMorning || *lastMorning != morning;
+            lastMorning = morning;
             labels.append(fit(ctx(),
-                              {formatTime(points[i].time, QTimeZone::systemTimeZone(), pattern),
+                              {utilityClockText(points[i].time, zone, v.settings.twelveHour, dayPeriod),
                                systemFont(Style::caption2).monospacedDigit(), kSecondary, 0, 1, 1},
                               r.width()));
         }
@@ -1176,7 +1163,7 @@ private:
 
     void world(const RectF& area)
     {
-        const QList<HomeWorldMomentModel> moments = worldMomentCities(v.date, worldMomentLimit(rawValue(v.tier)));
+        const QList<HomeWorldMomentModel> moments = worldMomentCities(v.date, worldMomentLimit(rawValue(v.tier)), v.settings.twelveHour);
         // Seven places with their phrases are more than some tiers hold at the
         // standard sizes: the rows tighten and their type shrinks (to 0.7 at
         // most) until the list fits, rather than running off the card.
@@ -1307,7 +1294,7 @@ QString keptContent(const HomeUtilityWidgetView& view)
     QStringList parts;
     switch (*kind) {
     case HomeUtilityKind::worldMoments:
-        for (const HomeWorldMomentModel& m : worldMomentCities(view.date, worldMomentLimit(rawValue(view.tier))))
+        for (const HomeWorldMomentModel& m : worldMomentCities(view.date, worldMomentLimit(rawValue(view.tier)), view.settings.twelveHour))
             parts << m.id << m.city << m.time << m.description;
         break;
     case HomeUtilityKind::rain: {

@@ -309,6 +309,12 @@ void drawCompactPanel(GraphicsContext& context, double W, double H, const TideFa
     if (r.stale)
         context.draw(label(QStringLiteral("STALE"), 9, FontWeight::semibold, HorvexTheme::amber().withOpacity(0.85)),
                      PointF(W - pad, 20), UnitPoint::trailing());
+    // Values of the built-in model are no station's: they say so here as the full chart's
+    // readings do, in its colours, so a small panel never passes them off as a prediction for a
+    // real place.
+    if (!r.station)
+        context.draw(label(QStringLiteral("MODEL HARMONIC"), 10, FontWeight::semibold, palette.text.withOpacity(0.7)),
+                     PointF(W - pad, 20), UnitPoint::trailing());
     if (r.samples.isEmpty())
         return;
 

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QScopeGuard>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QThread>
 
@@ -512,7 +514,8 @@ private slots:
                  std::optional<QString>("NOAA PREDICTION \u00B7 MLLW \u00B7 UPDATED 11:40\nNOT FOR NAVIGATION"));
         tide.settings.useUTC = false;
         tide.settings.twelveHour = true;
-        QVERIFY(tide.attributionText()->contains(QStringLiteral("UPDATED 07:40")));  // the British short style
+        // A language whose own short time is on the 24-hour clock still shows the 12-hour one asked for.
+        QVERIFY2(tide.attributionText()->contains(QStringLiteral("UPDATED 7:40 AM")), qPrintable(*tide.attributionText()));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(tide.attributionText()->contains(QStringLiteral("UPDATED 7:40\u202FAM")) ||
                 tide.attributionText()->contains(QStringLiteral("UPDATED 7:40 AM")));
@@ -648,6 +651,68 @@ private slots:
             QVERIFY(dividers[i].rect.top() > cities[i].rect.bottom());
             QVERIFY(dividers[i].rect.bottom() <= cities[i + 1].rect.top() + 0.5);
         }
+    }
+
+    // Every time a card draws follows the 12-hour setting, so tiles side by side on a board
+    // agree: world moments as the golden hour, the tide and the hourly chart.
+    void everyTimeFollowsTheTwelveHourSetting_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("tier");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("locale");
+        for (const char* locale : {"en_GB", "en_US"}) {
+            const QString l = QString::fromLatin1(locale);
+            QTest::newRow(qPrintable(l + "/world moments")) << "world-moments" << 1 << "time" << l;
+            QTest::newRow(qPrintable(l + "/golden hour")) << "golden-hour" << 1 << "row-value" << l;
+            QTest::newRow(qPrintable(l + "/tide")) << "tide" << 1 << "event-time" << l;
+            QTest::newRow(qPrintable(l + "/next hours")) << "temperature" << 2 << "hour" << l;
+        }
+    }
+
+    void everyTimeFollowsTheTwelveHourSetting()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, tier);
+        QFETCH(QString, role);
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        const auto cleanup = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); });
+        // "07:59", or "7:59 AM" with any space before the day period (a narrow one in some languages).
+        const QRegularExpression twentyFour(QStringLiteral("^\\d\\d:\\d\\d$"));
+        const QRegularExpression twelve(QStringLiteral("^(1[0-2]|[1-9]):[0-5]\\d[\\s\\x{202F}]?(AM|PM)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+        // The hourly row says AM or PM where it starts and where it changes only.
+        const QRegularExpression bareTwelve(QStringLiteral("^(1[0-2]|[1-9]):[0-5]\\d$"));
+        const bool rowOfHours = role == QLatin1String("hour");
+        for (bool twelveHour : {false, true}) {
+            HomeUtilityWidgetView view = sampleView(id, WidgetTier(tier));
+            view.settings.twelveHour = twelveHour;
+            const QStringList texts = render(view).layout.texts(role);
+            QVERIFY2(!texts.isEmpty(), qPrintable(role));
+            for (qsizetype i = 0; i < texts.size(); ++i)
+                // A golden-hour row is a range of two times.
+                for (const QString& time : texts[i].split(QChar(0x2013))) {
+                    const bool ok = !twelveHour ? twentyFour.match(time).hasMatch()
+                                                : twelve.match(time).hasMatch()
+                                                      || (rowOfHours && i > 0 && bareTwelve.match(time).hasMatch());
+                    QVERIFY2(ok, qPrintable(QStringLiteral("%1 (%2-hour)").arg(time).arg(twelveHour ? 12 : 24)));
+                }
+        }
+    }
+
+    // The model behind world moments: 12-hour times in each city's zone when asked.
+    void worldMomentsOnTheTwelveHourClock()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto cleanup = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); });
+        const QList<HomeWorldMomentModel> moments = worldMomentCities(utc("2026-01-15T04:43:00Z"), 7, true);
+        QCOMPARE(moments.size(), 7);
+        QVERIFY2(moments[0].time.startsWith(QStringLiteral("4:43")) && moments[0].time.endsWith(QStringLiteral("AM")),
+                 qPrintable(moments[0].time));  // London
+        QVERIFY2(moments[3].time.startsWith(QStringLiteral("1:43")) && moments[3].time.endsWith(QStringLiteral("PM")),
+                 qPrintable(moments[3].time));  // Tokyo
+        QCOMPARE(worldMomentCities(utc("2026-01-15T04:43:00Z"), 1, false).first().time, QStringLiteral("04:43"));
     }
 
     void goldenHourUsesThisComputersZone()

@@ -678,6 +678,40 @@ private slots:
         QCOMPARE(countPixels(image, where, isAmber) > 3, expected);
     }
 
+    // The panel of a wide compact widget says when its numbers come from the built-in model,
+    // as the full chart's readings do: at the top right, clear of its other texts.
+    void panelMarksModelValues_data()
+    {
+        QTest::addColumn<bool>("withTide");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("no station data: the model") << false << true;
+        QTest::newRow("a station") << true << false;
+    }
+    void panelMarksModelValues()
+    {
+        QFETCH(bool, withTide);
+        QFETCH(bool, marked);
+        FaceEnvironment env = environment();
+        env.widgetCompact = env.widgetRendering = true;
+        env.data = screenWith(withTide ? std::optional<TideData>(seattleFixture()) : std::nullopt);
+        const QSize size(338, 158);
+        QImage image;
+        const QList<test::TextInk> log =
+            test::renderFaceTexts(TideFace(), size, utc("2015-01-01T12:00:00Z"), env, 1.0, &image);
+        const auto mark = std::find_if(log.begin(), log.end(),
+                                       [](const test::TextInk& t) { return t.text == QLatin1String("MODEL HARMONIC"); });
+        QCOMPARE(mark != log.end(), marked);
+        const double pad = std::max(0.055 * 338, 18.0);
+        const QRect topRight(int(338 - pad) - 90, 20 - 7, 90, 14);
+        QCOMPARE(countPixels(image, topRight, [](QColor c) { return c.alpha() > 100; }) > 10, marked);
+        if (!marked)
+            return;
+        QVERIFY(QRectF(image.rect()).contains(mark->ink));
+        for (const test::TextInk& other : log)
+            if (&other != &*mark)
+                QVERIFY2(!other.ink.intersects(mark->ink), qPrintable(other.text));
+    }
+
     // The compact panel: a wide compact widget shows a title, a time, a level and a
     // bare curve with no water, grid or now marker.
     void compactPanel()
