@@ -55,7 +55,9 @@ CityPickerView::CityPickerView(std::function<HorvexSettings()> read, std::functi
     ep.setColor(QPalette::WindowText, QColor(235, 235, 245, 150));
     m_empty->setPalette(ep);
     m_empty->hide();
-    column->addWidget(m_empty);
+    // While it stands in for the list it takes the list's room and keeps to the top of it, so
+    // the title and the search field stay where they were.
+    column->addWidget(m_empty, 1, Qt::AlignTop);
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("city-picker-list"));

@@ -241,7 +241,10 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
 
     // Theme section.
     if (descriptor.themeBehavior != FaceThemeBehavior::fixed) {
-        auto* box = section(QStringLiteral("Theme"), form);
+        // Named after the face it changes, as the face's own section is: opened after another
+        // face, a bare "Theme" read as that face's.
+        auto* box = section(descriptor.name + QStringLiteral(" Theme"), form);
+        box->setObjectName(QStringLiteral("settings-section-theme"));
         auto* layout = new QFormLayout(box);
         QStringList ids, names;
         if (descriptor.themeBehavior == FaceThemeBehavior::global) {
@@ -251,6 +254,9 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
             }
             picker(layout, QStringLiteral("Theme"), ids, names, initial.paletteID,
                    [](HorvexSettings& s, const QString& id) { s.paletteID = id; });
+            auto* shared = caption(QStringLiteral("Shared with every clock that has no themes of its own."), box);
+            shared->setObjectName(QStringLiteral("settings-theme-shared"));
+            layout->addRow(shared);
         } else {
             for (const auto& palette : descriptor.customPalettes) {
                 ids << palette.id;

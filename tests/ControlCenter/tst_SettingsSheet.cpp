@@ -73,6 +73,34 @@ private slots:
         QVERIFY(languagesOnly->findChild<QPushButton*>(QStringLiteral("settings-show-welcome")));
     }
 
+    // The theme section names the face it changes, as the face's own section does; a face on
+    // the shared theme is told that others share it.
+    void themeSectionNamesItsFace_data()
+    {
+        QTest::addColumn<int>("behavior");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("own themes") << int(FaceThemeBehavior::custom) << false;
+        QTest::newRow("shared theme") << int(FaceThemeBehavior::global) << true;
+    }
+
+    void themeSectionNamesItsFace()
+    {
+        QFETCH(int, behavior);
+        QFETCH(bool, shared);
+        auto s = sheet(descriptor({}, {}, FaceThemeBehavior(behavior), {FacePalette::sky(), FacePalette::mono()}));
+        s->show();
+        auto* theme = s->findChild<QGroupBox*>(QStringLiteral("settings-section-theme"));
+        QVERIFY(theme);
+        QCOMPARE(theme->title(), QStringLiteral("Test Face Theme"));
+        QCOMPARE(theme->accessibleName(), QStringLiteral("Test Face Theme"));
+        auto* note = theme->findChild<QLabel*>(QStringLiteral("settings-theme-shared"));
+        QCOMPARE(note != nullptr && note->isVisible(), shared);
+        // Still one picker, of the face's own palettes or of all of them.
+        auto* picker = theme->findChild<QComboBox*>(QStringLiteral("settings-picker-theme"));
+        QVERIFY(picker);
+        QCOMPARE(picker->count(), shared ? int(FacePalette::all().size()) : 2);
+    }
+
     void choosingAStyleAddsOneEntry()
     {
         auto s = sheet(descriptor({{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("b"), QStringLiteral("B")}},
@@ -194,6 +222,39 @@ private slots:
         QTRY_VERIFY(!s->cityPickerShown());
         QVERIFY(m_settings.location);
         QCOMPARE(m_settings.location->label, chosen);
+    }
+
+    // Whatever the list holds, down to nothing, the picker's title and search field stay at
+    // the top of the sheet.
+    void cityPickerKeepsItsHeaderAtTheTop()
+    {
+        auto s = sheet(descriptor({}, {}, FaceThemeBehavior::fixed));
+        s->resize(680, 700);
+        s->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.get()));
+        s->showCityPicker();
+        CityPickerView* picker = s->cityPicker();
+        auto* search = picker->findChild<QLineEdit*>(QStringLiteral("city-picker-search"));
+        auto* back = picker->findChild<QPushButton*>(QStringLiteral("city-picker-back"));
+        auto* empty = picker->findChild<QLabel*>(QStringLiteral("city-picker-empty"));
+        QVERIFY(search && back && empty);
+        QTRY_VERIFY(search->isVisible());
+        const QPoint searchAt = search->mapTo(picker, QPoint());
+        const QPoint backAt = back->mapTo(picker, QPoint());
+        QVERIFY2(searchAt.y() < 120, qPrintable(QString::number(searchAt.y())));
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("zzqq"));
+        QVERIFY(picker->shownCities().isEmpty());
+        QTRY_VERIFY(empty->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(search->mapTo(picker, QPoint()), searchAt);
+        QCOMPARE(back->mapTo(picker, QPoint()), backAt);
+        // The message sits right under the field, not in the middle of the sheet.
+        const int gapBelowField = empty->mapTo(picker, QPoint()).y() - (searchAt.y() + search->height());
+        QVERIFY2(gapBelowField >= 0 && gapBelowField < 40, qPrintable(QString::number(gapBelowField)));
+        search->clear();
+        QTRY_VERIFY(!empty->isVisible());
+        QCOMPARE(search->mapTo(picker, QPoint()), searchAt);
     }
 
     void helpOpensTheReadmeBuiltIn()
