@@ -1,7 +1,9 @@
 #include "Display/PassiveDisplayHostView.h"
 
 #include "Data/ScreenDataStore.h"
+#include "Faces/FaceTextScan.h"
 #include "Platform/Symbols.h"
+#include "Platform/TextAreas.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -77,6 +79,10 @@ PassiveDisplayHostView::PassiveDisplayHostView(const SaverPresentation& presenta
     if (showsExitControl) {
         m_exit = new PassiveExitButton(this);
         connect(m_exit, &QAbstractButton::clicked, this, [this] { exit(); });
+        if (m_presentation.kind == SaverPresentation::Kind::face) {
+            m_textScan = new FaceTextScan(this);
+            connect(m_textScan, &FaceTextScan::scanned, this, [this] { placeExit(); });
+        }
     }
     // Escape leaves whether or not the button is shown.
     auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -116,9 +122,26 @@ void PassiveDisplayHostView::resizeEvent(QResizeEvent*)
     m_view->setGeometry(rect());
     if (m_exit) {
         m_exit->resize(m_exit->sizeHint());
-        m_exit->move(24, 24);
+        if (m_textScan)
+            m_textScan->follow(m_presentation.payloadID, QSizeF(size()), m_view->environment());
+        // Where it was until the face's words at the new size are found.
+        if (!m_textScan || m_textScan->isCurrent() || m_exit->pos().isNull())
+            placeExit();
         m_exit->raise();
     }
+}
+
+void PassiveDisplayHostView::placeExit()
+{
+    const QSize button = m_exit->size();
+    const int right = width() - 24 - button.width(), bottom = height() - 24 - button.height();
+    const QList<QRectF> corners{QRectF(QPointF(24, 24), button), QRectF(QPointF(right, 24), button),
+                                QRectF(QPointF(24, bottom), button), QRectF(QPointF(right, bottom), button)};
+    int corner = 0;
+    // The burn-in drift moves the words by up to 4 points: 6 keeps them apart.
+    if (m_textScan && m_textScan->isCurrent())
+        corner = std::max(0, TextAreas::clearest(corners, m_textScan->ink(), 6));
+    m_exit->move(corners.at(corner).topLeft().toPoint());
 }
 
 void PassiveDisplayHostView::showEvent(QShowEvent*)

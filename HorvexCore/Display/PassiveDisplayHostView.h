@@ -11,6 +11,7 @@
 
 namespace horvex {
 
+class FaceTextScan;
 class ScreenDataStore;
 
 // The "Back" button of the passive display host.
@@ -60,6 +61,9 @@ protected:
 
 private:
     ScreenDataStore* store();
+    // The Back button in the first corner, from the top leading one, where the face shown
+    // writes nothing under it.
+    void placeExit();
 
     SaverPresentation m_presentation;
     HorvexSettings m_settings;
@@ -69,6 +73,7 @@ private:
     QPointer<ScreenDataStore> m_store;
     SaverPresentationView* m_view = nullptr;
     PassiveExitButton* m_exit = nullptr;
+    FaceTextScan* m_textScan = nullptr; // where a face shown writes; none for boards and scenes
 };
 
 } // namespace horvex

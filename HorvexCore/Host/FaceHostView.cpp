@@ -1,6 +1,7 @@
 #include "Host/FaceHostView.h"
 
 #include "Data/ScreenDataStore.h"
+#include "Faces/FaceTextScan.h"
 #include "Model/ClockGrouping.h"
 #include "Model/ClockTime.h"
 #include "Model/FaceRegistry.h"
@@ -10,6 +11,7 @@
 #include "Platform/PixelMath.h"
 #include "Platform/ReduceMotion.h"
 #include "Platform/Symbols.h"
+#include "Platform/TextAreas.h"
 #include "Platform/ThermalState.h"
 
 #include <QAccessible>
@@ -25,6 +27,7 @@
 #include <QPainterPath>
 #include <QWheelEvent>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <numbers>
 #include <utility>
@@ -284,6 +287,11 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     row->addWidget(m_backButton);
     row->addStretch(1);
     row->addWidget(m_controlsButton);
+    m_textScan = new FaceTextScan(this);
+    connect(m_textScan, &FaceTextScan::scanned, this, [this] {
+        placeChrome();
+        m_canvas->update();
+    });
     connect(m_backButton, &QAbstractButton::clicked, this, [this] { perform(GestureCommand::backToIndex); });
     connect(m_controlsButton, &QAbstractButton::clicked, this, [this] { perform(GestureCommand::openControls); });
 
@@ -1270,6 +1278,8 @@ bool FaceHostView::eventFilter(QObject* watched, QEvent* event)
 
 void FaceHostView::paintCanvas(QPainter& p)
 {
+    // Asks again only when the face, its options or the size changed.
+    m_textScan->follow(currentDescriptor().id, m_canvas->size(), frameEnvironment());
     const FacePalette palette = currentPalette();
     p.fillRect(m_canvas->rect(), palette.background.toQColor());
     if (!m_frame.isNull()) {
@@ -1294,7 +1304,8 @@ void FaceHostView::paintCanvas(QPainter& p)
         p.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, Symbols::glyph(QStringLiteral("chevron.compact.down")));
         p.restore();
     }
-    if (m_introOpacity > 0) {
+    // The card waits for the face's words to be found, so it never lands on them first.
+    if (m_introOpacity > 0 && m_textScan->isCurrent()) {
         const FaceDescriptor& d = currentDescriptor();
         p.save();
         p.setOpacity(m_introOpacity);
@@ -1308,7 +1319,8 @@ void FaceHostView::paintCanvas(QPainter& p)
         const QRect titleRect = tm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.name);
         const QRect bodyRect = bm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.blurb);
         const int textWidth = std::max(titleRect.width(), bodyRect.width());
-        const QRect card(16, 68, textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28);
+        const QRect card = introCardAt(QSize(textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28));
+        m_introCard = card;
         QPainterPath shape;
         shape.addRoundedRect(card, 12, 12);
         // The card is made of the palette's own ground, nearly opaque, so its words read on a
@@ -1330,6 +1342,67 @@ void FaceHostView::paintCanvas(QPainter& p)
     }
 }
 
+void FaceHostView::placeChrome()
+{
+    const int strip = 44 + 36;
+    bool below = false;
+    if (m_textScan->isCurrent() && height() >= 3 * strip) {
+        const auto buttons = [this](int top) {
+            return QList<QRectF>{QRectF(18, top + 18, 44, 44), QRectF(width() - 62, top + 18, 44, 44)};
+        };
+        const QList<QRectF>& words = m_textScan->ink();
+        // The burn-in drift moves the words by up to 4 points: 6 keeps them apart.
+        below = TextAreas::covered(buttons(0), words, 6) > 0 && TextAreas::covered(buttons(height() - strip), words, 6) == 0;
+    }
+    m_chromeBelow = below;
+    m_chrome->setGeometry(0, below ? height() - strip : 0, width(), strip);
+}
+
+QRect FaceHostView::introCardAt(QSize card) const
+{
+    // Top leading below the chrome first; then the other corners, the first where the card
+    // covers none of the face's words nor the chrome's buttons.
+    const int w = m_canvas->width(), h = m_canvas->height();
+    const auto asked = std::make_tuple(card, QSize(w, h), m_chromeBelow, m_textScan->picture().cacheKey());
+    if (asked == m_introCardAsked)
+        return m_introCardChosen;
+    const int top = m_chromeBelow ? 16 : 68;
+    const int bottom = h - card.height() - (m_chromeBelow ? 68 : 16);
+    const int trailing = w - 16 - card.width();
+    const QList<QRectF> corners{QRectF(QPointF(16, top), card), QRectF(QPointF(16, bottom), card),
+                                QRectF(QPointF(trailing, top), card), QRectF(QPointF(trailing, bottom), card)};
+    QList<QRectF> avoid = m_textScan->ink();
+    for (const QWidget* button : {static_cast<const QWidget*>(m_backButton), static_cast<const QWidget*>(m_controlsButton)})
+        avoid.append(QRectF(button->mapTo(this, QPoint()), button->size())); // the canvas fills the host
+    // Of the corners clear of words and buttons, the one over the least of the rest of the face
+    // (Binary's dots, say); else the one over the fewest words.
+    const QImage& drawn = m_textScan->picture();
+    const QColor ground = currentPalette().background.toQColor();
+    int best = -1;
+    qint64 leastDrawn = std::numeric_limits<qint64>::max();
+    for (qsizetype i = 0; i < corners.size(); ++i) {
+        if (TextAreas::covered({corners[i]}, avoid, 6) > 0)
+            continue;
+        qint64 inked = 0;
+        const QRect area = corners[i].toAlignedRect().intersected(drawn.rect());
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2) {
+                const QColor c = drawn.pixelColor(x, y);
+                inked += c.alpha() > 32 && std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                                                   std::abs(c.blue() - ground.blue()) > 16;
+            }
+        if (inked < leastDrawn) {
+            leastDrawn = inked;
+            best = int(i);
+        }
+    }
+    if (best < 0)
+        best = TextAreas::clearest(corners, avoid, 6);
+    m_introCardAsked = asked;
+    m_introCardChosen = corners.value(std::max(0, best)).toRect();
+    return m_introCardChosen;
+}
+
 void FaceHostView::refreshChrome()
 {
     const QColor accent = currentPalette().accent.toQColor();
@@ -1342,7 +1415,7 @@ void FaceHostView::refreshChrome()
 void FaceHostView::resizeEvent(QResizeEvent*)
 {
     m_canvas->setGeometry(rect());
-    m_chrome->setGeometry(0, 0, width(), 44 + 36);
+    placeChrome();
     drawFrame();
 }
 

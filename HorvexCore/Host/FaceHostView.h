@@ -23,10 +23,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace horvex {
 
+class FaceTextScan;
 class ScreenDataStore;
 class FaceHostView;
 
@@ -91,6 +93,10 @@ public:
     std::optional<GestureCommand> tapCommand() const;
     bool hintVisible() const { return m_hintVisible; }
     bool introVisible() const { return m_introVisible; }
+    // Where the intro card was last drawn (empty before it has been).
+    QRect introCardArea() const { return m_introCard; }
+    // Whether the chrome's row sits at the bottom, clear of words the face writes at the top.
+    bool chromeBelow() const { return m_chromeBelow; }
     bool isContinuous() const; // 30 frames a second rather than one
     bool reduceMotion() const { return m_reduceMotion; }
     bool thermalThrottled() const { return m_thermalThrottled; }
@@ -190,6 +196,10 @@ private:
     FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
     void refreshChrome();
+    // The chrome's row at the top, or at the bottom where the face writes under the top's buttons
+    // and not under the bottom's; and a corner for the intro card clear of the face's words.
+    void placeChrome();
+    QRect introCardAt(QSize card) const;
     void setHintVisible(bool visible);
     void setIntroVisible(bool visible);
     HostGestureLayoutDirection gestureDirection() const;
@@ -219,6 +229,12 @@ private:
 
     FaceCanvasWidget* m_canvas = nullptr;
     QWidget* m_chrome = nullptr;
+    FaceTextScan* m_textScan = nullptr; // where the face writes, for the chrome and the card
+    bool m_chromeBelow = false;
+    QRect m_introCard;
+    // The corner last chosen for a card, and what it was chosen for.
+    mutable std::tuple<QSize, QSize, bool, qint64> m_introCardAsked{};
+    mutable QRect m_introCardChosen;
     FaceHostChromeButton* m_backButton = nullptr;
     FaceHostChromeButton* m_controlsButton = nullptr;
     FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock

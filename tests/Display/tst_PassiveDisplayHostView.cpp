@@ -5,6 +5,7 @@
 #include "Display/DashboardPreset.h"
 #include "Display/PassiveDisplayHostView.h"
 #include "Model/FaceRegistry.h"
+#include "support/FaceRender.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,31 @@ private slots:
         QCOMPARE(exits, button ? 1 : 0);
         QTest::keyClick(&host, Qt::Key_Escape);
         QCOMPARE(exits, button ? 2 : 1);
+    }
+
+    // The Back button keeps off the words of the face shown: on Tide, off "MODEL HARMONIC"
+    // at the top leading corner, in the first corner where the face writes nothing.
+    void theBackButtonKeepsOffTheFacesWords()
+    {
+        const QSize size(1100, 740);
+        PassiveDisplayHostView host(SaverPresentation::face(QStringLiteral("tide")), HorvexSettings(), ScreenData(),
+                                    std::nullopt, QuellorHomeSurface::display, true, [] {});
+        host.resize(size);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QList<test::TextInk> words = test::renderFaceTexts(*FaceRegistry::makeDisplayFace(QStringLiteral("tide")),
+                                                                 size, Date::now(),
+                                                                 host.presentationView()->environment());
+        QVERIFY(test::inkOfText(words, QStringLiteral("HARMONIC")));
+        const auto over = [&] {
+            const QRectF button(host.exitButton()->geometry());
+            for (const test::TextInk& w : words)
+                if (w.ink.intersects(button))
+                    return w.text;
+            return QString();
+        };
+        QTRY_COMPARE(over(), QString());
+        QVERIFY(host.rect().contains(host.exitButton()->geometry()));
     }
 };
 

@@ -440,12 +440,16 @@ private slots:
         QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
         const QSize size(640, 480);
         auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
-        const QRect belowChrome(0, 80, size.width(), size.height() - 80);
+        // All but the chrome's row, at the top or (clear of the face's words) at the bottom.
+        const auto besideChrome = [&host, size] {
+            return QRect(0, host->chromeBelow() ? 0 : 80, size.width(), size.height() - 80);
+        };
         struct Held {
             Date previousFrame; // the frame shown before this one
             Date previousShownAt;
             Date shownAt;
             QImage window; // the window as painted, just before this frame is
+            QRect compared;
         };
         QList<Held> held;
         Date lastFrame, lastShownAt;
@@ -453,9 +457,10 @@ private slots:
             // What the window holds as last painted, not a fresh painting of it.
             QPaintDevice* painted = host->backingStore()->paintDevice();
             QImage window;
+            const QRect compared = besideChrome();
             if (painted && painted->devType() == QInternal::Image)
-                window = static_cast<QImage*>(painted)->copy(belowChrome);
-            held.append({lastFrame, lastShownAt, Date::now(), window});
+                window = static_cast<QImage*>(painted)->copy(compared);
+            held.append({lastFrame, lastShownAt, Date::now(), window, compared});
             lastFrame = host->frameDate();
             lastShownAt = Date::now();
         });
@@ -472,7 +477,8 @@ private slots:
                 continue;
             QVERIFY(!held[i].window.isNull());
             const QImage expected =
-                test::renderFace(*face, size, held[i].previousFrame, env, host->currentPalette().background).copy(belowChrome);
+                test::renderFace(*face, size, held[i].previousFrame, env, host->currentPalette().background)
+                    .copy(held[i].compared);
             const double off = test::imageDifference(held[i].window.convertToFormat(expected.format()), expected).beyondFar;
             QVERIFY2(off < 0.0005, qPrintable(QStringLiteral("frame %1: %2 of the window unlike its second").arg(i).arg(off)));
             ++checked;
@@ -618,6 +624,71 @@ private slots:
         QCOMPARE(test::settingsOnDisk().paletteID, stepped);
     }
 
+    // The chrome and the intro card keep off the face's own words: the card off Word + Weather's
+    // and Binary's top lines, the Back button off Tide's "MODEL HARMONIC".
+    void chromeAndCardKeepOffTheFacesWords_data()
+    {
+        QTest::addColumn<QString>("faceID");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("word + weather") << "wordWeather" << QSize(1100, 740);
+        QTest::newRow("binary") << "binary" << QSize(1100, 740);
+        QTest::newRow("tide") << "tide" << QSize(1100, 740);
+        QTest::newRow("tide, small window") << "tide" << QSize(640, 480);
+    }
+
+    void chromeAndCardKeepOffTheFacesWords()
+    {
+        QFETCH(QString, faceID);
+        QFETCH(QSize, size);
+        QVERIFY(FaceRegistry::index(faceID));
+        HorvexSettings s;
+        s.showFaceIntro = true;
+        QVERIFY(s.save(HorvexSettings::sharedDefaults()));
+        auto host = makeHost(contextOf({faceID}), size);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QVERIFY(host->introVisible());
+        QTRY_VERIFY(!host->introCardArea().isEmpty());
+        // The words as the face draws them at this size, found apart from the host.
+        QImage face;
+        const QList<test::TextInk> log =
+            test::renderFaceTexts(*FaceRegistry::makeFace(faceID), size, Date::now(), shownEnvironment(*host), 1.0, &face);
+        QVERIFY(!log.isEmpty());
+        const auto clear = [&log](const QRect& area, const char* what) {
+            for (const test::TextInk& text : log)
+                QVERIFY2(!text.ink.intersects(QRectF(area)),
+                         qPrintable(QStringLiteral("%1 covers \"%2\"").arg(QLatin1String(what), text.text)));
+        };
+        const auto at = [&host](const char* name) {
+            auto* button = host->findChild<QWidget*>(QLatin1String(name));
+            return QRect(button->mapTo(host.get(), QPoint()), button->size());
+        };
+        QTRY_VERIFY(host->findChild<QWidget*>(QStringLiteral("face-back-to-grid"))->isVisible());
+        clear(host->introCardArea(), "the intro card");
+        clear(at("face-back-to-grid"), "the Back button");
+        clear(at("face-open-controls"), "the Controls button");
+        QVERIFY(!host->introCardArea().intersects(at("face-back-to-grid")));
+        QVERIFY(!host->introCardArea().intersects(at("face-open-controls")));
+        QVERIFY(host->rect().contains(host->introCardArea()));
+        // Nor does the card lie over the rest of the face's drawing where a corner is clear of it
+        // (Binary's top row of dots, which its old place covered).
+        const QColor ground = host->currentPalette().background.toQColor();
+        const auto drawnIn = [&](const QRect& area) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = face.pixelColor(x, y);
+                    n += c.alpha() > 32 && std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                                               std::abs(c.blue() - ground.blue()) > 16;
+                }
+            return n;
+        };
+        if (faceID == QLatin1String("binary")) {
+            QVERIFY(drawnIn(QRect(QPoint(16, 68), host->introCardArea().size())) > 0);
+            QCOMPARE(drawnIn(host->introCardArea()), 0);
+        }
+    }
+
     void introCardReadsOnLightAndDarkPalettes_data()
     {
         QTest::addColumn<bool>("light");
@@ -657,9 +728,11 @@ private slots:
         QImage shot;
         QColor corner;
         QTest::qWait(800);
+        QTRY_VERIFY(!host->introCardArea().isEmpty());
+        const QRect card = host->introCardArea();
         for (QDeadlineTimer fade(3000);;) {
             shot = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            corner = shot.pixelColor(24, 76);
+            corner = shot.pixelColor(card.topLeft() + QPoint(8, 8));
             if (distance(corner) < 50 || fade.hasExpired())
                 break;
             QTest::qWait(100);
@@ -667,8 +740,8 @@ private slots:
         QVERIFY2(distance(corner) < 50, qPrintable(corner.name() + QStringLiteral(" on ") + ground.name()));
         const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
         int strong = 0;
-        for (int y = 82; y < 110; ++y)
-            for (int x = 30; x < 200; ++x)
+        for (int y = card.top() + 14; y < card.top() + 42; ++y)
+            for (int x = card.left() + 14; x < card.left() + 184; ++x)
                 if (std::abs(luminance(shot.pixelColor(x, y)) - luminance(corner)) > 0.35)
                     ++strong;
         QVERIFY2(strong > 40, qPrintable(QString::number(strong)));
