@@ -38,8 +38,10 @@ class tst_SettingsSheet : public QObject {
     {
         return std::make_unique<SettingsSheet>(
             [this] { return m_settings; },
-            [this](const HorvexSettings& s) {
-                m_settings = s;
+            // The sheet hands on each change as a change; applied here to the held record.
+            [this](const HorvexSettings::Change& change) {
+                if (change)
+                    change(m_settings);
                 ++m_writes;
             },
             d, std::move(tour), &m_parent);
