@@ -323,8 +323,9 @@ void WidgetJourneyView::buildSizeFirstContent()
     m_guide = new SetupGuide(
         QStringLiteral("Add a widget on this computer"),
         {QStringLiteral("Choose a size above, then the clock or instrument new widgets of that size start with."),
-         QStringLiteral("Press Add to Desktop. The widget appears near the top-left corner of the screen, below "
-                        "your windows; the widget host starts when it is not running. Run scripts/install-desktop "
+         QStringLiteral("Press Add to Desktop. The widget appears in the first free spot from the top-left corner "
+                        "of the screen, clear of your other widgets and below your windows; the widget host "
+                        "starts when it is not running. Run scripts/install-desktop "
                         "once to find the host as Rarirad Erud Widgets in your application menu and to start it "
                         "when you log in."),
          QStringLiteral("Drag the widget into place. Right-click it to choose its face, theme and style or its "

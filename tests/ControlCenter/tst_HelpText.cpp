@@ -134,7 +134,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         HorvexSettings settings;
         QWidget parent;
-        SettingsSheet sheet([&] { return settings; }, [&](const HorvexSettings& s) { settings = s; },
+        SettingsSheet sheet([&] { return settings; }, [](const HorvexSettings::Change&) {},
                             FaceDescriptor(QStringLiteral("test-face"), QStringLiteral("Test Face"),
                                            QStringLiteral("A face."), QList<FaceVariant>(), QStringList(),
                                            QList<FacePalette>(), FaceThemeBehavior::fixed,
