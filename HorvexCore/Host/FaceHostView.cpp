@@ -360,7 +360,7 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
 
 FaceHostView::~FaceHostView()
 {
-    discardAhead(); // the drawer may still be drawing with this host's face
+    waitForDrawer(); // the drawer may still be drawing with this host's face
     m_inhibitor.release();
     ThermalState::shared().setNeeded(this, false);
 }
@@ -788,7 +788,7 @@ void FaceHostView::settingsChanged()
 {
     applyKeepAwake();
     refreshChrome();
-    discardAhead();
+    waitForDrawer();
     m_frameFace.reset();
     drawFrame();
     scheduleFrame();
@@ -945,7 +945,7 @@ void FaceHostView::prepare(int index)
 {
     if (m_cacheIndex == index && m_cachedFace)
         return;
-    discardAhead(); // drawn with the face about to go
+    waitForDrawer(); // drawn with the face about to go
     m_cachedFace = FaceRegistry::face(index);
     m_cacheIndex = index;
 }
@@ -954,7 +954,7 @@ const ClockFace* FaceHostView::faceForFrame()
 {
     if (m_cacheIndex == m_faceIndex && m_cachedFace)
         return m_cachedFace.get();
-    discardAhead(); // drawn with the face about to go
+    waitForDrawer(); // drawn with the face about to go
     m_frameFace = FaceRegistry::face(m_faceIndex);
     return m_frameFace.get();
 }
@@ -1027,32 +1027,22 @@ void FaceHostView::frameDue()
 void FaceHostView::drawFrame()
 {
     // Whatever asks for a frame now changed what the next one shows, or its size.
-    discardAhead();
+    waitForDrawer();
     if (m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
         return;
     const double ratio = devicePixelRatioF();
-    const QSize pixels = framePixels();
-    if (m_frame.size() != pixels)
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_frameDate = Date::now();
     const FaceEnvironment env = frameEnvironment();
-
-    m_frameGround = env.palette.background.toQColor();
-    m_frame.fill(m_frameGround);
-    m_frameDrawn = QRegion();
-    m_frameLaid.clear();
-    if (const ClockFace* face = faceForFrame()) {
-        const SizeF size(m_canvas->width(), m_canvas->height());
-        const bool continuous = isContinuous();
-        m_drawer.run([&] {
-            GraphicsContext context(m_frame, ratio);
-            face->render(context, size, m_frameDate, env);
-            m_frameDrawn = context.drawnArea();
-            if (!continuous)
-                m_frameLaid = context.laidAlone();
+    const ClockFace* face = faceForFrame();
+    const SizeF size(m_canvas->width(), m_canvas->height());
+    // A face drawn 30 times a second changes everything each time: nothing to hold for it.
+    const auto holding = isContinuous() ? RetainedFrame::Holding::none : RetainedFrame::Holding::pictures;
+    m_drawer.run([&] {
+        m_frame.redraw(framePixels(), ratio, env.palette.background.toQColor(), holding, [&](GraphicsContext& context) {
+            if (face)
+                face->render(context, size, m_frameDate, env);
         });
-    }
-    m_frame.setDevicePixelRatio(ratio);
+    });
     frameShown();
     drawAhead();
 }
@@ -1061,7 +1051,7 @@ bool FaceHostView::showFrameDrawnAhead()
 {
     if (!m_aheadPending || m_exiting || !m_exposure->canBeSeen())
         return false;
-    discardAhead(); // waits for the drawer, which has normally finished long before the turn
+    waitForDrawer(); // waits for the drawer, which has normally finished long before the turn
     if (m_ahead.size() != framePixels() || m_ahead.devicePixelRatio() != devicePixelRatioF())
         return false;
     // Shown only in the stretch of time it was drawn for: a tick that comes early, or so late
@@ -1070,10 +1060,7 @@ bool FaceHostView::showFrameDrawnAhead()
     if (now < m_aheadDate || now >= m_aheadUntil)
         return false;
     const QPointF offsetBefore = burnInOffset(m_frameDate);
-    std::swap(m_frame, m_ahead);
-    std::swap(m_frameGround, m_aheadGround);
-    std::swap(m_frameDrawn, m_aheadDrawn);
-    std::swap(m_frameLaid, m_aheadLaid);
+    m_frame.swap(m_ahead);
     m_frameDate = m_aheadDate;
     if (burnInOffset(m_frameDate) != offsetBefore) {
         frameShown(); // the whole picture moved
@@ -1094,7 +1081,7 @@ void FaceHostView::drawAhead()
     // A picture that changes only as the clock turns is drawn on the drawer while the one before
     // it is on show, and taken as it is at the turn: the drawer is woken once a turn, and the
     // window never waits for it to hand a frame back.
-    discardAhead();
+    waitForDrawer();
     if (isContinuous() || m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
         return;
     const ClockFace* face = faceForFrame();
@@ -1106,53 +1093,18 @@ void FaceHostView::drawAhead()
     m_aheadDate = Date::fromUnix(double(turn) / 1000.0);
     m_aheadUntil = Date::fromUnix(double(after) / 1000.0);
     const double ratio = devicePixelRatioF();
-    if (m_ahead.size() != framePixels()) {
-        m_ahead = QImage(framePixels(), QImage::Format_ARGB32_Premultiplied);
-        m_aheadGround = QColor(); // nothing known of it
-        m_aheadLaid.clear();
-    }
     const SizeF size(m_canvas->width(), m_canvas->height());
     m_aheadPending = true;
-    m_drawer.start([this, face, ratio, size, date = m_aheadDate, env = frameEnvironment()] {
-        // The buffer holds the picture of the turn before the one on show: on the same ground,
-        // only what that one's drawing reached is laid bare again, and the kept pictures it laid
-        // alone stay for the drawing to find in place (it lays bare those it does not).
-        const QColor ground = env.palette.background.toQColor();
-        if (ground == m_aheadGround) {
-            std::vector<QRegion> held;
-            for (const GraphicsContext::LaidPicture& picture : m_aheadLaid)
-                held.push_back(picture.alone);
-            fillArea(m_ahead, m_aheadDrawn - unitedAll(std::move(held)), ground);
-        } else {
-            m_ahead.fill(ground);
-            m_aheadLaid.clear();
-        }
-        m_aheadGround = ground;
-        {
-            GraphicsContext context(m_ahead, ratio);
-            context.holdLaid(std::move(m_aheadLaid), ground);
-            face->render(context, size, date, env);
-            m_aheadDrawn = context.drawnArea();
-            m_aheadLaid = context.laidAlone();
-        }
-        m_ahead.setDevicePixelRatio(ratio);
-        // The picture on show is only read meanwhile, on either thread. On the same ground, the
-        // two can differ only where one of them was drawn, and not where both laid the same
-        // picture at the same place alone.
-        if (ground == m_frameGround) {
-            std::vector<QRegion> same;
-            for (const GraphicsContext::LaidPicture& a : m_aheadLaid)
-                for (const GraphicsContext::LaidPicture& f : m_frameLaid)
-                    if (a.picture == f.picture && a.at == f.at)
-                        same.push_back(a.alone.intersected(f.alone));
-            m_aheadChanged = changedBounds(m_frame, m_ahead, (m_aheadDrawn | m_frameDrawn) - unitedAll(std::move(same)));
-        } else {
-            m_aheadChanged = changedBounds(m_frame, m_ahead);
-        }
+    m_drawer.start([this, face, ratio, size, pixels = framePixels(), date = m_aheadDate, env = frameEnvironment()] {
+        // The buffer holds the picture of the turn before the one on show, and its held pictures.
+        m_ahead.redraw(pixels, ratio, env.palette.background.toQColor(), RetainedFrame::Holding::pictures,
+                       [&](GraphicsContext& context) { face->render(context, size, date, env); });
+        // The picture on show is only read meanwhile, on either thread.
+        m_aheadChanged = m_ahead.changedSince(m_frame);
     });
 }
 
-void FaceHostView::discardAhead()
+void FaceHostView::waitForDrawer()
 {
     if (!m_aheadPending)
         return;
@@ -1217,7 +1169,7 @@ bool FaceHostView::putChanged(const QRect& changed)
             }
         }
     }
-    if (drawn != this || !copyBareFrame(picture, native, inWindow)) {
+    if (drawn != this || !copyUncoveredFrame(picture, native, inWindow)) {
         picture.fill(Qt::black);
         m_renderingToSend = true;
         drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
@@ -1235,12 +1187,13 @@ bool FaceHostView::putChanged(const QRect& changed)
     return true;
 }
 
-bool FaceHostView::copyBareFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const
+bool FaceHostView::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const
 {
     // Where nothing lies over the face (no chrome, hint, intro card or child widget), the window
     // holds what paintCanvas puts there: the ground, and the frame copied at its burn-in offset.
     // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
-    if (m_frame.isNull() || m_hintOpacity > 0 || m_introOpacity > 0)
+    const QImage& frame = m_frame.image();
+    if (frame.isNull() || m_hintOpacity > 0 || m_introOpacity > 0)
         return false;
     const QColor ground = currentPalette().background.toQColor();
     if (ground.alpha() != 255)
@@ -1253,17 +1206,17 @@ bool FaceHostView::copyBareFrame(QImage& picture, const QWidget* native, const Q
             if (child != m_canvas && child != m_chrome && liesOver(qobject_cast<const QWidget*>(child), native, inWindow))
                 return false;
     const int scale = int(std::round(picture.devicePixelRatio()));
-    if (m_frame.devicePixelRatio() != picture.devicePixelRatio() || m_frame.format() != picture.format())
+    if (frame.devicePixelRatio() != picture.devicePixelRatio() || frame.format() != picture.format())
         return false;
     const QPoint frameAt = m_canvas->mapTo(native, frameOffset()) * scale;
     const QRect target(inWindow.topLeft() * scale, picture.size());
-    const QRect copied = target.intersected(QRect(frameAt, m_frame.size()));
+    const QRect copied = target.intersected(QRect(frameAt, frame.size()));
     if (copied != target)
         picture.fill(ground);
     const qsizetype rowBytes = qsizetype(copied.width()) * 4;
     for (int y = copied.top(); y <= copied.bottom(); ++y)
         std::memcpy(picture.scanLine(y - target.top()) + qsizetype(copied.left() - target.left()) * 4,
-                    m_frame.constScanLine(y - frameAt.y()) + qsizetype(copied.left() - frameAt.x()) * 4, size_t(rowBytes));
+                    frame.constScanLine(y - frameAt.y()) + qsizetype(copied.left() - frameAt.x()) * 4, size_t(rowBytes));
     return true;
 }
 
@@ -1287,7 +1240,7 @@ void FaceHostView::paintCanvas(QPainter& p)
         // rather than blended, Qt moves it in one pass on this thread instead of handing
         // slices of it to every pooled thread and waking each of them once a frame.
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(frameOffset(), m_frame);
+        p.drawImage(frameOffset(), m_frame.image());
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 

@@ -9,6 +9,7 @@
 #include "Platform/FrameDrawer.h"
 #include "Platform/FrameSchedule.h"
 #include "Platform/GraphicsContext.h"
+#include "Platform/RetainedFrame.h"
 #include "Platform/ViewExposure.h"
 #include "Platform/WindowPixels.h"
 
@@ -181,15 +182,17 @@ private:
     void drawFrame();
     bool showFrameDrawnAhead();
     void drawAhead();
-    void discardAhead();
+    // Waits for the drawer to finish what it was given; the picture drawn ahead is then the GUI
+    // thread's, to show at once or never.
+    void waitForDrawer();
     // Shows the frame just made; `changed` is what changed on the canvas, all of it when absent.
     void frameShown(std::optional<QRect> changed = std::nullopt);
     // Sends what lies at `changed` (the canvas's coordinates) straight to the X window, the
     // chrome and anything else over the canvas included; false where Qt must paint it instead.
     bool putChanged(const QRect& changed);
-    // Fills `picture` with the window's pixels at `inWindow` straight from the frame when only
-    // the face shows there; false when anything else is painted there.
-    bool copyBareFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
+    // Fills `picture` with the window's pixels at `inWindow` straight from the frame when nothing
+    // lies over the face there; false when anything else is painted there.
+    bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
     // Where the frame on show lies on the canvas: its burn-in offset on whole points.
     QPoint frameOffset() const;
     QSize framePixels() const;
@@ -239,22 +242,10 @@ private:
     FaceHostChromeButton* m_controlsButton = nullptr;
     FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
     ViewExposure* m_exposure = nullptr;
-    QImage m_frame;
-    // Each picture differs from a plain fill of its ground only within what its drawing reached,
-    // so the next one drawn into it is laid bare and compared only there (an invalid ground: its
-    // pixels are not known).
-    QColor m_frameGround;
-    QRegion m_frameDrawn;
-    // Kept pictures the drawing laid where nothing else reached (a once-a-turn face only): the
-    // next drawing into the same buffer spares those that stay, and two pictures laying the same
-    // one there need no comparing there.
-    std::vector<GraphicsContext::LaidPicture> m_frameLaid;
+    RetainedFrame m_frame; // the picture on show
     // The picture for the next turn of the clock, drawn while the current one is on show. Only
     // the drawer touches it while m_aheadPending; the GUI thread waits for the drawer first.
-    QImage m_ahead;
-    QColor m_aheadGround;
-    QRegion m_aheadDrawn;
-    std::vector<GraphicsContext::LaidPicture> m_aheadLaid;
+    RetainedFrame m_ahead;
     Date m_aheadDate;  // the turn it shows
     Date m_aheadUntil; // the turn after, when it is out of date
     QRect m_aheadChanged; // in its pixels: where it differs from the picture on show

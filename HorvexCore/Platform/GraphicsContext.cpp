@@ -18,11 +18,6 @@ namespace horvex {
 
 namespace {
 
-bool finiteRect(const QRectF& r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
 bool finiteTransform(const QTransform& t)
 {
     return std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m13()) && std::isfinite(t.m21())
@@ -33,67 +28,6 @@ bool finiteTransform(const QTransform& t)
 bool usableBounds(const QRectF& r)
 {
     return finiteRect(r);
-}
-
-QGradientStops qtStops(const Gradient& g)
-{
-    QGradientStops stops;
-    for (const auto& s : g.stops) {
-        const double at = std::isfinite(s.location) ? std::clamp(s.location, 0.0, 1.0) : 0.0;
-        stops.append({at, s.color.toQColor()});
-    }
-    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Qt keeps one colour per location; two stops at one location mean a sharp
-    // step, so the later one moves a hair further along.
-    constexpr double hair = 1e-6;
-    for (qsizetype i = 1; i < stops.size(); ++i)
-        stops[i].first = std::max(stops[i].first, stops[i - 1].first + hair);
-    for (qsizetype i = stops.size() - 1; i >= 0; --i) {
-        const double limit = i == stops.size() - 1 ? 1.0 : stops[i + 1].first - hair;
-        stops[i].first = std::max(0.0, std::min(stops[i].first, limit));
-    }
-    return stops;
-}
-
-// Qt's raster works a radial gradient out from the squares of its distances, and from
-// the squares of those: with a centre or radius past about 1e38 device pixels they
-// overflow into a colour index that is not a number, and it reads far outside its
-// colour table. A gradient that far off changes by less than a step of colour across
-// any canvas an image can hold, so there it is laid as its one colour at the canvas's
-// middle. `stops` run from `r0` to `r1` (r0 <= r1) around `c`, in user points.
-std::optional<QColor> farRadialColor(const QGradientStops& stops, QPointF c, double r0, double r1,
-                                     const QTransform& toDevice, QPointF deviceMiddle)
-{
-    constexpr double far = 1e15;  // device pixels: a million times past the largest image
-    const QPointF centre = toDevice.map(c);
-    const double stretch = std::max(std::hypot(toDevice.m11(), toDevice.m12()), std::hypot(toDevice.m21(), toDevice.m22()));
-    if (std::abs(centre.x()) < far && std::abs(centre.y()) < far && r1 * stretch < far)
-        return std::nullopt;
-    bool invertible = false;
-    const QPointF middle = toDevice.inverted(&invertible).map(deviceMiddle);
-    const double distance = std::hypot(middle.x() - c.x(), middle.y() - c.y());
-    double at = r1 > r0 ? (distance - r0) / (r1 - r0) : (distance < r0 ? 0.0 : 1.0);
-    if (!invertible || !std::isfinite(distance))
-        at = 1;
-    at = std::isnan(at) ? 0.0 : std::clamp(at, 0.0, 1.0);
-    if (at <= stops.first().first)
-        return stops.first().second;
-    if (at >= stops.last().first)
-        return stops.last().second;
-    qsizetype i = 1;
-    while (stops[i].first < at)
-        ++i;
-    // Qt blends neighbouring stops premultiplied; so does this.
-    const QColor a = stops[i - 1].second, b = stops[i].second;
-    const double k = (at - stops[i - 1].first) / (stops[i].first - stops[i - 1].first);
-    const double alpha = a.alphaF() + (b.alphaF() - a.alphaF()) * k;
-    if (!(alpha > 0))
-        return QColor(0, 0, 0, 0);
-    const auto mix = [&](double x, double y) {
-        return std::clamp((x * a.alphaF() + (y * b.alphaF() - x * a.alphaF()) * k) / alpha, 0.0, 1.0);
-    };
-    return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
-                            float(mix(a.blueF(), b.blueF())), float(alpha));
 }
 
 QPainter::CompositionMode compositionFor(BlendMode mode)
@@ -128,136 +62,7 @@ QImage drawOffscreen(QSize size, QPoint origin, int reduction, const std::functi
     return image;
 }
 
-// The part of the plane within which a path is drawn as it is: pieces of a
-// path inside it are at most a few thousand pixels long. A path reaching past
-// it (device pixels) is brought within `area` first.
-QRectF nearArea(const QRectF& area)
-{
-    const double margin = std::max({area.width(), area.height(), 1024.0});
-    return area.adjusted(-margin, -margin, margin, margin);
-}
-
-bool reachesFar(const QRectF& deviceBounds, const QRectF& area)
-{
-    const QRectF near = nearArea(area);
-    const double margin = 3 * near.width();
-    return !near.adjusted(-margin, -margin, margin, margin).contains(deviceBounds);
-}
-
 } // namespace
-
-std::optional<QPainterPath> boundedFill(const QPainterPath& path, const QTransform& toDevice, const QRectF& area)
-{
-    const QRectF deviceBounds = toDevice.mapRect(path.boundingRect());
-    if (!finiteRect(deviceBounds) || !reachesFar(deviceBounds, area))
-        return std::nullopt;
-    if (!toDevice.isInvertible() || !deviceBounds.intersects(area))
-        return QPainterPath();
-    const QRectF near = nearArea(area);
-
-    // Clamping every point of a closed curve into `area` leaves its winding about
-    // each point inside `area` as it was: the straight way from a point to its
-    // clamped place never enters `area`. A piece of curve wholly beyond one edge
-    // clamps onto that edge, where it is the same as the line between its
-    // clamped ends. So each curve is halved until its pieces are either near
-    // enough to draw or wholly beyond an edge, which are laid as such lines.
-    // The result is in device pixels: in user points a path that large at a
-    // huge scale would have its near part made of points Qt takes for one.
-    QPainterPath out;
-    out.setFillRule(Qt::WindingFill);
-    QPointF current;
-    const auto clamped = [&](QPointF d) {
-        return QPointF(std::clamp(d.x(), area.left(), area.right()), std::clamp(d.y(), area.top(), area.bottom()));
-    };
-    const auto lineTo = [&](QPointF to) {
-        if (to != current) {
-            out.lineTo(to);
-            current = to;
-        }
-    };
-    struct Piece {
-        std::array<QPointF, 4> p;  // a cubic's points, device pixels
-        int depth;
-    };
-    // Halving a curve 2 100 times takes even the largest double down to a pixel.
-    constexpr int deepest = 2100;
-    std::vector<Piece> pending;
-    const auto addCurve = [&](const std::array<QPointF, 4>& curve, bool straight) {
-        pending.push_back({curve, 0});
-        while (!pending.empty()) {
-            const Piece piece = pending.back();
-            pending.pop_back();
-            const auto& p = piece.p;
-            const auto all = [&](auto beyond) { return std::all_of(p.begin(), p.end(), beyond); };
-            const bool beyondEdge = all([&](QPointF q) { return q.x() >= area.right(); })
-                || all([&](QPointF q) { return q.x() <= area.left(); })
-                || all([&](QPointF q) { return q.y() <= area.top(); })
-                || all([&](QPointF q) { return q.y() >= area.bottom(); });
-            if (beyondEdge || piece.depth >= deepest) {
-                lineTo(clamped(p[0]));
-                lineTo(clamped(p[3]));
-            } else if (all([&](QPointF q) { return near.contains(q); })) {
-                lineTo(p[0]);
-                if (straight)
-                    out.lineTo(p[3]);
-                else
-                    out.cubicTo(p[1], p[2], p[3]);
-                current = p[3];
-            } else {
-                // Halfway as a step from one point, as the sum of two points near
-                // the largest double would overflow (the steps are within the
-                // path's finite bounds).
-                const auto half = [](QPointF u, QPointF v) { return u + (v - u) / 2; };
-                const QPointF a = half(p[0], p[1]), b = half(p[1], p[2]), c = half(p[2], p[3]);
-                const QPointF ab = half(a, b), bc = half(b, c), m = half(ab, bc);
-                pending.push_back({{m, bc, c, p[3]}, piece.depth + 1});
-                pending.push_back({{p[0], a, ab, m}, piece.depth + 1});
-            }
-        }
-    };
-    const auto addLine = [&](QPointF from, QPointF to) {
-        addCurve({from, from + (to - from) / 3, from + (to - from) * 2 / 3, to}, true);
-    };
-
-    QPointF start, last;
-    bool open = false;
-    const auto closeSubpath = [&]() {
-        if (open && last != start)
-            addLine(last, start);
-        open = false;
-    };
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        const QPointF at = toDevice.map(QPointF(e.x, e.y));
-        switch (e.type) {
-        case QPainterPath::MoveToElement:
-            closeSubpath();
-            start = last = at;
-            current = clamped(at);
-            out.moveTo(current);
-            open = true;
-            break;
-        case QPainterPath::LineToElement:
-            addLine(last, at);
-            last = at;
-            break;
-        case QPainterPath::CurveToElement: {
-            if (i + 2 >= path.elementCount())
-                return QPainterPath();
-            const QPainterPath::Element c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
-            const QPointF end = toDevice.map(QPointF(to.x, to.y));
-            addCurve({last, at, toDevice.map(QPointF(c2.x, c2.y)), end}, false);
-            last = end;
-            i += 2;
-            break;
-        }
-        case QPainterPath::CurveToDataElement:
-            break;
-        }
-    }
-    closeSubpath();
-    return out;
-}
 
 void prepareSurfacePainter(QPainter& painter)
 {
@@ -283,56 +88,6 @@ void keepPixelForPixel(QPainter& painter, const QRectF& target, QSizeF source)
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
-std::optional<QBrush> brushFor(const Shading& shading, const QTransform& toDevice, QPointF deviceMiddle)
-{
-    switch (shading.kind()) {
-    case Shading::Kind::color:
-        return QBrush(shading.solidColor().toQColor());
-    case Shading::Kind::linearGradient:
-    case Shading::Kind::radialGradient: {
-        QGradientStops stops = qtStops(shading.gradient());
-        if (stops.isEmpty())
-            return std::nullopt;
-        if (stops.size() == 1)
-            return QBrush(stops.first().second);
-        if (shading.kind() == Shading::Kind::linearGradient) {
-            const QPointF a = shading.startPoint(), b = shading.endPoint();
-            if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
-                return std::nullopt;
-            QLinearGradient g(a, b);
-            g.setStops(stops);
-            g.setSpread(QGradient::PadSpread);
-            return QBrush(g);
-        }
-        double r0 = shading.startRadius(), r1 = shading.endRadius();
-        const QPointF c = shading.startPoint();
-        if (!std::isfinite(r0) || !std::isfinite(r1) || !std::isfinite(c.x()) || !std::isfinite(c.y()))
-            return std::nullopt;
-        r0 = std::max(0.0, r0);
-        r1 = std::max(0.0, r1);
-        if (r0 > r1) {
-            // Qt wants the outer radius last: swap the radii and mirror the stops.
-            std::swap(r0, r1);
-            QGradientStops mirrored;
-            for (auto it = stops.crbegin(); it != stops.crend(); ++it)
-                mirrored.append({1.0 - it->first, it->second});
-            stops = mirrored;
-        }
-        if (r1 == r0) {
-            // No band between the radii: inside takes the first colour, outside the last.
-            r1 = r0 + 1e-6;
-        }
-        if (const std::optional<QColor> far = farRadialColor(stops, c, r0, r1, toDevice, deviceMiddle))
-            return QBrush(*far);
-        QRadialGradient g(c, r1, c, r0);
-        g.setStops(stops);
-        g.setSpread(QGradient::PadSpread);
-        return QBrush(g);
-    }
-    }
-    return std::nullopt;
-}
-
 // ---- Impl ------------------------------------------------------------------
 
 void GraphicsContext::Impl::sink(DrawOp op)
@@ -345,62 +100,21 @@ void GraphicsContext::Impl::sink(DrawOp op)
         return;
     // Widened by a pixel: an antialiased edge on a bound's fraction still lands inside.
     const QRect reach = op.bounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect());
-    const auto touches = [&](const QRegion& area) {
-        if (op.pieces.isEmpty())
-            return area.intersects(reach);
-        for (const QRect& piece : op.pieces)
-            if (area.intersects(piece.intersected(reach)))
-                return true;
-        return false;
-    };
-    // A held picture is laid bare before anything but itself lands on it; drawn again at its
-    // place, first, it is already there.
-    Held* again = nullptr;
-    const qint64 picture = op.picture ? op.picture->image.cacheKey() : 0;
-    for (Held& h : held) {
-        if (h.state != Held::State::held)
-            continue;
-        if (!again && op.picture && picture == h.picture.picture && op.picture->at == h.picture.at)
-            again = &h;
-        else if (h.bounds.intersects(reach) && touches(h.picture.alone))
-            layBare(h);
-    }
+    RetainedDrawing::Held* again = retained ? retained->before(*painter, op, reach) : nullptr;
     painter->save();
-    if (again) {
-        again->state = Held::State::drawnAgain;
-        for (const QRect& piece : QRegion(reach).intersected(op.pieces) - again->picture.alone)
-            painter->drawImage(piece.topLeft(), op.picture->image, piece.translated(-op.picture->at));
-    } else {
+    if (again)
+        RetainedDrawing::composeAgain(*painter, *again, op, reach);
+    else
         op.paint(*painter);
-    }
     painter->restore();
 
-    if (op.pieces.isEmpty()) {
+    if (op.pieces.isEmpty())
         drawn.add(reach);
-        others.add(reach);
-        return;
-    }
-    for (const QRect& piece : op.pieces) {
-        drawn.add(piece.intersected(reach));
-        if (!op.picture)
-            others.add(piece.intersected(reach));
-    }
-    if (op.picture) {
-        QRegion pixels = QRegion(reach).intersected(op.pieces);
-        const QRect pixelBounds = pixels.boundingRect();
-        laid.push_back({picture, op.picture->at, std::move(pixels), pixelBounds});
-    }
-}
-
-void GraphicsContext::Impl::layBare(Held& h)
-{
-    h.state = Held::State::laidBare;
-    painter->save();
-    painter->setClipping(false);
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : h.picture.alone)
-        painter->fillRect(r, heldGround);
-    painter->restore();
+    else
+        for (const QRect& piece : op.pieces)
+            drawn.add(piece.intersected(reach));
+    if (retained)
+        retained->after(op, reach);
 }
 
 void DrawnArea::add(const QRect& r)
@@ -638,9 +352,8 @@ GraphicsContext::GraphicsContext(Impl* parent) : d(std::make_unique<Impl>())
 GraphicsContext::~GraphicsContext()
 {
     if (d->painter && d->painter->isActive()) {
-        for (Impl::Held& h : d->held)
-            if (h.state == Impl::Held::State::held)
-                d->layBare(h);
+        if (d->retained)
+            d->retained->finish(*d->painter);
         d->painter->end();
     }
 }
@@ -648,41 +361,6 @@ GraphicsContext::~GraphicsContext()
 QRegion GraphicsContext::drawnArea() const
 {
     return d->drawn.region();
-}
-
-std::vector<GraphicsContext::LaidPicture> GraphicsContext::laidAlone() const
-{
-    // What two pictures or a picture and any other drawing share lies alone for none of them.
-    // Only what meets a picture's bounds is taken from it: pictures side by side (a face's dots)
-    // cost a test of two rectangles each.
-    const std::vector<QRect> others = d->others.whole ? std::vector<QRect>{d->others.bounds} : d->others.pieces;
-    std::vector<LaidPicture> pictures;
-    for (size_t i = 0; i < d->laid.size(); ++i) {
-        const Impl::Laid& l = d->laid[i];
-        const QRect& bounds = l.bounds;
-        QRegion alone = l.pixels;
-        for (const QRect& r : others)
-            if (r.intersects(bounds))
-                alone -= r;
-        for (size_t j = 0; j < d->laid.size() && !alone.isEmpty(); ++j)
-            if (j != i && d->laid[j].bounds.intersects(bounds))
-                alone -= d->laid[j].pixels;
-        if (!alone.isEmpty())
-            pictures.push_back({l.picture, l.at, std::move(alone)});
-    }
-    return pictures;
-}
-
-void GraphicsContext::holdLaid(std::vector<LaidPicture> pictures, QColor ground)
-{
-    if (!d->painter || !d->painter->isActive())
-        return;
-    d->heldGround = ground;
-    d->held.clear();
-    for (LaidPicture& p : pictures) {
-        const QRect bounds = p.alone.boundingRect();
-        d->held.push_back({std::move(p), bounds});
-    }
 }
 
 QSizeF GraphicsContext::size() const

@@ -352,24 +352,6 @@ public:
     // was drawn. Outside it the canvas is as it was before the context was made.
     QRegion drawnArea() const;
 
-    // A picture with known ink (`Image(QImage, QRegion)`) laid pixel for pixel, unclipped, opaque
-    // and in plain source-over, and the device pixels of it that nothing else the context drew
-    // reached: there the canvas holds that picture over what lay beneath it, and nothing else.
-    struct LaidPicture {
-        qint64 picture = 0; // the image's QImage::cacheKey()
-        QPoint at;          // the device pixel its top left corner lands on
-        QRegion alone;
-    };
-    // Every picture laid so that some of it lies alone.
-    std::vector<LaidPicture> laidAlone() const;
-    // Before anything is drawn: the canvas already holds these pictures (a context's `laidAlone`
-    // on the same canvas) over `ground`, and is plain `ground` everywhere else. A picture drawn
-    // again at its place is composed only outside what of it is held; the held pixels of one
-    // that another drawing reaches first are laid bare before that drawing lands, and those of
-    // one not drawn again are laid bare when the context ends. So the canvas ends as the same
-    // drawing on a plain ground leaves it, but a picture that stays in place is not composed anew.
-    void holdLaid(std::vector<LaidPicture> pictures, QColor ground);
-
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);
     void rotate(double radians);
@@ -406,6 +388,7 @@ public:
     struct Impl;
 
 private:
+    friend class RetainedFrame; // draws its frames holding what they held
     GraphicsContext(Impl* parent);
     std::unique_ptr<Impl> d;
 };

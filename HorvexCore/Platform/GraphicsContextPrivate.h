@@ -3,12 +3,14 @@
 // Internals of the drawing surface, shared by its source files (not for faces).
 
 #include "Platform/GraphicsContext.h"
+#include "Platform/RetainedFrame.h"
 
 #include <QPainter>
 #include <QRegion>
 #include <QTextLayout>
 #include <QTransform>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,24 +70,18 @@ struct DrawnArea {
     QRegion region() const;
 };
 
-struct GraphicsContext::Impl {
-    QImage* target = nullptr;                // the canvas (root context only)
-    std::unique_ptr<QPainter> painter;       // open on the canvas (root context only)
-    std::vector<DrawOp>* recording = nullptr;  // where a layer's operations go
-    double pointScale = 1;
-    QRectF canvas;                           // device pixels
-    State state;
-    std::shared_ptr<StrokeScratch> scratch;  // shared by the frame's layers
-    DrawnArea drawn;                         // device pixels the painter may have changed
-
-    // Pictures the canvas holds from before (`holdLaid`), and what became of each.
+// The bookkeeping of a drawing into a retained frame (RetainedFrame.cpp): the pictures the frame
+// holds from before and what becomes of each, and what the drawing lays alone for the next one.
+// Only such a drawing keeps it; every other drawing (a 30 fps face, a layer, a preview) spends
+// nothing on it.
+struct RetainedDrawing {
     struct Held {
-        GraphicsContext::LaidPicture picture;
+        HeldPicture picture;
         QRect bounds;  // of its pixels held
-        enum class State { held, drawnAgain, laidBare } state = State::held;
+        enum class State { held, drawnAgain, cleared } state = State::held;
     };
     std::vector<Held> held;
-    QColor heldGround;
+    QColor ground;
     // What was drawn on the canvas, parted into the pictures laid plainly and the rest.
     struct Laid {
         qint64 picture;
@@ -95,7 +91,31 @@ struct GraphicsContext::Impl {
     };
     std::vector<Laid> laid;
     DrawnArea others;
-    void layBare(Held& h);
+
+    // Before `op` lands at `reach`: clears every held picture it reaches but itself; returns the
+    // held picture it draws again at its place, if it does.
+    Held* before(QPainter& painter, const DrawOp& op, const QRect& reach);
+    // `op` drawing again the picture `again` holds: only what of it is not held is composed.
+    static void composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRect& reach);
+    // After `op` landed at `reach`.
+    void after(const DrawOp& op, const QRect& reach);
+    // When the drawing ends: clears what is held but was not drawn again.
+    void finish(QPainter& painter);
+    // Every picture laid so that some of it lies alone.
+    std::vector<HeldPicture> laidAlone() const;
+    void clear(QPainter& painter, Held& h) const;
+};
+
+struct GraphicsContext::Impl {
+    QImage* target = nullptr;                // the canvas (root context only)
+    std::unique_ptr<QPainter> painter;       // open on the canvas (root context only)
+    std::vector<DrawOp>* recording = nullptr;  // where a layer's operations go
+    double pointScale = 1;
+    QRectF canvas;                           // device pixels
+    State state;
+    std::shared_ptr<StrokeScratch> scratch;  // shared by the frame's layers
+    DrawnArea drawn;                         // device pixels the painter may have changed
+    std::unique_ptr<RetainedDrawing> retained; // a retained frame's drawing only (root context)
 
     // Sends content drawn in device pixels through this context's clip,
     // opacity, blend mode and filters. `bounds` is where the content may put ink.
@@ -113,6 +133,26 @@ struct GraphicsContext::Impl {
     // canvas for the filters of the context it is drawn into).
     QRectF reachableArea() const;
 };
+
+// ---- Geometry far beyond the canvas (FarGeometry.cpp) -------------------------
+
+inline bool finiteRect(const QRectF& r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+// Whether a drawing of these device bounds reaches so far beyond `area` (device pixels) that it
+// is brought near first.
+bool reachesFar(const QRectF& deviceBounds, const QRectF& area);
+
+// Qt's raster works a radial gradient out from the squares of its distances, and from the
+// squares of those: with a centre or radius past about 1e38 device pixels they overflow into a
+// colour index that is not a number, and it reads far outside its colour table. A gradient that
+// far off changes by less than a step of colour across any canvas an image can hold, so there it
+// is laid as its one colour at the canvas's middle: that colour, or nothing when the gradient is
+// near enough. `stops` run from `r0` to `r1` (r0 <= r1) around `c`, in user points.
+std::optional<QColor> farRadialColor(const QGradientStops& stops, QPointF c, double r0, double r1,
+                                     const QTransform& toDevice, QPointF deviceMiddle);
 
 // A filled path (winding rule, user points drawn through `toDevice`) that
 // reaches far beyond `area` (device pixels), brought within reach of it, in

@@ -1,4 +1,5 @@
 #include "Platform/GraphicsContext.h"
+#include "Platform/GraphicsContextPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -232,6 +233,82 @@ Shading Shading::radialGradient(const Gradient& g, PointF center, double startRa
     s.startRadius_ = startRadius;
     s.endRadius_ = endRadius;
     return s;
+}
+
+// ---- Paint as Qt's brushes ---------------------------------------------------
+
+namespace {
+
+QGradientStops qtStops(const Gradient& g)
+{
+    QGradientStops stops;
+    for (const auto& s : g.stops) {
+        const double at = std::isfinite(s.location) ? std::clamp(s.location, 0.0, 1.0) : 0.0;
+        stops.append({at, s.color.toQColor()});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Qt keeps one colour per location; two stops at one location mean a sharp
+    // step, so the later one moves a hair further along.
+    constexpr double hair = 1e-6;
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        stops[i].first = std::max(stops[i].first, stops[i - 1].first + hair);
+    for (qsizetype i = stops.size() - 1; i >= 0; --i) {
+        const double limit = i == stops.size() - 1 ? 1.0 : stops[i + 1].first - hair;
+        stops[i].first = std::max(0.0, std::min(stops[i].first, limit));
+    }
+    return stops;
+}
+
+} // namespace
+
+std::optional<QBrush> brushFor(const Shading& shading, const QTransform& toDevice, QPointF deviceMiddle)
+{
+    switch (shading.kind()) {
+    case Shading::Kind::color:
+        return QBrush(shading.solidColor().toQColor());
+    case Shading::Kind::linearGradient:
+    case Shading::Kind::radialGradient: {
+        QGradientStops stops = qtStops(shading.gradient());
+        if (stops.isEmpty())
+            return std::nullopt;
+        if (stops.size() == 1)
+            return QBrush(stops.first().second);
+        if (shading.kind() == Shading::Kind::linearGradient) {
+            const QPointF a = shading.startPoint(), b = shading.endPoint();
+            if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
+                return std::nullopt;
+            QLinearGradient g(a, b);
+            g.setStops(stops);
+            g.setSpread(QGradient::PadSpread);
+            return QBrush(g);
+        }
+        double r0 = shading.startRadius(), r1 = shading.endRadius();
+        const QPointF c = shading.startPoint();
+        if (!std::isfinite(r0) || !std::isfinite(r1) || !std::isfinite(c.x()) || !std::isfinite(c.y()))
+            return std::nullopt;
+        r0 = std::max(0.0, r0);
+        r1 = std::max(0.0, r1);
+        if (r0 > r1) {
+            // Qt wants the outer radius last: swap the radii and mirror the stops.
+            std::swap(r0, r1);
+            QGradientStops mirrored;
+            for (auto it = stops.crbegin(); it != stops.crend(); ++it)
+                mirrored.append({1.0 - it->first, it->second});
+            stops = mirrored;
+        }
+        if (r1 == r0) {
+            // No band between the radii: inside takes the first colour, outside the last.
+            r1 = r0 + 1e-6;
+        }
+        if (const std::optional<QColor> far = farRadialColor(stops, c, r0, r1, toDevice, deviceMiddle))
+            return QBrush(*far);
+        QRadialGradient g(c, r1, c, r0);
+        g.setStops(stops);
+        g.setSpread(QGradient::PadSpread);
+        return QBrush(g);
+    }
+    }
+    return std::nullopt;
 }
 
 } // namespace horvex

@@ -1,0 +1,159 @@
+// A retained frame drawn into again holding what it held is exactly the same drawing on a plain
+// ground, whatever the drawing does with the pictures held.
+
+#include "Platform/GraphicsContext.h"
+#include "Platform/RetainedFrame.h"
+
+#include <QTest>
+
+#include <array>
+#include <functional>
+
+using namespace horvex;
+
+using Draw = std::function<void(GraphicsContext&)>;
+Q_DECLARE_METATYPE(Draw)
+
+class tst_RetainedFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void heldPicturesLeaveTheCanvasAsDrawnAfresh_data();
+    void heldPicturesLeaveTheCanvasAsDrawnAfresh();
+    void aHeldPictureInPlaceIsNotComposedAgain();
+};
+
+namespace {
+// Kept pictures with known ink, the same images (and so the same keys) for every row.
+const Image& keptPicture(int which)
+{
+    static const std::array<Image, 3> pictures = [] {
+        std::array<Image, 3> made;
+        for (int i = 0; i < 3; ++i) {
+            QImage pixels(100, 80, QImage::Format_ARGB32_Premultiplied);
+            pixels.fill(Qt::transparent);
+            GraphicsContext c(pixels);
+            c.fill(Path::ellipse(QRectF(5.5 + 10 * i, 6.2, 40, 40)), Shading::color(Color(0.3, 0.9 - 0.3 * i, 0.6)));
+            c.stroke(Path::ellipse(QRectF(60.5, 40.5, 30, 30)), Shading::color(Color(0.9, 0.9, 0.9, 0.6)), 1);
+            c.draw(Text(QString::number(i)).font(Font::system(14)).foregroundColor(Color(1, 1, 1, 0.55)), PointF(70, 15));
+            made[size_t(i)] = Image(pixels, c.drawnArea());
+        }
+        return made;
+    }();
+    return pictures[size_t(which)];
+}
+
+void lay(GraphicsContext& c, int which, QPointF at) { c.draw(keptPicture(which), QRectF(at, QSizeF(100, 80))); }
+
+void disc(GraphicsContext& c, QRectF r) { c.fill(Path::ellipse(r), Shading::color(Color(0.9, 0.3, 0.2, 0.7))); }
+} // namespace
+
+void tst_RetainedFrame::heldPicturesLeaveTheCanvasAsDrawnAfresh_data()
+{
+    QTest::addColumn<Draw>("before");
+    QTest::addColumn<Draw>("then");
+    const Draw two = [](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        lay(c, 1, {150, 30});
+        disc(c, QRectF(120, 130, 30, 30));
+    };
+    QTest::newRow("the same again") << two << two;
+    QTest::newRow("one moved") << two << Draw([](GraphicsContext& c) {
+        lay(c, 0, {12, 10});
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("one no longer drawn") << two << Draw([](GraphicsContext& c) { lay(c, 1, {150, 30}); });
+    QTest::newRow("another in its place") << two << Draw([](GraphicsContext& c) {
+        lay(c, 2, {10, 10});
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("something under it first") << two << Draw([](GraphicsContext& c) {
+        disc(c, QRectF(0, 0, 60, 60));
+        lay(c, 0, {10, 10});
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("something over it after") << two << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        disc(c, QRectF(0, 0, 60, 60));
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("drawn twice") << two << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        lay(c, 0, {10, 10});
+    });
+    QTest::newRow("half see-through") << two << Draw([](GraphicsContext& c) {
+        c.setOpacity(0.5);
+        lay(c, 0, {10, 10});
+    });
+    QTest::newRow("clipped") << two << Draw([](GraphicsContext& c) {
+        c.clip(Path::ellipse(QRectF(10, 10, 40, 40)));
+        lay(c, 0, {10, 10});
+    });
+    QTest::newRow("in a plain layer") << two << Draw([](GraphicsContext& c) {
+        c.drawLayer([](GraphicsContext& l) { lay(l, 0, {10, 10}); });
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("in a see-through layer") << two << Draw([](GraphicsContext& c) {
+        c.setOpacity(0.6);
+        c.drawLayer([](GraphicsContext& l) { lay(l, 0, {10, 10}); });
+    });
+    QTest::newRow("partly off the canvas") << Draw([](GraphicsContext& c) { lay(c, 1, {250, 150}); })
+                                           << Draw([](GraphicsContext& c) { lay(c, 1, {250, 150}); });
+    QTest::newRow("covered in part before, whole now") << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        disc(c, QRectF(20, 20, 20, 20));
+    }) << Draw([](GraphicsContext& c) { lay(c, 0, {10, 10}); });
+    QTest::newRow("two overlapping") << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        lay(c, 1, {40, 20});
+    }) << Draw([](GraphicsContext& c) {
+        lay(c, 0, {10, 10});
+        lay(c, 1, {40, 20});
+    });
+}
+
+// The next drawing into a canvas holding the last one's pictures (as a once-a-second face's
+// spare buffer does) must leave it exactly as the same drawing on a plain ground.
+void tst_RetainedFrame::heldPicturesLeaveTheCanvasAsDrawnAfresh()
+{
+    QFETCH(Draw, before);
+    QFETCH(Draw, then);
+    const QColor ground(20, 40, 60);
+    RetainedFrame frame;
+    frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, before);
+    QVERIFY(!frame.held().empty());
+    frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, then);
+    QImage fresh(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(ground);
+    {
+        GraphicsContext c(fresh);
+        then(c);
+    }
+    QCOMPARE(frame.image(), fresh);
+}
+
+// What is held and drawn again at its place is left as it is: a mark put there stays, and is
+// gone once the picture moves by a pixel.
+void tst_RetainedFrame::aHeldPictureInPlaceIsNotComposedAgain()
+{
+    const QColor ground(20, 40, 60);
+    const QPoint mark(30, 30); // inside picture 0's disc, laid at (10, 10)
+    for (const QPointF at : {QPointF(10, 10), QPointF(11, 10)}) {
+        RetainedFrame frame;
+        frame.redraw(QSize(200, 150), 1, ground, RetainedFrame::Holding::pictures, [](GraphicsContext& c) {
+            lay(c, 0, {10, 10});
+            disc(c, QRectF(150, 100, 20, 20));
+        });
+        QCOMPARE(frame.held().size(), size_t(1));
+        QCOMPARE(frame.held().front().at, QPoint(10, 10));
+        QVERIFY(frame.held().front().alone.contains(mark));
+        QVERIFY(!frame.held().front().alone.intersects(QRect(150, 100, 20, 20)));
+        // A mark put behind the frame's back shows whether the picture is composed again.
+        const_cast<QImage&>(frame.image()).setPixelColor(mark, Qt::magenta);
+        frame.redraw(QSize(200, 150), 1, ground, RetainedFrame::Holding::pictures,
+                     [at](GraphicsContext& c) { lay(c, 0, at); });
+        QCOMPARE(frame.image().pixelColor(mark) == QColor(Qt::magenta), at == QPointF(10, 10));
+    }
+}
+
+QTEST_MAIN(tst_RetainedFrame)
+#include "tst_RetainedFrame.moc"
