@@ -370,6 +370,8 @@ private slots:
                 break;
             }
         QVERIFY(!faceID.isEmpty());
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("the widgets are told on the session bus, and there is none");
         WidgetReloads widgets;
         QVERIFY(widgets.listening);
         RootView root;
