@@ -9,6 +9,7 @@
 #include "Platform/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/WidgetCenter.h"
+#include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -63,12 +64,17 @@ private:
 class tst_RootView : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
+    // A session bus of the test's own, where the widget reloads are heard, so the suite
+    // needs no desktop session around it.
+    test::PrivateBus m_bus;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
+        QString error;
+        QVERIFY2(m_bus.start(test::PrivateBus::session, &error), qPrintable(error));
         for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
             qputenv(name, "http://127.0.0.1:9");
     }
@@ -370,8 +376,7 @@ private slots:
                 break;
             }
         QVERIFY(!faceID.isEmpty());
-        if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("the widgets are told on the session bus, and there is none");
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
         WidgetReloads widgets;
         QVERIFY(widgets.listening);
         RootView root;
