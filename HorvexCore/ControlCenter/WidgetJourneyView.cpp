@@ -61,9 +61,9 @@ QString addStatus(WidgetGallery::Result result, const QString& widgetName)
 {
     switch (result) {
     case WidgetGallery::Result::added:
-        return QStringLiteral("Added a %1 widget to the desktop, near the top-left corner.").arg(widgetName);
+        return QStringLiteral("Added a %1 widget to the desktop, in the first free spot.").arg(widgetName);
     case WidgetGallery::Result::hostStarted:
-        return QStringLiteral("Started the widget host with a new %1 widget, near the top-left corner.")
+        return QStringLiteral("Started the widget host with a new %1 widget, in the first free spot.")
             .arg(widgetName);
     case WidgetGallery::Result::failed: break;
     }
