@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -474,6 +475,50 @@ private slots:
         auto* journey = qobject_cast<WidgetJourneyView*>(cc.page());
         QVERIFY(journey);
         QCOMPARE(journey->tierIndex(), 1);
+    }
+
+    // At the window's smallest size (less its menu bar), every button of the widget and display
+    // pages can be brought into view and is the widget the pointer lands on at its centre: the
+    // segmented choices wrap, and what cannot wrap scrolls.
+    void everyButtonAnswersThePointerAtTheSmallestWindow_data()
+    {
+        QTest::addColumn<ControlCenterRoute>("route");
+        QTest::addColumn<QStringList>("mustReach");
+        QTest::newRow("widgets") << ControlCenterRoute::widgets
+                                 << QStringList{QStringLiteral("Lock Screen"), QStringLiteral("Extra Large")};
+        QTest::newRow("displays") << ControlCenterRoute::displays
+                                  << QStringList{QStringLiteral("After Dark"), QStringLiteral("Quellor Home")};
+    }
+
+    void everyButtonAnswersThePointerAtTheSmallestWindow()
+    {
+        QFETCH(ControlCenterRoute, route);
+        QFETCH(QStringList, mustReach);
+        ControlCenterView cc(HorvexSettings(), false, route, std::nullopt, false, {});
+        cc.resize(480, 395);
+        cc.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cc));
+        QStringList reached;
+        QStringList unreachable;
+        for (auto* button : cc.page()->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&cc) || button->width() == 0)
+                continue;
+            for (QWidget* w = button->parentWidget(); w; w = w->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                    area->ensureWidgetVisible(button, 0, 0);
+                    break;
+                }
+            QCoreApplication::processEvents();
+            const QPoint centre = button->mapTo(&cc, button->rect().center());
+            QWidget* hit = cc.childAt(centre);
+            if (cc.rect().contains(centre) && hit && (hit == button || button->isAncestorOf(hit)))
+                reached << button->text();
+            else
+                unreachable << (button->text().isEmpty() ? button->objectName() : button->text());
+        }
+        QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join(QStringLiteral(", "))));
+        for (const QString& title : mustReach)
+            QVERIFY2(reached.contains(title), qPrintable(title));
     }
 
     // ---- Preview timelines --------------------------------------------------------------------------
