@@ -34,10 +34,12 @@ HorvexSettings record(bool first)
 int runWriter(int rounds)
 {
     const HorvexSettings a = record(true), b = record(false);
+    // Two writers in a tight loop can keep each other from the lock for over a second on a
+    // busy machine; such a save waits in this process and goes out with the next one, so a
+    // writer fails only if something it saved is still not written at its end.
     for (int i = 0; i < rounds; ++i)
-        if (!(i % 2 ? b : a).save(HorvexSettings::sharedDefaults()))
-            return 1;
-    return 0;
+        (i % 2 ? b : a).save(HorvexSettings::sharedDefaults());
+    return DefaultsStore::writePendingChanges().isEmpty() ? 0 : 1;
 }
 
 } // namespace
