@@ -483,6 +483,9 @@ ResolvedText layOut(const Text& text)
 
 namespace {
 
+// Glyphs up to this many pixels come from Qt's glyph cache; larger ones are filled as outlines.
+constexpr double cachedGlyphPixels = 64;
+
 // Qt's FreeType fonts share one FreeType face per font file and thread. Rasterising a glyph at a
 // fraction of a pixel leaves that offset set on the face, and the outlines of glyphs too large
 // for Qt's glyph cache (filled as paths, past 64 pixels) are read through it: large text came out
@@ -492,7 +495,6 @@ namespace {
 // are never among them, so the glyph is loaded each time.
 void settleOutlines(const QTextLayout& layout, const QTransform& transform)
 {
-    constexpr double cachedGlyphPixels = 64;
     const double scale = std::sqrt(std::abs(transform.determinant()));
     thread_local int turn = 0;
     for (const QGlyphRun& run : layout.glyphRuns()) {
@@ -516,7 +518,7 @@ void ResolvedText::Layout::draw(QPainter& painter, const QPointF& topLeft) const
     if (magnification != 1)
         painter.scale(1 / magnification, 1 / magnification);
     // Only text whose lines reach past the glyph cache's size can hold such glyphs.
-    if (fontSizeMax * magnification * std::sqrt(std::abs(painter.combinedTransform().determinant())) > 64)
+    if (fontSizeMax * magnification * std::sqrt(std::abs(painter.combinedTransform().determinant())) > cachedGlyphPixels)
         settleOutlines(*textLayout, painter.combinedTransform());
     textLayout->draw(&painter, QPointF(leadingInset, 0));
 }
