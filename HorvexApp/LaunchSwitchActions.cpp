@@ -3,7 +3,7 @@
 #include "Display/DisplayConfigurationSync.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 
 using namespace horvex;

@@ -1,7 +1,7 @@
 #include "QuellorModeController.h"
 
 #include "Display/QuellorModeConfiguration.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QCoreApplication>

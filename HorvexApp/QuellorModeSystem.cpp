@@ -1,11 +1,11 @@
 #include "QuellorModeSystem.h"
 
 #include "Data/ScreenDataStore.h"
-#include "Platform/DisplaySleepInhibitor.h"
-#include "Platform/DisplaySleepMonitor.h"
-#include "Platform/IdleMonitor.h"
-#include "Platform/ReduceMotion.h"
-#include "Platform/SessionEvents.h"
+#include "Platform/Desktop/DisplaySleepInhibitor.h"
+#include "Platform/Desktop/DisplaySleepMonitor.h"
+#include "Platform/Desktop/IdleMonitor.h"
+#include "Platform/Desktop/ReduceMotion.h"
+#include "Platform/Desktop/SessionEvents.h"
 #include "QuellorModeWindow.h"
 
 #include <QApplication>

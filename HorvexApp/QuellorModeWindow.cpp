@@ -1,8 +1,8 @@
 #include "QuellorModeWindow.h"
 
 #include "Model/FacePalette.h"
-#include "Platform/Symbols.h"
-#include "Platform/ViewExposure.h"
+#include "Platform/Surface/Symbols.h"
+#include "Platform/Frames/ViewExposure.h"
 
 #include <QGuiApplication>
 #include <QPainter>

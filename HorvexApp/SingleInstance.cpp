@@ -1,7 +1,7 @@
 #include "SingleInstance.h"
 
-#include "Platform/DefaultsStore.h"
-#include "Platform/RuntimeDirectory.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Storage/RuntimeDirectory.h"
 
 #include <QCryptographicHash>
 #include <QDir>

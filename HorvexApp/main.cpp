@@ -13,9 +13,9 @@
 #include "QuellorModeController.h"
 #include "QuellorModeMenu.h"
 #include "QuellorModeSystem.h"
-#include "Platform/DisplaySleepMonitor.h"
-#include "Platform/TerminationSignals.h"
-#include "Platform/ViewExposure.h"
+#include "Platform/Desktop/DisplaySleepMonitor.h"
+#include "Platform/Desktop/TerminationSignals.h"
+#include "Platform/Frames/ViewExposure.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
 

@@ -3,7 +3,7 @@
 #include "Catalogs/WidgetCatalog.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QLocale>
 #include <QLoggingCategory>

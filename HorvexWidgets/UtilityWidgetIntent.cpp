@@ -2,7 +2,7 @@
 
 #include "Catalogs/UtilityWidgetCatalog.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QLoggingCategory>
 

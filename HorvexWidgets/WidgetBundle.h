@@ -4,8 +4,8 @@
 #include "Catalogs/UtilityWidgetModels.h"
 #include "Model/ClockWidgetKind.h"
 #include "Model/WidgetTier.h"
-#include "Platform/Color.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/Color.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "WidgetTimeline.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "WidgetContent.h"
 
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <cmath>
 

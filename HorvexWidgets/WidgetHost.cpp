@@ -1,10 +1,10 @@
 #include "WidgetHost.h"
 
-#include "Platform/WidgetCenter.h"
+#include "Platform/Desktop/WidgetCenter.h"
 #include "WidgetConfigurationDialog.h"
 #include "WidgetWindow.h"
 
-#include "Platform/RuntimeDirectory.h"
+#include "Platform/Storage/RuntimeDirectory.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

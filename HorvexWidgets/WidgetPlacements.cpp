@@ -1,8 +1,8 @@
 #include "WidgetPlacements.h"
 
-#include "Platform/DamagedFile.h"
-#include "Platform/DefaultsStore.h"
-#include "Platform/WholeFile.h"
+#include "Platform/Storage/DamagedFile.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Storage/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

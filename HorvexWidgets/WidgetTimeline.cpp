@@ -6,7 +6,7 @@
 #include "Data/ScreenDataCache.h"
 #include "Data/ScreenDataResolver.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 namespace horvex {
 

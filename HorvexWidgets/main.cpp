@@ -7,7 +7,7 @@
 #include "WidgetPlacements.h"
 
 #include "ControlCenter/SettingsFileNotice.h"
-#include "Platform/TerminationSignals.h"
+#include "Platform/Desktop/TerminationSignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

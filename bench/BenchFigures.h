@@ -3,7 +3,7 @@
 // The statistics every benchmark prints: quantiles of a set of timings, taken
 // by the nearest rank so that figures compare across benchmarks and runs.
 
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QSize>
 #include <QString>

@@ -4,7 +4,7 @@
 // a baseline frame on the drawing surface, waiting in the event loop, and how long that loop
 // is held.
 
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/LoopWatch.h"
 
 #include <QByteArray>

@@ -17,7 +17,7 @@
 
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

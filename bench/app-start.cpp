@@ -15,8 +15,8 @@
 #include "Host/FaceGridView.h"
 #include "Host/FaceHostView.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/DefaultsStore.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "EventLoopBench.h"
 #include "ToolCommandLine.h"
 

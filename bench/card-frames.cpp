@@ -8,7 +8,7 @@
 #include "BenchFigures.h"
 #include "Catalogs/CardSamples.h"
 #include "Catalogs/HomeUtilityWidgetView.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -14,8 +14,8 @@
 #include "Display/DashboardBoard.h"
 #include "Display/DisplayConfiguration.h"
 #include "Display/QuellorHome/QuellorHomeNativeBridge.h"
-#include "Platform/FrameDrawer.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Frames/FrameDrawer.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -21,8 +21,8 @@
 
 #include "BenchFigures.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/FrameDrawer.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Frames/FrameDrawer.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

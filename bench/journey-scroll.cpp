@@ -11,8 +11,8 @@
 #include "ControlCenter/ControlCenterView.h"
 #include "ControlCenter/JourneyKit.h"
 #include "ControlCenter/WidgetJourneyView.h"
-#include "Platform/DefaultsStore.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "EventLoopBench.h"
 #include "ToolCommandLine.h"
 

@@ -17,8 +17,8 @@
 #include "Catalogs/GeneratedSurfaceCatalog.h"
 #include "Display/SaverPresentationView.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/FrameDrawer.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Frames/FrameDrawer.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -9,7 +9,7 @@
 #include "Host/FaceHostView.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 // faded layer, circles far larger than the canvas, next to a plain
 // full-canvas fill for scale. Prints only.
 
-#include "Platform/Blur.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/Blur.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 #include "ToolCommandLine.h"
 
 #include <QElapsedTimer>

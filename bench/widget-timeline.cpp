@@ -12,8 +12,8 @@
 #include "WidgetPlacements.h"
 #include "Data/LocationManager.h"
 #include "Data/ScreenDataCache.h"
-#include "Platform/DefaultsStore.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "ToolCommandLine.h"
 
 #include <QCommandLineParser>

@@ -6,7 +6,7 @@
 
 #include "Data/ScreenDataCache.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QDir>
 #include <QFile>

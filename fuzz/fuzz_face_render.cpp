@@ -6,7 +6,7 @@
 
 #include "Model/FaceRegistry.h"
 #include "Model/ScreenData.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QImage>
 

@@ -9,7 +9,7 @@
 
 #include "Catalogs/CardSamples.h"
 #include "Catalogs/HomeUtilityWidgetView.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QCommandLineParser>
 #include <QDir>

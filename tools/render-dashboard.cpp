@@ -10,7 +10,7 @@
 
 #include "Catalogs/CardSamples.h"
 #include "Display/DashboardBoard.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QCommandLineParser>
 #include <QDir>

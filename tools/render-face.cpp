@@ -11,7 +11,7 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/Date.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "Catalogs/HomeUtilityWidgetView.h"
 
 #include "Catalogs/UtilityCharts.h"
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 #include "Model/ClockTime.h"
 #include "Model/FacePalette.h"
 #include "Model/TemperatureUnit.h"

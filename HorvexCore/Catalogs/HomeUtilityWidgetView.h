@@ -6,7 +6,7 @@
 #include "Model/ScreenData.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QList>
 #include <QSizeF>

@@ -5,7 +5,7 @@
 #include "Model/ClockFace.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QSizeF>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QSizeF>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "Catalogs/WatchSettingsExchange.h"
 
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "ControlCenter/CityPickerView.h"
 
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "Host/ButtonKeys.h"
 
 #include "Model/FacePalette.h"
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "ControlCenter/WidgetJourneyView.h"
 #include "Host/FaceGridView.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

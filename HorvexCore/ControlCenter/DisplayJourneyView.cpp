@@ -6,10 +6,10 @@
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/CloudKeyValueStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/ReduceMotion.h"
-#include "Platform/Symbols.h"
+#include "Platform/Desktop/ReduceMotion.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QDateTime>
 #include <QPainter>

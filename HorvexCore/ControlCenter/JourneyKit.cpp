@@ -1,7 +1,7 @@
 #include "ControlCenter/JourneyKit.h"
 
 #include "Model/FacePalette.h"
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QApplication>
 #include <QButtonGroup>

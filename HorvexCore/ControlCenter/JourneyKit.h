@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Date.h"
-#include "Platform/FrameSchedule.h"
+#include "Platform/Frames/FrameSchedule.h"
 
 #include <QAbstractButton>
 #include <QImage>

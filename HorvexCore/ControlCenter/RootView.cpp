@@ -9,7 +9,7 @@
 #include "Host/FaceHostView.h"
 #include "Model/FaceRegistry.h"
 #include "Model/RariradErudDeepLink.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "Display/DisplayConfigurationSync.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/CloudKeyValueStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QApplication>

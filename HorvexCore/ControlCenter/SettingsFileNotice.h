@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

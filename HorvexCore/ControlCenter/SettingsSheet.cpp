@@ -3,7 +3,7 @@
 #include "ControlCenter/CityPickerView.h"
 #include "ControlCenter/HelpViewer.h"
 #include "Model/TemperatureUnit.h"
-#include "Platform/CloudKeyValueStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QButtonGroup>

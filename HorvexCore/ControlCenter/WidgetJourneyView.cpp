@@ -3,7 +3,7 @@
 #include "Catalogs/HomeUtilityWidgetView.h"
 #include "Catalogs/SharedFaceWidget.h"
 #include "Model/FacePalette.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

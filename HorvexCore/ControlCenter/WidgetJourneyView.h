@@ -7,7 +7,7 @@
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenData.h"
 #include "Model/WidgetTier.h"
-#include "Platform/WidgetGallery.h"
+#include "Platform/Desktop/WidgetGallery.h"
 
 #include <QAbstractButton>
 #include <functional>

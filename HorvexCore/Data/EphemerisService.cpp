@@ -2,7 +2,7 @@
 
 #include "Data/Async.h"
 #include "Model/ScreenDataJSON.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -2,7 +2,7 @@
 
 #include "Data/LocationManager.h"
 #include "Model/ScreenDataJSON.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 namespace horvex {
 

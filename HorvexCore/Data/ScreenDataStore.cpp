@@ -4,7 +4,7 @@
 #include "Data/EphemerisService.h"
 #include "Data/ScreenDataCache.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QPointer>
 #include <QPromise>

@@ -5,8 +5,8 @@
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
-#include "Platform/FrameDrawer.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Frames/FrameDrawer.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QImage>
 #include <QList>

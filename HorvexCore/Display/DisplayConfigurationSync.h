@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Display/DisplayConfiguration.h"
-#include "Platform/CloudKeyValueStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/Date.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/Failure.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 
 #include "Data/ScreenDataStore.h"
 #include "Faces/FaceTextScan.h"
-#include "Platform/Symbols.h"
-#include "Platform/TextAreas.h"
+#include "Platform/Surface/Symbols.h"
+#include "Platform/Surface/TextAreas.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Display/QuellorModeConfiguration.h"
 
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/Failure.h"
 
 #include <QJsonDocument>

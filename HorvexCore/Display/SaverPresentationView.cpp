@@ -9,10 +9,10 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/ReduceMotion.h"
-#include "Platform/Symbols.h"
-#include "Platform/ThermalState.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Desktop/ReduceMotion.h"
+#include "Platform/Surface/Symbols.h"
+#include "Platform/Desktop/ThermalState.h"
 
 #include <QDateTime>
 #include <QLocale>

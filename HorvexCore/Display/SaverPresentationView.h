@@ -7,9 +7,9 @@
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
-#include "Platform/FrameDrawer.h"
-#include "Platform/FrameSchedule.h"
-#include "Platform/ViewExposure.h"
+#include "Platform/Frames/FrameDrawer.h"
+#include "Platform/Frames/FrameSchedule.h"
+#include "Platform/Frames/ViewExposure.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "Faces/StillLayer.h"
 #include "Faces/UserCharacters.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // for the coming moment on a worker, so the first frame after it only lays it down.
 
 #include "Faces/StillLayer.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QImage>
 #include <QRect>

@@ -1,7 +1,7 @@
 #include "Faces/AntiGridFace.h"
 
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>

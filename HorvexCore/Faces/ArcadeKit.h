@@ -3,9 +3,9 @@
 // Shared pieces of the arcade faces: their colours, the two deterministic
 // pseudo-random sources, the date line and the glow/text drawing helpers.
 
-#include "Platform/Color.h"
+#include "Platform/Surface/Color.h"
 #include "Platform/Date.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QString>
 

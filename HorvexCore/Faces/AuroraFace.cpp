@@ -2,8 +2,8 @@
 
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/PixelMath.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "Faces/BinaryFace.h"
 
 #include "Faces/StillLayer.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <algorithm>
 #include <array>

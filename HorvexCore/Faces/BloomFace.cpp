@@ -3,9 +3,9 @@
 
 #include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
-#include "Platform/Blur.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/PixelMath.h"
+#include "Platform/Surface/Blur.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <algorithm>
 #include <array>

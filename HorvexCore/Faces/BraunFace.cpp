@@ -3,7 +3,7 @@
 #include "Faces/GlassFace.h"
 #include "Faces/MinimalistFace.h"
 #include "Faces/StillLayer.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 // Small drawing helpers shared by the Cipher face's drawer files.
 
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <initializer_list>
 

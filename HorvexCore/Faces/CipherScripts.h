@@ -5,7 +5,7 @@
 // drawers turn these into text or geometry; tests check them against the
 // numeral systems themselves.
 
-#include "Platform/Color.h"
+#include "Platform/Surface/Color.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "Faces/StillLayer.h"
 #include "Model/Astro.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QTimeZone>
 

@@ -2,7 +2,7 @@
 
 // Small numeric helpers that several faces draw with.
 
-#include "Platform/Color.h"
+#include "Platform/Surface/Color.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Faces/FaceTextScan.h"
 
 #include "Model/FaceRegistry.h"
-#include "Platform/TextAreas.h"
+#include "Platform/Surface/TextAreas.h"
 
 #include <QCoreApplication>
 #include <QPointer>

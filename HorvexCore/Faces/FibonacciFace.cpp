@@ -1,7 +1,7 @@
 #include "Faces/FibonacciFace.h"
 
 #include "Faces/AheadPicture.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "Faces/PixelCoverage.h"
 
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/SinePair.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/SinePair.h"
 
 #include <algorithm>
 #include <array>

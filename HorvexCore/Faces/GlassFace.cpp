@@ -2,8 +2,8 @@
 
 #include "Faces/StillLayer.h"
 
-#include "Platform/Blur.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/Blur.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QImage>
 

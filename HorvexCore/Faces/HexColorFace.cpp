@@ -1,6 +1,6 @@
 #include "Faces/HexColorFace.h"
 
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "Faces/AheadPicture.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QMutex>
 #include <QMutexLocker>

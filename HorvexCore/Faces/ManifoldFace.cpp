@@ -4,8 +4,8 @@
 #include "Faces/StillLayer.h"
 
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/PixelMath.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <QImage>
 #include <QRgba64>

@@ -1,6 +1,6 @@
 #include "Faces/MinimalistFace.h"
 
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <cmath>
 #include <numbers>

@@ -2,8 +2,8 @@
 #include "Faces/PixelCoverage.h"
 
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/PixelMath.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <QPainter>
 #include <QTransform>

@@ -1,7 +1,7 @@
 #include "Faces/OrbitalFace.h"
 
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QDateTime>
 #include <algorithm>

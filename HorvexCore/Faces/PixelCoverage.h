@@ -5,9 +5,9 @@
 // for faces that draw their many shapes themselves so a frame stays on one core and
 // matches what the surface would have drawn.
 
-#include "Platform/Color.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/PixelMath.h"
+#include "Platform/Surface/Color.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <QRectF>
 #include <QSize>

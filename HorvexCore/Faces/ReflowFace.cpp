@@ -1,7 +1,7 @@
 #include "Faces/ReflowFace.h"
 
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QHash>
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <algorithm>
 #include <cmath>

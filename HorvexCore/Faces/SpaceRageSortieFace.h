@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Model/ClockFace.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "Faces/SpokenFace.h"
 
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/PixelMath.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <algorithm>
 #include <array>

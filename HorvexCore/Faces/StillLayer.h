@@ -4,8 +4,8 @@
 // (palette, hour, minute), kept as a picture (or a few) per drawing thread and
 // per layer so that a frame only composes it and draws what moves.
 
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 
 #include <QImage>
 #include <QPointF>

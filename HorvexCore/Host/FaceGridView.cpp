@@ -3,8 +3,8 @@
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/ReduceMotion.h"
-#include "Platform/Symbols.h"
+#include "Platform/Desktop/ReduceMotion.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>

@@ -4,7 +4,7 @@
 #include "Model/ClockFace.h"
 #include "Model/ClockGrouping.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/FrameSchedule.h"
+#include "Platform/Frames/FrameSchedule.h"
 
 #include <QAbstractButton>
 #include <QImage>

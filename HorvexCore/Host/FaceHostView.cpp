@@ -6,13 +6,13 @@
 #include "Model/ClockTime.h"
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
-#include "Platform/DefaultsStore.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/PixelMath.h"
-#include "Platform/ReduceMotion.h"
-#include "Platform/Symbols.h"
-#include "Platform/TextAreas.h"
-#include "Platform/ThermalState.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
+#include "Platform/Desktop/ReduceMotion.h"
+#include "Platform/Surface/Symbols.h"
+#include "Platform/Surface/TextAreas.h"
+#include "Platform/Desktop/ThermalState.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

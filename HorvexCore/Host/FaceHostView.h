@@ -5,13 +5,13 @@
 #include "Model/ClockFace.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
-#include "Platform/DisplaySleepInhibitor.h"
-#include "Platform/FrameDrawer.h"
-#include "Platform/FrameSchedule.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/RetainedFrame.h"
-#include "Platform/ViewExposure.h"
-#include "Platform/WindowPixels.h"
+#include "Platform/Desktop/DisplaySleepInhibitor.h"
+#include "Platform/Frames/FrameDrawer.h"
+#include "Platform/Frames/FrameSchedule.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/RetainedFrame.h"
+#include "Platform/Frames/ViewExposure.h"
+#include "Platform/Frames/WindowPixels.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "Host/FacePreview.h"
 
 #include "Model/FaceRegistry.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QCoreApplication>
 #include <QPointer>

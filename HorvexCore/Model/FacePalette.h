@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Color.h"
+#include "Platform/Surface/Color.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "Catalogs/UtilityWidgetCatalog.h"
 #include "Catalogs/SurfaceGalleryCatalog.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "Model/HorvexSettings.h"
 
-#include "Platform/WidgetCenter.h"
+#include "Platform/Desktop/WidgetCenter.h"
 
 namespace horvex {
 

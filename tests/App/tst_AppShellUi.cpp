@@ -5,8 +5,8 @@
 
 #include "AppUiHarness.h"
 #include "Display/DisplayConfigurationSync.h"
-#include "Platform/CloudKeyValueStore.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -14,7 +14,7 @@
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/ClockGrouping.h"
 #include "Model/ClockWidgetKind.h"
-#include "Platform/CloudKeyValueStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
 
 using namespace horvex;
 

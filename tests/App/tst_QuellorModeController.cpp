@@ -3,7 +3,7 @@
 
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 #include "QuellorModeController.h"
 #include "QuellorModeMenu.h"

@@ -6,7 +6,7 @@
 #include "AppUiHarness.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/XServerPixels.h"
 
 #include <QDBusConnection>

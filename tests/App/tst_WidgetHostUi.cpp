@@ -7,8 +7,8 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
-#include "Platform/WidgetCenter.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Desktop/WidgetCenter.h"
 
 #include <QDBusConnection>
 #include <QDir>

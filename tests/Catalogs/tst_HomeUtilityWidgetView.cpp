@@ -1,8 +1,8 @@
 #include "Catalogs/CardSamples.h"
 #include "Catalogs/HomeUtilityWidgetView.h"
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 #include "Model/FacePalette.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "Catalogs/WatchSettingsExchange.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

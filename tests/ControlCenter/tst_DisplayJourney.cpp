@@ -5,8 +5,8 @@
 #include "ControlCenter/DisplayPreviews.h"
 #include "Catalogs/SurfaceGalleryCatalog.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/CloudKeyValueStore.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 #include "support/PermissionChecks.h"
 

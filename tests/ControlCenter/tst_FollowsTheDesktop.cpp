@@ -7,9 +7,9 @@
 #include "Display/SaverPresentationView.h"
 #include "Host/FaceHostView.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/DefaultsStore.h"
-#include "Platform/ReduceMotion.h"
-#include "Platform/ThermalState.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Desktop/ReduceMotion.h"
+#include "Platform/Desktop/ThermalState.h"
 #include "support/FakeDesktopServices.h"
 #include "support/PrivateBus.h"
 

@@ -8,8 +8,8 @@
 #include "ControlCenter/JourneyKit.h"
 #include "ControlCenter/WidgetJourneyView.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/DefaultsStore.h"
-#include "Platform/WidgetGallery.h"
+#include "Platform/Storage/DefaultsStore.h"
+#include "Platform/Desktop/WidgetGallery.h"
 
 #include <QApplication>
 #include <QComboBox>

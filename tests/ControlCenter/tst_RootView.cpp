@@ -6,9 +6,9 @@
 #include "Host/FaceHostView.h"
 #include "Model/ClockGrouping.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
-#include "Platform/WidgetCenter.h"
+#include "Platform/Desktop/WidgetCenter.h"
 #include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 

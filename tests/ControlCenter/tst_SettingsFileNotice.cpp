@@ -4,7 +4,7 @@
 #include "ControlCenter/SettingsFileNotice.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/PermissionChecks.h"
 
 #include <QAbstractButton>

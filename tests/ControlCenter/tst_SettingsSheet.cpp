@@ -1,7 +1,7 @@
 #include "ControlCenter/CityPickerView.h"
 #include "ControlCenter/HelpViewer.h"
 #include "ControlCenter/SettingsSheet.h"
-#include "Platform/CloudKeyValueStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "Data/Async.h"
 #include "Data/EphemerisService.h"
 #include "Model/ScreenDataJSON.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestSupport.h"
 

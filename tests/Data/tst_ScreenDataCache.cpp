@@ -1,7 +1,7 @@
 #include "Data/ScreenDataCache.h"
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenDataJSON.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>

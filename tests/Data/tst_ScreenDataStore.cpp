@@ -4,7 +4,7 @@
 #include "Model/ScreenDataJSON.h"
 #include "Data/ScreenDataStore.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeLocationSource.h"
 #include "support/TestSupport.h"

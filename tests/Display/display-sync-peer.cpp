@@ -14,8 +14,8 @@
 // "event <status> <preset> <stamp>" after each change the folder announces.
 
 #include "Display/DisplayConfigurationSync.h"
-#include "Platform/CloudKeyValueStore.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

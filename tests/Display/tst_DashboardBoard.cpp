@@ -6,7 +6,7 @@
 #include "Faces/PlainLanguageFace.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -4,8 +4,8 @@
 // treatment they must; a writer killed in the middle of saving never leaves a
 // record that cannot be read.
 #include "Display/DisplayConfigurationSync.h"
-#include "Platform/CloudKeyValueStore.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

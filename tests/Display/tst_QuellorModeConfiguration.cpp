@@ -7,7 +7,7 @@
 #include "Display/QuellorHome/QuellorHomeNativeBridge.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/Failure.h"
 
 #include <QJsonDocument>

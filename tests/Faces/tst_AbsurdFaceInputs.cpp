@@ -2,8 +2,8 @@
 // are not numbers, are infinite or are far too large.
 
 #include "Model/FaceRegistry.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

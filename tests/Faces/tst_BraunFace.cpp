@@ -1,7 +1,7 @@
 #include "Faces/BraunFace.h"
 #include "Faces/GlassFace.h"
 #include "Faces/MinimalistFace.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "Faces/CipherScripts.h"
 #include "Faces/FaceMath.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 

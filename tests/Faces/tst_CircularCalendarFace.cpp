@@ -1,6 +1,6 @@
 #include "Faces/CircularCalendarFace.h"
 #include "Faces/FaceMath.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 #include "support/TestSupport.h"
 #include "Model/Astro.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "support/TestSupport.h"
 #include "Model/Astro.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QTest>
 

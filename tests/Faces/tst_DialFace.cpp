@@ -1,5 +1,5 @@
 #include "Faces/DialFace.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "support/TestSupport.h"
 #include "Model/FaceRegistry.h"
 #include "Model/ScreenData.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QSet>
 #include <QTest>

@@ -5,9 +5,9 @@
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 #include "Model/ClockTime.h"
-#include "Platform/Color.h"
+#include "Platform/Surface/Color.h"
 #include "Platform/Date.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QTest>
 

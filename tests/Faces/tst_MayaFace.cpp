@@ -1,7 +1,7 @@
 #include "Faces/MayaFace.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "Faces/QuellorSkyFace.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "support/FaceRender.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestSupport.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QTest>
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 #include "Model/ClockTime.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "Host/FaceHostView.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 

@@ -5,6 +5,7 @@
 // in `peerEdges` below, in that one direction) and never a higher one.
 //
 //   0  Platform                      includes nothing of ours
+//                                    (its folders by concern stand apart, see below)
 //   1  Model                         Platform
 //   2  Faces, Data, Catalogs         Model, Platform (not each other)
 //   3  ControlCenter, Host, Display  the views: everything below
@@ -15,6 +16,11 @@
 // folder at the top of the tree) that has sources but no layer here fails too,
 // so a new subsystem gets a place in this list when it arrives. tests/, tools/
 // and bench/ sit outside the layers and may include anything.
+//
+// Inside Platform, the folders by concern (Surface, Frames, Storage, Desktop)
+// stand apart: each includes its own files and the few basics at Platform's
+// top (`platformBasics`), never another concern, and the basics include none of
+// them. A new Platform file goes into a concern folder.
 //
 // Exceptions kept (file → header):
 //   Model/HorvexSettings.cpp, Model/HorvexSettingsStorage.cpp
@@ -59,6 +65,37 @@ bool peerEdgeAllowed(const QString& from, const QString& to)
     if (programs.contains(from) && programs.contains(to))
         return true;
     return peerEdges.contains({from, to});
+}
+
+// Platform's folders by concern, and the basics every one of them may use.
+const QStringList& platformConcerns()
+{
+    static const QStringList concerns{"Surface", "Frames", "Storage", "Desktop"};
+    return concerns;
+}
+const QStringList& platformBasics()
+{
+    static const QStringList basics{"Date.h", "Date.cpp", "Failure.h", "NotificationCenter.h",
+                                    "NotificationCenter.cpp"};
+    return basics;
+}
+
+// The concern folder of a path under Platform ("Platform/Surface/Text.cpp" → "Surface"); empty
+// for a basic at Platform's top and for paths outside Platform.
+QString platformConcernOf(const QString& path)
+{
+    const QStringList parts = path.split(u'/');
+    return parts.size() > 2 && parts.first() == QLatin1String("Platform") ? parts.at(1) : QString();
+}
+
+// Empty when the Platform file `file` may include the Platform header `header`, else why not.
+QString platformVerdict(const QString& file, const QString& header)
+{
+    const QString from = platformConcernOf(file), to = platformConcernOf(header);
+    if (to.isEmpty() || to == from)
+        return {};
+    return QStringLiteral("%1 may not include Platform/%2")
+        .arg(from.isEmpty() ? QStringLiteral("a basic at Platform's top") : QStringLiteral("Platform/") + from, to);
 }
 
 struct Exception {
@@ -192,6 +229,63 @@ private slots:
         QFETCH(QString, to);
         QFETCH(bool, allowed);
         QCOMPARE(verdict(from, to).isEmpty(), allowed);
+    }
+
+    // Platform's concerns, on file and header pairs.
+    void platformRule_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("Surface → Surface") << "Platform/Surface/Text.cpp" << "Platform/Surface/Blur.h" << true;
+        QTest::newRow("Surface → basic") << "Platform/Surface/Text.cpp" << "Platform/Date.h" << true;
+        QTest::newRow("Storage → basic") << "Platform/Storage/DefaultsStore.cpp"
+                                         << "Platform/NotificationCenter.h" << true;
+        QTest::newRow("Frames → Surface") << "Platform/Frames/FrameDrawer.cpp"
+                                          << "Platform/Surface/GraphicsContext.h" << false;
+        QTest::newRow("Desktop → Storage") << "Platform/Desktop/IdleMonitor.cpp"
+                                           << "Platform/Storage/WholeFile.h" << false;
+        QTest::newRow("basic → Surface") << "Platform/Date.cpp" << "Platform/Surface/Color.h" << false;
+    }
+    void platformRule()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, header);
+        QFETCH(bool, allowed);
+        QCOMPARE(platformVerdict(file, header).isEmpty(), allowed);
+    }
+
+    void platformFollowsItsConcerns()
+    {
+        const QString root = QStringLiteral(HORVEX_SOURCE_DIR);
+        const QDir platform(root + QStringLiteral("/HorvexCore/Platform"));
+        QVERIFY2(platform.exists(), qPrintable(platform.path()));
+        QStringList problems;
+        QDirIterator it(platform.path(), QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            const QString relative = QStringLiteral("Platform/") + platform.relativeFilePath(it.next());
+            ++files;
+            const QString concern = platformConcernOf(relative);
+            if (concern.isEmpty() ? !platformBasics().contains(relative.mid(9))
+                                  : !platformConcerns().contains(concern) || relative.count(u'/') != 2)
+                problems << QStringLiteral("%1 lies outside Platform's folders by concern").arg(relative);
+        }
+        QVERIFY(files > 30);  // the walk did read the folder
+
+        QStringList unknown;
+        for (const Include& include : scanTree(root, &unknown)) {
+            if (include.folder != QLatin1String("Platform") || folderOf(include.header) != QLatin1String("Platform"))
+                continue;
+            const QString why = platformVerdict(include.file, include.header);
+            if (!why.isEmpty())
+                problems << QStringLiteral("%1:%2 includes \"%3\": %4")
+                                .arg(include.file)
+                                .arg(include.line)
+                                .arg(include.header, why);
+        }
+        problems.sort();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     void exceptionsStillExist()

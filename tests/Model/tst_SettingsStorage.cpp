@@ -1,6 +1,6 @@
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

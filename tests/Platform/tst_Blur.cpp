@@ -1,8 +1,8 @@
 // The blur kernel, and the blur and shadow filters drawn through a context.
 
-#include "Platform/Blur.h"
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/Blur.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 #include "support/FaceRender.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "Platform/CloudKeyValueStore.h"
-#include "Platform/DamagedFile.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
+#include "Platform/Storage/DamagedFile.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

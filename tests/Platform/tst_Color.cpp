@@ -1,6 +1,6 @@
 // Colours: luminance, contrast and the search for a colour that reads on a ground.
 
-#include "Platform/Color.h"
+#include "Platform/Surface/Color.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "Platform/DamagedFile.h"
+#include "Platform/Storage/DamagedFile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "Platform/DamagedFile.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DamagedFile.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 #include "support/PermissionChecks.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 // Screens asleep and awake from the desktop's services, each faked on a private session bus.
 
-#include "Platform/DisplaySleepMonitor.h"
+#include "Platform/Desktop/DisplaySleepMonitor.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusConnectionInterface>

@@ -1,7 +1,7 @@
 // The log of drawn texts that tests use to see where a face's words land.
 
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 #include "support/FaceRender.h"
 
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "Model/ClockFace.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/FaceRender.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // The frame drawer: one lasting thread of the global pool, jobs in order, Qt filling in place
 // there, and never taking a place that other threads' fills need.
 
-#include "Platform/FrameDrawer.h"
+#include "Platform/Frames/FrameDrawer.h"
 
 #include <QtTest>
 

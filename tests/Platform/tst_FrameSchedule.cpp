@@ -1,6 +1,6 @@
 // The frame schedule: the wall clock's turns, the steady beat, and a late frame.
 
-#include "Platform/FrameSchedule.h"
+#include "Platform/Frames/FrameSchedule.h"
 
 #include <QSignalSpy>
 #include <QTest>

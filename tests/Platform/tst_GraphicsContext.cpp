@@ -1,8 +1,8 @@
 // Geometry, paint and compositing of the drawing surface, checked on real pixels.
 
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
-#include "Platform/PixelMath.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
+#include "Platform/Surface/PixelMath.h"
 #include "support/FaceRender.h"
 
 #include <QLibraryInfo>

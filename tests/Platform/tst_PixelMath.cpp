@@ -1,6 +1,6 @@
 // Pixel arithmetic: where two pictures differ.
 
-#include "Platform/PixelMath.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <QTest>
 

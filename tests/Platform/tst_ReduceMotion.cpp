@@ -1,7 +1,7 @@
 // The desktop's reduce-motion setting: the portal's settings faked on a private session bus,
 // KDE's kdeglobals in a folder of the test's own.
 
-#include "Platform/ReduceMotion.h"
+#include "Platform/Desktop/ReduceMotion.h"
 #include "support/FakeDesktopServices.h"
 #include "support/PrivateBus.h"
 

@@ -1,8 +1,8 @@
 // A retained frame drawn into again holding what it held is exactly the same drawing on a plain
 // ground, whatever the drawing does with the pictures held.
 
-#include "Platform/GraphicsContext.h"
-#include "Platform/RetainedFrame.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/RetainedFrame.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // services on a private message bus that the test starts for itself (standing in for both
 // the system and the session bus).
 
-#include "Platform/IdleMonitor.h"
-#include "Platform/SessionEvents.h"
+#include "Platform/Desktop/IdleMonitor.h"
+#include "Platform/Desktop/SessionEvents.h"
 #include "support/PrivateBus.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Sines and cosines two at a time, against the library's.
 
-#include "Platform/SinePair.h"
+#include "Platform/Surface/SinePair.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // Fonts, text layout and drawing, and the offscreen text mask.
 
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 #include "support/FaceRender.h"
 
 #include <QFontInfo>

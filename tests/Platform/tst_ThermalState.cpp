@@ -1,8 +1,8 @@
 // The thermal state from the kernel's thermal zones (fake files in a folder of the test's
 // own) and from the power services (faked on a private system bus).
 
-#include "Platform/DesktopBus.h"
-#include "Platform/ThermalState.h"
+#include "Platform/Desktop/DesktopBus.h"
+#include "Platform/Desktop/ThermalState.h"
 #include "support/FakeDesktopServices.h"
 #include "support/PrivateBus.h"
 

@@ -1,6 +1,6 @@
 // Whether a view can be seen: covered by our full-screen windows, minimised, screens asleep.
 
-#include "Platform/ViewExposure.h"
+#include "Platform/Frames/ViewExposure.h"
 
 #include <QList>
 #include <QRect>

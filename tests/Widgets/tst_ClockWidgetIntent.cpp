@@ -6,7 +6,7 @@
 #include "Catalogs/WidgetCatalog.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QFile>
 #include <QLocale>

@@ -7,8 +7,8 @@
 // full disk; an unreadable file is one the child may not read (as root it drops to "nobody").
 
 #include "WidgetPlacements.h"
-#include "Platform/CloudKeyValueStore.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/CloudKeyValueStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "ClockWidgetIntent.h"
 #include "WidgetTimeline.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 
 #include "WidgetHost.h"
 #include "WidgetWindow.h"
-#include "Platform/RuntimeDirectory.h"
+#include "Platform/Storage/RuntimeDirectory.h"
 
 #include "support/TestSupport.h"
 

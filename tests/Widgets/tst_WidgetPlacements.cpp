@@ -5,7 +5,7 @@
 #include "WidgetPlacements.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "WidgetTimeline.h"
 #include "Data/ScreenDataCache.h"
 #include "Model/HorvexSettings.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "UtilityWidgetIntent.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "support/FaceRender.h"
 
-#include "Platform/GraphicsContext.h"
-#include "Platform/GraphicsContextPrivate.h"
+#include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 
 #include <QDir>
 #include <QFileInfo>

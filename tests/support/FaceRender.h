@@ -14,7 +14,7 @@
 #include <QString>
 
 #include "Model/ClockFace.h"
-#include "Platform/Color.h"
+#include "Platform/Surface/Color.h"
 #include "Platform/Date.h"
 
 #include <functional>

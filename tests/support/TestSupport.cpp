@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "Data/ScreenDataStore.h"
-#include "Platform/DefaultsStore.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/FakeLocationSource.h"
 
 #include <QDir>

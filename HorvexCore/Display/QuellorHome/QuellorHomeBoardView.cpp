@@ -5,7 +5,7 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QLocale>
 #include <QPaintEvent>

@@ -15,7 +15,7 @@
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenData.h"
 #include "Platform/Date.h"
-#include "Platform/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContext.h"
 
 #include <QImage>
 #include <QList>

@@ -5,7 +5,7 @@
 
 #include "Display/QuellorHome/QuellorHomeBoardView.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/Symbols.h"
+#include "Platform/Surface/Symbols.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,0 +1,175 @@
+#include "Platform/Frames/FrameDrawer.h"
+
+#include <QCoreApplication>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+
+namespace horvex {
+
+struct FrameDrawer::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;    // a job came, or the drawer is going
+    std::condition_variable settled; // the jobs ran out, or the thread went back to the pool
+    std::deque<std::function<void()>> jobs;
+    bool busy = false;
+    bool started = false;
+    bool stopping = false;
+    bool finished = false;
+    QThread* thread = nullptr;
+
+    void stop(); // finishes the jobs given; later ones run on the caller's thread
+    void loop()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        // This thread stays for as long as the drawer lives: give its place in the pool's
+        // count back, so fills handed to the pool by other threads never wait for it.
+        pool->releaseThread();
+        std::unique_lock lock(mutex);
+        thread = QThread::currentThread();
+        for (;;) {
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty())
+                break; // stopping, and nothing left to draw
+            std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
+            busy = true;
+            lock.unlock();
+            job();
+            job = nullptr; // what the job held goes before it counts as done
+            lock.lock();
+            busy = false;
+            if (jobs.empty())
+                settled.notify_all();
+        }
+        thread = nullptr;
+        lock.unlock();
+        pool->reserveThread(); // the place given back above, taken again as the task ends
+        lock.lock();
+        finished = true;
+        settled.notify_all();
+    }
+};
+
+namespace {
+
+// Every drawer alive. The application waits for the global pool's threads as it goes; a drawer
+// that is never destroyed (a window left to the end) would keep it waiting for ever, so as the
+// application goes every drawer still alive finishes its jobs and gives its thread back.
+struct Drawers {
+    std::mutex mutex;
+    std::set<std::shared_ptr<FrameDrawer::Shared>> alive;
+    bool watching = false;
+};
+
+Drawers& drawers()
+{
+    static Drawers* all = new Drawers; // never destroyed: drawers may go after static destruction
+    return *all;
+}
+
+void stopAllDrawers()
+{
+    std::set<std::shared_ptr<FrameDrawer::Shared>> alive;
+    {
+        std::lock_guard lock(drawers().mutex);
+        alive.swap(drawers().alive);
+        drawers().watching = false;
+    }
+    for (const auto& shared : alive)
+        shared->stop();
+}
+
+} // namespace
+
+void FrameDrawer::Shared::stop()
+{
+    std::unique_lock lock(mutex);
+    stopping = true;
+    if (!started)
+        return;
+    wake.notify_all();
+    settled.wait(lock, [this] { return finished; });
+}
+
+FrameDrawer::FrameDrawer() : d(std::make_shared<Shared>())
+{
+    std::lock_guard lock(drawers().mutex);
+    drawers().alive.insert(d);
+    if (!drawers().watching && QCoreApplication::instance()) {
+        drawers().watching = true;
+        qAddPostRoutine(stopAllDrawers);
+    }
+}
+
+FrameDrawer::~FrameDrawer()
+{
+    {
+        std::lock_guard lock(drawers().mutex);
+        drawers().alive.erase(d);
+    }
+    d->stop();
+}
+
+void FrameDrawer::start(std::function<void()> job)
+{
+    std::unique_lock lock(d->mutex);
+    if (d->stopping) {
+        // The application is going and the thread is given back: draw here instead.
+        lock.unlock();
+        job();
+        return;
+    }
+    d->jobs.push_back(std::move(job));
+    if (!d->started) {
+        d->started = true;
+        lock.unlock();
+        // A reserved thread starts at once even when the pool is full.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->reserveThread();
+        pool->startOnReservedThread([shared = d] { shared->loop(); });
+        return;
+    }
+    // Told after the lock is let go: woken while it is still held, the drawer would wake only
+    // to sleep again on the lock, and be woken a second time as it is let go.
+    lock.unlock();
+    d->wake.notify_one();
+}
+
+void FrameDrawer::run(const std::function<void()>& job)
+{
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->thread == QThread::currentThread()) {
+            // Called from one of its own jobs: waiting would never end.
+            job();
+            return;
+        }
+    }
+    QSemaphore done;
+    start([&job, &done] {
+        job();
+        done.release();
+    });
+    done.acquire();
+}
+
+void FrameDrawer::waitForDone()
+{
+    std::unique_lock lock(d->mutex);
+    if (d->thread == QThread::currentThread())
+        return;
+    d->settled.wait(lock, [this] { return (d->jobs.empty() && !d->busy) || d->finished; });
+}
+
+bool FrameDrawer::fillsInPlace()
+{
+    return QThreadPool::globalInstance()->contains(QThread::currentThread());
+}
+
+} // namespace horvex

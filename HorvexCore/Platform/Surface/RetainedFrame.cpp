@@ -1,0 +1,166 @@
+#include "Platform/Surface/RetainedFrame.h"
+
+#include "Platform/Surface/GraphicsContextPrivate.h"
+#include "Platform/Surface/PixelMath.h"
+
+#include <utility>
+
+namespace horvex {
+
+// ---- The frame ---------------------------------------------------------------------------
+
+void RetainedFrame::redraw(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing)
+{
+    if (m_image.size() != pixels || m_image.isNull()) {
+        m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_ground = QColor(); // nothing known of its pixels
+        m_held.clear();
+        m_drawn = QRegion();
+    }
+    // On the same ground, only what the last drawing reached is cleared, the pictures it held
+    // excepted: they stay for the drawing to find in place (it clears those it does not).
+    const bool hold = holding == Holding::pictures && ground == m_ground;
+    if (hold) {
+        std::vector<QRegion> held;
+        held.reserve(m_held.size());
+        for (const HeldPicture& picture : m_held)
+            held.push_back(picture.alone);
+        fillArea(m_image, m_drawn - unitedAll(std::move(held)), ground);
+    } else {
+        m_image.fill(ground);
+        m_held.clear();
+    }
+    m_ground = ground;
+    {
+        GraphicsContext context(m_image, ratio);
+        if (holding == Holding::pictures && context.d->painter && context.d->painter->isActive()) {
+            auto retained = std::make_unique<RetainedDrawing>();
+            retained->ground = ground;
+            for (HeldPicture& picture : m_held) {
+                const QRect bounds = picture.alone.boundingRect();
+                retained->held.push_back({std::move(picture), bounds});
+            }
+            context.d->retained = std::move(retained);
+        }
+        m_held.clear();
+        if (drawing)
+            drawing(context);
+        m_drawn = context.drawnArea();
+        if (context.d->retained)
+            m_held = context.d->retained->laidAlone();
+    }
+    m_image.setDevicePixelRatio(ratio);
+}
+
+QRect RetainedFrame::changedSince(const RetainedFrame& before) const
+{
+    if (m_ground != before.m_ground || !m_ground.isValid())
+        return changedBounds(before.m_image, m_image);
+    std::vector<QRegion> same;
+    for (const HeldPicture& a : m_held)
+        for (const HeldPicture& b : before.m_held)
+            if (a.picture == b.picture && a.at == b.at)
+                same.push_back(a.alone.intersected(b.alone));
+    return changedBounds(before.m_image, m_image, (m_drawn | before.m_drawn) - unitedAll(std::move(same)));
+}
+
+void RetainedFrame::swap(RetainedFrame& other) noexcept
+{
+    std::swap(m_image, other.m_image);
+    std::swap(m_ground, other.m_ground);
+    std::swap(m_drawn, other.m_drawn);
+    std::swap(m_held, other.m_held);
+}
+
+// ---- The drawing's bookkeeping -----------------------------------------------------------
+
+RetainedDrawing::Held* RetainedDrawing::before(QPainter& painter, const DrawOp& op, const QRect& reach)
+{
+    const auto touches = [&](const QRegion& area) {
+        if (op.pieces.isEmpty())
+            return area.intersects(reach);
+        for (const QRect& piece : op.pieces)
+            if (area.intersects(piece.intersected(reach)))
+                return true;
+        return false;
+    };
+    // A held picture is cleared before anything but itself lands on it; drawn again at its place,
+    // first, it is already there.
+    Held* again = nullptr;
+    const qint64 picture = op.picture ? op.picture->image.cacheKey() : 0;
+    for (Held& h : held) {
+        if (h.state != Held::State::held)
+            continue;
+        if (!again && op.picture && picture == h.picture.picture && op.picture->at == h.picture.at)
+            again = &h;
+        else if (h.bounds.intersects(reach) && touches(h.picture.alone))
+            clear(painter, h);
+    }
+    return again;
+}
+
+void RetainedDrawing::composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRect& reach)
+{
+    again.state = Held::State::drawnAgain;
+    for (const QRect& piece : QRegion(reach).intersected(op.pieces) - again.picture.alone)
+        painter.drawImage(piece.topLeft(), op.picture->image, piece.translated(-op.picture->at));
+}
+
+void RetainedDrawing::after(const DrawOp& op, const QRect& reach)
+{
+    if (op.pieces.isEmpty()) {
+        others.add(reach);
+        return;
+    }
+    if (!op.picture) {
+        for (const QRect& piece : op.pieces)
+            others.add(piece.intersected(reach));
+        return;
+    }
+    QRegion pixels = QRegion(reach).intersected(op.pieces);
+    const QRect pixelBounds = pixels.boundingRect();
+    laid.push_back({op.picture->image.cacheKey(), op.picture->at, std::move(pixels), pixelBounds});
+}
+
+void RetainedDrawing::finish(QPainter& painter)
+{
+    for (Held& h : held)
+        if (h.state == Held::State::held)
+            clear(painter, h);
+}
+
+std::vector<HeldPicture> RetainedDrawing::laidAlone() const
+{
+    // What two pictures or a picture and any other drawing share lies alone for none of them.
+    // Only what meets a picture's bounds is taken from it: pictures side by side (a face's dots)
+    // cost a test of two rectangles each.
+    const std::vector<QRect> rest = others.whole ? std::vector<QRect>{others.bounds} : others.pieces;
+    std::vector<HeldPicture> pictures;
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const Laid& l = laid[i];
+        const QRect& bounds = l.bounds;
+        QRegion alone = l.pixels;
+        for (const QRect& r : rest)
+            if (r.intersects(bounds))
+                alone -= r;
+        for (size_t j = 0; j < laid.size() && !alone.isEmpty(); ++j)
+            if (j != i && laid[j].bounds.intersects(bounds))
+                alone -= laid[j].pixels;
+        if (!alone.isEmpty())
+            pictures.push_back({l.picture, l.at, std::move(alone)});
+    }
+    return pictures;
+}
+
+void RetainedDrawing::clear(QPainter& painter, Held& h) const
+{
+    h.state = Held::State::cleared;
+    painter.save();
+    painter.setClipping(false);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : h.picture.alone)
+        painter.fillRect(r, ground);
+    painter.restore();
+}
+
+} // namespace horvex

@@ -1,0 +1,81 @@
+#pragma once
+
+// A frame kept from one drawing to the next, so that drawing the next one and finding what
+// changed cost only what a face changes.
+//
+// Words, each with one meaning here:
+// - frame: the pixels of one drawing of a face, ARGB32 premultiplied, at a device pixel ratio.
+// - ground: the opaque colour a frame holds before anything is drawn on it (the palette's
+//   background); "cleared" means filled with the ground.
+// - drawn area: the device pixels a drawing may have changed (every drawing's reach, not its exact
+//   ink); outside it the frame is plain ground.
+// - kept picture: an image with known ink that a face keeps from frame to frame and draws again
+//   (`Image(QImage, QRegion)`, as a still layer or a sprite gives it).
+// - laid: a kept picture drawn pixel for pixel, unclipped, opaque and in plain source-over, so that
+//   where it lands the frame holds exactly its pixels over what lay beneath.
+// - alone: the pixels of a laid picture that nothing else the drawing made reached.
+// - held: a picture the frame still shows alone from its last drawing. The next drawing into the
+//   frame leaves a held picture's pixels as they are when it lays the same picture at the same
+//   place before anything else reaches it; otherwise they are cleared first.
+//
+// Faces never see this type: they draw into a GraphicsContext. The hosts that show faces keep
+// their frames as these.
+
+#include "Platform/Surface/GraphicsContext.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+#include <QSize>
+
+#include <functional>
+#include <vector>
+
+namespace horvex {
+
+// A picture the frame holds alone (see the words above).
+struct HeldPicture {
+    qint64 picture = 0; // the image's QImage::cacheKey()
+    QPoint at;          // the device pixel its top left corner lands on
+    QRegion alone;
+};
+
+class RetainedFrame {
+public:
+    // Whether a drawing records what it laid alone, for the next drawing to hold: worth it for a
+    // face drawn once a turn of the clock; a face drawn 30 times a second changes everything.
+    enum class Holding { none, pictures };
+    using Drawing = std::function<void(GraphicsContext&)>;
+
+    // Redraw into me, holding what I held: the frame becomes `drawing` on `ground` at `pixels`
+    // (device pixels, `ratio` of them to a point), exactly as the same drawing on a frame filled
+    // with the ground. A frame of another size or ground is cleared whole; otherwise only its drawn
+    // area is cleared, and the pictures it held stay for the drawing to find in place.
+    void redraw(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing);
+
+    // What changed since that frame: the smallest rectangle of device pixels holding every pixel
+    // where this frame differs from `before`. Two frames on one ground can differ only where one
+    // of them was drawn, and not where both hold the same picture at the same place, so only
+    // that is compared. Empty when they are alike; the whole frame when their sizes differ.
+    QRect changedSince(const RetainedFrame& before) const;
+
+    const QImage& image() const { return m_image; }
+    bool isNull() const { return m_image.isNull(); }
+    QSize size() const { return m_image.size(); }
+    double devicePixelRatio() const { return m_image.devicePixelRatio(); }
+    // Invalid while nothing is known of the pixels (a frame never drawn).
+    QColor ground() const { return m_ground; }
+    const QRegion& drawnArea() const { return m_drawn; }
+    const std::vector<HeldPicture>& held() const { return m_held; }
+
+    void swap(RetainedFrame& other) noexcept;
+
+private:
+    QImage m_image;
+    QColor m_ground;
+    QRegion m_drawn;
+    std::vector<HeldPicture> m_held;
+};
+
+} // namespace horvex
