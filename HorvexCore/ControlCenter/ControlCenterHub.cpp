@@ -282,7 +282,10 @@ ControlCenterHubPage::ControlCenterHubPage(bool showWelcome, std::function<void(
     const auto section = [&](const QString& title, const QList<ControlCenterRoute>& routes) {
         auto* box = new QVBoxLayout;
         box->setSpacing(12);
-        box->addWidget(label(title, sized(20, QFont::Bold), Qt::white, content));
+        // A narrow window wraps the title rather than pushing the cards past the right edge.
+        QLabel* heading = label(title, sized(20, QFont::Bold), Qt::white, content);
+        heading->setWordWrap(true);
+        box->addWidget(heading);
         for (ControlCenterRoute route : routes) {
             auto* card = new ControlCenterRouteCard(route, content);
             connect(card, &QAbstractButton::clicked, content, [onSelectRoute, route] {

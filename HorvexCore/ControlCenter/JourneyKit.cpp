@@ -56,8 +56,12 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     l->setPalette(p);
     l->setTextFormat(Qt::PlainText);
     if (wrap) {
+        // Its height follows from its width: a policy set without that would have a narrow
+        // window cut the lines that wrap below the first few.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+        policy.setHeightForWidth(true);
+        l->setSizePolicy(policy);
         l->setWordWrap(true);
-        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     }
     return l;
 }

@@ -521,6 +521,50 @@ private slots:
             QVERIFY2(reached.contains(title), qPrintable(title));
     }
 
+    // At the window's smallest size, every wrapped text of a page is given the height its lines
+    // need at the width it was given (none is cut at its top or bottom) and no text runs past
+    // the page's right edge.
+    void everyTextShowsWholeAtTheSmallestWindow_data()
+    {
+        QTest::addColumn<std::optional<ControlCenterRoute>>("route");
+        QTest::newRow("hub") << std::optional<ControlCenterRoute>();
+        for (ControlCenterRoute route : {ControlCenterRoute::widgets, ControlCenterRoute::displays,
+                                         ControlCenterRoute::clocks, ControlCenterRoute::information})
+            QTest::newRow(qPrintable(rawValue(route))) << std::optional<ControlCenterRoute>(route);
+    }
+
+    void everyTextShowsWholeAtTheSmallestWindow()
+    {
+        QFETCH(std::optional<ControlCenterRoute>, route);
+        ControlCenterView cc(HorvexSettings(), false, route, std::nullopt, false, {});
+        cc.resize(480, 395);
+        cc.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cc));
+        QCoreApplication::processEvents();
+        QStringList cut;
+        int wrapped = 0;
+        for (auto* label : cc.page()->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&cc) || label->text().isEmpty())
+                continue;
+            if (label->wordWrap()) {
+                ++wrapped;
+                if (label->height() < label->heightForWidth(label->width()))
+                    cut << QStringLiteral("%1 (%2 of %3 px high)")
+                               .arg(label->text().left(40))
+                               .arg(label->height())
+                               .arg(label->heightForWidth(label->width()));
+            }
+            // Measured against the page's own width, as a page that scrolls sideways on purpose
+            // shows its far side by scrolling.
+            auto* area = qobject_cast<QScrollArea*>(cc.page());
+            if (area && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                && label->mapTo(area->widget(), QPoint(label->width(), 0)).x() > area->viewport()->width())
+                cut << QStringLiteral("%1 (past the right edge)").arg(label->text().left(40));
+        }
+        QVERIFY(wrapped > 0);  // the page has wrapped text to judge
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
     // ---- Preview timelines --------------------------------------------------------------------------
 
     // A page's previews turn with the wall clock, not a whole step after the page was built:
