@@ -1011,6 +1011,22 @@ FaceEnvironment FaceHostView::frameEnvironment() const
     return env;
 }
 
+QColor FaceHostView::frameGround() const
+{
+    // A face that lays a ground of its own over the whole frame (Classic's light one, say) shows
+    // it at all four corners; another leaves the palette's there, or draws something of its own.
+    const QImage& frame = m_frame.image();
+    const QColor palette = currentPalette().background.toQColor();
+    if (frame.isNull() || frame.width() < 2 || frame.height() < 2)
+        return palette;
+    const QRgb corner = frame.pixel(0, 0);
+    const int right = frame.width() - 1, bottom = frame.height() - 1;
+    if (qAlpha(corner) != 255 || frame.pixel(right, 0) != corner || frame.pixel(0, bottom) != corner
+        || frame.pixel(right, bottom) != corner)
+        return palette;
+    return QColor::fromRgb(corner);
+}
+
 QSize FaceHostView::framePixels() const
 {
     const double ratio = devicePixelRatioF();
@@ -1195,7 +1211,7 @@ bool FaceHostView::copyUncoveredFrame(QImage& picture, const QWidget* native, co
     const QImage& frame = m_frame.image();
     if (frame.isNull() || m_hintOpacity > 0 || m_introOpacity > 0)
         return false;
-    const QColor ground = currentPalette().background.toQColor();
+    const QColor ground = frameGround();
     if (ground.alpha() != 255)
         return false;
     // The chrome's row paints nothing of its own (it spans the top of the face only to lay out its
@@ -1234,7 +1250,8 @@ void FaceHostView::paintCanvas(QPainter& p)
     // Asks again only when the face, its options or the size changed.
     m_textScan->follow(currentDescriptor().id, m_canvas->size(), frameEnvironment());
     const FacePalette palette = currentPalette();
-    p.fillRect(m_canvas->rect(), palette.background.toQColor());
+    // What the frame does not cover (the strips its burn-in offset bares) shows the face's ground.
+    p.fillRect(m_canvas->rect(), frameGround());
     if (!m_frame.isNull()) {
         // The frame is opaque (filled before the face draws) and lies on whole pixels: copied
         // rather than blended, Qt moves it in one pass on this thread instead of handing

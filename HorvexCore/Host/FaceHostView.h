@@ -196,6 +196,9 @@ private:
     // Where the frame on show lies on the canvas: its burn-in offset on whole points.
     QPoint frameOffset() const;
     QSize framePixels() const;
+    // The ground around the frame on show: the face's own where it lays one over the whole frame,
+    // else the palette's.
+    QColor frameGround() const;
     FaceEnvironment frameEnvironment() const;
     void paintCanvas(QPainter& painter);
     void refreshChrome();

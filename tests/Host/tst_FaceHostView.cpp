@@ -277,6 +277,56 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 
+    // Burn-in protection moves the picture a few points: the strips it bares at the window's
+    // edges show the face's own ground (Classic's light one over a dark palette), not the palette's.
+    void theShiftBaresOnlyTheFacesGround_data()
+    {
+        QTest::addColumn<QString>("faceID");
+        QTest::addColumn<bool>("ownGround");
+        QTest::newRow("Classic, a ground of its own") << QStringLiteral("braun") << true;
+        QTest::newRow("Binary, the palette's ground") << QStringLiteral("binary") << false;
+    }
+    void theShiftBaresOnlyTheFacesGround()
+    {
+        QFETCH(QString, faceID);
+        QFETCH(bool, ownGround);
+        HorvexSettings settings = stored();
+        settings.burnInShift = true;
+        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
+        const QSize size(320, 240);
+        auto host = makeHost(contextOf({faceID}), size);
+        auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+        QVERIFY(canvas);
+        host->show();
+        QTRY_VERIFY(host->framesDrawn() > 0);
+        // The frame's instant and the picture painted from it (no frame comes between the two).
+        const Date at = host->frameDate();
+        const QImage shot = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPointF shift = host->burnInOffset(at);
+        const QPoint offset(qRound(shift.x()), qRound(shift.y()));
+        QVERIFY(offset != QPoint()); // four points off at every minute
+
+        const QColor palette = host->currentPalette().background.toQColor();
+        // The face's own picture of that instant, on its own: what lies at its corner is its ground.
+        const QImage face = test::renderFace(*FaceRegistry::makeDisplayFace(faceID), size, at, shownEnvironment(*host),
+                                             host->currentPalette().background)
+                                .convertToFormat(QImage::Format_RGB32);
+        const QRgb ground = face.pixel(0, 0);
+        QCOMPARE(ground != palette.rgb(), ownGround);
+
+        QRegion bared = QRegion(shot.rect()) - QRegion(QRect(offset, size));
+        QVERIFY(!bared.isEmpty());
+        int checked = 0;
+        for (const QRect& strip : bared)
+            for (int y = strip.top(); y <= strip.bottom(); ++y)
+                for (int x = strip.left(); x <= strip.right(); ++x, ++checked)
+                    QVERIFY2(shot.pixel(x, y) == ground,
+                             qPrintable(QStringLiteral("%1,%2 is %3, not the face's ground %4 (offset %5,%6)")
+                                            .arg(x).arg(y).arg(shot.pixel(x, y), 8, 16).arg(ground, 8, 16)
+                                            .arg(offset.x()).arg(offset.y())));
+        QVERIFY(checked >= 3 * std::min(size.width(), size.height()));
+    }
+
     void accessibilityActions()
     {
         FaceDescriptor bare(QStringLiteral("x"), QStringLiteral("X"), QStringLiteral("b"), {}, {QStringLiteral("en")},
