@@ -361,6 +361,8 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
 FaceHostView::~FaceHostView()
 {
     waitForDrawer(); // the drawer may still be drawing with this host's face
+    if (m_groundedWindow)
+        m_windowPixels.setGround(m_groundedWindow, QColor());
     m_inhibitor.release();
     ThermalState::shared().setNeeded(this, false);
 }
@@ -1137,11 +1139,31 @@ void FaceHostView::frameShown(std::optional<QRect> changed)
     const QString description = canvasAccessibleValue() + QStringLiteral(" ") + canvasAccessibleHint();
     if (m_canvas->accessibleDescription() != description)
         m_canvas->setAccessibleDescription(description);
+    groundTheWindow();
     if (!changed)
         m_canvas->update();
     else if (!changed->isEmpty() && !putChanged(*changed))
         m_canvas->update(*changed);
     emit frameDrawn();
+}
+
+void FaceHostView::groundTheWindow()
+{
+    // What the window gains as it grows shows at once what the X server fills it with, well
+    // before a frame of the new size is painted there: the face's ground, rather than whatever
+    // lay on the screen before.
+    QWidget* native = m_canvas->nativeParentWidget();
+    QWindow* window = native ? native->windowHandle() : nullptr;
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const QColor ground = frameGround();
+    if (window == m_groundedWindow && window->winId() == m_groundedID && ground == m_windowGround)
+        return;
+    if (m_groundedWindow && m_groundedWindow != window)
+        m_windowPixels.setGround(m_groundedWindow, QColor());
+    m_groundedWindow = window;
+    m_groundedID = window->winId();
+    m_windowGround = m_windowPixels.setGround(window, ground) ? ground : QColor();
 }
 
 namespace {
@@ -1405,6 +1427,10 @@ void FaceHostView::showEvent(QShowEvent*)
 
 void FaceHostView::hideEvent(QHideEvent*)
 {
+    // The window shows other views now: what it gains is left as the X server leaves it again.
+    if (m_groundedWindow)
+        m_windowPixels.setGround(m_groundedWindow, QColor());
+    m_groundedWindow = nullptr;
     m_schedule.stop();
     ThermalState::shared().setNeeded(this, false);
     m_inhibitor.release();

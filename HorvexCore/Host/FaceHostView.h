@@ -193,6 +193,8 @@ private:
     // Fills `picture` with the window's pixels at `inWindow` straight from the frame when nothing
     // lies over the face there; false when anything else is painted there.
     bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
+    // Has the X window show the face's ground where it grows, until a frame is painted there.
+    void groundTheWindow();
     // Where the frame on show lies on the canvas: its burn-in offset on whole points.
     QPoint frameOffset() const;
     QSize framePixels() const;
@@ -259,6 +261,9 @@ private:
     // it is older, so an expose there is painted afresh rather than copied from that copy.
     QRegion m_sentPastQt;
     QPointer<QWindow> m_exposeWatched;
+    QPointer<QWindow> m_groundedWindow; // the window told to show m_windowGround where it grows
+    WId m_groundedID = 0;
+    QColor m_windowGround;
     bool m_renderingToSend = false;
     Date m_frameDate;
     quint64 m_framesDrawn = 0;

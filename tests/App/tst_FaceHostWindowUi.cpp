@@ -13,11 +13,14 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cmath>
 #include <optional>
 #include <set>
+
+#include <signal.h>
 
 using namespace horvex;
 
@@ -179,6 +182,65 @@ private slots:
                 shown.save(QDir::temp().filePath(QStringLiteral("face-host-uncovered.png")));
             QVERIFY2(second, "uncovered, the window shows no second's picture (saved as face-host-uncovered.png)");
         }
+    }
+
+    // Made larger, the window shows the face's own ground in all it gained at once: the program
+    // is held stopped while the X server enlarges it, so nothing of it has been painted anew.
+    void aWindowMadeLargerShowsTheFacesGroundAtOnce()
+    {
+        m_scale = 1;
+        launch({QStringLiteral("rariraderud://face/braun")});
+        QTRY_COMPARE_WITH_TIMEOUT(stateText("faceID"), QStringLiteral("braun"), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!probed(QStringLiteral("face-canvas")).isEmpty(), uiWaitMs);
+        // Classic lays a light ground of its own over the whole picture, whatever the palette.
+        const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("braun"));
+        const QRgb ground =
+            test::renderFace(*face, QSize(64, 64), Date::now(), FaceEnvironment(), Color::black()).pixel(0, 0) | 0xff000000;
+        QVERIFY(qGray(ground) > 200);
+        const QJsonObject window = state().value(QStringLiteral("window")).toObject();
+        const unsigned long id = window.value(QStringLiteral("id")).toString().toULong();
+        const QJsonArray g = window.value(QStringLiteral("geometry")).toArray();
+        const QRect before(g.at(0).toInt(), g.at(1).toInt(), g.at(2).toInt(), g.at(3).toInt());
+        QVERIFY(id != 0 && !before.isEmpty());
+        // Settled: the canvas spans the window, and its middle row shows the ground at both edges.
+        const auto edgesShowGround = [&] {
+            const QRect canvas = probed(QStringLiteral("face-canvas"));
+            if (canvas.width() != before.width())
+                return false;
+            const QImage row = test::grabXScreen(m_display, 0, QRect(canvas.left(), canvas.center().y(), canvas.width(), 1));
+            return !row.isNull() && (row.pixel(0, 0) | 0xff000000) == ground
+                   && (row.pixel(row.width() - 1, 0) | 0xff000000) == ground;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(edgesShowGround(), uiWaitMs);
+        const QSize canvasBefore = probed(QStringLiteral("face-canvas")).size();
+
+        const auto pid = qint64(m_app->processId());
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        const QSize gained(240, 160);
+        xdotool({QStringLiteral("windowsize"), QString::number(id), QString::number(before.width() + gained.width()),
+                 QString::number(before.height() + gained.height())});
+        const QRect after(before.topLeft(), before.size() + gained);
+        // The strip at the right and the one below, as the server shows them with the program stopped.
+        const QRegion fresh = QRegion(after) - QRegion(before);
+        QTest::qWait(300);
+        for (const QRect& area : fresh) {
+            const QImage shown = test::grabXScreen(m_display, 0, area).convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), area.size());
+            int unlike = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    unlike += (shown.pixel(x, y) | 0xff000000) != ground;
+            if (unlike)
+                shown.save(QDir::temp().filePath(QStringLiteral("face-host-enlarged.png")));
+            QVERIFY2(unlike == 0, qPrintable(QStringLiteral("%1 of %2 pixels the window gained are not the face's ground "
+                                                            "(saved as face-host-enlarged.png)")
+                                                 .arg(unlike).arg(shown.width() * shown.height())));
+        }
+        // Going on, the program draws the face over the new size.
+        ::kill(pid_t(pid), SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(probed(QStringLiteral("face-canvas")).size(), canvasBefore + gained, uiWaitMs);
     }
 
     void theChromeStillShowsAndTakesClicks()

@@ -117,4 +117,21 @@ bool WindowPixels::put(QWindow* window, const QImage& picture, QPoint at)
     return true;
 }
 
+bool WindowPixels::setGround(QWindow* window, const QColor& ground)
+{
+    if (!window || !window->handle() || (ground.isValid() && ground.alpha() != 255) || !prepare(window))
+        return false;
+    xcb_connection_t* c = xcbConnection();
+    if (ground.isValid()) {
+        // The visual holds red, green and blue as QImage does; a 32-bit one holds alpha above them.
+        const uint32_t pixel = (ground.rgb() & 0xffffffu) | (m_depth == 32 ? 0xff000000u : 0u);
+        xcb_change_window_attributes(c, m_windowID, XCB_CW_BACK_PIXEL, &pixel);
+    } else {
+        const uint32_t none = XCB_BACK_PIXMAP_NONE;
+        xcb_change_window_attributes(c, m_windowID, XCB_CW_BACK_PIXMAP, &none);
+    }
+    xcb_flush(c);
+    return true;
+}
+
 } // namespace horvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -27,6 +28,11 @@ public:
     // Puts `picture` (32 bits a pixel, its device pixels taken one for one) with its top left at
     // `at`, in device pixels of `window`. False, with nothing sent, where this cannot be done.
     bool put(QWindow* window, const QImage& picture, QPoint at);
+    // Has the X server fill what `window` gains as it grows (or shows again from under another
+    // window) with the opaque `ground` at once, until the program paints there; an invalid colour
+    // leaves such pixels as they were again, the server's way for Qt's windows. False where this
+    // cannot be done.
+    bool setGround(QWindow* window, const QColor& ground);
 
 private:
     bool prepare(QWindow* window);
