@@ -64,6 +64,16 @@ struct Lettering {
     QSizeF box;
     bool band = false;
 };
+// How far the backing reaches beyond the lettering's block.
+double backingReach(const QList<Lettering>& lines)
+{
+    double reach = 0;
+    for (const Lettering& line : lines)
+        reach = std::max(reach, line.band ? 0.8 * line.box.height()
+                                          : Filter::shadow(Color::black(), std::max(0.05 * line.box.height(), 1.0)).reach() + 2);
+    return reach;
+}
+
 void drawBacking(GraphicsContext& context, SizeF size, const QList<Lettering>& lines, RectF block,
                  const std::array<Color, 2>& skyBehind)
 {
@@ -90,10 +100,7 @@ void drawBacking(GraphicsContext& context, SizeF size, const QList<Lettering>& l
     QString texts;
     for (const Lettering& line : lines)
         texts += line.text.plainText() + QLatin1Char('\n');
-    double reach = 0;
-    for (const Lettering& line : lines)
-        reach = std::max(reach, line.band ? 0.8 * line.box.height()
-                                          : Filter::shadow(shade, std::max(0.05 * line.box.height(), 1.0)).reach() + 2);
+    const double reach = backingReach(lines);
     struct BackingTag;
     using BackingKey = std::tuple<QString, int>;
     drawStillLayer<BackingTag, BackingKey>(
@@ -125,10 +132,27 @@ void drawBacking(GraphicsContext& context, SizeF size, const QList<Lettering>& l
         });
 }
 
+// Where the lettering goes and what it says, worked out before anything is drawn.
+struct LabelLayout {
+    bool compact = false;
+    Text time;
+    PointF timeAt;
+    Text suffix, date; // with their colours; none in a widget
+    PointF suffixAt, dateAt;
+    // The backing under it on a day sky, when one is asked for.
+    QList<Lettering> backingLines;
+    RectF backingBlock;
+    std::array<Color, 2> skyBehind;
+    bool backed = false;
+    // The highest point the lettering and its backing may reach.
+    double top = 0;
+};
+
 // `skyAt` gives the sky's colour at a height on the canvas (none on a plain black ground).
-void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime& time, const FaceEnvironment& env,
-                   const std::function<Color(double)>& skyAt = {})
+LabelLayout layoutTimeLabel(GraphicsContext& context, double w, double h, const ClockTime& time,
+                            const FaceEnvironment& env, const std::function<Color(double)>& skyAt = {})
 {
+    LabelLayout layout;
     const double m = std::min(w, h);
     const int hour12 = time.hour % 12 == 0 ? 12 : time.hour % 12;
     const QString label = QString::asprintf("%d:%02d", hour12, time.minute);
@@ -137,15 +161,21 @@ void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime
     double y = env.widgetCompact ? 0.5 * h : 0.82 * h;
     const double s = env.widgetCompact ? 0.3 * m : std::min(0.4 * h, 0.21 * w);
     const Text timeText = Text(label).font(Font::system(s, FontWeight::thin, FontDesign::serif));
+    layout.time = timeText;
     if (env.widgetCompact) {
         const QSizeF box = context.resolve(timeText).measure();
-        if (skyAt)
-            drawBacking(context, SizeF(w, h), {{timeText, PointF(w / 2, y), box, true}},
-                        RectF(w / 2 - box.width() / 2, y - box.height() / 2, box.width(), box.height()),
-                        {skyAt(y - box.height() / 2), skyAt(y + box.height() / 2)});
-        context.draw(timeText.foregroundColor(Color(0, 0, 0, 0.28)), PointF(w / 2 + 1, y + 2), UnitPoint::center());
-        context.draw(timeText.foregroundColor(Color::white()), PointF(w / 2, y), UnitPoint::center());
-        return;
+        layout.compact = true;
+        layout.timeAt = PointF(w / 2, y);
+        layout.top = y - box.height() / 2 - 0.1 * s;
+        if (skyAt) {
+            layout.backed = true;
+            layout.backingLines = {{timeText, PointF(w / 2, y), box, true}};
+            layout.backingBlock = RectF(w / 2 - box.width() / 2, y - box.height() / 2, box.width(), box.height());
+            layout.skyBehind = {skyAt(y - box.height() / 2), skyAt(y + box.height() / 2)};
+            // A band reaches out by most of the line's height.
+            layout.top = std::min(layout.top, y - box.height() / 2 - 0.8 * box.height());
+        }
+        return layout;
     }
 
     const double a = std::max(0.1 * s, 11.0);
@@ -153,33 +183,49 @@ void drawTimeLabel(GraphicsContext& context, double w, double h, const ClockTime
     const Text suffixLine = Text(suffix).font(Font::system(a, FontWeight::light)).tracking(0.3 * a);
     const Text dateLine =
         Text(QuellorSkyFace::dateLine(time.date, env.useUTC)).font(Font::system(e, FontWeight::light)).tracking(0.34 * e);
-    const ResolvedText suffixText = context.resolve(suffixLine.foregroundColor(Color::white().withOpacity(0.85)));
-    const ResolvedText dateText = context.resolve(dateLine.foregroundColor(Color::white().withOpacity(0.9)));
+    layout.suffix = suffixLine.foregroundColor(Color::white().withOpacity(0.85));
+    layout.date = dateLine.foregroundColor(Color::white().withOpacity(0.9));
+    const QSizeF dateBox = context.resolve(layout.date).measure();
     // On canvases wider than about 5:4 the date line (and on 16:9 the suffix
     // too) would fall below the bottom edge; the block then rises just enough
     // for the date line to stay whole, half its size clear of the edge.
-    const double dateBottom = y + 0.4 * s + 1.7 * a + e + dateText.measure().height() / 2;
+    const double dateBottom = y + 0.4 * s + 1.7 * a + e + dateBox.height() / 2;
     const double limit = h - 0.5 * e;
     if (dateBottom > limit)
         y -= dateBottom - limit;
     const double y1 = y + 0.4 * s + a;
+    layout.timeAt = PointF(w / 2, y);
+    layout.suffixAt = PointF(w / 2, y1);
+    layout.dateAt = PointF(w / 2, y1 + 0.7 * a + e);
+    const QSizeF timeBox = context.resolve(timeText).measure();
+    layout.top = y - timeBox.height() / 2 - 0.1 * s;
     if (skyAt) {
-        const QSizeF timeBox = context.resolve(timeText).measure();
-        const QSizeF suffixBox = suffixText.measure(), dateBox = dateText.measure();
+        const QSizeF suffixBox = context.resolve(layout.suffix).measure();
         const double blockWidth = std::max(timeBox.width(), dateBox.width());
         const double blockTop = y - timeBox.height() / 2;
         const double blockBottom = y1 + 0.7 * a + e + dateBox.height() / 2;
-        drawBacking(context, SizeF(w, h),
-                    {{timeText, PointF(w / 2, y), timeBox},
-                     {suffixLine, PointF(w / 2, y1), suffixBox, true},
-                     {dateLine, PointF(w / 2, y1 + 0.7 * a + e), dateBox, true}},
-                    RectF(w / 2 - blockWidth / 2, blockTop, blockWidth, blockBottom - blockTop),
-                    {skyAt(blockTop), skyAt(blockBottom)});
+        layout.backed = true;
+        layout.backingLines = {{timeText, layout.timeAt, timeBox},
+                               {suffixLine, layout.suffixAt, suffixBox, true},
+                               {dateLine, layout.dateAt, dateBox, true}};
+        layout.backingBlock = RectF(w / 2 - blockWidth / 2, blockTop, blockWidth, blockBottom - blockTop);
+        layout.skyBehind = {skyAt(blockTop), skyAt(blockBottom)};
+        layout.top = std::min(layout.top, blockTop - backingReach(layout.backingLines));
     }
-    context.draw(timeText.foregroundColor(Color(0, 0, 0, 0.28)), PointF(w / 2 + 1, y + 2), UnitPoint::center());
-    context.draw(timeText.foregroundColor(Color::white()), PointF(w / 2, y), UnitPoint::center());
-    context.draw(suffixText, PointF(w / 2, y1), UnitPoint::center());
-    context.draw(dateText, PointF(w / 2, y1 + 0.7 * a + e), UnitPoint::center());
+    return layout;
+}
+
+void drawTimeLabel(GraphicsContext& context, SizeF size, const LabelLayout& layout)
+{
+    if (layout.backed)
+        drawBacking(context, size, layout.backingLines, layout.backingBlock, layout.skyBehind);
+    const PointF at = layout.timeAt;
+    context.draw(layout.time.foregroundColor(Color(0, 0, 0, 0.28)), PointF(at.x() + 1, at.y() + 2), UnitPoint::center());
+    context.draw(layout.time.foregroundColor(Color::white()), at, UnitPoint::center());
+    if (layout.compact)
+        return;
+    context.draw(layout.suffix, layout.suffixAt, UnitPoint::center());
+    context.draw(layout.date, layout.dateAt, UnitPoint::center());
 }
 
 } // namespace
@@ -265,7 +311,7 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
 
     if (env.widgetRendering && env.vibrant) {
         context.fill(Path(canvas), Shading::color(Color::black()));
-        drawTimeLabel(context, w, h, time, env);
+        drawTimeLabel(context, size, layoutTimeLabel(context, w, h, time, env));
         return;
     }
 
@@ -283,12 +329,151 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
     // Sky.
     const SkyColors sky = skyColors(H);
     const Color mid = lerp(sky.zenith, sky.horizon, 0.55);
-    context.fill(Path(canvas),
-                 Shading::linearGradient(Gradient(QList<Gradient::Stop>{{sky.zenith, 0}, {mid, 0.55}, {sky.horizon, 1}}),
-                                         PointF(0, 0), PointF(0, h)));
+    const auto drawSky = [&](GraphicsContext& g) {
+        g.fill(Path(canvas),
+               Shading::linearGradient(Gradient(QList<Gradient::Stop>{{sky.zenith, 0}, {mid, 0.55}, {sky.horizon, 1}}),
+                                       PointF(0, 0), PointF(0, h)));
+    };
 
+    // Sun or moon.
+    const CelestialPosition body = celestialPosition(H);
+    const double X = body.x * w;
+    const double Y = body.y * h;
+    const double R = std::max(0.052 * m, 34.0);
+    const double G = 5.5 * R;
+    const bool low = body.altitude < 0.35;
+    const auto drawBody = [&](GraphicsContext& g) {
+        Color glow;
+        double o1, o2;
+        if (body.isDay) {
+            glow = low ? Color::rgb255(255, 196, 130) : Color::rgb255(255, 244, 214);
+            o1 = 0.55;
+            o2 = 0.2;
+        } else {
+            glow = Color::rgb255(196, 214, 255);
+            o1 = 0.42;
+            o2 = 0.16;
+        }
+        g.fill(Path::circle(PointF(X, Y), G),
+               Shading::radialGradient(Gradient(QList<Gradient::Stop>{{glow.withOpacity(o1), 0},
+                                                                      {glow.withOpacity(o2), 0.4},
+                                                                      {glow.withOpacity(0), 1}}),
+                                       PointF(X, Y), 0.4 * R, G));
+        const Path disc = Path::circle(PointF(X, Y), R);
+        const PointF highlight(X - 0.2 * R, Y - 0.2 * R);
+        if (body.isDay) {
+            const Gradient sun(QList<Gradient::Stop>{
+                {Color(1.0, 0.992, 0.957), 0},
+                {low ? Color(1.0, 0.835, 0.541) : Color(1.0, 0.945, 0.761), 0.6},
+                {low ? Color(1.0, 0.69, 0.376) : Color(1.0, 0.894, 0.604), 1},
+            });
+            g.fill(disc, Shading::radialGradient(sun, highlight, 0.1 * R, R));
+        } else {
+            const Gradient moon(QList<Gradient::Stop>{{Color(0.992, 0.992, 1.0), 0}, {Color(0.769, 0.812, 0.902), 1}});
+            g.fill(disc, Shading::radialGradient(moon, highlight, 0.1 * R, R));
+            g.drawLayer([&](GraphicsContext& layer) {
+                layer.clip(disc);
+                static constexpr std::array<std::array<double, 3>, 4> craters{{
+                    {0.32, -0.18, 0.20},
+                    {-0.22, 0.28, 0.16},
+                    {0.12, 0.36, 0.11},
+                    {-0.34, -0.22, 0.10},
+                }};
+                const Shading crater = Shading::color(Color(0.588, 0.643, 0.769, 0.35));
+                for (const auto& c : craters)
+                    layer.fill(Path::circle(PointF(X + c[0] * R, Y + c[1] * R), c[2] * R), crater);
+            });
+        }
+    };
+
+    // Haze along the horizon, over a low sun or moon.
+    const auto drawHaze = [&](GraphicsContext& g) {
+        g.fill(Path(RectF(0, 0.78 * h, w, 0.22 * h)),
+               Shading::linearGradient(Gradient(QList<Gradient::Stop>{{sky.horizon.withOpacity(0), 0},
+                                                                      {sky.horizon.withOpacity(0.55), 1}}),
+                                       PointF(0, 0.78 * h), PointF(0, h)));
+    };
+
+    const bool starry = night > 0.01;
+    const bool cloudy = daylight > 0.02;
+    // The clouds: five of them drifting across the upper sky.
+    struct Cloud {
+        double x, y, u;
+        int puffs;
+    };
+    std::array<Cloud, 5> clouds{};
+    for (int c = 0; c < 5; ++c) {
+        const double sigma = 1.1 * skyHash(3 * c + 3) + 0.7;
+        const double u = 34 * sigma;
+        const double y = (0.34 * skyHash(3 * c + 2) + 0.1) * h;
+        const double v = 10 * skyHash(5 * c + 4) + 6;
+        const double L = 270 * sigma + w;
+        double x = std::fmod(skyHash(3 * c + 1) * w + v * t, L);
+        if (x < 0)
+            x += L;
+        x -= 135 * sigma;
+        clouds[size_t(c)] = {x, y, u, 3 + int(std::trunc(3 * skyHash(9 * c + 6)))};
+    }
+    const auto drawClouds = [&](GraphicsContext& g) {
+        const Shading cloud = Shading::color(Color::white().withOpacity(0.7 * 0.85 * daylight));
+        for (const Cloud& c : clouds) {
+            const int middle = c.puffs / 2;
+            const double half = c.puffs / 2.0;
+            // One shape for the whole cloud, filled once: puffs filled one by one would
+            // show darker seams where they overlap. The flat base is rounded at its
+            // ends so that no corner sticks out past the last puff.
+            Path shape;
+            for (int i = 0; i < c.puffs; ++i) {
+                const double r = (i == middle ? 1.2 : 0.85) * c.u;
+                shape.addPath(Path::circle(PointF(c.x + (i - half) * 0.85 * c.u, c.y + std::sin(1.7 * i) * 0.18 * c.u), r));
+            }
+            shape.addRoundedRect(RectF(c.x - half * 0.85 * c.u, c.y, c.puffs * 0.85 * c.u, 0.6 * c.u), 0.3 * c.u);
+            g.fill(shape, cloud);
+        }
+    };
+
+    // The sky as drawn: its gradient, with the haze over its lowest fifth.
+    const auto skyAt = [&](double y) {
+        const double f = std::clamp(y / h, 0.0, 1.0);
+        Color c = f < 0.55 ? lerp(sky.zenith, mid, f / 0.55) : lerp(mid, sky.horizon, (f - 0.55) / 0.45);
+        if (f > 0.78)
+            c = sky.horizon.withOpacity(0.55 * (f - 0.78) / 0.22).over(c);
+        return c;
+    };
+    const LabelLayout label = layoutTimeLabel(context, w, h, time, env, skyAt);
+
+    // Everything but the stars and the clouds changes only with the second. Without stars, and
+    // with the clouds' rows clear of the haze and the lettering, the clouds touch no pixel that
+    // is drawn after them: the rest is kept as one opaque picture for the second, and a frame
+    // lays it and draws the clouds on it. The sky is opaque, so the picture is the very pixels
+    // those drawings leave on any canvas.
+    if (!starry && date.isFinite() && context.opacity() >= 1 && context.blendMode() == BlendMode::normal) {
+        double cloudsBottom = -1;
+        if (cloudy)
+            for (const Cloud& c : clouds)
+                cloudsBottom = std::max(cloudsBottom, c.y + 1.38 * c.u);
+        // A pixel and a spare one for the edges' antialiasing, in points.
+        const double edge = 2 / std::max(context.pointScale(), 0.25);
+        if (cloudsBottom + edge < std::min(0.78 * h, label.top)) {
+            struct StillSkyTag;
+            using StillSkyKey = std::tuple<double, bool, bool, bool>;
+            drawStillLayer<StillSkyTag, StillSkyKey>(
+                context, size, StillSkyKey{std::floor(date.secondsSinceReferenceDate), env.useUTC, env.widgetCompact, env.twelveHour},
+                [&](GraphicsContext& still) {
+                    drawSky(still);
+                    drawBody(still);
+                    drawHaze(still);
+                    drawTimeLabel(still, size, label);
+                });
+            if (cloudy)
+                drawClouds(context);
+            return;
+        }
+    }
+
+    drawSky(context);
     // Stars.
-    if (night > 0.01) {
+    if (starry) {
         const double count = std::round(w * h / 5200);
         const int cap = env.widgetCompact ? 90 : 320;
         const int n = count <= 0 ? 0 : int(std::min<double>(count, cap));
@@ -305,102 +490,11 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
             context.fill(Path::circle(PointF(x, y), r), Shading::color(starColor.withOpacity(alpha)));
         }
     }
-
-    // Sun or moon.
-    const CelestialPosition body = celestialPosition(H);
-    const double X = body.x * w;
-    const double Y = body.y * h;
-    const double R = std::max(0.052 * m, 34.0);
-    const double G = 5.5 * R;
-    const bool low = body.altitude < 0.35;
-    {
-        Color glow;
-        double o1, o2;
-        if (body.isDay) {
-            glow = low ? Color::rgb255(255, 196, 130) : Color::rgb255(255, 244, 214);
-            o1 = 0.55;
-            o2 = 0.2;
-        } else {
-            glow = Color::rgb255(196, 214, 255);
-            o1 = 0.42;
-            o2 = 0.16;
-        }
-        context.fill(Path::circle(PointF(X, Y), G),
-                     Shading::radialGradient(Gradient(QList<Gradient::Stop>{{glow.withOpacity(o1), 0},
-                                                                            {glow.withOpacity(o2), 0.4},
-                                                                            {glow.withOpacity(0), 1}}),
-                                             PointF(X, Y), 0.4 * R, G));
-    }
-    const Path disc = Path::circle(PointF(X, Y), R);
-    const PointF highlight(X - 0.2 * R, Y - 0.2 * R);
-    if (body.isDay) {
-        const Gradient sun(QList<Gradient::Stop>{
-            {Color(1.0, 0.992, 0.957), 0},
-            {low ? Color(1.0, 0.835, 0.541) : Color(1.0, 0.945, 0.761), 0.6},
-            {low ? Color(1.0, 0.69, 0.376) : Color(1.0, 0.894, 0.604), 1},
-        });
-        context.fill(disc, Shading::radialGradient(sun, highlight, 0.1 * R, R));
-    } else {
-        const Gradient moon(QList<Gradient::Stop>{{Color(0.992, 0.992, 1.0), 0}, {Color(0.769, 0.812, 0.902), 1}});
-        context.fill(disc, Shading::radialGradient(moon, highlight, 0.1 * R, R));
-        context.drawLayer([&](GraphicsContext& layer) {
-            layer.clip(disc);
-            static constexpr std::array<std::array<double, 3>, 4> craters{{
-                {0.32, -0.18, 0.20},
-                {-0.22, 0.28, 0.16},
-                {0.12, 0.36, 0.11},
-                {-0.34, -0.22, 0.10},
-            }};
-            const Shading crater = Shading::color(Color(0.588, 0.643, 0.769, 0.35));
-            for (const auto& c : craters)
-                layer.fill(Path::circle(PointF(X + c[0] * R, Y + c[1] * R), c[2] * R), crater);
-        });
-    }
-
-    // Clouds.
-    if (daylight > 0.02) {
-        const Shading cloud = Shading::color(Color::white().withOpacity(0.7 * 0.85 * daylight));
-        for (int c = 0; c < 5; ++c) {
-            const double sigma = 1.1 * skyHash(3 * c + 3) + 0.7;
-            const double u = 34 * sigma;
-            const double y = (0.34 * skyHash(3 * c + 2) + 0.1) * h;
-            const double v = 10 * skyHash(5 * c + 4) + 6;
-            const double L = 270 * sigma + w;
-            double x = std::fmod(skyHash(3 * c + 1) * w + v * t, L);
-            if (x < 0)
-                x += L;
-            x -= 135 * sigma;
-            const int P = 3 + int(std::trunc(3 * skyHash(9 * c + 6)));
-            const int middle = P / 2;
-            const double half = P / 2.0;
-            // One shape for the whole cloud, filled once: puffs filled one by one would
-            // show darker seams where they overlap. The flat base is rounded at its
-            // ends so that no corner sticks out past the last puff.
-            Path shape;
-            for (int i = 0; i < P; ++i) {
-                const double r = (i == middle ? 1.2 : 0.85) * u;
-                shape.addPath(Path::circle(PointF(x + (i - half) * 0.85 * u, y + std::sin(1.7 * i) * 0.18 * u), r));
-            }
-            shape.addRoundedRect(RectF(x - half * 0.85 * u, y, P * 0.85 * u, 0.6 * u), 0.3 * u);
-            context.fill(shape, cloud);
-        }
-    }
-
-    // Haze along the horizon, over a low sun or moon.
-    context.fill(Path(RectF(0, 0.78 * h, w, 0.22 * h)),
-                 Shading::linearGradient(Gradient(QList<Gradient::Stop>{{sky.horizon.withOpacity(0), 0},
-                                                                        {sky.horizon.withOpacity(0.55), 1}}),
-                                         PointF(0, 0.78 * h), PointF(0, h)));
-
-    // The sky as drawn above: its gradient, with the haze over its lowest fifth.
-    const auto skyAt = [&](double y) {
-        const double f = std::clamp(y / h, 0.0, 1.0);
-        Color c = f < 0.55 ? lerp(sky.zenith, mid, f / 0.55) : lerp(mid, sky.horizon, (f - 0.55) / 0.45);
-        if (f > 0.78)
-            c = sky.horizon.withOpacity(0.55 * (f - 0.78) / 0.22).over(c);
-        return c;
-    };
-    drawTimeLabel(context, w, h, time, env, skyAt);
+    drawBody(context);
+    if (cloudy)
+        drawClouds(context);
+    drawHaze(context);
+    drawTimeLabel(context, size, label);
 }
 
 } // namespace horvex
