@@ -2,33 +2,20 @@
 
 #include "Data/ScreenDataStore.h"
 #include "Faces/FaceTextScan.h"
+#include "Host/FaceCanvas.h"
 #include "Model/ClockGrouping.h"
 #include "Model/ClockTime.h"
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
-#include "Platform/Storage/DefaultsStore.h"
-#include "Platform/Surface/GraphicsContext.h"
-#include "Platform/Surface/PixelMath.h"
 #include "Platform/Desktop/ReduceMotion.h"
-#include "Platform/Surface/Symbols.h"
-#include "Platform/Surface/TextAreas.h"
 #include "Platform/Desktop/ThermalState.h"
+#include "Platform/Storage/DefaultsStore.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QDateTime>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QWheelEvent>
 #include <cmath>
-#include <limits>
-#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -41,219 +28,12 @@ constexpr double introSeconds = 4.0;
 constexpr double tapDeferral = 0.28;
 constexpr double doubleTapWindow = 0.3;
 
-// A monotonic clock for the gesture model's times.
-double monotonicSeconds()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
-    return c;
-}
-
-// The contrast ratio of two opaque colours by their relative luminance (1 to 21).
-double contrastRatio(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 int wrapped(qsizetype i, int delta, qsizetype n)
 {
     return int(((i + (delta % n)) % n + n) % n);
 }
 
-// Accessibility of the canvas: its label and value, the named step actions, the
-// adjustable action (increase/decrease) and the default activation (press).
-class FaceCanvasAccessible : public QAccessibleWidget {
-public:
-    explicit FaceCanvasAccessible(FaceCanvasWidget* canvas) : QAccessibleWidget(canvas, QAccessible::Canvas) {}
-
-    FaceHostView* host() const { return static_cast<FaceCanvasWidget*>(widget())->host(); }
-
-    QStringList actionNames() const override
-    {
-        QStringList names;
-        FaceHostView* h = host();
-        if (h->tapCommand())
-            names << pressAction();
-        if (h->hasCategorySiblings())
-            names << increaseAction() << decreaseAction();
-        for (GestureCommand c : FaceHostView::accessibilityCommands(h->currentDescriptor(), h->hasCategorySiblings()))
-            names << rawValue(c);
-        return names;
-    }
-
-    void doAction(const QString& name) override
-    {
-        FaceHostView* h = host();
-        if (name == pressAction())
-            h->activate();
-        else if (name == increaseAction())
-            h->adjust(1);
-        else if (name == decreaseAction())
-            h->adjust(-1);
-        else if (const auto command = fromRawValueGestureCommand(name);
-                 command && actionNames().contains(name))
-            h->perform(*command);
-    }
-
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-};
-
-QAccessibleInterface* canvasAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("horvex::FaceCanvasWidget") && object && object->isWidgetType())
-        return new FaceCanvasAccessible(static_cast<FaceCanvasWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
-
-// ---- Chrome button -----------------------------------------------------------
-
-FaceHostChromeButton::FaceHostChromeButton(const QString& symbol, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(Symbols::glyph(symbol)), m_accent(Qt::white)
-{
-    setFixedSize(44, 44);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void FaceHostChromeButton::setAccent(const QColor& accent)
-{
-    if (m_accent != accent) {
-        m_accent = accent;
-        update();
-    }
-}
-
-void FaceHostChromeButton::setChromeOpacity(double opacity)
-{
-    if (m_opacity != opacity) {
-        m_opacity = opacity;
-        update();
-    }
-}
-
-void FaceHostChromeButton::paintEvent(QPaintEvent*)
-{
-    // The button lies over the face and is painted again with every frame of it. Drawn afresh,
-    // its smooth disc is enough spans for Qt to hand slices of it to every pooled thread (and
-    // wake each) on every frame; its finished picture is a plain copy of a few rows.
-    const double ratio = devicePixelRatioF();
-    if (m_picture.isNull() || m_pictureAccent != m_accent || m_pictureOpacity != m_opacity ||
-        m_picture.devicePixelRatio() != ratio) {
-        m_picture = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        m_picture.setDevicePixelRatio(ratio);
-        m_picture.fill(Qt::transparent);
-        QPainter p(&m_picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(m_opacity);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
-        p.drawEllipse(rect());
-        p.setFont(Symbols::font(26));
-        p.setPen(withAlpha(m_accent, 0.75));
-        p.drawText(rect(), Qt::AlignCenter, m_glyph);
-        m_pictureAccent = m_accent;
-        m_pictureOpacity = m_opacity;
-    }
-    QPainter p(this);
-    p.drawImage(QPoint(0, 0), m_picture);
-}
-
-// ---- Canvas -------------------------------------------------------------------
-
-FaceCanvasWidget::FaceCanvasWidget(FaceHostView* host) : QWidget(host), m_host(host)
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(canvasAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-    setObjectName(QStringLiteral("face-canvas"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void FaceCanvasWidget::paintEvent(QPaintEvent* event)
-{
-    if (!m_host->m_renderingToSend)
-        m_host->m_sentPastQt -= event->region(); // Qt's copy holds the present there again
-    QPainter p(this);
-    m_host->paintCanvas(p);
-}
-
-namespace {
-struct DragState {
-    QPointF start;
-    QPointF last;
-    double lastTime = 0;
-    QPointF velocity; // points per second
-    bool active = false;
-};
-DragState& dragState()
-{
-    static DragState state;
-    return state;
-}
-} // namespace
-
-void FaceCanvasWidget::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    auto& d = dragState();
-    d = {};
-    d.active = true;
-    d.start = d.last = event->position();
-    d.lastTime = monotonicSeconds();
-    m_host->setFocus(Qt::MouseFocusReason);
-    m_host->dragChanged(d.start, d.start, d.lastTime);
-}
-
-void FaceCanvasWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    auto& d = dragState();
-    if (!d.active)
-        return;
-    const double now = monotonicSeconds();
-    const double dt = now - d.lastTime;
-    if (dt > 0.001) {
-        const QPointF v = (event->position() - d.last) / dt;
-        d.velocity = 0.6 * v + 0.4 * d.velocity;
-    }
-    d.last = event->position();
-    d.lastTime = now;
-    m_host->dragChanged(d.start, d.last, now);
-}
-
-void FaceCanvasWidget::mouseReleaseEvent(QMouseEvent* event)
-{
-    auto& d = dragState();
-    if (!d.active || event->button() != Qt::LeftButton)
-        return;
-    d.active = false;
-    const double now = monotonicSeconds();
-    // A movement that has stopped carries no flick.
-    const QPointF velocity = (now - d.lastTime) > 0.1 ? QPointF() : d.velocity;
-    const QPointF translation = event->position() - d.start;
-    // Where a flick would come to rest: a quarter second more at the release speed.
-    const QPointF predicted = translation + velocity * 0.25;
-    m_host->dragEnded(d.start, event->position(), QSizeF(predicted.x(), predicted.y()), now);
-}
 
 // ---- Host -----------------------------------------------------------------------
 
@@ -287,7 +67,17 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     row->addWidget(m_backButton);
     row->addStretch(1);
     row->addWidget(m_controlsButton);
-    m_textScan = new FaceTextScan(this);
+    FaceFrames::Source source;
+    source.face = [this] { return faceForFrame(); };
+    source.faceID = [this] { return currentDescriptor().id; };
+    source.environment = [this] { return frameEnvironment(); };
+    source.continuous = [this] { return isContinuous(); };
+    source.followsHeat = [this] { return !m_reduceMotion && currentDescriptor().cadence == FaceCadence::continuous; };
+    source.shift = [this](Date date) { return burnInOffset(date); };
+    source.covered = [this](const QWidget* native, const QRect& inWindow) { return coversFace(native, inWindow); };
+    m_frames = new FaceFrames(this, m_canvas, std::move(source));
+    connect(m_frames, &FaceFrames::shown, this, [this] { frameWentOnShow(); });
+    m_textScan = m_frames->textScan();
     connect(m_textScan, &FaceTextScan::scanned, this, [this] {
         placeChrome();
         m_canvas->update();
@@ -328,43 +118,33 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
         m_controlsButton->setChromeOpacity(m_chromeOpacity);
     });
 
-    connect(&m_schedule, &FrameSchedule::tick, this, [this] { frameDue(); });
-    // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
-    // drawn; the current picture is drawn the moment it can be seen again.
-    m_exposure = new ViewExposure(this);
-    connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
-        if (seen)
-            drawFrame();
-        scheduleFrame();
-    });
-
     // The desktop's reduce-motion setting and the machine's thermal state, followed while shown.
     m_reduceMotion = ReduceMotion::shared().on();
     m_thermalThrottled = ThermalState::shared().constrained();
     connect(&ReduceMotion::shared(), &ReduceMotion::changed, this, [this](bool on) {
         m_reduceMotion = on;
-        timelineChanged();
+        m_frames->restart();
     });
     connect(&ThermalState::shared(), &ThermalState::levelChanged, this, [this] {
         m_thermalThrottled = ThermalState::shared().constrained();
-        timelineChanged();
+        m_frames->restart();
     });
 
     m_dataStore = ScreenDataStore::sharedSettingsStore(1800, this);
     connect(m_dataStore, &ScreenDataStore::dataChanged, this, [this] {
         if (!isContinuous())
-            drawFrame();
+            m_frames->draw();
     });
     refreshChrome();
 }
 
 FaceHostView::~FaceHostView()
 {
-    waitForDrawer(); // the drawer may still be drawing with this host's face
-    if (m_groundedWindow)
-        m_windowPixels.setGround(m_groundedWindow, QColor());
+    // Gone before the face it draws with, and before anything the host hands it is taken down.
+    delete m_frames;
+    m_frames = nullptr;
+    m_textScan = nullptr;
     m_inhibitor.release();
-    ThermalState::shared().setNeeded(this, false);
 }
 
 // ---- Derived values -------------------------------------------------------------
@@ -454,12 +234,6 @@ QPointF FaceHostView::burnInOffset(bool burnInShift, Date date)
 QPointF FaceHostView::burnInOffset(Date date) const
 {
     return burnInOffset(m_settings.burnInShift, date);
-}
-
-QPoint FaceHostView::frameOffset() const
-{
-    const QPointF offset = burnInOffset(m_frameDate);
-    return {qRound(offset.x()), qRound(offset.y())};
 }
 
 QString FaceHostView::canvasAccessibleLabel(Date date) const
@@ -565,7 +339,7 @@ void FaceHostView::exit()
         return;
     m_exiting = true;
     cancelPendingTap();
-    m_schedule.stop();
+    m_frames->halt();
     m_inhibitor.release();
     if (m_onExit)
         m_onExit();
@@ -703,65 +477,6 @@ void FaceHostView::activate()
         perform(*command);
 }
 
-// ---- Hint and intro --------------------------------------------------------------
-
-void FaceHostView::showHint()
-{
-    setHintVisible(true);
-    m_hintHideTimer.start();
-}
-
-void FaceHostView::setHintVisible(bool visible)
-{
-    if (m_hintVisible == visible)
-        return;
-    m_hintVisible = visible;
-    // The chevrons fade even when motion is reduced; the chrome does not animate then.
-    m_hintAnimation.stop();
-    m_hintAnimation.setStartValue(m_hintOpacity);
-    m_hintAnimation.setEndValue(visible ? 1.0 : 0.0);
-    m_hintAnimation.start();
-    const double chrome = visible ? 1.0 : 0.24;
-    m_chromeAnimation.stop();
-    if (m_reduceMotion) {
-        m_chromeOpacity = chrome;
-        m_backButton->setChromeOpacity(chrome);
-        m_controlsButton->setChromeOpacity(chrome);
-    } else {
-        m_chromeAnimation.setStartValue(m_chromeOpacity);
-        m_chromeAnimation.setEndValue(chrome);
-        m_chromeAnimation.start();
-    }
-}
-
-bool FaceHostView::introduceFace(const QString& faceID)
-{
-    if (!m_settings.showFaceIntro || m_reduceMotion)
-        return false;
-    if (m_settings.introducedFaceIDs.contains(faceID))
-        return false;
-    m_settings.introducedFaceIDs.insert(faceID);
-    showIntro();
-    return true;
-}
-
-void FaceHostView::showIntro()
-{
-    setIntroVisible(true);
-    m_introHideTimer.start();
-}
-
-void FaceHostView::setIntroVisible(bool visible)
-{
-    if (m_introVisible == visible)
-        return;
-    m_introVisible = visible;
-    m_introAnimation.stop();
-    m_introAnimation.setStartValue(m_introOpacity);
-    m_introAnimation.setEndValue(visible ? 1.0 : 0.0);
-    m_introAnimation.start();
-}
-
 // ---- Settings and keep-awake --------------------------------------------------------
 
 void FaceHostView::saveSettings()
@@ -790,10 +505,10 @@ void FaceHostView::settingsChanged()
 {
     applyKeepAwake();
     refreshChrome();
-    waitForDrawer();
+    m_frames->finishDrawing();
     m_frameFace.reset();
-    drawFrame();
-    scheduleFrame();
+    m_frames->draw();
+    m_frames->schedule();
 }
 
 void FaceHostView::applyKeepAwake()
@@ -947,7 +662,7 @@ void FaceHostView::prepare(int index)
 {
     if (m_cacheIndex == index && m_cachedFace)
         return;
-    waitForDrawer(); // drawn with the face about to go
+    m_frames->finishDrawing(); // drawn with the face about to go
     m_cachedFace = FaceRegistry::face(index);
     m_cacheIndex = index;
 }
@@ -956,44 +671,9 @@ const ClockFace* FaceHostView::faceForFrame()
 {
     if (m_cacheIndex == m_faceIndex && m_cachedFace)
         return m_cachedFace.get();
-    waitForDrawer(); // drawn with the face about to go
+    m_frames->finishDrawing(); // drawn with the face about to go
     m_frameFace = FaceRegistry::face(m_faceIndex);
     return m_frameFace.get();
-}
-
-void FaceHostView::timelineChanged()
-{
-    // The next frame comes on the timeline that now applies, drawn with the new environment.
-    if (m_exiting || !m_exposure->canBeSeen())
-        return;
-    m_schedule.stop(); // a new beat from now, or the next turn of the clock
-    drawFrame();
-    scheduleFrame();
-}
-
-void FaceHostView::scheduleFrame()
-{
-    // The zones are read now and then only while a face that gives way to heat is drawn.
-    ThermalState::shared().setNeeded(this, !m_exiting && m_exposure->canBeSeen() && !m_reduceMotion
-                                               && currentDescriptor().cadence == FaceCadence::continuous);
-    if (m_exiting || !m_exposure->canBeSeen()) {
-        m_schedule.stop();
-        return;
-    }
-    if (isContinuous()) {
-        m_schedule.start(FrameSchedule::Step::beat);
-        return;
-    }
-    m_schedule.start(waitingStep());
-}
-
-FrameSchedule::Step FaceHostView::waitingStep()
-{
-    // Just after the second turns, so the picture changes with the clock; a face that shows
-    // nothing finer than the minute is woken only when the minute turns.
-    const ClockFace* face = faceForFrame();
-    const bool minute = face && face->changesOnlyOnTheMinute(frameEnvironment());
-    return minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second;
 }
 
 FaceEnvironment FaceHostView::frameEnvironment() const
@@ -1013,393 +693,15 @@ FaceEnvironment FaceHostView::frameEnvironment() const
     return env;
 }
 
-QColor FaceHostView::frameGround() const
+void FaceHostView::frameWentOnShow()
 {
-    // A face that lays a ground of its own over the whole frame (Classic's light one, say) shows
-    // it at all four corners; another leaves the palette's there, or draws something of its own.
-    const QImage& frame = m_frame.image();
-    const QColor palette = currentPalette().background.toQColor();
-    if (frame.isNull() || frame.width() < 2 || frame.height() < 2)
-        return palette;
-    const QRgb corner = frame.pixel(0, 0);
-    const int right = frame.width() - 1, bottom = frame.height() - 1;
-    if (qAlpha(corner) != 255 || frame.pixel(right, 0) != corner || frame.pixel(0, bottom) != corner
-        || frame.pixel(right, bottom) != corner)
-        return palette;
-    return QColor::fromRgb(corner);
-}
-
-QSize FaceHostView::framePixels() const
-{
-    const double ratio = devicePixelRatioF();
-    return {int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio))};
-}
-
-void FaceHostView::frameDue()
-{
-    if (!isContinuous() && showFrameDrawnAhead())
-        return;
-    drawFrame();
-}
-
-void FaceHostView::drawFrame()
-{
-    // Whatever asks for a frame now changed what the next one shows, or its size.
-    waitForDrawer();
-    if (m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
-        return;
-    const double ratio = devicePixelRatioF();
-    m_frameDate = Date::now();
-    const FaceEnvironment env = frameEnvironment();
-    const ClockFace* face = faceForFrame();
-    const SizeF size(m_canvas->width(), m_canvas->height());
-    // A face drawn 30 times a second changes everything each time: nothing to hold for it.
-    const auto holding = isContinuous() ? RetainedFrame::Holding::none : RetainedFrame::Holding::pictures;
-    m_drawer.run([&] {
-        m_frame.redraw(framePixels(), ratio, env.palette.background.toQColor(), holding, [&](GraphicsContext& context) {
-            if (face)
-                face->render(context, size, m_frameDate, env);
-        });
-    });
-    frameShown();
-    drawAhead();
-}
-
-bool FaceHostView::showFrameDrawnAhead()
-{
-    if (!m_aheadPending || m_exiting || !m_exposure->canBeSeen())
-        return false;
-    waitForDrawer(); // waits for the drawer, which has normally finished long before the turn
-    if (m_ahead.size() != framePixels() || m_ahead.devicePixelRatio() != devicePixelRatioF())
-        return false;
-    // Shown only in the stretch of time it was drawn for: a tick that comes early, or so late
-    // that the clock has turned again (a machine waking from sleep), draws the present instead.
-    const Date now = Date::now();
-    if (now < m_aheadDate || now >= m_aheadUntil)
-        return false;
-    const QPointF offsetBefore = burnInOffset(m_frameDate);
-    m_frame.swap(m_ahead);
-    m_frameDate = m_aheadDate;
-    if (burnInOffset(m_frameDate) != offsetBefore) {
-        frameShown(); // the whole picture moved
-    } else {
-        // Only what changed is painted and sent to the X server again, the chrome over the rest
-        // of the face included.
-        const double ratio = m_frame.devicePixelRatio();
-        const QRectF changed(QPointF(m_aheadChanged.topLeft()) / ratio, QSizeF(m_aheadChanged.size()) / ratio);
-        frameShown(m_aheadChanged.isEmpty() ? QRect()
-                                            : changed.toAlignedRect().translated(frameOffset()).adjusted(-1, -1, 1, 1));
-    }
-    drawAhead();
-    return true;
-}
-
-void FaceHostView::drawAhead()
-{
-    // A picture that changes only as the clock turns is drawn on the drawer while the one before
-    // it is on show, and taken as it is at the turn: the drawer is woken once a turn, and the
-    // window never waits for it to hand a frame back.
-    waitForDrawer();
-    if (isContinuous() || m_exiting || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
-        return;
-    const ClockFace* face = faceForFrame();
-    if (!face)
-        return;
-    const FrameSchedule::Step step = waitingStep();
-    const qint64 turn = FrameSchedule::nextTurn(QDateTime::currentMSecsSinceEpoch(), step);
-    const qint64 after = FrameSchedule::nextTurn(turn, step);
-    m_aheadDate = Date::fromUnix(double(turn) / 1000.0);
-    m_aheadUntil = Date::fromUnix(double(after) / 1000.0);
-    const double ratio = devicePixelRatioF();
-    const SizeF size(m_canvas->width(), m_canvas->height());
-    m_aheadPending = true;
-    m_drawer.start([this, face, ratio, size, pixels = framePixels(), date = m_aheadDate, env = frameEnvironment()] {
-        // The buffer holds the picture of the turn before the one on show, and its held pictures.
-        m_ahead.redraw(pixels, ratio, env.palette.background.toQColor(), RetainedFrame::Holding::pictures,
-                       [&](GraphicsContext& context) { face->render(context, size, date, env); });
-        // The picture on show is only read meanwhile, on either thread.
-        m_aheadChanged = m_ahead.changedSince(m_frame);
-    });
-}
-
-void FaceHostView::waitForDrawer()
-{
-    if (!m_aheadPending)
-        return;
-    m_drawer.waitForDone();
-    m_aheadPending = false;
-}
-
-void FaceHostView::frameShown(std::optional<QRect> changed)
-{
-    ++m_framesDrawn;
-    const QString label = canvasAccessibleLabel(m_frameDate);
+    const QString label = canvasAccessibleLabel(m_frames->frameDate());
     if (m_canvas->accessibleName() != label)
         m_canvas->setAccessibleName(label);
     const QString description = canvasAccessibleValue() + QStringLiteral(" ") + canvasAccessibleHint();
     if (m_canvas->accessibleDescription() != description)
         m_canvas->setAccessibleDescription(description);
-    groundTheWindow();
-    if (!changed)
-        m_canvas->update();
-    else if (!changed->isEmpty() && !putChanged(*changed))
-        m_canvas->update(*changed);
     emit frameDrawn();
-}
-
-void FaceHostView::groundTheWindow()
-{
-    // What the window gains as it grows shows at once what the X server fills it with, well
-    // before a frame of the new size is painted there: the face's ground, rather than whatever
-    // lay on the screen before.
-    QWidget* native = m_canvas->nativeParentWidget();
-    QWindow* window = native ? native->windowHandle() : nullptr;
-    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    const QColor ground = frameGround();
-    if (window == m_groundedWindow && window->winId() == m_groundedID && ground == m_windowGround)
-        return;
-    if (m_groundedWindow && m_groundedWindow != window)
-        m_windowPixels.setGround(m_groundedWindow, QColor());
-    m_groundedWindow = window;
-    m_groundedID = window->winId();
-    m_windowGround = m_windowPixels.setGround(window, ground) ? ground : QColor();
-}
-
-namespace {
-// Whether a widget inside the window shows over part of `inWindow` (the window's coordinates).
-bool liesOver(const QWidget* widget, const QWidget* native, const QRect& inWindow)
-{
-    return widget && !widget->isWindow() && widget->isVisible()
-           && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow);
-}
-} // namespace
-
-bool FaceHostView::putChanged(const QRect& changed)
-{
-    // Painted through Qt, what changed each second would wait on a round trip to the X server
-    // first (see WindowPixels); sent from a picture of our own, nothing waits or wakes for it.
-    QWidget* native = m_canvas->nativeParentWidget();
-    QWindow* window = native ? native->windowHandle() : nullptr;
-    if (!window || !window->isExposed() || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
-    const double ratio = native->devicePixelRatioF();
-    if (ratio != std::round(ratio))
-        return false; // a fractional scale does not map the changed points onto whole pixels
-    const QRect onCanvas = changed.intersected(m_canvas->rect());
-    const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
-    if (inWindow.isEmpty())
-        return true;
-    const int scale = int(ratio);
-    QImage picture(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
-    // The canvas is opaque, so only the host and what lies over it show; the host alone is drawn
-    // unless a widget outside it does (drawing the whole window first readies every widget in it).
-    QWidget* drawn = this;
-    for (QWidget* w = this; w != native && drawn != native; w = w->parentWidget()) {
-        const QWidget* parent = w->parentWidget();
-        const QObjectList& siblings = parent->children();
-        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
-            if (liesOver(qobject_cast<const QWidget*>(siblings.at(i)), native, inWindow)) {
-                drawn = native;
-                break;
-            }
-        }
-    }
-    if (drawn != this || !copyUncoveredFrame(picture, native, inWindow)) {
-        picture.fill(Qt::black);
-        m_renderingToSend = true;
-        drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
-        m_renderingToSend = false;
-    }
-    if (!m_windowPixels.put(window, picture, inWindow.topLeft() * scale))
-        return false;
-    if (m_exposeWatched != window) {
-        if (m_exposeWatched)
-            m_exposeWatched->removeEventFilter(this);
-        m_exposeWatched = window;
-        window->installEventFilter(this);
-    }
-    m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
-    return true;
-}
-
-bool FaceHostView::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const
-{
-    // Where nothing lies over the face (no chrome, hint, intro card or child widget), the window
-    // holds what paintCanvas puts there: the ground, and the frame copied at its burn-in offset.
-    // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
-    const QImage& frame = m_frame.image();
-    if (frame.isNull() || m_hintOpacity > 0 || m_introOpacity > 0)
-        return false;
-    const QColor ground = frameGround();
-    if (ground.alpha() != 255)
-        return false;
-    // The chrome's row paints nothing of its own (it spans the top of the face only to lay out its
-    // buttons): only the buttons in it lie over the face.
-    for (const QWidget* parent : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(m_canvas),
-                                 static_cast<const QWidget*>(m_chrome)})
-        for (const QObject* child : parent->children())
-            if (child != m_canvas && child != m_chrome && liesOver(qobject_cast<const QWidget*>(child), native, inWindow))
-                return false;
-    const int scale = int(std::round(picture.devicePixelRatio()));
-    if (frame.devicePixelRatio() != picture.devicePixelRatio() || frame.format() != picture.format())
-        return false;
-    const QPoint frameAt = m_canvas->mapTo(native, frameOffset()) * scale;
-    const QRect target(inWindow.topLeft() * scale, picture.size());
-    const QRect copied = target.intersected(QRect(frameAt, frame.size()));
-    if (copied != target)
-        picture.fill(ground);
-    const qsizetype rowBytes = qsizetype(copied.width()) * 4;
-    for (int y = copied.top(); y <= copied.bottom(); ++y)
-        std::memcpy(picture.scanLine(y - target.top()) + qsizetype(copied.left() - target.left()) * 4,
-                    frame.constScanLine(y - frameAt.y()) + qsizetype(copied.left() - frameAt.x()) * 4, size_t(rowBytes));
-    return true;
-}
-
-bool FaceHostView::eventFilter(QObject* watched, QEvent* event)
-{
-    // Seen before Qt handles the expose, so the part it would copy from its older picture is
-    // painted anew first.
-    if (watched == m_exposeWatched && event->type() == QEvent::Expose && !m_sentPastQt.isEmpty())
-        m_canvas->update(m_sentPastQt);
-    return QWidget::eventFilter(watched, event);
-}
-
-void FaceHostView::paintCanvas(QPainter& p)
-{
-    // Asks again only when the face, its options or the size changed.
-    m_textScan->follow(currentDescriptor().id, m_canvas->size(), frameEnvironment());
-    const FacePalette palette = currentPalette();
-    // What the frame does not cover (the strips its burn-in offset bares) shows the face's ground.
-    p.fillRect(m_canvas->rect(), frameGround());
-    if (!m_frame.isNull()) {
-        // The frame is opaque (filled before the face draws) and lies on whole pixels: copied
-        // rather than blended, Qt moves it in one pass on this thread instead of handing
-        // slices of it to every pooled thread and waking each of them once a frame.
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(frameOffset(), m_frame.image());
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-
-    const QColor accent = palette.accent.toQColor();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    if (m_hintOpacity > 0 && hasCategorySiblings()) {
-        p.save();
-        p.setOpacity(m_hintOpacity);
-        p.setPen(withAlpha(accent, 0.45));
-        p.setFont(Symbols::font(34));
-        const QRect area = m_canvas->rect().adjusted(18, 18, -18, -18);
-        p.drawText(area, Qt::AlignHCenter | Qt::AlignTop, Symbols::glyph(QStringLiteral("chevron.compact.up")));
-        p.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, Symbols::glyph(QStringLiteral("chevron.compact.down")));
-        p.restore();
-    }
-    // The card waits for the face's words to be found, so it never lands on them first.
-    if (m_introOpacity > 0 && m_textScan->isCurrent()) {
-        const FaceDescriptor& d = currentDescriptor();
-        p.save();
-        p.setOpacity(m_introOpacity);
-        QFont title = font();
-        title.setPixelSize(17);
-        title.setWeight(QFont::DemiBold);
-        QFont body = font();
-        body.setPixelSize(15);
-        const int maxText = 340;
-        const QFontMetrics tm(title), bm(body);
-        const QRect titleRect = tm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.name);
-        const QRect bodyRect = bm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.blurb);
-        const int textWidth = std::max(titleRect.width(), bodyRect.width());
-        const QRect card = introCardAt(QSize(textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28));
-        m_introCard = card;
-        QPainterPath shape;
-        shape.addRoundedRect(card, 12, 12);
-        // The card is made of the palette's own ground, nearly opaque, so its words read on a
-        // light face as on a dark one and the face's labels beneath do not show through; the
-        // accent writes them only where it stands out from that ground, else the palette's text.
-        const QColor ground = palette.background.toQColor();
-        const QColor ink = contrastRatio(accent, ground) >= 4.5 ? accent : palette.text.toQColor();
-        p.fillPath(shape, withAlpha(ground, 0.94));
-        p.setPen(withAlpha(ink, 0.35));
-        p.drawPath(shape);
-        p.setPen(ink);
-        p.setFont(title);
-        p.drawText(QRect(card.left() + 14, card.top() + 14, maxText, titleRect.height()), Qt::TextWordWrap, d.name);
-        p.setPen(withAlpha(ink, 0.8));
-        p.setFont(body);
-        p.drawText(QRect(card.left() + 14, card.top() + 18 + titleRect.height(), maxText, bodyRect.height()),
-                   Qt::TextWordWrap, d.blurb);
-        p.restore();
-    }
-}
-
-void FaceHostView::placeChrome()
-{
-    const int strip = 44 + 36;
-    bool below = false;
-    if (m_textScan->isCurrent() && height() >= 3 * strip) {
-        const auto buttons = [this](int top) {
-            return QList<QRectF>{QRectF(18, top + 18, 44, 44), QRectF(width() - 62, top + 18, 44, 44)};
-        };
-        const QList<QRectF>& words = m_textScan->ink();
-        // The burn-in drift moves the words by up to 4 points: 6 keeps them apart.
-        below = TextAreas::covered(buttons(0), words, 6) > 0 && TextAreas::covered(buttons(height() - strip), words, 6) == 0;
-    }
-    m_chromeBelow = below;
-    m_chrome->setGeometry(0, below ? height() - strip : 0, width(), strip);
-}
-
-QRect FaceHostView::introCardAt(QSize card) const
-{
-    // Top leading below the chrome first; then the other corners, the first where the card
-    // covers none of the face's words nor the chrome's buttons.
-    const int w = m_canvas->width(), h = m_canvas->height();
-    const auto asked = std::make_tuple(card, QSize(w, h), m_chromeBelow, m_textScan->picture().cacheKey());
-    if (asked == m_introCardAsked)
-        return m_introCardChosen;
-    const int top = m_chromeBelow ? 16 : 68;
-    const int bottom = h - card.height() - (m_chromeBelow ? 68 : 16);
-    const int trailing = w - 16 - card.width();
-    const QList<QRectF> corners{QRectF(QPointF(16, top), card), QRectF(QPointF(16, bottom), card),
-                                QRectF(QPointF(trailing, top), card), QRectF(QPointF(trailing, bottom), card)};
-    QList<QRectF> avoid = m_textScan->ink();
-    for (const QWidget* button : {static_cast<const QWidget*>(m_backButton), static_cast<const QWidget*>(m_controlsButton)})
-        avoid.append(QRectF(button->mapTo(this, QPoint()), button->size())); // the canvas fills the host
-    // Of the corners clear of words and buttons, the one over the least of the rest of the face
-    // (Binary's dots, say); else the one over the fewest words.
-    const QImage& drawn = m_textScan->picture();
-    const QColor ground = currentPalette().background.toQColor();
-    int best = -1;
-    qint64 leastDrawn = std::numeric_limits<qint64>::max();
-    for (qsizetype i = 0; i < corners.size(); ++i) {
-        if (TextAreas::covered({corners[i]}, avoid, 6) > 0)
-            continue;
-        qint64 inked = 0;
-        const QRect area = corners[i].toAlignedRect().intersected(drawn.rect());
-        for (int y = area.top(); y <= area.bottom(); y += 2)
-            for (int x = area.left(); x <= area.right(); x += 2) {
-                const QColor c = drawn.pixelColor(x, y);
-                inked += c.alpha() > 32 && std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-                                                   std::abs(c.blue() - ground.blue()) > 16;
-            }
-        if (inked < leastDrawn) {
-            leastDrawn = inked;
-            best = int(i);
-        }
-    }
-    if (best < 0)
-        best = TextAreas::clearest(corners, avoid, 6);
-    m_introCardAsked = asked;
-    m_introCardChosen = corners.value(std::max(0, best)).toRect();
-    return m_introCardChosen;
-}
-
-void FaceHostView::refreshChrome()
-{
-    const QColor accent = currentPalette().accent.toQColor();
-    m_backButton->setAccent(accent);
-    m_controlsButton->setAccent(accent);
 }
 
 // ---- Lifecycle --------------------------------------------------------------------------
@@ -1408,12 +710,13 @@ void FaceHostView::resizeEvent(QResizeEvent*)
 {
     m_canvas->setGeometry(rect());
     placeChrome();
-    drawFrame();
+    m_frames->draw();
 }
 
 void FaceHostView::showEvent(QShowEvent*)
 {
     m_exiting = false;
+    m_frames->resume();
     prepare(m_faceIndex);
     applyKeepAwake();
     showHint();
@@ -1421,18 +724,13 @@ void FaceHostView::showEvent(QShowEvent*)
         saveSettings();
     m_dataStore->start();
     setFocus(Qt::OtherFocusReason);
-    drawFrame();
-    scheduleFrame();
+    m_frames->draw();
+    m_frames->schedule();
 }
 
 void FaceHostView::hideEvent(QHideEvent*)
 {
-    // The window shows other views now: what it gains is left as the X server leaves it again.
-    if (m_groundedWindow)
-        m_windowPixels.setGround(m_groundedWindow, QColor());
-    m_groundedWindow = nullptr;
-    m_schedule.stop();
-    ThermalState::shared().setNeeded(this, false);
+    m_frames->stop();
     m_inhibitor.release();
 }
 

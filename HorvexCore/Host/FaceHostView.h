@@ -1,23 +1,15 @@
 #pragma once
 
-#include "Model/ClockDetailContext.h"
+#include "Host/FaceFrames.h"
 #include "Host/HostGesture.h"
+#include "Model/ClockDetailContext.h"
 #include "Model/ClockFace.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Date.h"
 #include "Platform/Desktop/DisplaySleepInhibitor.h"
-#include "Platform/Frames/FrameDrawer.h"
-#include "Platform/Frames/FrameSchedule.h"
-#include "Platform/Surface/GraphicsContext.h"
-#include "Platform/Surface/RetainedFrame.h"
-#include "Platform/Frames/ViewExposure.h"
-#include "Platform/Frames/WindowPixels.h"
 
-#include <QAbstractButton>
-#include <QElapsedTimer>
-#include <QImage>
 #include <QPointer>
-#include <QRegion>
+#include <QRect>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -25,51 +17,13 @@
 #include <memory>
 #include <optional>
 #include <tuple>
-#include <vector>
 
 namespace horvex {
 
+class FaceCanvasWidget;
+class FaceHostChromeButton;
 class FaceTextScan;
 class ScreenDataStore;
-class FaceHostView;
-
-// One round button of the host's chrome; paints its own symbol at the chrome's opacity.
-class FaceHostChromeButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    FaceHostChromeButton(const QString& symbol, QWidget* parent);
-    void setAccent(const QColor& accent);
-    void setChromeOpacity(double opacity);
-    QSize sizeHint() const override { return {44, 44}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_glyph;
-    QColor m_accent;
-    double m_opacity = 0.24;
-    QImage m_picture; // the button as last painted, for the accent and opacity below
-    QColor m_pictureAccent;
-    double m_pictureOpacity = -1;
-};
-
-// The area the face is drawn in; it takes the drags, taps and accessibility actions.
-class FaceCanvasWidget : public QWidget {
-    Q_OBJECT
-public:
-    explicit FaceCanvasWidget(FaceHostView* host);
-    FaceHostView* host() const { return m_host; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-
-private:
-    FaceHostView* m_host;
-};
 
 // Shows one face over the whole window and lets the user step through faces, styles,
 // themes and languages by drag, tap, wheel, key or accessibility action. Keeps its own
@@ -109,15 +63,17 @@ public:
     QString canvasAccessibleValue() const;
     QString canvasAccessibleHint() const;
     // Milliseconds until the next frame is due; -1 when none is scheduled.
-    int scheduledFrameDelay() const { return m_schedule.interval(); }
+    int scheduledFrameDelay() const { return m_frames->scheduledDelay(); }
     // Whether the face can be seen at all; frames are drawn only then.
-    bool canBeSeen() const { return m_exposure->canBeSeen(); }
+    bool canBeSeen() const { return m_frames->canBeSeen(); }
     // How the next frames are timed while shown.
-    FrameSchedule::Step frameStep() const { return m_schedule.step(); }
+    FrameSchedule::Step frameStep() const { return m_frames->step(); }
     // How many frames have been shown (for measurements).
-    quint64 framesDrawn() const { return m_framesDrawn; }
+    quint64 framesDrawn() const { return m_frames->framesDrawn(); }
     // The instant the picture on show was drawn for.
-    Date frameDate() const { return m_frameDate; }
+    Date frameDate() const { return m_frames->frameDate(); }
+    // The face's frames: their timing, the pictures and their clock.
+    FaceFrames& frames() const { return *m_frames; }
 
     static const QList<GestureCommand>& accessibilityCommands();
     static QList<GestureCommand> accessibilityCommands(const FaceDescriptor& descriptor, bool hasCategorySiblings);
@@ -153,7 +109,6 @@ protected:
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class FaceCanvasWidget;
@@ -175,33 +130,12 @@ private:
     void settingsChanged();
     void applyKeepAwake();
     void cancelPendingTap();
-    void scheduleFrame();
-    FrameSchedule::Step waitingStep();
-    void timelineChanged();
-    void frameDue();
-    void drawFrame();
-    bool showFrameDrawnAhead();
-    void drawAhead();
-    // Waits for the drawer to finish what it was given; the picture drawn ahead is then the GUI
-    // thread's, to show at once or never.
-    void waitForDrawer();
-    // Shows the frame just made; `changed` is what changed on the canvas, all of it when absent.
-    void frameShown(std::optional<QRect> changed = std::nullopt);
-    // Sends what lies at `changed` (the canvas's coordinates) straight to the X window, the
-    // chrome and anything else over the canvas included; false where Qt must paint it instead.
-    bool putChanged(const QRect& changed);
-    // Fills `picture` with the window's pixels at `inWindow` straight from the frame when nothing
-    // lies over the face there; false when anything else is painted there.
-    bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
-    // Has the X window show the face's ground where it grows, until a frame is painted there.
-    void groundTheWindow();
-    // Where the frame on show lies on the canvas: its burn-in offset on whole points.
-    QPoint frameOffset() const;
-    QSize framePixels() const;
-    // The ground around the frame on show: the face's own where it lays one over the whole frame,
-    // else the palette's.
-    QColor frameGround() const;
     FaceEnvironment frameEnvironment() const;
+    // A frame went on show: the canvas tells what it now shows.
+    void frameWentOnShow();
+    // Whether the hint, the card or a widget of the host lies over the face at `inWindow`.
+    bool coversFace(const QWidget* native, const QRect& inWindow) const;
+    // Paints what lies over the frame on the canvas: the hint and the intro card.
     void paintCanvas(QPainter& painter);
     void refreshChrome();
     // The chrome's row at the top, or at the bottom where the face writes under the top's buttons
@@ -245,28 +179,7 @@ private:
     mutable QRect m_introCardChosen;
     FaceHostChromeButton* m_backButton = nullptr;
     FaceHostChromeButton* m_controlsButton = nullptr;
-    FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
-    ViewExposure* m_exposure = nullptr;
-    RetainedFrame m_frame; // the picture on show
-    // The picture for the next turn of the clock, drawn while the current one is on show. Only
-    // the drawer touches it while m_aheadPending; the GUI thread waits for the drawer first.
-    RetainedFrame m_ahead;
-    Date m_aheadDate;  // the turn it shows
-    Date m_aheadUntil; // the turn after, when it is out of date
-    QRect m_aheadChanged; // in its pixels: where it differs from the picture on show
-    bool m_aheadPending = false;
-    FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
-    WindowPixels m_windowPixels; // once-a-second changes, sent to the X window past Qt
-    // Where the window shows pixels sent past Qt, in the canvas's coordinates: Qt's own copy of
-    // it is older, so an expose there is painted afresh rather than copied from that copy.
-    QRegion m_sentPastQt;
-    QPointer<QWindow> m_exposeWatched;
-    QPointer<QWindow> m_groundedWindow; // the window told to show m_windowGround where it grows
-    WId m_groundedID = 0;
-    QColor m_windowGround;
-    bool m_renderingToSend = false;
-    Date m_frameDate;
-    quint64 m_framesDrawn = 0;
+    FaceFrames* m_frames = nullptr; // the face's frames, from the clock's turn to the window
     double m_hintOpacity = 0;
     double m_introOpacity = 0;
     double m_chromeOpacity = 0.24;

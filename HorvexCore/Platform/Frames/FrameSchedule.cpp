@@ -43,6 +43,11 @@ void FrameSchedule::start(Step step)
     arm();
 }
 
+void FrameSchedule::setClock(std::function<qint64()> msecsSinceEpoch)
+{
+    m_wallClock = std::move(msecsSinceEpoch);
+}
+
 void FrameSchedule::stop()
 {
     m_timer.stop();
@@ -52,7 +57,7 @@ void FrameSchedule::stop()
 void FrameSchedule::arm()
 {
     if (m_step != Step::beat) {
-        m_timer.start(msecsToNextTurn(QDateTime::currentMSecsSinceEpoch(), m_step));
+        m_timer.start(msecsToNextTurn(m_wallClock ? m_wallClock() : QDateTime::currentMSecsSinceEpoch(), m_step));
         return;
     }
     if (!m_clock.isValid())

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 namespace horvex {
 
 // When a view draws its next frame: on a steady beat for a picture that moves all the time, or
@@ -34,6 +36,10 @@ public:
     // Milliseconds still to wait; 0 when a tick is overdue, -1 when stopped.
     int remaining() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }
 
+    // The wall clock the turns are read on, in milliseconds since the epoch: the system's unless
+    // a caller gives another (a view on a given clock in a test).
+    void setClock(std::function<qint64()> msecsSinceEpoch);
+
     // Milliseconds from `msecsSinceEpoch` to just after the next turn of a second or minute.
     static int msecsToNextTurn(qint64 msecsSinceEpoch, Step step);
     // The next turn of a second or minute after `msecsSinceEpoch`, in milliseconds since the
@@ -51,6 +57,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_nextBeatNs = 0; // on m_clock; 0 while no beat runs
     Step m_step = Step::second;
+    std::function<qint64()> m_wallClock;
 };
 
 } // namespace horvex

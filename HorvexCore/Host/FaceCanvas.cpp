@@ -1,0 +1,213 @@
+#include "Host/FaceCanvas.h"
+
+#include "Host/FaceHostView.h"
+#include "Platform/Surface/Symbols.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace horvex {
+
+namespace {
+
+// A monotonic clock for the gesture model's times.
+double monotonicSeconds()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
+    return c;
+}
+
+// Accessibility of the canvas: its label and value, the named step actions, the
+// adjustable action (increase/decrease) and the default activation (press).
+class FaceCanvasAccessible : public QAccessibleWidget {
+public:
+    explicit FaceCanvasAccessible(FaceCanvasWidget* canvas) : QAccessibleWidget(canvas, QAccessible::Canvas) {}
+
+    FaceHostView* host() const { return static_cast<FaceCanvasWidget*>(widget())->host(); }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        FaceHostView* h = host();
+        if (h->tapCommand())
+            names << pressAction();
+        if (h->hasCategorySiblings())
+            names << increaseAction() << decreaseAction();
+        for (GestureCommand c : FaceHostView::accessibilityCommands(h->currentDescriptor(), h->hasCategorySiblings()))
+            names << rawValue(c);
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        FaceHostView* h = host();
+        if (name == pressAction())
+            h->activate();
+        else if (name == increaseAction())
+            h->adjust(1);
+        else if (name == decreaseAction())
+            h->adjust(-1);
+        else if (const auto command = fromRawValueGestureCommand(name);
+                 command && actionNames().contains(name))
+            h->perform(*command);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* canvasAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("horvex::FaceCanvasWidget") && object && object->isWidgetType())
+        return new FaceCanvasAccessible(static_cast<FaceCanvasWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+// ---- Chrome button -----------------------------------------------------------
+
+FaceHostChromeButton::FaceHostChromeButton(const QString& symbol, QWidget* parent)
+    : QAbstractButton(parent), m_glyph(Symbols::glyph(symbol)), m_accent(Qt::white)
+{
+    setFixedSize(44, 44);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FaceHostChromeButton::setAccent(const QColor& accent)
+{
+    if (m_accent != accent) {
+        m_accent = accent;
+        update();
+    }
+}
+
+void FaceHostChromeButton::setChromeOpacity(double opacity)
+{
+    if (m_opacity != opacity) {
+        m_opacity = opacity;
+        update();
+    }
+}
+
+void FaceHostChromeButton::paintEvent(QPaintEvent*)
+{
+    // The button lies over the face and is painted again with every frame of it. Drawn afresh,
+    // its smooth disc is enough spans for Qt to hand slices of it to every pooled thread (and
+    // wake each) on every frame; its finished picture is a plain copy of a few rows.
+    const double ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_pictureAccent != m_accent || m_pictureOpacity != m_opacity ||
+        m_picture.devicePixelRatio() != ratio) {
+        m_picture = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
+        p.drawEllipse(rect());
+        p.setFont(Symbols::font(26));
+        p.setPen(withAlpha(m_accent, 0.75));
+        p.drawText(rect(), Qt::AlignCenter, m_glyph);
+        m_pictureAccent = m_accent;
+        m_pictureOpacity = m_opacity;
+    }
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), m_picture);
+}
+
+// ---- Canvas -------------------------------------------------------------------
+
+FaceCanvasWidget::FaceCanvasWidget(FaceHostView* host) : QWidget(host), m_host(host)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(canvasAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+    setObjectName(QStringLiteral("face-canvas"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FaceCanvasWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    m_host->m_frames->paint(p, event->region());
+    m_host->paintCanvas(p);
+}
+
+namespace {
+struct DragState {
+    QPointF start;
+    QPointF last;
+    double lastTime = 0;
+    QPointF velocity; // points per second
+    bool active = false;
+};
+DragState& dragState()
+{
+    static DragState state;
+    return state;
+}
+} // namespace
+
+void FaceCanvasWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    auto& d = dragState();
+    d = {};
+    d.active = true;
+    d.start = d.last = event->position();
+    d.lastTime = monotonicSeconds();
+    m_host->setFocus(Qt::MouseFocusReason);
+    m_host->dragChanged(d.start, d.start, d.lastTime);
+}
+
+void FaceCanvasWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    auto& d = dragState();
+    if (!d.active)
+        return;
+    const double now = monotonicSeconds();
+    const double dt = now - d.lastTime;
+    if (dt > 0.001) {
+        const QPointF v = (event->position() - d.last) / dt;
+        d.velocity = 0.6 * v + 0.4 * d.velocity;
+    }
+    d.last = event->position();
+    d.lastTime = now;
+    m_host->dragChanged(d.start, d.last, now);
+}
+
+void FaceCanvasWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    auto& d = dragState();
+    if (!d.active || event->button() != Qt::LeftButton)
+        return;
+    d.active = false;
+    const double now = monotonicSeconds();
+    // A movement that has stopped carries no flick.
+    const QPointF velocity = (now - d.lastTime) > 0.1 ? QPointF() : d.velocity;
+    const QPointF translation = event->position() - d.start;
+    // Where a flick would come to rest: a quarter second more at the release speed.
+    const QPointF predicted = translation + velocity * 0.25;
+    m_host->dragEnded(d.start, event->position(), QSizeF(predicted.x(), predicted.y()), now);
+}
+
+} // namespace horvex

@@ -1,0 +1,379 @@
+#include "Host/FaceFrames.h"
+
+#include "Faces/FaceTextScan.h"
+#include "Platform/Desktop/ThermalState.h"
+#include "Platform/Frames/ViewExposure.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include <cmath>
+#include <cstring>
+
+namespace horvex {
+
+namespace {
+// Whether a widget inside the window shows over part of `inWindow` (the window's coordinates).
+bool liesOver(const QWidget* widget, const QWidget* native, const QRect& inWindow)
+{
+    return widget && !widget->isWindow() && widget->isVisible()
+           && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow);
+}
+} // namespace
+
+FaceFrames::FaceFrames(QWidget* view, QWidget* canvas, Source source)
+    : QObject(view), m_view(view), m_canvas(canvas), m_source(std::move(source)), m_clock([] { return Date::now(); })
+{
+    m_textScan = new FaceTextScan(this);
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] { frameDue(); });
+    // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
+    // drawn; the current picture is drawn the moment it can be seen again.
+    m_exposure = new ViewExposure(view);
+    connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
+        if (seen)
+            draw();
+        schedule();
+    });
+}
+
+FaceFrames::~FaceFrames()
+{
+    finishDrawing(); // the drawer may still be drawing with the host's face
+    releaseWindowGround();
+    ThermalState::shared().setNeeded(this, false);
+}
+
+void FaceFrames::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+    m_schedule.setClock([this] { return nowMsecs(); });
+}
+
+qint64 FaceFrames::nowMsecs() const
+{
+    return std::llround(m_clock().unixSeconds() * 1000.0);
+}
+
+bool FaceFrames::canBeSeen() const
+{
+    return m_exposure->canBeSeen();
+}
+
+void FaceFrames::halt()
+{
+    m_halted = true;
+    m_schedule.stop();
+}
+
+void FaceFrames::stop()
+{
+    m_schedule.stop();
+    ThermalState::shared().setNeeded(this, false);
+    releaseWindowGround();
+}
+
+void FaceFrames::restart()
+{
+    // The next frame comes on the timeline that now applies, drawn with the new environment.
+    if (m_halted || !m_exposure->canBeSeen())
+        return;
+    m_schedule.stop(); // a new beat from now, or the next turn of the clock
+    draw();
+    schedule();
+}
+
+void FaceFrames::schedule()
+{
+    // The zones are read now and then only while a face that gives way to heat is drawn.
+    ThermalState::shared().setNeeded(this, !m_halted && m_exposure->canBeSeen() && m_source.followsHeat());
+    if (m_halted || !m_exposure->canBeSeen()) {
+        m_schedule.stop();
+        return;
+    }
+    if (m_source.continuous()) {
+        m_schedule.start(FrameSchedule::Step::beat);
+        return;
+    }
+    m_schedule.start(waitingStep());
+}
+
+FrameSchedule::Step FaceFrames::waitingStep()
+{
+    // Just after the second turns, so the picture changes with the clock; a face that shows
+    // nothing finer than the minute is woken only when the minute turns.
+    const ClockFace* face = m_source.face();
+    const bool minute = face && face->changesOnlyOnTheMinute(m_source.environment());
+    return minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second;
+}
+
+QPoint FaceFrames::frameOffset() const
+{
+    const QPointF offset = m_source.shift(m_frameDate);
+    return {qRound(offset.x()), qRound(offset.y())};
+}
+
+QSize FaceFrames::framePixels() const
+{
+    const double ratio = m_view->devicePixelRatioF();
+    return {int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio))};
+}
+
+QColor FaceFrames::ground() const
+{
+    // A face that lays a ground of its own over the whole frame (Classic's light one, say) shows
+    // it at all four corners; another leaves the palette's there, or draws something of its own.
+    const QImage& frame = m_frame.image();
+    const QColor palette = m_source.environment().palette.background.toQColor();
+    if (frame.isNull() || frame.width() < 2 || frame.height() < 2)
+        return palette;
+    const QRgb corner = frame.pixel(0, 0);
+    const int right = frame.width() - 1, bottom = frame.height() - 1;
+    if (qAlpha(corner) != 255 || frame.pixel(right, 0) != corner || frame.pixel(0, bottom) != corner
+        || frame.pixel(right, bottom) != corner)
+        return palette;
+    return QColor::fromRgb(corner);
+}
+
+void FaceFrames::frameDue()
+{
+    if (!m_source.continuous() && showFrameDrawnAhead())
+        return;
+    draw();
+}
+
+void FaceFrames::draw()
+{
+    // Whatever asks for a frame now changed what the next one shows, or its size.
+    finishDrawing();
+    if (m_halted || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
+        return;
+    const double ratio = m_view->devicePixelRatioF();
+    m_frameDate = m_clock();
+    const FaceEnvironment env = m_source.environment();
+    const ClockFace* face = m_source.face();
+    const SizeF size(m_canvas->width(), m_canvas->height());
+    // A face drawn 30 times a second changes everything each time: nothing to hold for it.
+    const auto holding = m_source.continuous() ? RetainedFrame::Holding::none : RetainedFrame::Holding::pictures;
+    m_drawer.run([&] {
+        m_frame.redraw(framePixels(), ratio, env.palette.background.toQColor(), holding, [&](GraphicsContext& context) {
+            if (face)
+                face->render(context, size, m_frameDate, env);
+        });
+    });
+    frameShown();
+    drawAhead();
+}
+
+bool FaceFrames::showFrameDrawnAhead()
+{
+    if (!m_aheadPending || m_halted || !m_exposure->canBeSeen())
+        return false;
+    finishDrawing(); // waits for the drawer, which has normally finished long before the turn
+    if (m_ahead.size() != framePixels() || m_ahead.devicePixelRatio() != m_view->devicePixelRatioF())
+        return false;
+    // Shown only in the stretch of time it was drawn for: a tick that comes early, or so late
+    // that the clock has turned again (a machine waking from sleep), draws the present instead.
+    const Date now = m_clock();
+    if (now < m_aheadDate || now >= m_aheadUntil)
+        return false;
+    const QPointF offsetBefore = m_source.shift(m_frameDate);
+    m_frame.swap(m_ahead);
+    m_frameDate = m_aheadDate;
+    if (m_source.shift(m_frameDate) != offsetBefore) {
+        frameShown(); // the whole picture moved
+    } else {
+        // Only what changed is painted and sent to the X server again, the chrome over the rest
+        // of the face included.
+        const double ratio = m_frame.devicePixelRatio();
+        const QRectF changed(QPointF(m_aheadChanged.topLeft()) / ratio, QSizeF(m_aheadChanged.size()) / ratio);
+        frameShown(m_aheadChanged.isEmpty() ? QRect()
+                                            : changed.toAlignedRect().translated(frameOffset()).adjusted(-1, -1, 1, 1));
+    }
+    drawAhead();
+    return true;
+}
+
+void FaceFrames::drawAhead()
+{
+    // A picture that changes only as the clock turns is drawn on the drawer while the one before
+    // it is on show, and taken as it is at the turn: the drawer is woken once a turn, and the
+    // window never waits for it to hand a frame back.
+    finishDrawing();
+    if (m_source.continuous() || m_halted || !m_exposure->canBeSeen() || m_canvas->width() <= 0
+        || m_canvas->height() <= 0)
+        return;
+    const ClockFace* face = m_source.face();
+    if (!face)
+        return;
+    const FrameSchedule::Step step = waitingStep();
+    const qint64 turn = FrameSchedule::nextTurn(nowMsecs(), step);
+    const qint64 after = FrameSchedule::nextTurn(turn, step);
+    m_aheadDate = Date::fromUnix(double(turn) / 1000.0);
+    m_aheadUntil = Date::fromUnix(double(after) / 1000.0);
+    const double ratio = m_view->devicePixelRatioF();
+    const SizeF size(m_canvas->width(), m_canvas->height());
+    m_aheadPending = true;
+    m_drawer.start([this, face, ratio, size, pixels = framePixels(), date = m_aheadDate, env = m_source.environment()] {
+        // The buffer holds the picture of the turn before the one on show, and its held pictures.
+        m_ahead.redraw(pixels, ratio, env.palette.background.toQColor(), RetainedFrame::Holding::pictures,
+                       [&](GraphicsContext& context) { face->render(context, size, date, env); });
+        // The picture on show is only read meanwhile, on either thread.
+        m_aheadChanged = m_ahead.changedSince(m_frame);
+    });
+}
+
+void FaceFrames::finishDrawing()
+{
+    if (!m_aheadPending)
+        return;
+    m_drawer.waitForDone();
+    m_aheadPending = false;
+}
+
+void FaceFrames::frameShown(std::optional<QRect> changed)
+{
+    ++m_framesDrawn;
+    groundTheWindow();
+    if (!changed)
+        m_canvas->update();
+    else if (!changed->isEmpty() && !putChanged(*changed))
+        m_canvas->update(*changed);
+    emit shown();
+}
+
+bool FaceFrames::putChanged(const QRect& changed)
+{
+    // Painted through Qt, what changed each second would wait on a round trip to the X server
+    // first (see WindowPixels); sent from a picture of our own, nothing waits or wakes for it.
+    QWidget* native = m_canvas->nativeParentWidget();
+    QWindow* window = native ? native->windowHandle() : nullptr;
+    if (!window || !window->isExposed() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    const double ratio = native->devicePixelRatioF();
+    if (ratio != std::round(ratio))
+        return false; // a fractional scale does not map the changed points onto whole pixels
+    const QRect onCanvas = changed.intersected(m_canvas->rect());
+    const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
+    if (inWindow.isEmpty())
+        return true;
+    const int scale = int(ratio);
+    QImage picture(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
+    // The canvas is opaque, so only the view and what lies over it show; the view alone is drawn
+    // unless a widget outside it does (drawing the whole window first readies every widget in it).
+    QWidget* drawn = m_view;
+    for (QWidget* w = m_view; w != native && drawn != native; w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            if (liesOver(qobject_cast<const QWidget*>(siblings.at(i)), native, inWindow)) {
+                drawn = native;
+                break;
+            }
+        }
+    }
+    if (drawn != m_view || !copyUncoveredFrame(picture, native, inWindow)) {
+        picture.fill(Qt::black);
+        m_renderingToSend = true;
+        drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
+        m_renderingToSend = false;
+    }
+    if (!m_windowPixels.put(window, picture, inWindow.topLeft() * scale))
+        return false;
+    if (m_exposeWatched != window) {
+        if (m_exposeWatched)
+            m_exposeWatched->removeEventFilter(this);
+        m_exposeWatched = window;
+        window->installEventFilter(this);
+    }
+    m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
+    return true;
+}
+
+bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const
+{
+    // Where nothing lies over the face (no chrome, hint, intro card or child widget), the window
+    // holds what paint() puts there: the ground, and the frame copied at its burn-in offset.
+    // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
+    const QImage& frame = m_frame.image();
+    if (frame.isNull() || m_source.covered(native, inWindow))
+        return false;
+    const QColor ground = this->ground();
+    if (ground.alpha() != 255)
+        return false;
+    const int scale = int(std::round(picture.devicePixelRatio()));
+    if (frame.devicePixelRatio() != picture.devicePixelRatio() || frame.format() != picture.format())
+        return false;
+    const QPoint frameAt = m_canvas->mapTo(native, frameOffset()) * scale;
+    const QRect target(inWindow.topLeft() * scale, picture.size());
+    const QRect copied = target.intersected(QRect(frameAt, frame.size()));
+    if (copied != target)
+        picture.fill(ground);
+    const qsizetype rowBytes = qsizetype(copied.width()) * 4;
+    for (int y = copied.top(); y <= copied.bottom(); ++y)
+        std::memcpy(picture.scanLine(y - target.top()) + qsizetype(copied.left() - target.left()) * 4,
+                    frame.constScanLine(y - frameAt.y()) + qsizetype(copied.left() - frameAt.x()) * 4, size_t(rowBytes));
+    return true;
+}
+
+bool FaceFrames::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen before Qt handles the expose, so the part it would copy from its older picture is
+    // painted anew first.
+    if (watched == m_exposeWatched && event->type() == QEvent::Expose && !m_sentPastQt.isEmpty())
+        m_canvas->update(m_sentPastQt);
+    return QObject::eventFilter(watched, event);
+}
+
+void FaceFrames::groundTheWindow()
+{
+    // What the window gains as it grows shows at once what the X server fills it with, well
+    // before a frame of the new size is painted there: the face's ground, rather than whatever
+    // lay on the screen before.
+    QWidget* native = m_canvas->nativeParentWidget();
+    QWindow* window = native ? native->windowHandle() : nullptr;
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const QColor ground = this->ground();
+    if (window == m_groundedWindow && window->winId() == m_groundedID && ground == m_windowGround)
+        return;
+    if (m_groundedWindow != window)
+        releaseWindowGround();
+    m_groundedWindow = window;
+    m_groundedID = window->winId();
+    m_windowGround = m_windowPixels.setGround(window, ground) ? ground : QColor();
+}
+
+void FaceFrames::releaseWindowGround()
+{
+    // The window shows other views now: what it gains is left as the X server leaves it again.
+    if (m_groundedWindow)
+        m_windowPixels.setGround(m_groundedWindow, QColor());
+    m_groundedWindow = nullptr;
+    m_windowGround = QColor();
+}
+
+void FaceFrames::paint(QPainter& p, const QRegion& region)
+{
+    if (!m_renderingToSend)
+        m_sentPastQt -= region; // Qt's copy holds the present there again
+    // Asks again only when the face, its options or the size changed.
+    m_textScan->follow(m_source.faceID(), m_canvas->size(), m_source.environment(), m_clock());
+    // What the frame does not cover (the strips its burn-in offset bares) shows the face's ground.
+    p.fillRect(m_canvas->rect(), ground());
+    if (!m_frame.isNull()) {
+        // The frame is opaque (filled before the face draws) and lies on whole pixels: copied
+        // rather than blended, Qt moves it in one pass on this thread instead of handing
+        // slices of it to every pooled thread and waking each of them once a frame.
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(frameOffset(), m_frame.image());
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+}
+
+} // namespace horvex

@@ -1,0 +1,240 @@
+#include "Host/FaceHostView.h"
+
+#include "Faces/FaceTextScan.h"
+#include "Host/FaceCanvas.h"
+#include "Platform/Surface/Symbols.h"
+#include "Platform/Surface/TextAreas.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <limits>
+
+// The host's chrome: the buttons' row, the hint's chevrons and the intro card over the face.
+
+namespace horvex {
+
+namespace {
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
+    return c;
+}
+
+
+// The contrast ratio of two opaque colours by their relative luminance (1 to 21).
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// ---- Hint and intro --------------------------------------------------------------
+
+void FaceHostView::showHint()
+{
+    setHintVisible(true);
+    m_hintHideTimer.start();
+}
+
+void FaceHostView::setHintVisible(bool visible)
+{
+    if (m_hintVisible == visible)
+        return;
+    m_hintVisible = visible;
+    // The chevrons fade even when motion is reduced; the chrome does not animate then.
+    m_hintAnimation.stop();
+    m_hintAnimation.setStartValue(m_hintOpacity);
+    m_hintAnimation.setEndValue(visible ? 1.0 : 0.0);
+    m_hintAnimation.start();
+    const double chrome = visible ? 1.0 : 0.24;
+    m_chromeAnimation.stop();
+    if (m_reduceMotion) {
+        m_chromeOpacity = chrome;
+        m_backButton->setChromeOpacity(chrome);
+        m_controlsButton->setChromeOpacity(chrome);
+    } else {
+        m_chromeAnimation.setStartValue(m_chromeOpacity);
+        m_chromeAnimation.setEndValue(chrome);
+        m_chromeAnimation.start();
+    }
+}
+
+bool FaceHostView::introduceFace(const QString& faceID)
+{
+    if (!m_settings.showFaceIntro || m_reduceMotion)
+        return false;
+    if (m_settings.introducedFaceIDs.contains(faceID))
+        return false;
+    m_settings.introducedFaceIDs.insert(faceID);
+    showIntro();
+    return true;
+}
+
+void FaceHostView::showIntro()
+{
+    setIntroVisible(true);
+    m_introHideTimer.start();
+}
+
+void FaceHostView::setIntroVisible(bool visible)
+{
+    if (m_introVisible == visible)
+        return;
+    m_introVisible = visible;
+    m_introAnimation.stop();
+    m_introAnimation.setStartValue(m_introOpacity);
+    m_introAnimation.setEndValue(visible ? 1.0 : 0.0);
+    m_introAnimation.start();
+}
+
+bool FaceHostView::coversFace(const QWidget* native, const QRect& inWindow) const
+{
+    if (m_hintOpacity > 0 || m_introOpacity > 0)
+        return true;
+    // The chrome's row paints nothing of its own (it spans the top of the face only to lay out its
+    // buttons): only the buttons in it lie over the face.
+    for (const QWidget* parent : {static_cast<const QWidget*>(this), static_cast<const QWidget*>(m_canvas),
+                                 static_cast<const QWidget*>(m_chrome)})
+        for (const QObject* child : parent->children()) {
+            const auto* widget = qobject_cast<const QWidget*>(child);
+            if (child != m_canvas && child != m_chrome && widget && !widget->isWindow() && widget->isVisible()
+                && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow))
+                return true;
+        }
+    return false;
+}
+
+void FaceHostView::paintCanvas(QPainter& p)
+{
+    // Over the frame (FaceFrames::paint): the hint's chevrons and the intro card.
+    const FacePalette palette = currentPalette();
+
+    const QColor accent = palette.accent.toQColor();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (m_hintOpacity > 0 && hasCategorySiblings()) {
+        p.save();
+        p.setOpacity(m_hintOpacity);
+        p.setPen(withAlpha(accent, 0.45));
+        p.setFont(Symbols::font(34));
+        const QRect area = m_canvas->rect().adjusted(18, 18, -18, -18);
+        p.drawText(area, Qt::AlignHCenter | Qt::AlignTop, Symbols::glyph(QStringLiteral("chevron.compact.up")));
+        p.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, Symbols::glyph(QStringLiteral("chevron.compact.down")));
+        p.restore();
+    }
+    // The card waits for the face's words to be found, so it never lands on them first.
+    if (m_introOpacity > 0 && m_textScan->isCurrent()) {
+        const FaceDescriptor& d = currentDescriptor();
+        p.save();
+        p.setOpacity(m_introOpacity);
+        QFont title = font();
+        title.setPixelSize(17);
+        title.setWeight(QFont::DemiBold);
+        QFont body = font();
+        body.setPixelSize(15);
+        const int maxText = 340;
+        const QFontMetrics tm(title), bm(body);
+        const QRect titleRect = tm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.name);
+        const QRect bodyRect = bm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.blurb);
+        const int textWidth = std::max(titleRect.width(), bodyRect.width());
+        const QRect card = introCardAt(QSize(textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28));
+        m_introCard = card;
+        QPainterPath shape;
+        shape.addRoundedRect(card, 12, 12);
+        // The card is made of the palette's own ground, nearly opaque, so its words read on a
+        // light face as on a dark one and the face's labels beneath do not show through; the
+        // accent writes them only where it stands out from that ground, else the palette's text.
+        const QColor ground = palette.background.toQColor();
+        const QColor ink = contrastRatio(accent, ground) >= 4.5 ? accent : palette.text.toQColor();
+        p.fillPath(shape, withAlpha(ground, 0.94));
+        p.setPen(withAlpha(ink, 0.35));
+        p.drawPath(shape);
+        p.setPen(ink);
+        p.setFont(title);
+        p.drawText(QRect(card.left() + 14, card.top() + 14, maxText, titleRect.height()), Qt::TextWordWrap, d.name);
+        p.setPen(withAlpha(ink, 0.8));
+        p.setFont(body);
+        p.drawText(QRect(card.left() + 14, card.top() + 18 + titleRect.height(), maxText, bodyRect.height()),
+                   Qt::TextWordWrap, d.blurb);
+        p.restore();
+    }
+}
+
+void FaceHostView::placeChrome()
+{
+    const int strip = 44 + 36;
+    bool below = false;
+    if (m_textScan->isCurrent() && height() >= 3 * strip) {
+        const auto buttons = [this](int top) {
+            return QList<QRectF>{QRectF(18, top + 18, 44, 44), QRectF(width() - 62, top + 18, 44, 44)};
+        };
+        const QList<QRectF>& words = m_textScan->ink();
+        // The burn-in drift moves the words by up to 4 points: 6 keeps them apart.
+        below = TextAreas::covered(buttons(0), words, 6) > 0 && TextAreas::covered(buttons(height() - strip), words, 6) == 0;
+    }
+    m_chromeBelow = below;
+    m_chrome->setGeometry(0, below ? height() - strip : 0, width(), strip);
+}
+
+QRect FaceHostView::introCardAt(QSize card) const
+{
+    // Top leading below the chrome first; then the other corners, the first where the card
+    // covers none of the face's words nor the chrome's buttons.
+    const int w = m_canvas->width(), h = m_canvas->height();
+    const auto asked = std::make_tuple(card, QSize(w, h), m_chromeBelow, m_textScan->picture().cacheKey());
+    if (asked == m_introCardAsked)
+        return m_introCardChosen;
+    const int top = m_chromeBelow ? 16 : 68;
+    const int bottom = h - card.height() - (m_chromeBelow ? 68 : 16);
+    const int trailing = w - 16 - card.width();
+    const QList<QRectF> corners{QRectF(QPointF(16, top), card), QRectF(QPointF(16, bottom), card),
+                                QRectF(QPointF(trailing, top), card), QRectF(QPointF(trailing, bottom), card)};
+    QList<QRectF> avoid = m_textScan->ink();
+    for (const QWidget* button : {static_cast<const QWidget*>(m_backButton), static_cast<const QWidget*>(m_controlsButton)})
+        avoid.append(QRectF(button->mapTo(this, QPoint()), button->size())); // the canvas fills the host
+    // Of the corners clear of words and buttons, the one over the least of the rest of the face
+    // (Binary's dots, say); else the one over the fewest words.
+    const QImage& drawn = m_textScan->picture();
+    const QColor ground = currentPalette().background.toQColor();
+    int best = -1;
+    qint64 leastDrawn = std::numeric_limits<qint64>::max();
+    for (qsizetype i = 0; i < corners.size(); ++i) {
+        if (TextAreas::covered({corners[i]}, avoid, 6) > 0)
+            continue;
+        qint64 inked = 0;
+        const QRect area = corners[i].toAlignedRect().intersected(drawn.rect());
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2) {
+                const QColor c = drawn.pixelColor(x, y);
+                inked += c.alpha() > 32 && std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                                                   std::abs(c.blue() - ground.blue()) > 16;
+            }
+        if (inked < leastDrawn) {
+            leastDrawn = inked;
+            best = int(i);
+        }
+    }
+    if (best < 0)
+        best = TextAreas::clearest(corners, avoid, 6);
+    m_introCardAsked = asked;
+    m_introCardChosen = corners.value(std::max(0, best)).toRect();
+    return m_introCardChosen;
+}
+
+void FaceHostView::refreshChrome()
+{
+    const QColor accent = currentPalette().accent.toQColor();
+    m_backButton->setAccent(accent);
+    m_controlsButton->setAccent(accent);
+}
+
+} // namespace horvex
