@@ -1,3 +1,4 @@
+#include "Faces/FaceTextScan.h"
 #include "Host/FaceHostView.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
@@ -39,6 +40,16 @@ std::optional<FaceDescriptor> firstFace(const std::function<bool(const FaceDescr
             return type.descriptor();
     return std::nullopt;
 }
+
+// Counts the paint events of the widget it watches.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 ClockDetailContext contextOf(const QStringList& ids)
 {
@@ -283,13 +294,17 @@ private slots:
     {
         QTest::addColumn<QString>("faceID");
         QTest::addColumn<bool>("ownGround");
-        QTest::newRow("Classic, a ground of its own") << QStringLiteral("braun") << true;
-        QTest::newRow("Binary, the palette's ground") << QStringLiteral("binary") << false;
+        QTest::addColumn<QString>("instant");
+        // On the hour the picture moves four points right; at :37 left and up.
+        QTest::newRow("Classic, a ground of its own, a strip") << QStringLiteral("braun") << true << "2026-03-14T10:00:30Z";
+        QTest::newRow("Classic, two strips") << QStringLiteral("braun") << true << "2026-03-14T10:37:30Z";
+        QTest::newRow("Binary, the palette's ground") << QStringLiteral("binary") << false << "2026-03-14T10:37:30Z";
     }
     void theShiftBaresOnlyTheFacesGround()
     {
         QFETCH(QString, faceID);
         QFETCH(bool, ownGround);
+        QFETCH(QString, instant);
         HorvexSettings settings = stored();
         settings.burnInShift = true;
         QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
@@ -297,14 +312,15 @@ private slots:
         auto host = makeHost(contextOf({faceID}), size);
         auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
         QVERIFY(canvas);
+        const Date at = utc(instant.toLatin1().constData());
+        host->frames().setClock([at] { return at; });
         host->show();
-        QTRY_VERIFY(host->framesDrawn() > 0);
-        // The frame's instant and the picture painted from it (no frame comes between the two).
-        const Date at = host->frameDate();
+        QCOMPARE(host->frameDate(), at);
         const QImage shot = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QPointF shift = host->burnInOffset(at);
         const QPoint offset(qRound(shift.x()), qRound(shift.y()));
         QVERIFY(offset != QPoint()); // four points off at every minute
+        QCOMPARE(offset.y() != 0, instant.contains(QLatin1String(":37:")));
 
         const QColor palette = host->currentPalette().background.toQColor();
         // The face's own picture of that instant, on its own: what lies at its corner is its ground.
@@ -383,32 +399,36 @@ private slots:
                  qPrintable(QStringLiteral("%1 frames over %2 turns").arg(slowFrames).arg(turns)));
     }
 
+    // The timer waits exactly until just after the face's next change, on the frames' clock.
     void aFaceWaitsOnlyForItsOwnChange_data()
     {
         QTest::addColumn<QString>("faceID");
         QTest::addColumn<int>("step");
-        QTest::addColumn<int>("longestWait");
-        QTest::newRow("words, once a minute") << QStringLiteral("wordclock") << int(FrameSchedule::Step::minute) << 60'002;
-        QTest::newRow("binary, once a second") << QStringLiteral("binary") << int(FrameSchedule::Step::second) << 1'002;
+        QTest::addColumn<int>("wait");
+        QTest::newRow("words, once a minute") << QStringLiteral("wordclock") << int(FrameSchedule::Step::minute) << 29'752;
+        QTest::newRow("binary, once a second") << QStringLiteral("binary") << int(FrameSchedule::Step::second) << 752;
     }
     void aFaceWaitsOnlyForItsOwnChange()
     {
         QFETCH(QString, faceID);
         QFETCH(int, step);
-        QFETCH(int, longestWait);
+        QFETCH(int, wait);
         auto host = makeHost(contextOf({faceID}), {320, 240});
+        const Date now = utc("2026-03-14T10:15:30Z").addingTimeInterval(0.25);
+        host->frames().setClock([now] { return now; });
         host->show();
         QCOMPARE(host->currentDescriptor().id, faceID);
         QCOMPARE(int(host->frameStep()), step);
-        QVERIFY2(host->scheduledFrameDelay() >= 2 && host->scheduledFrameDelay() <= longestWait,
-                 qPrintable(QString::number(host->scheduledFrameDelay())));
+        // 2 ms after the turn, so the picture is never one of the second just ending.
+        QCOMPARE(host->scheduledFrameDelay(), wait);
     }
 
     // A face that changes once a second shows, from each tick on, the picture of the second it
     // is shown in: drawn ahead while the one before is on show, never shown before its second
     // has begun nor after it has ended, and the very picture a fresh drawing of that instant makes,
     // also once another theme has changed its ground (each picture is drawn into the one of two
-    // seconds before, laid bare only where that was drawn while the ground stays).
+    // seconds before, laid bare only where that was drawn while the ground stays). The frames run
+    // on a given clock: each tick comes at the instant the test sets.
     void eachTickShowsThePictureOfItsSecond_data()
     {
         QTest::addColumn<bool>("stepTheme");
@@ -425,6 +445,8 @@ private slots:
         auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
         auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
         QVERIFY(canvas);
+        Date now = utc("2026-03-14T09:59:55Z").addingTimeInterval(0.4);
+        host->frames().setClock([&now] { return now; });
         struct Shown {
             Date drawnFor;
             Date shownAt;
@@ -433,22 +455,35 @@ private slots:
         };
         QList<Shown> shown;
         connect(host.get(), &FaceHostView::frameDrawn, this, [&] {
-            shown.append({host->frameDate(), Date::now(), canvas->grab().toImage(), shownEnvironment(*host)});
+            shown.append({host->frameDate(), now, canvas->grab().toImage(), shownEnvironment(*host)});
         });
         host->show();
+        QVERIFY(!shown.isEmpty());
         const auto onTheTurn = [](const Shown& frame) { return frame.drawnFor.fractionOfSecond() == 0.0; };
-        const auto turnsSince = [&](qsizetype from) {
-            return std::count_if(shown.begin() + std::max<qsizetype>(from, 1), shown.end(), onTheTurn);
+        // The ticks as a busy machine may give them: just after the turn, late in the second, a
+        // hair early (the present is drawn then), and so late that a whole second was missed.
+        const auto tickAt = [&](double secondsAfter) {
+            now = utc("2026-03-14T09:59:55Z").addingTimeInterval(secondsAfter);
+            host->frames().frameDue();
         };
-        // Several ticks, at least one of them with the picture drawn ahead for its turn.
-        QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 4 && turnsSince(1) >= 1, 20000);
+        const qsizetype first = shown.size();
+        tickAt(1.002);
+        QVERIFY(onTheTurn(shown.last())); // the picture drawn ahead for it
+        tickAt(1.999); // early: the present's own picture
+        QCOMPARE(shown.last().drawnFor, now);
+        tickAt(2.002);
+        tickAt(4.5); // a second missed: the picture drawn ahead is out of date
+        QCOMPARE(shown.last().drawnFor, now);
+        for (double at : {5.002, 6.002, 7.002})
+            tickAt(at);
+        QVERIFY(std::count_if(shown.begin() + first, shown.end(), onTheTurn) >= 4);
         if (stepTheme) {
-            const qsizetype before = shown.size();
             const Color ground = host->currentPalette().background;
             host->perform(GestureCommand::nextTheme);
             QVERIFY(!(host->currentPalette().background == ground));
             // Two turns drawn ahead on the new ground: the first into a picture of the old one.
-            QTRY_VERIFY_WITH_TIMEOUT(turnsSince(before + 1) >= 2, 20000);
+            for (double at : {8.002, 9.002, 10.002})
+                tickAt(at);
         }
         host->hide();
 
@@ -482,7 +517,8 @@ private slots:
     }
 
     // Once a second only what changed is painted again: the window still holds the whole picture
-    // of each second, with nothing of an earlier second left around what changed.
+    // of each second, with nothing of an earlier second left around what changed. The frames
+    // run on a given clock, a second a tick, with the window painted between ticks.
     void theWindowHoldsTheWholePictureOfEachSecond()
     {
         HorvexSettings settings = stored();
@@ -490,19 +526,28 @@ private slots:
         QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
         const QSize size(640, 480);
         auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        const Date start = utc("2026-03-14T10:59:56Z").addingTimeInterval(0.3);
+        Date now = start;
+        host->frames().setClock([&now] { return now; });
+        auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+        QVERIFY(canvas);
+        // How often the canvas was painted, so a frame shown before the one ahead of it was
+        // painted is told apart (a redraw for new data may come at any time).
+        PaintCounter paints;
+        canvas->installEventFilter(&paints);
         // All but the chrome's row, at the top or (clear of the face's words) at the bottom.
         const auto besideChrome = [&host, size] {
             return QRect(0, host->chromeBelow() ? 0 : 80, size.width(), size.height() - 80);
         };
         struct Held {
             Date previousFrame; // the frame shown before this one
-            Date previousShownAt;
-            Date shownAt;
+            bool paintedBetween; // the window was painted since that frame was shown
             QImage window; // the window as painted, just before this frame is
             QRect compared;
         };
         QList<Held> held;
-        Date lastFrame, lastShownAt;
+        Date lastFrame;
+        int lastPaints = -1;
         connect(host.get(), &FaceHostView::frameDrawn, this, [&] {
             // What the window holds as last painted, not a fresh painting of it.
             QPaintDevice* painted = host->backingStore()->paintDevice();
@@ -510,12 +555,17 @@ private slots:
             const QRect compared = besideChrome();
             if (painted && painted->devType() == QInternal::Image)
                 window = static_cast<QImage*>(painted)->copy(compared);
-            held.append({lastFrame, lastShownAt, Date::now(), window, compared});
+            held.append({lastFrame, paints.count > lastPaints, window, compared});
             lastFrame = host->frameDate();
-            lastShownAt = Date::now();
+            lastPaints = paints.count;
         });
         host->show();
-        QTRY_VERIFY_WITH_TIMEOUT(held.size() >= 8, 30000);
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        for (int second = 1; second <= 10; ++second) {
+            QTest::qWait(40); // the window paints what the last tick changed
+            now = start.addingTimeInterval(second - 0.298);
+            host->frames().frameDue();
+        }
         host->hide();
 
         const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("binary"));
@@ -523,7 +573,7 @@ private slots:
         int checked = 0;
         for (qsizetype i = 2; i < held.size(); ++i) {
             // Frames that came in quick succession (a redraw for new data) may share one painting.
-            if (held[i].shownAt.timeIntervalSince(held[i].previousShownAt) < 0.3)
+            if (!held[i].paintedBetween)
                 continue;
             QVERIFY(!held[i].window.isNull());
             const QImage expected =
