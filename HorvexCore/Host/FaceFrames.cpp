@@ -4,7 +4,6 @@
 #include "Platform/Desktop/ThermalState.h"
 #include "Platform/Frames/ViewExposure.h"
 
-#include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>

@@ -61,7 +61,6 @@ public:
     ~FaceFrames() override;
 
     void setClock(Clock clock);
-    Date now() const { return m_clock(); }
 
     // Draws the present frame at once, and the next turn's ahead: what it shows changed.
     void draw();
