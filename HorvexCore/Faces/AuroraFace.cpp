@@ -1,5 +1,6 @@
 #include "Faces/AuroraFace.h"
 
+#include "Faces/AheadPicture.h"
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -755,6 +756,16 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     context.setBlendMode(previous);
 }
 
+// All the large time's picture depends on besides the canvas: what it says, at what size,
+// where and in what colour.
+struct TimeKey {
+    QString text;
+    double size = 0;
+    PointF at;
+    Color color;
+    friend bool operator==(const TimeKey&, const TimeKey&) = default;
+};
+
 QString dateLine(const ClockTime& time)
 {
     static const std::array<const char*, 7> weekdays{"Sunday", "Monday", "Tuesday", "Wednesday",
@@ -887,21 +898,45 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     }
     const QSizeF box = measured.box;
     // The large time changes once a minute: its glow and its ink are kept as
-    // pictures (the glow added on, as a layer of its own would be).
-    const QRectF around(w / 2 - box.width() / 2 - S, y - box.height() / 2 - S, box.width() + 2 * S, box.height() + 2 * S);
+    // pictures (the glow added on, as a layer of its own would be). Both are
+    // made ahead for the coming minute on a box wide enough for any time, so
+    // the first frame of a minute only lays them.
     const QString inkName = ink.toQColor().name(QColor::HexArgb);
-    const QString key = timeString + QLatin1Char('|') + inkName;
-    struct TimeInkTag;
-    struct TimeGlowTag;
     const BlendMode before = context.blendMode();
-    context.setBlendMode(BlendMode::plusLighter);
-    drawStillLayer<TimeGlowTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
-        still.draw(timeText.foregroundColor(Color::rgb255(150, 235, 220, 0.28)), PointF(w / 2, y), UnitPoint::center());
-    });
-    context.setBlendMode(before);
-    drawStillLayer<TimeInkTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
-        still.draw(timeText.foregroundColor(ink), PointF(w / 2, y), UnitPoint::center());
-    });
+    const double pad = 0.25 * S;
+    const double widest = 3.2 * S;
+    if (box.width() <= widest) {
+        const QRectF area(w / 2 - widest / 2 - pad, y - box.height() / 2 - pad, widest + 2 * pad, box.height() + 2 * pad);
+        const auto keyAt = [&](const ClockTime& at, bool glow) {
+            return TimeKey{at.timeString(env.twelveHour), S, PointF(w / 2, y),
+                           glow ? Color::rgb255(150, 235, 220, 0.28) : ink};
+        };
+        const ClockTime coming(date.addingTimeInterval(60), env.useUTC);
+        const auto drawTime = [](GraphicsContext& g, const TimeKey& key) {
+            g.draw(Text(key.text).font(Font::system(key.size, FontWeight::thin, FontDesign::serif)).foregroundColor(key.color),
+                   key.at, UnitPoint::center());
+        };
+        struct AheadGlowTag;
+        struct AheadInkTag;
+        context.setBlendMode(BlendMode::plusLighter);
+        drawAheadPicture<AheadGlowTag, TimeKey>(context, size, area, keyAt(time, true), keyAt(coming, true), drawTime);
+        context.setBlendMode(before);
+        drawAheadPicture<AheadInkTag, TimeKey>(context, size, area, keyAt(time, false), keyAt(coming, false), drawTime);
+    } else {
+        const QRectF around(w / 2 - box.width() / 2 - S, y - box.height() / 2 - S, box.width() + 2 * S,
+                            box.height() + 2 * S);
+        const QString key = timeString + QLatin1Char('|') + inkName;
+        struct TimeInkTag;
+        struct TimeGlowTag;
+        context.setBlendMode(BlendMode::plusLighter);
+        drawStillLayer<TimeGlowTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
+            still.draw(timeText.foregroundColor(Color::rgb255(150, 235, 220, 0.28)), PointF(w / 2, y), UnitPoint::center());
+        });
+        context.setBlendMode(before);
+        drawStillLayer<TimeInkTag, QString>(context, size, around, key, [&](GraphicsContext& still) {
+            still.draw(timeText.foregroundColor(ink), PointF(w / 2, y), UnitPoint::center());
+        });
+    }
     if (compact)
         return;
 
