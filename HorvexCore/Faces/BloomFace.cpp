@@ -24,9 +24,7 @@ namespace horvex {
 namespace {
 
 struct SeedTable {
-    // The cosine and sine of each seed's golden angle: fixed, so worked out once.
-    std::array<double, BloomFace::seedCount> cosine;
-    std::array<double, BloomFace::seedCount> sine;
+    std::array<double, BloomFace::seedCount> angle;
     std::array<double, BloomFace::seedCount> radius;  // fraction of the head's radius
     std::array<double, BloomFace::seedCount> size;    // grows outward
     std::array<double, BloomFace::seedCount> phase;   // wobble phase, radians
@@ -41,8 +39,7 @@ const SeedTable& seeds()
         constexpr double rootCount = 38.72983346207417;  // sqrt(1500)
         for (int i = 0; i < BloomFace::seedCount; ++i) {
             const double d = i;
-            s.cosine[size_t(i)] = std::cos(d * goldenAngle);
-            s.sine[size_t(i)] = std::sin(d * goldenAngle);
+            s.angle[size_t(i)] = d * goldenAngle;
             s.radius[size_t(i)] = std::sqrt(d / BloomFace::seedCount);
             s.size[size_t(i)] = std::sqrt(d) / rootCount;
             s.phase[size_t(i)] = sineHash(1.7 * d * 127.1) * 6.283;
@@ -1244,8 +1241,8 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         const size_t k = size_t(i);
         const double a = still ? 0.0 : std::sin(table.speed[k] * tau + table.phase[k]);
         const double rho = table.radius[k] * R + 2.2 * a;
-        const double x = cx + rho * table.cosine[k];
-        const double y = cy + rho * table.sine[k];
+        const double x = cx + rho * std::cos(table.angle[k]);
+        const double y = cy + rho * std::sin(table.angle[k]);
         const double base = 1.4 + 0.05 * R * table.size[k] + 0.4 * a;
         if (grown > i && grown - i < bloomingSpan) {
             // Blooming: under the merged fills that follow.
