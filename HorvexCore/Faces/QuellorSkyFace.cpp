@@ -446,8 +446,10 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
     // with the clouds' rows clear of the haze and the lettering, the clouds touch no pixel that
     // is drawn after them: the rest is kept as one opaque picture for the second, and a frame
     // lays it and draws the clouds on it. The sky is opaque, so the picture is the very pixels
-    // those drawings leave on any canvas.
-    if (!starry && date.isFinite() && context.opacity() >= 1 && context.blendMode() == BlendMode::normal) {
+    // those drawings leave on any canvas, as long as it is laid pixel for pixel (a canvas off
+    // the pixel grid would resample it, and is drawn straight).
+    if (!starry && date.isFinite() && context.pixelGridScale() && context.opacity() >= 1
+        && context.blendMode() == BlendMode::normal) {
         double cloudsBottom = -1;
         if (cloudy)
             for (const Cloud& c : clouds)
