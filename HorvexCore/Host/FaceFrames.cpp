@@ -22,6 +22,22 @@ bool liesOver(const QWidget* widget, const QWidget* native, const QRect& inWindo
     return widget && !widget->isWindow() && widget->isVisible()
            && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow);
 }
+
+// The ground around `frame`: the colour of its four corners where they agree and are opaque,
+// else `palette`.
+QColor groundOf(const QImage& frame, const QColor& palette)
+{
+    // A face that lays a ground of its own over the whole frame (Classic's light one, say) shows
+    // it at all four corners; another leaves the palette's there, or draws something of its own.
+    if (frame.isNull() || frame.width() < 2 || frame.height() < 2)
+        return palette;
+    const QRgb corner = frame.pixel(0, 0);
+    const int right = frame.width() - 1, bottom = frame.height() - 1;
+    if (qAlpha(corner) != 255 || frame.pixel(right, 0) != corner || frame.pixel(0, bottom) != corner
+        || frame.pixel(right, bottom) != corner)
+        return palette;
+    return QColor::fromRgb(corner);
+}
 } // namespace
 
 FaceFrames::FaceFrames(QWidget* view, QWidget* canvas, Source source)
@@ -123,18 +139,8 @@ QSize FaceFrames::framePixels() const
 
 QColor FaceFrames::ground() const
 {
-    // A face that lays a ground of its own over the whole frame (Classic's light one, say) shows
-    // it at all four corners; another leaves the palette's there, or draws something of its own.
-    const QImage& frame = m_frame.image();
-    const QColor palette = m_source.environment().palette.background.toQColor();
-    if (frame.isNull() || frame.width() < 2 || frame.height() < 2)
-        return palette;
-    const QRgb corner = frame.pixel(0, 0);
-    const int right = frame.width() - 1, bottom = frame.height() - 1;
-    if (qAlpha(corner) != 255 || frame.pixel(right, 0) != corner || frame.pixel(0, bottom) != corner
-        || frame.pixel(right, bottom) != corner)
-        return palette;
-    return QColor::fromRgb(corner);
+    // Before any frame is shown, only the palette's is known.
+    return m_ground.isValid() ? m_ground : m_source.environment().palette.background.toQColor();
 }
 
 void FaceFrames::frameDue()
@@ -236,6 +242,8 @@ void FaceFrames::finishDrawing()
 void FaceFrames::frameShown(std::optional<QRect> changed)
 {
     ++m_framesDrawn;
+    // Read once per frame on show: every paint and every send until the next one lays it.
+    m_ground = groundOf(m_frame.image(), m_source.environment().palette.background.toQColor());
     groundTheWindow();
     if (!changed)
         m_canvas->update();

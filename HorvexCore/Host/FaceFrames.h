@@ -137,6 +137,7 @@ private:
     QPointer<QWindow> m_groundedWindow; // the window told to show m_windowGround where it grows
     WId m_groundedID = 0;
     QColor m_windowGround;
+    QColor m_ground; // ground() of the frame on show, read as it went on show
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
 };
