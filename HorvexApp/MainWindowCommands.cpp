@@ -86,7 +86,7 @@ void afterWindowManager(QWidget* window, std::function<bool(QWidget*)> settled,
 } // namespace
 
 MainWindowCommands::MainWindowCommands(QWidget* window, QMenuBar* bar, QMenu* quellorMenu, QObject* parent)
-    : QObject(parent), m_window(window)
+    : QObject(parent), m_window(window), m_bar(bar)
 {
     auto* file = new QMenu(QStringLiteral("&File"), bar);
     file->setObjectName(QStringLiteral("file-menu"));
@@ -122,6 +122,15 @@ MainWindowCommands::MainWindowCommands(QWidget* window, QMenuBar* bar, QMenu* qu
     if (quellorMenu)
         bar->addMenu(quellorMenu);
     bar->addMenu(help);
+    // The bar is hidden in full screen, and a hidden bar's keys do nothing: the window holds
+    // the menus' keyed commands too, so that Quit, Help and Start Quellor Mode answer there.
+    for (QMenu* menu : {file, quellorMenu, help}) {
+        if (!menu)
+            continue;
+        for (QAction* action : menu->actions())
+            if (!action->shortcut().isEmpty())
+                window->addAction(action);
+    }
 
     connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
         if (name == QuellorModeNotifications::fullScreenRequested())
@@ -222,6 +231,9 @@ void MainWindowCommands::enterFullScreen()
         return;
     m_normalGeometry = m_window->geometry();
     m_fullScreen = true;
+    // Full screen is the content alone, edge to edge.
+    if (m_bar)
+        m_bar->hide();
     showFullScreenCovering(m_window);
 }
 
@@ -230,6 +242,8 @@ void MainWindowCommands::leaveFullScreen()
     if (!m_window || !m_fullScreen)
         return;
     m_fullScreen = false;
+    if (m_bar)
+        m_bar->show();
     showNormalOnScreen(m_window, m_normalGeometry);
 }
 

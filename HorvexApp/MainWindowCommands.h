@@ -15,7 +15,7 @@ namespace horvex {
 // What every application's main window offers on this desktop: File ▸ Quit (Ctrl+Q),
 // Help ▸ Rarirad Erud Help (F1) and About, and full screen. The settings sheet's full-screen
 // command toggles it, F11 toggles it and Escape leaves it; leaving gives the window back the
-// size it had.
+// size it had. In full screen the menu bar is hidden; the menus' keys still work.
 class MainWindowCommands : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +56,7 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+    QPointer<QMenuBar> m_bar;
     QAction* m_quit = nullptr;
     QAction* m_about = nullptr;
     QAction* m_help = nullptr;

@@ -2,7 +2,8 @@
 // sheet's command and --display put the window in the window manager's own full-screen state
 // (no frame, above panels), and leaving it gives back a framed window wholly on the screen,
 // also when the window was full screen from its start. What the X server records is checked,
-// not the program's word.
+// not the program's word. In full screen the menu bar gives way to the content, and its keys
+// still answer.
 
 #include "AppUiHarness.h"
 #include "MainWindowCommands.h"
@@ -32,6 +33,12 @@ class tst_WindowManagerUi : public AppUiHarness {
     {
         const auto s = x();
         return s && !s->fullScreen && s->framed && s->frame.top() > 0 && screen().contains(s->outer());
+    }
+    // Where a named widget lies on the screen, as the program reports it.
+    QRect rect(const QString& name) const
+    {
+        const QJsonArray r = widgets().value(name).toArray();
+        return r.size() == 4 ? QRect(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt(), r.at(3).toInt()) : QRect();
     }
     QString describe() const
     {
@@ -99,16 +106,54 @@ private slots:
                 key(command);
             }
         };
+        QVERIFY(shown(QStringLiteral("menu-bar")));
         run(enter);
         QTRY_VERIFY2_WITH_TIMEOUT(fullScreenByWindowManager(), qPrintable(describe()), uiWaitMs);
         waitPastTheWindowManagersMoment();
         QVERIFY2(fullScreenByWindowManager(), qPrintable(describe()));
+        // The content alone, edge to edge: no menu bar above it.
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("menu-bar")), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rect(QStringLiteral("control-center-tablet")), screen(), uiWaitMs);
 
         run(leave);
         QTRY_VERIFY2_WITH_TIMEOUT(framedWhollyOnScreen(), qPrintable(describe()), uiWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(x()->client, normal, uiWaitMs);
         waitPastTheWindowManagersMoment();
         QVERIFY2(framedWhollyOnScreen(), qPrintable(describe()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("menu-bar")), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(rect(QStringLiteral("control-center-tablet")).bottom(), normal.bottom(), uiWaitMs);
+        QVERIFY(rect(QStringLiteral("control-center-tablet")).top() > normal.top());
+    }
+
+    // With the bar hidden in full screen its menus' keys still answer.
+    void menuKeysWorkInFullScreen_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("Help") << QStringLiteral("F1");
+        QTest::newRow("Start Quellor Mode") << QStringLiteral("ctrl+alt+a");
+        QTest::newRow("Quit") << QStringLiteral("ctrl+q");
+    }
+    void menuKeysWorkInFullScreen()
+    {
+        QFETCH(QString, keys);
+        launch();
+        QTRY_VERIFY2_WITH_TIMEOUT(framedWhollyOnScreen(), qPrintable(describe()), uiWaitMs);
+        focusWindow();
+        key(QStringLiteral("F11"));
+        QTRY_VERIFY2_WITH_TIMEOUT(fullScreenByWindowManager(), qPrintable(describe()), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("menu-bar")), uiWaitMs);
+
+        key(keys);
+        if (keys == QLatin1String("F1")) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("help-viewer")), uiWaitMs);
+        } else if (keys == QLatin1String("ctrl+alt+a")) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                state().value(QStringLiteral("quellor")).toObject().value(QStringLiteral("active")).toBool(), uiWaitMs);
+        } else {
+            QVERIFY(m_app->waitForFinished(uiWaitMs));
+            QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(m_app->exitCode(), 0);
+        }
     }
 
     void displayAtStartLeavesAFramedWindowOnScreen()
