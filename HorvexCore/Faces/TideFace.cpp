@@ -1,4 +1,5 @@
 #include "Faces/TideFace.h"
+#include "Faces/FaceMath.h"
 
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -307,7 +308,8 @@ void drawCompactPanel(GraphicsContext& context, double W, double H, const TideFa
                        palette.accent.withOpacity(0.94)),
                  PointF(W - pad, 45), UnitPoint::trailing());
     if (r.stale)
-        context.draw(label(QStringLiteral("STALE"), 9, FontWeight::semibold, HorvexTheme::amber().withOpacity(0.85)),
+        context.draw(label(QStringLiteral("STALE"), 9, FontWeight::semibold,
+                           shadedToRead(HorvexTheme::amber().withOpacity(0.85), palette.background)),
                      PointF(W - pad, 20), UnitPoint::trailing());
     // Values of the built-in model are no station's: they say so here as the full chart's
     // readings do, in its colours, so a small panel never passes them off as a prediction for a
@@ -377,7 +379,8 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     const Color text = palette.text;
 
     // 1. The band behind the readings.
-    context.fill(Path(RectF(0, 0, W, 0.6 * chartHeight + info)), Shading::color(text.withOpacity(0.035)));
+    const Color readingsBand = text.withOpacity(0.035);
+    context.fill(Path(RectF(0, 0, W, 0.6 * chartHeight + info)), Shading::color(readingsBand));
 
     // 2. Readings. Their boxes are kept, so that the turning-point labels can
     // keep clear of them.
@@ -420,8 +423,11 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
         // meets that row's last label (two columns of a small widget), it rises
         // just above the row instead.
         if (r.station && r.stale) {
+            // Amber darkened just enough to read on a light palette, over the readings' band.
+            const Color staleInk =
+                shadedToRead(HorvexTheme::amber().withOpacity(0.85), readingsBand.over(palette.background));
             const ResolvedText stale = context.resolve(label(QStringLiteral("STALE"), l.labelSize + 1,
-                                                             FontWeight::semibold, HorvexTheme::amber().withOpacity(0.85)));
+                                                             FontWeight::semibold, staleInk));
             PointF at(right, l.firstRow);
             const RectF lastLabel = taken[2 * (l.columns - 1)];
             if (boxAt(stale, at, UnitPoint::trailing()).intersects(lastLabel))

@@ -11,6 +11,7 @@
 #include "Faces/FlipboardFace.h"
 #include "Faces/MayaFace.h"
 #include "Faces/QuellorSkyFace.h"
+#include "Faces/TideFace.h"
 #include "Model/ClockTime.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
@@ -49,6 +50,8 @@ std::unique_ptr<ClockFace> makeFace(const QString& id)
         return std::make_unique<CipherClockFace>();
     if (id == u"elements")
         return std::make_unique<ElementsFace>();
+    if (id == u"tide")
+        return std::make_unique<TideFace>();
     return nullptr;
 }
 
@@ -185,6 +188,16 @@ private slots:
                     row(u"cipher %1 %2 %3"_s.arg(palette, shape, label))
                         << "cipher" << palette << size << 1.0 << "2026-09-30T09:41:07Z" << label << QString()
                         << Near{} << false;
+
+        // Old station data marked in amber, on the full chart and on a medium widget.
+        for (const QString& palette : {u"sky"_s, u"bio"_s, u"mono"_s}) {
+            row(u"tide %1 stale"_s.arg(palette))
+                << "tide" << palette << wide << 1.0 << "2026-09-30T09:41:07Z" << u"STALE"_s << QString() << Near{}
+                << false;
+            row(u"tide %1 stale compact"_s.arg(palette))
+                << "tide" << palette << QSize(364, 170) << 2.0 << "2026-09-30T09:41:07Z" << u"STALE"_s << QString()
+                << Near{} << true;
+        }
     }
     void textsRead()
     {
@@ -213,6 +226,19 @@ private slots:
             data.weather = weather;
             data.status = DataStatus::fresh;
             env.data = data;
+        }
+        if (face == u"tide") {
+            // A station's predictions, fetched long enough ago to be stale.
+            TideData tide;
+            tide.stationLabel = u"Port Test"_s;
+            const Date start = *Date::fromISO8601(u"2026-09-30T06:00:00Z"_s);
+            for (int hour = 0; hour < 12; ++hour)
+                tide.points.append({start.addingTimeInterval(3600.0 * hour), 1.5 + std::sin(hour / 2.0)});
+            ScreenData data;
+            data.tide = tide;
+            data.status = DataStatus::stale;
+            env.data = data;
+            env.widgetRendering = compact;
         }
         QCOMPARE(env.palette.id, palette);
         const std::optional<Date> date = Date::fromISO8601(instant);
