@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace horvex;
 using namespace horvex::test;
@@ -59,6 +60,8 @@ private slots:
     void reachIsThreeSigma();
     void colourIsKept();
     void tinyOrInvalidSigmaChangesNothing();
+    void thinInkBlursAsDenseInkDoes_data();
+    void thinInkBlursAsDenseInkDoes();
     void blurFilterSpreadsByRadiusInPoints();
     void shadowIsOffsetBehindTheDrawing();
     void filtersApplyToEachDrawing();
@@ -174,6 +177,51 @@ void tst_Blur::tinyOrInvalidSigmaChangesNothing()
     QImage empty;
     gaussianBlur(empty, 3);  // no crash
     QVERIFY(empty.isNull());
+}
+
+void tst_Blur::thinInkBlursAsDenseInkDoes_data()
+{
+    QTest::addColumn<double>("sigma");
+    QTest::newRow("0.6 (one box)") << 0.6;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("6") << 6.0;
+    QTest::newRow("7.9") << 7.9;
+}
+
+void tst_Blur::thinInkBlursAsDenseInkDoes()
+{
+    QFETCH(double, sigma);
+    // Thin strokes at odd angles, one running off the left, top and right
+    // sides, as a shadowed hand gives. Blurred alone the plane is mostly
+    // empty; with a solid band below (farther than the blur reaches) it is
+    // mostly ink. The strokes' blur must be the same to the byte either way.
+    QImage thin(400, 400, QImage::Format_Alpha8);
+    thin.fill(0);
+    {
+        QPainter p(&thin);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 3.3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(40.2, 30.7), QPointF(170.9, 141.3));
+        p.setPen(QPen(QColor(0, 0, 0, 140), 1.2));
+        p.drawLine(QPointF(-10, 12.4), QPointF(410, 60.1));
+        p.drawEllipse(QPointF(300.5, 0.5), 2.5, 2.5);
+        p.drawPoint(QPoint(399, 100));
+    }
+    QImage dense = thin;
+    {
+        QPainter p(&dense);
+        p.fillRect(QRect(0, 280, 400, 120), Qt::black);
+    }
+    gaussianBlur(thin, sigma);
+    gaussianBlur(dense, sigma);
+    QVERIFY(alphaSum(thin) > 0);
+    for (int y = 0; y < 200; ++y)
+        QVERIFY2(std::memcmp(thin.constScanLine(y), dense.constScanLine(y), 400) == 0,
+                 qPrintable(QStringLiteral("row %1 differs").arg(y)));
+    // And nothing strays below the strokes' reach.
+    for (int y = 240; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            QVERIFY2(thin.constScanLine(y)[x] == 0, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
 }
 
 void tst_Blur::blurFilterSpreadsByRadiusInPoints()

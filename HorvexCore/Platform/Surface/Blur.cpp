@@ -229,8 +229,188 @@ void boxColumns(const Plane& src, Plane& dst, int r, ColumnSums& sums)
         boxColumnsWith(src, dst, r, sums.wide);
 }
 
+// One box pass's division, as the column passes above do it: the sum (with
+// its rounding offset) times the same reciprocal.
+template <bool Narrow>
+struct BoxDivide {
+    quint64 reciprocal;
+    explicit BoxDivide(int r)
+    {
+        const quint64 width = quint64(2 * r + 1);
+        reciprocal = Narrow ? (65536u + width - 1) / width : ((quint64(1) << 32) + width - 1) / width;
+    }
+    quint8 operator()(quint32 sum) const
+    {
+        if constexpr (Narrow)
+            return quint8(std::min<quint32>((sum * quint32(reciprocal)) >> 16, 255));
+        else
+            return quint8(std::min<quint64>((quint64(sum) * reciprocal) >> 32, 255));
+    }
+};
+
+// A row's columns [lo, hi), outside which it holds nothing.
+struct Span {
+    int lo = 0, hi = 0;
+    bool empty() const { return hi <= lo; }
+};
+
+// One box across a row's padded span: `in` and `out` hold n values with at
+// least r zeros before and after them.
+template <bool Narrow>
+void boxAcross(const quint8* in, quint8* out, int n, int r)
+{
+    const BoxDivide<Narrow> divide(r);
+    quint32 sum = quint32(r);
+    for (int i = -r; i < r; ++i)
+        sum += in[i];
+    for (int i = 0; i < n; ++i) {
+        sum += in[i + r];
+        out[i] = divide(sum);
+        sum -= in[i - r];
+    }
+}
+
+// One box down the columns, a row at a time: running sums per column, each
+// row added and dropped over its own span, each row's result over the spans
+// of the rows its box reaches (`grown`).
+template <bool Narrow>
+void boxDown(const quint8* from, quint8* to, int w, int h, int r, const std::vector<Span>& spans,
+             const std::vector<Span>& grown, std::vector<quint32>& sums)
+{
+    const BoxDivide<Narrow> divide(r);
+    sums.assign(size_t(w), quint32(r));
+    quint32* s = sums.data();
+    const auto add = [&](int y) {
+        const quint8* in = from + size_t(y) * size_t(w);
+        for (int x = spans[size_t(y)].lo; x < spans[size_t(y)].hi; ++x)
+            s[x] += in[x];
+    };
+    for (int y = 0; y < std::min(r, h); ++y)
+        add(y);
+    for (int y = 0; y < h; ++y) {
+        if (y + r < h)
+            add(y + r);
+        quint8* out = to + size_t(y) * size_t(w);
+        for (int x = grown[size_t(y)].lo; x < grown[size_t(y)].hi; ++x)
+            out[x] = divide(s[x]);
+        if (y - r >= 0) {
+            const quint8* in = from + size_t(y - r) * size_t(w);
+            for (int x = spans[size_t(y - r)].lo; x < spans[size_t(y - r)].hi; ++x)
+                s[x] -= in[x];
+        }
+    }
+}
+
+// A one-channel plane whose ink is thin (the shadow of a stroke) is blurred
+// only over each row's inked columns and what the blur's reach adds to them:
+// everything else holds nothing before and after. The passes are the dense
+// ones, in the same order and with the same rounding, so the result is the
+// same to the byte. False, with nothing done, when the ink covers too much of
+// the plane for this to pay (the dense passes run in vector code).
+bool blurSparse(Plane& plane, double sigma)
+{
+    const int w = plane.width, h = plane.height;
+    std::vector<int> radii;
+    int reach = 0;
+    for (int box : boxWidths(sigma))
+        if (const int r = (box - 1) / 2; r > 0) {
+            radii.push_back(r);
+            reach += r;
+        }
+    if (radii.empty())
+        return true;
+    thread_local std::vector<Span> spans, grown;
+    spans.assign(size_t(h), Span());
+    // Each row's inked columns; what the passes will touch is about those
+    // spread by the reach, plus the rows the reach adds above and below.
+    double touched = 2.0 * reach * w;
+    for (int y = 0; y < h; ++y) {
+        const quint8* row = plane.row(y);
+        // Eight bytes at a time over the empty stretches.
+        int lo = 0;
+        for (quint64 v = 0; lo + 8 <= w && (std::memcpy(&v, row + lo, 8), v == 0);)
+            lo += 8;
+        while (lo < w && row[lo] == 0)
+            ++lo;
+        if (lo == w)
+            continue;
+        int hi = w;
+        for (quint64 v = 0; hi - 8 >= lo && (std::memcpy(&v, row + hi - 8, 8), v == 0);)
+            hi -= 8;
+        while (row[hi - 1] == 0)
+            --hi;
+        spans[size_t(y)] = Span{lo, hi};
+        touched += hi - lo + 2 * reach;
+    }
+    if (touched * 3 > double(w) * h)
+        return false;
+
+    const size_t bytes = size_t(w) * size_t(h);
+    quint8* buffer = passScratch().get(2 * bytes);
+    if (!buffer)
+        return false;
+    // Two planes to pass between; only the rows' spans are ever written or read.
+    quint8* pages[2] = {buffer, buffer + bytes};
+
+    // The passes across a row are done together on a copy of its span with
+    // zeros for the reach on either side (beyond the reach, or beyond the
+    // plane's side, there is nothing).
+    thread_local std::vector<quint8> lines;
+    const int maxR = *std::max_element(radii.begin(), radii.end());
+    lines.assign(2 * (size_t(w) + 2 * size_t(reach) + 2 * size_t(maxR)), 0);
+    for (int y = 0; y < h; ++y) {
+        Span& span = spans[size_t(y)];
+        if (span.empty())
+            continue;
+        const int lo = std::max(0, span.lo - reach), hi = std::min(w, span.hi + reach), n = hi - lo;
+        const size_t stride = size_t(n) + 2 * size_t(maxR);
+        quint8* a = lines.data() + maxR;
+        quint8* b = a + stride;
+        std::fill_n(a - maxR, 2 * stride, quint8(0));
+        std::memcpy(a + (span.lo - lo), plane.row(y) + span.lo, size_t(span.hi - span.lo));
+        for (int r : radii) {
+            if (r <= 126)
+                boxAcross<true>(a, b, n, r);
+            else
+                boxAcross<false>(a, b, n, r);
+            std::swap(a, b);
+        }
+        std::memcpy(pages[0] + size_t(y) * size_t(w) + lo, a, size_t(n));
+        span = Span{lo, hi};
+    }
+
+    thread_local std::vector<quint32> sums;
+    int page = 0;
+    for (int r : radii) {
+        grown.assign(size_t(h), Span());
+        for (int y = 0; y < h; ++y) {
+            Span hull{w, 0};
+            for (int k = std::max(0, y - r); k <= std::min(h - 1, y + r); ++k)
+                if (const Span& s = spans[size_t(k)]; !s.empty())
+                    hull = Span{std::min(hull.lo, s.lo), std::max(hull.hi, s.hi)};
+            grown[size_t(y)] = hull;
+        }
+        if (r <= 126)
+            boxDown<true>(pages[page], pages[page ^ 1], w, h, r, spans, grown, sums);
+        else
+            boxDown<false>(pages[page], pages[page ^ 1], w, h, r, spans, grown, sums);
+        std::swap(spans, grown);
+        page ^= 1;
+    }
+
+    // Spans only grow from pass to pass, so the plane outside the final
+    // spans held nothing and still does.
+    for (int y = 0; y < h; ++y)
+        if (const Span& s = spans[size_t(y)]; !s.empty())
+            std::memcpy(plane.row(y) + s.lo, pages[page] + size_t(y) * size_t(w) + s.lo, size_t(s.hi - s.lo));
+    passScratch().trim();
+    return true;
+}
+
 void blurPlane(Plane& plane, double sigma)
 {
+    if (plane.channels == 1 && blurSparse(plane, sigma))
+        return;
     const int c = plane.channels;
     const size_t bytes = size_t(plane.width) * size_t(plane.height) * size_t(c);
     Scratch& scratchStore = passScratch();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // Shadows and blurs of offscreen content.
@@ -71,6 +72,11 @@ void applyShadow(QImage& image, const Filter& f, double scale, double cap, const
         }
         auto* px = reinterpret_cast<quint32*>(image.scanLine(y)) + x0;
         for (int x = 0; x < span; ++x) {
+            // A shadow is mostly empty around its stroke: skip that eight at a time.
+            for (quint64 v = 0; x + 8 <= span && (std::memcpy(&v, a + x, 8), v == 0);)
+                x += 8;
+            if (x == span)
+                break;
             const quint32 under = shade[a[x]];
             if (!under)
                 continue;
