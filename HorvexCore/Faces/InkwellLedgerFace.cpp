@@ -1,4 +1,5 @@
 #include "Faces/InkwellLedgerFace.h"
+#include "Faces/StillLayer.h"
 
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -352,6 +353,19 @@ void drawEntries(GraphicsContext& context, const QList<InkwellLedgerFace::Journa
     }
 }
 
+// The page as it stands for a minute: everything but the line that fills with
+// the seconds, kept per drawing thread by what it shows and how.
+struct StillPage;
+struct PageKey {
+    FacePalette palette;
+    bool widget = false;
+    qint64 day = 0;
+    int minuteOfDay = 0;
+    QString time;
+    std::optional<QString> weather;
+    friend bool operator==(const PageKey&, const PageKey&) = default;
+};
+
 } // namespace
 
 void InkwellLedgerFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
@@ -367,52 +381,59 @@ void InkwellLedgerFace::render(GraphicsContext& context, SizeF size, Date date, 
     const int m = 60 * clock.hour + clock.minute;
     const bool wide = W / H > 1.23;
 
-    context.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.text.withOpacity(0.12)));
-
     const double e = std::min(W, H) * (env.widgetRendering ? 0.025 : 0.045);
     const RectF P(e, e, W - 2 * e, H - 2 * e);
-    context.drawLayer([&](GraphicsContext& layer) {
-        if (!env.widgetRendering)
-            layer.addFilter(Filter::shadow(Color::black().withOpacity(0.22), 0.8 * e, 0, 0.35 * e));
-        layer.fill(Path::roundedRect(P, 0.2 * e), Shading::color(palette.background));
-    });
-    drawRuledPaper(context, P, palette);
-
-    const std::optional<WeatherData> weather = env.data ? env.data->weather : std::nullopt;
-    const int maximum = env.widgetRendering ? (wide ? 4 : 3) : (wide ? 8 : 6);
-    const QList<JournalEntry> shown =
-        visibleEntries(entries(date, env.useUTC, weather, env.temperatureFahrenheit), m, maximum);
-
     const double T = P.height() * (env.widgetRendering ? 0.12 : 0.105);
     const double B = P.height() * (env.widgetRendering ? 0.11 : 0.09);
     const RectF C(P.left() + 0.075 * P.width(), P.top() + T, 0.87 * P.width(), P.height() - T - B);
-
-    const double headingSize = std::max(9.0, std::min(0.035 * P.height(), 0.027 * P.width()));
-    context.draw(Text(dateHeading(date, env.useUTC))
-                     .font(Font::system(headingSize, FontWeight::semibold, FontDesign::serif).italic())
-                     .foregroundColor(palette.accent.withOpacity(0.84)),
-                 PointF(C.left(), P.top() + 0.48 * T), UnitPoint::leading());
-
-    if (wide && shown.size() >= 5 && !env.widgetRendering) {
-        const qsizetype leftCount = (shown.size() + 1) / 2;
-        const double G = 0.055 * C.width();
-        const double K = (C.width() - G) / 2;
-        drawEntries(context, shown.mid(0, leftCount), RectF(C.left(), C.top(), K, C.height()), palette);
-        drawEntries(context, shown.mid(leftCount), RectF(C.left() + K + G, C.top(), K, C.height()), palette);
-        Path divider;
-        divider.move(PointF(P.center().x(), P.top() + 0.03 * P.height()));
-        divider.addLine(PointF(P.center().x(), P.bottom() - 0.03 * P.height()));
-        context.stroke(divider, Shading::color(palette.text.withOpacity(0.07)), 1);
-    } else {
-        drawEntries(context, shown, C, palette);
-    }
-
     const double Y = P.bottom() - 0.48 * B;
-    const double footSize = std::max(10.0, std::min(0.052 * P.height(), 0.035 * P.width()));
-    context.draw(Text(clock.timeString(env.twelveHour))
-                     .font(Font::system(footSize, FontWeight::medium, FontDesign::serif).italic())
-                     .foregroundColor(palette.text.withOpacity(0.78)),
-                 PointF(C.left(), Y), UnitPoint::leading());
+    const std::optional<WeatherData> weather = env.data ? env.data->weather : std::nullopt;
+    const QString time = clock.timeString(env.twelveHour);
+
+    // The page changes at most once a minute, while the line under it moves every frame; its
+    // shadow, rules and a dozen fitted texts are drawn once, not thirty times a second.
+    const auto drawPage = [&](GraphicsContext& page) {
+        page.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.text.withOpacity(0.12)));
+        page.drawLayer([&](GraphicsContext& layer) {
+            if (!env.widgetRendering)
+                layer.addFilter(Filter::shadow(Color::black().withOpacity(0.22), 0.8 * e, 0, 0.35 * e));
+            layer.fill(Path::roundedRect(P, 0.2 * e), Shading::color(palette.background));
+        });
+        drawRuledPaper(page, P, palette);
+
+        const int maximum = env.widgetRendering ? (wide ? 4 : 3) : (wide ? 8 : 6);
+        const QList<JournalEntry> shown =
+            visibleEntries(entries(date, env.useUTC, weather, env.temperatureFahrenheit), m, maximum);
+
+        const double headingSize = std::max(9.0, std::min(0.035 * P.height(), 0.027 * P.width()));
+        page.draw(Text(dateHeading(date, env.useUTC))
+                      .font(Font::system(headingSize, FontWeight::semibold, FontDesign::serif).italic())
+                      .foregroundColor(palette.accent.withOpacity(0.84)),
+                  PointF(C.left(), P.top() + 0.48 * T), UnitPoint::leading());
+
+        if (wide && shown.size() >= 5 && !env.widgetRendering) {
+            const qsizetype leftCount = (shown.size() + 1) / 2;
+            const double G = 0.055 * C.width();
+            const double K = (C.width() - G) / 2;
+            drawEntries(page, shown.mid(0, leftCount), RectF(C.left(), C.top(), K, C.height()), palette);
+            drawEntries(page, shown.mid(leftCount), RectF(C.left() + K + G, C.top(), K, C.height()), palette);
+            Path divider;
+            divider.move(PointF(P.center().x(), P.top() + 0.03 * P.height()));
+            divider.addLine(PointF(P.center().x(), P.bottom() - 0.03 * P.height()));
+            page.stroke(divider, Shading::color(palette.text.withOpacity(0.07)), 1);
+        } else {
+            drawEntries(page, shown, C, palette);
+        }
+
+        const double footSize = std::max(10.0, std::min(0.052 * P.height(), 0.035 * P.width()));
+        page.draw(Text(time)
+                      .font(Font::system(footSize, FontWeight::medium, FontDesign::serif).italic())
+                      .foregroundColor(palette.text.withOpacity(0.78)),
+                  PointF(C.left(), Y), UnitPoint::leading());
+    };
+    const PageKey key{palette, env.widgetRendering, daySeed(date, env.useUTC), m, time,
+                      weather ? std::optional(weatherSummary(*weather, env.temperatureFahrenheit)) : std::nullopt};
+    drawStillLayer<StillPage>(context, size, key, drawPage);
 
     const double q = (env.widgetRendering || env.reducedMotion) ? 1.0 : (clock.second + date.fractionOfSecond()) / 60.0;
     const double x0 = C.left() + 0.12 * P.width();
