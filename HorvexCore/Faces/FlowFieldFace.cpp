@@ -189,6 +189,9 @@ constexpr double bodyWidth = 1.15;
 constexpr double headWidth = 1.55;
 constexpr double dotRadius = 1.6;
 constexpr size_t headPoints = 9;
+// The steps of the longest trail, and the most points a trail has.
+constexpr int longestTrail = 38;
+constexpr size_t maxPoints = longestTrail + 1;
 
 // One particle's trail: its points (a run of a shared list), tint and fade.
 struct Trail {
@@ -219,29 +222,33 @@ void stepOne(const Stepping& s, const FlowFieldFace::Seed& seed, const Trail& tr
 }
 
 #if defined(HORVEX_SINE_FOUR)
-// stepOne() for four trails at once, a trail in each lane, each lane taking
-// exactly stepOne()'s steps (the same bits); a trail that has all its points
-// rides along unwritten until the longest is done.
-__attribute__((target("avx2"))) void stepFour(const Stepping& s, const FlowFieldFace::Seed* seeds, const Trail* trails,
-                                              PointF* points)
+// stepOne() for four trails at once (those numbered in `lanes`), a trail in
+// each lane, each lane taking exactly stepOne()'s steps (the same bits); a
+// trail that has all its points rides along unwritten until the longest is done.
+__attribute__((target("avx2"))) void stepFour(const Stepping& s, const FlowFieldFace::Seed* seedList,
+                                              const Trail* trailList, const quint32* lanes, PointF* points)
 {
     using sinepair::sinQuarters;
     const __m256d w = _mm256_set1_pd(s.w), h = _mm256_set1_pd(s.h), u = _mm256_set1_pd(s.u);
     const __m256d yPhase = _mm256_set1_pd(Waves::yPhase * s.u), differencePhase = _mm256_set1_pd(Waves::differencePhase * s.u);
     const std::array<Vec, 4> attractors = s.at.points();
     const __m256d stepLength = _mm256_set1_pd(s.stepLength);
-    __m256d px = _mm256_mul_pd(_mm256_setr_pd(seeds[0].x, seeds[1].x, seeds[2].x, seeds[3].x), w);
-    __m256d py = _mm256_mul_pd(_mm256_setr_pd(seeds[0].y, seeds[1].y, seeds[2].y, seeds[3].y), h);
+    const std::array<const FlowFieldFace::Seed*, 4> seeds{&seedList[lanes[0]], &seedList[lanes[1]], &seedList[lanes[2]],
+                                                          &seedList[lanes[3]]};
+    const std::array<const Trail*, 4> trails{&trailList[lanes[0]], &trailList[lanes[1]], &trailList[lanes[2]],
+                                             &trailList[lanes[3]]};
+    __m256d px = _mm256_mul_pd(_mm256_setr_pd(seeds[0]->x, seeds[1]->x, seeds[2]->x, seeds[3]->x), w);
+    __m256d py = _mm256_mul_pd(_mm256_setr_pd(seeds[0]->y, seeds[1]->y, seeds[2]->y, seeds[3]->y), h);
     size_t longest = 0;
-    for (int lane = 0; lane < 4; ++lane)
-        longest = std::max(longest, trails[lane].count);
+    for (size_t lane = 0; lane < 4; ++lane)
+        longest = std::max(longest, trails[lane]->count);
     alignas(32) double xs[4], ys[4];
     for (size_t k = 0;; ++k) {
         _mm256_store_pd(xs, px);
         _mm256_store_pd(ys, py);
-        for (int lane = 0; lane < 4; ++lane)
-            if (k < trails[lane].count)
-                points[trails[lane].first + k] = PointF(xs[lane], ys[lane]);
+        for (size_t lane = 0; lane < 4; ++lane)
+            if (k < trails[lane]->count)
+                points[trails[lane]->first + k] = PointF(xs[lane], ys[lane]);
         if (k + 1 >= longest)
             break;
         const __m256d qx = _mm256_div_pd(px, w), qy = _mm256_div_pd(py, h);
@@ -1398,7 +1405,7 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const double u = 0.01 * T + 2 * pi * mf;
 
     const double stepLength = (env.widgetCompact ? 0.01 : 0.008) * std::min(w, h);
-    const int maxSteps = env.widgetCompact ? 24 : 38;
+    const int maxSteps = env.widgetCompact ? 24 : longestTrail;
     const Attractors at{onCircle(0.2, hf), onCircle(0.31, mf), onCircle(0.38, sf)};
 
     // Kept by each thread between frames: freshly mapped memory for every frame
@@ -1423,9 +1430,24 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     const Stepping stepping{w, h, u, stepLength, at};
     size_t i = 0;
 #if defined(HORVEX_SINE_FOUR)
-    if (sineFourAvailable())
-        for (; i + 4 <= seedList.size(); i += 4)
-            stepFour(stepping, seedList.data() + i, trails.data() + i, points.data());
+    if (sineFourAvailable()) {
+        // Four trails go at the pace of the longest: taken by length, the four
+        // are near alike and few lanes ride along idle.
+        thread_local std::vector<quint32> byLength;
+        byLength.resize(seedList.size());
+        const auto length = [](const Trail& trail) { return std::min(trail.count, maxPoints); };
+        std::array<quint32, maxPoints + 2> firstOfLength{};
+        for (const Trail& trail : trails)
+            ++firstOfLength[length(trail) + 1];
+        for (size_t n = 1; n < firstOfLength.size(); ++n)
+            firstOfLength[n] += firstOfLength[n - 1];
+        for (size_t t = 0; t < trails.size(); ++t)
+            byLength[firstOfLength[length(trails[t])]++] = quint32(t);
+        for (; i + 4 <= byLength.size(); i += 4)
+            stepFour(stepping, seedList.data(), trails.data(), byLength.data() + i, points.data());
+        for (; i < byLength.size(); ++i)
+            stepOne(stepping, seedList[byLength[i]], trails[byLength[i]], points.data());
+    }
 #endif
     for (; i < seedList.size(); ++i)
         stepOne(stepping, seedList[i], trails[i], points.data());
