@@ -1198,14 +1198,23 @@ private:
     {
         const __m256i colour = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(premultiplied)), _mm256_setzero_si256());
         const int last = x1_;
-        for (int row = firstRow_; row <= lastRow_; ++row) {
-            const int from = touchedFrom_[size_t(row)], to = touchedTo_[size_t(row)];
+        // Held in locals, stepped a row at a time: the cells and pixels written
+        // below could otherwise be any of the members, read again for every row.
+        const int firstRow = firstRow_, lastRow = lastRow_, stride = stride_;
+        if (firstRow > lastRow)
+            return;
+        int* const touchedFrom = touchedFrom_.data();
+        int* const touchedTo = touchedTo_.data();
+        quint32* line = pixels_ + (y0_ + firstRow) * stride - stride;
+        quint8* cells = cellsOf(y0_ + firstRow) - tile;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            line += stride;
+            cells += tile;
+            const int from = touchedFrom[row], to = touchedTo[row];
             if (from > to)
                 continue;
-            touchedFrom_[size_t(row)] = INT_MAX;
-            touchedTo_[size_t(row)] = INT_MIN;
-            quint32* line = pixels_ + (y0_ + row) * stride_;
-            quint8* cells = cellsOf(y0_ + row);
+            touchedFrom[row] = INT_MAX;
+            touchedTo[row] = INT_MIN;
             int x = from;
             for (const int end = std::min(to, last - 7); x <= end; x += 8) {
                 quint64 levels;
