@@ -390,21 +390,76 @@ private:
             if (fullLeft > fullRight)
                 fullLeft = right + 1, fullRight = right;
         }
-        const auto edge = [&](int column) {
+        const auto lay = [&](int column, int cover) {
             quint8& m = line[column];
-            if (m == 255)
-                return;
+            m = quint8(m + (cover * (255 - m) + 127) / 255);
+        };
+        const auto edge = [&](int column) {
             const double dx = column + 0.5 - x;
             const double d = std::sqrt(dx * dx + dy * dy);
             const double c = d > 1e-9 ? edgeCoverage(r - d, dx / d, dy / d) : std::min(1.0, r / fringe);
-            const int cover = int(c * 255 + 0.5);
-            m = quint8(m + (cover * (255 - m) + 127) / 255);
+            lay(column, int(c * 255 + 0.5));
         };
+        // The edge pixels not covered yet, from both ends of the row.
+        thread_local std::vector<int> open;
+        open.clear();
         for (int column = left; column < std::min(fullLeft, right + 1); ++column)
-            edge(column);
+            if (line[column] != 255)
+                open.push_back(column);
         for (int column = std::max(fullRight + 1, left); column <= right; ++column)
-            edge(column);
+            if (line[column] != 255)
+                open.push_back(column);
+        size_t k = 0;
+#if defined(__SSE2__)
+        // Two at a time: each pixel's square root, divisions and coverage wait
+        // on the one before, and a pair of lanes keeps both in flight.
+        for (; k + 2 <= open.size(); k += 2) {
+            int covers[2];
+            edgePair(open[k], open[k + 1], x, dy, r, covers);
+            lay(open[k], covers[0]);
+            lay(open[k + 1], covers[1]);
+        }
+#endif
+        for (; k < open.size(); ++k)
+            edge(open[k]);
     }
+
+#if defined(__SSE2__)
+    // The coverage levels edge() works out for two columns, in two lanes: the
+    // same operations in the same order, so the same levels to the bit.
+    static void edgePair(int first, int second, double x, double dy, double r, int* covers)
+    {
+        const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, second, first));
+        const __m128d dx = _mm_sub_pd(_mm_add_pd(at, _mm_set1_pd(0.5)), _mm_set1_pd(x));
+        const __m128d dyV = _mm_set1_pd(dy);
+        const __m128d d = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dyV, dyV)));
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+        const auto select = [](__m128d mask, __m128d yes, __m128d no) {
+            return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+        };
+        // edgeCoverage(r - d, dx / d, dy / d), every case worked out and the right one kept.
+        const __m128d s = _mm_sub_pd(_mm_set1_pd(r), d);
+        const __m128d nx = _mm_andnot_pd(sign, _mm_div_pd(dx, d)), ny = _mm_andnot_pd(sign, _mm_div_pd(dyV, d));
+        const __m128d a = _mm_max_pd(nx, ny), b = _mm_min_pd(nx, ny);
+        const __m128d reach = _mm_mul_pd(half, _mm_add_pd(a, b));
+        const __m128d size = _mm_andnot_pd(sign, s);
+        const __m128d straight = _mm_add_pd(half, _mm_div_pd(s, a));
+        const __m128d u = _mm_sub_pd(reach, size);
+        const __m128d corner = _mm_div_pd(_mm_mul_pd(u, u), _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(2.0), a), b));
+        const __m128d inside = _mm_cmpgt_pd(s, _mm_setzero_pd());
+        __m128d c = select(inside, _mm_sub_pd(one, corner), corner);
+        c = select(_mm_cmple_pd(size, _mm_mul_pd(half, _mm_sub_pd(a, b))), straight, c);
+        c = select(_mm_cmple_pd(s, _mm_xor_pd(reach, sign)), _mm_setzero_pd(), c);
+        c = select(_mm_cmpge_pd(s, reach), one, c);
+        // At the very centre there is no direction.
+        c = select(_mm_cmpgt_pd(d, _mm_set1_pd(1e-9)), c, _mm_set1_pd(std::min(1.0, r / fringe)));
+        const __m128i levels
+            = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(c, _mm_set1_pd(255.0)), half));
+        covers[0] = _mm_cvtsi128_si32(levels);
+        covers[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(levels, 1));
+    }
+#endif
 
     QRect area_;
     std::vector<quint8> coverage_;
