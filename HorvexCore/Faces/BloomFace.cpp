@@ -774,6 +774,9 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
     };
     const double glowAlpha = 0.55 * c.opacity;
     const double reach = fade + 0.7072;
+    // Beyond the fade's end and the dot's edge a pixel is nothing, whatever the
+    // glow's edge covers: those are not worked out.
+    const double nothing = std::max(fade, dotEdge + 0.7072);
     const auto pixelFor = [&](double alpha) {
         const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
         return channel(alpha) << 24 | channel(c.red * alpha) << 16 | channel(c.green * alpha) << 8
@@ -794,9 +797,9 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
         if (!under)
             std::fill(out + area.left(), out + area.right() + 1, 0u);
         // Only the columns within the glow's reach are worked out.
-        if (std::abs(dy) >= reach)
+        if (std::abs(dy) >= nothing)
             continue;
-        const double half = std::sqrt(reach * reach - dy * dy);
+        const double half = std::sqrt(nothing * nothing - dy * dy);
         const int first = std::max(area.left(), int(std::floor(X - half - 0.5)));
         const int last = std::min(area.right(), int(std::ceil(X + half - 0.5)));
         // The pixel at distance d from the centre, dx across: nothing beyond the glow.
@@ -817,7 +820,7 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
             return pixelFor(dot + glowing * (1 - dot));
         };
         const auto pixelAt = [&](double d, double dx) __attribute__((always_inline)) {
-            if (d >= reach)
+            if (d >= nothing)
                 return 0u;
             if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
                 quint32& known = byDistance[size_t(d * steps + 0.5)];
@@ -832,7 +835,7 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
         if (under) {
             // Four distances and four pixels laid under at once.
             const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X), dy2 = _mm_set1_pd(dy * dy);
-            const __m128d reachV = _mm_set1_pd(reach), solidV = _mm_set1_pd(solidDot), fromV = _mm_set1_pd(glowFrom),
+            const __m128d reachV = _mm_set1_pd(nothing), solidV = _mm_set1_pd(solidDot), fromV = _mm_set1_pd(glowFrom),
                           toV = _mm_set1_pd(glowTo), stepsV = _mm_set1_pd(steps);
             // Lanes the distance table serves, as pixelAt tells them apart.
             const auto served = [&](__m128d v) {
@@ -881,7 +884,7 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
         for (; column <= last; ++column) {
             const double dx = column + 0.5 - X;
             const double d = std::sqrt(dx * dx + dy * dy);
-            if (d >= reach)
+            if (d >= nothing)
                 continue;
             const quint32 pixel = pixelAt(d, dx);
             quint32& o = out[column];
