@@ -146,8 +146,24 @@ public:
         t_ = int(t * 256);
         inc_ = inc > -1e-5 && inc < 1e-5 ? 0 : int(inc * 256);
     }
-    // Pixels x to end of a row, each covered as `coverage` says.
+    // Pixels x to end of a row, each covered as `coverage` says; a run may be
+    // shaded in pieces, each going on from where the last one stopped.
     void run(quint32* row, int x, int end, const quint8* coverage)
+    {
+        shade(row, x, end, [coverage](int i) { return int(coverage[i]); });
+    }
+    // Pixels x to end of a row, all covered alike (the inside of a blade's row).
+    void run(quint32* row, int x, int end, int coverage)
+    {
+        if (coverage == 255)
+            shade(row, x, end, [](int) { return 255; });
+        else
+            shade(row, x, end, [coverage](int) { return coverage; });
+    }
+
+private:
+    template <typename Cover>
+    void shade(quint32* row, int x, int end, Cover coverage)
     {
         const quint32* const table = table_.data();
         const quint32* const onGround = onGround_.data();
@@ -155,10 +171,10 @@ public:
         const int inc = inc_;
         int t = t_ + 128;
         const auto shadeOne = [&](int i) {
-            if (coverage[x] == 255 && row[x] == ground)
+            if (coverage(x) == 255 && row[x] == ground)
                 row[x] = onGround[i];
             else
-                blend(row[x], table[i], coverage[x]);
+                blend(row[x], table[i], coverage(x));
         };
         // Within the table all along the run, the index needs no clamping.
         const int last = t + (end - 1 - x) * inc;
@@ -189,6 +205,11 @@ public:
         for (; x < end; ++x)
             blend(row[x], color_, coverage[x]);
     }
+    void run(quint32* row, int x, int end, int coverage) const
+    {
+        for (; x < end; ++x)
+            blend(row[x], color_, coverage);
+    }
 
 private:
     quint32 color_;
@@ -197,12 +218,18 @@ private:
 
 // A convex quadrilateral on the surface's 1/64-pixel grid, and its rows.
 struct Quad {
-    std::array<PointF, 4> corners;
+    // An edge with its ends ordered top to bottom, and which way it ran.
+    struct Edge {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0, dir = 0;
+    };
+    std::array<Edge, 4> edges;
+    size_t edgeCount = 0;
     int top = 0, bottom = 0;
 
     Quad() = default;
     explicit Quad(const std::array<PointF, 4>& points)
     {
+        std::array<PointF, 4> corners;
         double y0 = 1e300, y1 = -1e300;
         for (size_t i = 0; i < 4; ++i) {
             corners[i] = PointF(std::round(points[i].x() * 64) / 64, std::round(points[i].y() * 64) / 64);
@@ -213,6 +240,21 @@ struct Quad {
             top = int(std::clamp(std::floor(y0), -1.0, 1e8));
             bottom = int(std::clamp(std::ceil(y1), -1.0, 1e8));
         }
+        // Worked out once rather than for every row the edge is asked about.
+        for (size_t i = 0; i < 4; ++i) {
+            const PointF p = corners[i], q = corners[(i + 1) % 4];
+            Edge e{p.x(), p.y(), q.x(), q.y(), 1};
+            // A blade of a dial a hair of a pixel wide can have corners that are not numbers.
+            if (e.y0 == e.y1 || !std::isfinite(e.x0) || !std::isfinite(e.y0) || !std::isfinite(e.x1)
+                || !std::isfinite(e.y1))
+                continue;
+            if (e.y0 > e.y1) {
+                std::swap(e.x0, e.x1);
+                std::swap(e.y0, e.y1);
+                e.dir = -1;
+            }
+            edges[edgeCount++] = e;
+        }
     }
 };
 
@@ -222,7 +264,8 @@ struct Quad {
 class Raster {
 public:
     Raster(QImage& image, std::vector<double>& cells, std::vector<quint8>& coverage)
-        : image_(image), w_(image.width()), h_(image.height()), cells_(cells), coverage_(coverage)
+        : bits_(image.bits()), stride_(image.bytesPerLine()), w_(image.width()), h_(image.height()), cells_(cells),
+          coverage_(coverage)
     {
         cells_.assign(size_t(w_) + 3, 0.0);
         coverage_.assign(size_t(w_) + 3, 0);
@@ -242,8 +285,8 @@ public:
             // The cells each edge changes on this row, in order along it.
             std::array<std::pair<int, int>, 4> touched;
             size_t n = 0;
-            for (size_t i = 0; i < 4; ++i)
-                if (const auto range = addEdge(quad.corners[i], quad.corners[(i + 1) % 4], y))
+            for (size_t i = 0; i < quad.edgeCount; ++i)
+                if (const auto range = addEdge(quad.edges[i], y))
                     touched[n++] = *range;
             if (n == 0)
                 continue;
@@ -251,35 +294,65 @@ public:
                 for (size_t j = i; j > 0 && touched[j] < touched[j - 1]; --j)
                     std::swap(touched[j], touched[j - 1]);
             // Each pixel's coverage: a running sum of the cells, which holds
-            // between the edges' cells.
+            // between the edges' cells. Those stretches between are kept as
+            // one coverage each rather than written out pixel by pixel.
+            struct Piece {
+                int from, to;
+                int coverage;  // -1: each pixel's own, in `coverage`
+            };
+            std::array<Piece, 8> pieces;
+            size_t count = 0;
             double sum = 0;
             int x = touched[0].first;
-            const int from = x;
             for (size_t i = 0; i < n; ++i) {
                 if (touched[i].first > x) {
-                    std::fill(coverage + x, coverage + touched[i].first, quint8(coverageOf(sum)));
+                    pieces[count++] = Piece{x, touched[i].first, coverageOf(sum)};
                     x = touched[i].first;
                 }
+                if (x > touched[i].second)
+                    continue;
+                const int start = x;
                 for (; x <= touched[i].second; ++x) {
                     sum += cells[x];
                     cells[x] = 0;
                     coverage[x] = quint8(coverageOf(sum));
                 }
+                pieces[count++] = Piece{start, x, -1};
             }
             // The surface blends a row's touching covered pixels as one run.
-            auto* row = reinterpret_cast<quint32*>(image_.scanLine(y));
-            const int end = std::min(x, w_);
-            for (int i = from; i < end;) {
-                while (i < end && coverage[i] == 0)
-                    ++i;
-                int j = i;
-                while (j < end && coverage[j] != 0)
-                    ++j;
-                if (j > i) {
-                    shade.beginRun(i, y);
-                    shade.run(row, i, j, coverage);
+            quint32* const row = rowAt(y);
+            bool inRun = false;
+            for (size_t k = 0; k < count; ++k) {
+                const int from = pieces[k].from, to = std::min(pieces[k].to, w_);
+                if (from >= to)
+                    break;
+                if (pieces[k].coverage >= 0) {
+                    if (pieces[k].coverage == 0) {
+                        inRun = false;
+                        continue;
+                    }
+                    if (!inRun)
+                        shade.beginRun(from, y);
+                    inRun = true;
+                    shade.run(row, from, to, pieces[k].coverage);
+                    continue;
                 }
-                i = j;
+                for (int i = from; i < to;) {
+                    int j = i;
+                    while (j < to && coverage[j] != 0)
+                        ++j;
+                    if (j > i) {
+                        if (!inRun)
+                            shade.beginRun(i, y);
+                        shade.run(row, i, j, coverage);
+                        inRun = j == to;
+                    }
+                    while (j < to && coverage[j] == 0) {
+                        inRun = false;
+                        ++j;
+                    }
+                    i = j;
+                }
             }
         }
     }
@@ -291,7 +364,7 @@ public:
         bottom = std::min(bottom, h_);
         line.draw(top, bottom, [&](int x, int y, int coverage) {
             if (x >= 0 && x < w_)
-                blend(reinterpret_cast<quint32*>(image_.scanLine(y))[x], color, coverage);
+                blend(rowAt(y)[x], color, coverage);
         });
     }
 
@@ -299,18 +372,9 @@ private:
     // Adds an edge's share of a row to the cells: each cell gets the change
     // of covered area it makes, so that a running sum along the row gives each
     // pixel's coverage. Returns the cells it changed.
-    std::optional<std::pair<int, int>> addEdge(PointF p, PointF q, int row)
+    std::optional<std::pair<int, int>> addEdge(const Quad::Edge& e, int row)
     {
-        double x0 = p.x(), y0 = p.y(), x1 = q.x(), y1 = q.y();
-        // A blade of a dial a hair of a pixel wide can have corners that are not numbers.
-        if (y0 == y1 || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-            return std::nullopt;
-        double dir = 1;
-        if (y0 > y1) {
-            std::swap(x0, x1);
-            std::swap(y0, y1);
-            dir = -1;
-        }
+        const double x0 = e.x0, y0 = e.y0, x1 = e.x1, y1 = e.y1, dir = e.dir;
         const double top = std::max(y0, double(row)), bottom = std::min(y1, double(row + 1));
         if (!(bottom > top))
             return std::nullopt;
@@ -322,7 +386,11 @@ private:
         return addEdgeSpan(cells_.data(), xa, xb, d);
     }
 
-    QImage& image_;
+    // The pixels' rows, found without asking the image each time.
+    quint32* rowAt(int y) const { return reinterpret_cast<quint32*>(bits_ + y * stride_); }
+
+    uchar* bits_;
+    qsizetype stride_;
     int w_, h_;
     std::vector<double>& cells_;
     std::vector<quint8>& coverage_;
