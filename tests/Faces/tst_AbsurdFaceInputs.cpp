@@ -95,8 +95,11 @@ private slots:
             face->render(context, size, Date(date), environment(row));
         }
         // No offscreen image sized by the absurd numbers: none larger than an
-        // ordinary canvas of the rows' size.
-        QVERIFY2(surfaceStats().largestOffscreen <= 300 * 200,
+        // ordinary canvas of the rows' size, with room about it for the reach of
+        // a shadow laid on a picture the face keeps of the whole canvas (its
+        // layer takes in what the blur can carry back onto the canvas).
+        constexpr int shadowReach = 64;
+        QVERIFY2(surfaceStats().largestOffscreen <= (300 + 2 * shadowReach) * (200 + 2 * shadowReach),
                  qPrintable(QString::number(surfaceStats().largestOffscreen)));
         QVERIFY(surfaceStats().smallestText == 0 || surfaceStats().smallestText >= 1);
     }
