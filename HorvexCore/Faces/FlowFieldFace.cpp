@@ -222,35 +222,22 @@ void stepOne(const Stepping& s, const FlowFieldFace::Seed& seed, const Trail& tr
 }
 
 #if defined(HORVEX_SINE_FOUR)
-// stepOne() for four trails at once (those numbered in `lanes`), a trail in
-// each lane, each lane taking exactly stepOne()'s steps (the same bits); a
-// trail that has all its points rides along unwritten until the longest is done.
-__attribute__((target("avx2"))) void stepFour(const Stepping& s, const FlowFieldFace::Seed* seedList,
-                                              const Trail* trailList, const quint32* lanes, PointF* points)
-{
-    using sinepair::sinQuarters;
-    const __m256d w = _mm256_set1_pd(s.w), h = _mm256_set1_pd(s.h), u = _mm256_set1_pd(s.u);
-    const __m256d yPhase = _mm256_set1_pd(Waves::yPhase * s.u), differencePhase = _mm256_set1_pd(Waves::differencePhase * s.u);
-    const std::array<Vec, 4> attractors = s.at.points();
-    const __m256d stepLength = _mm256_set1_pd(s.stepLength);
-    const std::array<const FlowFieldFace::Seed*, 4> seeds{&seedList[lanes[0]], &seedList[lanes[1]], &seedList[lanes[2]],
-                                                          &seedList[lanes[3]]};
-    const std::array<const Trail*, 4> trails{&trailList[lanes[0]], &trailList[lanes[1]], &trailList[lanes[2]],
-                                             &trailList[lanes[3]]};
-    __m256d px = _mm256_mul_pd(_mm256_setr_pd(seeds[0]->x, seeds[1]->x, seeds[2]->x, seeds[3]->x), w);
-    __m256d py = _mm256_mul_pd(_mm256_setr_pd(seeds[0]->y, seeds[1]->y, seeds[2]->y, seeds[3]->y), h);
-    size_t longest = 0;
-    for (size_t lane = 0; lane < 4; ++lane)
-        longest = std::max(longest, trails[lane]->count);
-    alignas(32) double xs[4], ys[4];
-    for (size_t k = 0;; ++k) {
-        _mm256_store_pd(xs, px);
-        _mm256_store_pd(ys, py);
-        for (size_t lane = 0; lane < 4; ++lane)
-            if (k < trails[lane]->count)
-                points[trails[lane]->first + k] = PointF(xs[lane], ys[lane]);
-        if (k + 1 >= longest)
-            break;
+// One step of four trails along the field at once, a trail in each lane,
+// each lane taking exactly stepOne()'s step (the same bits).
+struct FourSteps {
+    __m256d w, h, u, yPhase, differencePhase, stepLength;
+    std::array<Vec, 4> attractors;
+
+    __attribute__((target("avx2"))) explicit FourSteps(const Stepping& s)
+        : w(_mm256_set1_pd(s.w)), h(_mm256_set1_pd(s.h)), u(_mm256_set1_pd(s.u)),
+          yPhase(_mm256_set1_pd(Waves::yPhase * s.u)), differencePhase(_mm256_set1_pd(Waves::differencePhase * s.u)),
+          stepLength(_mm256_set1_pd(s.stepLength)), attractors(s.at.points())
+    {
+    }
+
+    [[gnu::always_inline]] __attribute__((target("avx2"))) inline void step(__m256d& px, __m256d& py) const
+    {
+        using sinepair::sinQuarters;
         const __m256d qx = _mm256_div_pd(px, w), qy = _mm256_div_pd(py, h);
         const __m256i sines = _mm256_setzero_si256(), cosines = _mm256_set_epi32(0, 1, 0, 1, 0, 1, 0, 1);
         const __m256d s1 = sinQuarters(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(Waves::x), qx), u), sines);
@@ -276,6 +263,45 @@ __attribute__((target("avx2"))) void stepFour(const Stepping& s, const FlowField
             _mm256_set1_pd(0.001), _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(fx, fx), _mm256_mul_pd(fy, fy))));
         px = _mm256_add_pd(px, _mm256_div_pd(_mm256_mul_pd(stepLength, fx), length));
         py = _mm256_add_pd(py, _mm256_div_pd(_mm256_mul_pd(stepLength, fy), length));
+    }
+};
+
+// stepOne() for 4 x `groups` trails at once (those numbered in `lanes`), four
+// to a register; a trail that has all its points rides along unwritten until
+// the longest is done. Two groups step side by side as a step is one long
+// chain of dependent divisions and sines that leaves the processor idle between
+// its links; the other group's step fills them.
+template <size_t groups>
+__attribute__((target("avx2"))) void stepLanes(const FourSteps& field, const FlowFieldFace::Seed* seedList,
+                                               const Trail* trailList, const quint32* lanes, PointF* points)
+{
+    constexpr size_t count = 4 * groups;
+    std::array<const Trail*, count> trails;
+    __m256d px[groups], py[groups];
+    size_t longest = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        const quint32* four = lanes + 4 * g;
+        const FlowFieldFace::Seed* seeds[4] = {&seedList[four[0]], &seedList[four[1]], &seedList[four[2]], &seedList[four[3]]};
+        px[g] = _mm256_mul_pd(_mm256_setr_pd(seeds[0]->x, seeds[1]->x, seeds[2]->x, seeds[3]->x), field.w);
+        py[g] = _mm256_mul_pd(_mm256_setr_pd(seeds[0]->y, seeds[1]->y, seeds[2]->y, seeds[3]->y), field.h);
+    }
+    for (size_t lane = 0; lane < count; ++lane) {
+        trails[lane] = &trailList[lanes[lane]];
+        longest = std::max(longest, trails[lane]->count);
+    }
+    alignas(32) double xs[count], ys[count];
+    for (size_t k = 0;; ++k) {
+        for (size_t g = 0; g < groups; ++g) {
+            _mm256_store_pd(xs + 4 * g, px[g]);
+            _mm256_store_pd(ys + 4 * g, py[g]);
+        }
+        for (size_t lane = 0; lane < count; ++lane)
+            if (k < trails[lane]->count)
+                points[trails[lane]->first + k] = PointF(xs[lane], ys[lane]);
+        if (k + 1 >= longest)
+            break;
+        for (size_t g = 0; g < groups; ++g)
+            field.step(px[g], py[g]);
     }
 }
 #endif
@@ -1452,8 +1478,11 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
             firstOfLength[n] += firstOfLength[n - 1];
         for (size_t t = 0; t < trails.size(); ++t)
             byLength[firstOfLength[length(trails[t])]++] = quint32(t);
+        const FourSteps field(stepping);
+        for (; i + 8 <= byLength.size(); i += 8)
+            stepLanes<2>(field, seedList.data(), trails.data(), byLength.data() + i, points.data());
         for (; i + 4 <= byLength.size(); i += 4)
-            stepFour(stepping, seedList.data(), trails.data(), byLength.data() + i, points.data());
+            stepLanes<1>(field, seedList.data(), trails.data(), byLength.data() + i, points.data());
         for (; i < byLength.size(); ++i)
             stepOne(stepping, seedList[byLength[i]], trails[byLength[i]], points.data());
     }
