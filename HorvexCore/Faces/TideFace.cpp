@@ -262,6 +262,12 @@ Text label(const QString& string, double size, FontWeight weight, Color color)
     return Text(string).font(Font::system(size, weight, FontDesign::rounded)).foregroundColor(color);
 }
 
+// The mark of old station data: amber, darkened just enough to read on a light ground.
+Color staleInk(const Color& ground)
+{
+    return shadedToRead(HorvexTheme::amber().withOpacity(0.85), ground);
+}
+
 // The box a laid-out text fills when drawn at `at` with `anchor`.
 RectF boxAt(const ResolvedText& text, PointF at, UnitPoint anchor)
 {
@@ -308,8 +314,7 @@ void drawCompactPanel(GraphicsContext& context, double W, double H, const TideFa
                        palette.accent.withOpacity(0.94)),
                  PointF(W - pad, 45), UnitPoint::trailing());
     if (r.stale)
-        context.draw(label(QStringLiteral("STALE"), 9, FontWeight::semibold,
-                           shadedToRead(HorvexTheme::amber().withOpacity(0.85), palette.background)),
+        context.draw(label(QStringLiteral("STALE"), 9, FontWeight::semibold, staleInk(palette.background)),
                      PointF(W - pad, 20), UnitPoint::trailing());
     // Values of the built-in model are no station's: they say so here as the full chart's
     // readings do, in its colours, so a small panel never passes them off as a prediction for a
@@ -423,11 +428,10 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
         // meets that row's last label (two columns of a small widget), it rises
         // just above the row instead.
         if (r.station && r.stale) {
-            // Amber darkened just enough to read on a light palette, over the readings' band.
-            const Color staleInk =
-                shadedToRead(HorvexTheme::amber().withOpacity(0.85), readingsBand.over(palette.background));
+            // It lies on the readings' band.
             const ResolvedText stale = context.resolve(label(QStringLiteral("STALE"), l.labelSize + 1,
-                                                             FontWeight::semibold, staleInk));
+                                                             FontWeight::semibold,
+                                                             staleInk(readingsBand.over(palette.background))));
             PointF at(right, l.firstRow);
             const RectF lastLabel = taken[2 * (l.columns - 1)];
             if (boxAt(stale, at, UnitPoint::trailing()).intersects(lastLabel))
