@@ -117,6 +117,9 @@ private slots:
     void drawnAreaHoldsEveryPixelDrawn();
     void imageWithKnownInkLandsAsTheWholeImage_data();
     void imageWithKnownInkLandsAsTheWholeImage();
+    void canvasPixelsLandInOrder();
+    void canvasPixelsOnlyWhereWritingIsDrawing_data();
+    void canvasPixelsOnlyWhereWritingIsDrawing();
     void textLaidOutBeforeServesOnlyItsLikes_data();
     void textLaidOutBeforeServesOnlyItsLikes();
 };
@@ -1258,6 +1261,11 @@ void tst_GraphicsContext::drawnAreaHoldsEveryPixelDrawn_data()
         c.fill(Path::ellipse(QRectF(10, 10, 30, 30)), ink);
         c.fill(Path::ellipse(QRectF(150, 110, 30, 30)), ink);
     }) << 1.0 << QRect(7, 7, 176, 136) << QPoint(100, 75);
+    QTest::newRow("pixels written straight") << Draw([](GraphicsContext& c) {
+        c.translateBy(30, 20);
+        if (std::optional<QImage> pixels = c.canvasPixels(QRectF(0, 0, 25, 15)))
+            pixels->fill(Qt::white);
+    }) << 2.0 << QRect(60, 40, 50, 30) << none;
     // An image whose ink is known, laid on the pixel grid: only its ink counts.
     const auto twoDots = [] {
         QImage dots(120, 60, QImage::Format_ARGB32_Premultiplied);
@@ -1305,6 +1313,85 @@ void tst_GraphicsContext::drawnAreaHoldsEveryPixelDrawn()
         QVERIFY(area.isEmpty());
     else
         QVERIFY(!inkBounds(image, Qt::transparent, 0).isEmpty()); // the row draws something to hold
+}
+
+void tst_GraphicsContext::canvasPixelsLandInOrder()
+{
+    // Two pixels a point, moved by (5, 3) points: the pixels of the rectangle at (2, 1) start at
+    // device pixel (14, 8). What is drawn before shows under the writes, what after over them.
+    QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QColor red = rgb(255, 0, 0), blue = rgb(0, 0, 255), green = rgb(0, 255, 0);
+    {
+        GraphicsContext c(image, 2);
+        c.translateBy(5, 3);
+        c.fill(Path(QRectF(0, 0, 20, 15)), Shading::color(Color::fromQColor(red)));
+        std::optional<QImage> pixels = c.canvasPixels(QRectF(2, 1, 6, 4));
+        QVERIFY(pixels);
+        QCOMPARE(pixels->size(), QSize(12, 8));
+        QCOMPARE(pixels->format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(QColor(pixels->pixel(0, 0)), red);  // what was drawn before is there to read
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 6; ++x)
+                pixels->setPixel(x, y, blue.rgba());
+        c.fill(Path(QRectF(5, 1, 3, 4)), Shading::color(Color::fromQColor(green)));
+        QVERIFY(c.drawnArea().contains(QRect(14, 8, 12, 8)));
+    }
+    QCOMPARE(QColor(image.pixel(13, 8)), red);
+    QCOMPARE(QColor(image.pixel(14, 8)), blue);
+    QCOMPARE(QColor(image.pixel(19, 15)), blue);
+    QCOMPARE(QColor(image.pixel(20, 8)), green);  // drawn after, over the writes
+    QCOMPARE(QColor(image.pixel(14, 16)), red);
+
+    // An image taken of the canvas meanwhile keeps its own pixels.
+    GraphicsContext c(image);
+    const QImage taken = image;
+    std::optional<QImage> pixels = c.canvasPixels(QRectF(0, 0, 10, 10));
+    QVERIFY(pixels);
+    pixels->fill(green);
+    QCOMPARE(QColor(pixels->pixel(0, 0)), green);
+    QCOMPARE(taken.pixel(0, 0), QRgb(0));
+}
+
+void tst_GraphicsContext::canvasPixelsOnlyWhereWritingIsDrawing_data()
+{
+    // The state and rectangle (points, on a 60 x 40 canvas at one pixel a point); writing pixels
+    // would show something else than drawing them in each, but in the first.
+    QTest::addColumn<Draw>("state");
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<bool>("given");
+    const QRectF inside(10, 10, 20, 10);
+    QTest::newRow("plain") << Draw([](GraphicsContext&) {}) << inside << true;
+    QTest::newRow("clipped") << Draw([](GraphicsContext& c) { c.clip(Path::ellipse(QRectF(0, 0, 40, 40))); })
+                             << inside << false;
+    QTest::newRow("see-through") << Draw([](GraphicsContext& c) { c.setOpacity(0.5); }) << inside << false;
+    QTest::newRow("blending") << Draw([](GraphicsContext& c) { c.setBlendMode(BlendMode::plusLighter); }) << inside
+                              << false;
+    QTest::newRow("filtered") << Draw([](GraphicsContext& c) { c.addFilter(Filter::blur(2)); }) << inside << false;
+    QTest::newRow("turned") << Draw([](GraphicsContext& c) { c.rotate(0.2); }) << inside << false;
+    QTest::newRow("off the grid") << Draw([](GraphicsContext& c) { c.translateBy(0.5, 0); }) << inside << false;
+    QTest::newRow("a fraction of a pixel") << Draw([](GraphicsContext&) {}) << QRectF(10, 10, 20.5, 10) << false;
+    QTest::newRow("past the canvas") << Draw([](GraphicsContext&) {}) << QRectF(50, 10, 20, 10) << false;
+    QTest::newRow("empty") << Draw([](GraphicsContext&) {}) << QRectF(10, 10, 0, 10) << false;
+    QTest::newRow("not a number") << Draw([](GraphicsContext&) {})
+                                  << QRectF(std::numeric_limits<double>::quiet_NaN(), 10, 20, 10) << false;
+}
+
+void tst_GraphicsContext::canvasPixelsOnlyWhereWritingIsDrawing()
+{
+    QFETCH(Draw, state);
+    QFETCH(QRectF, rect);
+    QFETCH(bool, given);
+    QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        GraphicsContext c(image);
+        state(c);
+        const std::optional<QImage> pixels = c.canvasPixels(rect);
+        QCOMPARE(pixels.has_value(), given);
+        // Nor inside a layer, however plain.
+        c.drawLayer([](GraphicsContext& layer) { QVERIFY(!layer.canvasPixels(QRectF(10, 10, 20, 10))); });
+    }
 }
 
 void tst_GraphicsContext::imageWithKnownInkLandsAsTheWholeImage_data()

@@ -363,6 +363,30 @@ QRegion GraphicsContext::drawnArea() const
     return d->drawn.region();
 }
 
+std::optional<QImage> GraphicsContext::canvasPixels(const RectF& rect)
+{
+    const State& state = d->state;
+    const std::optional<double> scale = pixelGridScale();
+    if (!scale || d->recording || !d->target || !d->painter || !d->painter->isActive() || !state.clips.isEmpty()
+        || state.opacity != 1 || state.blendMode != BlendMode::normal || !state.filters.isEmpty() || !finiteRect(rect))
+        return std::nullopt;
+    const QRectF device = state.transform.mapRect(rect.normalized());
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-9 && std::abs(v) < 1 << 30; };
+    if (!whole(device.left()) || !whole(device.top()) || !whole(device.right()) || !whole(device.bottom()))
+        return std::nullopt;
+    const QRect area(QPoint(int(std::lround(device.left())), int(std::lround(device.top()))),
+                     QSize(int(std::lround(device.width())), int(std::lround(device.height()))));
+    // A canvas being painted is never shared (Qt copies it whole for anyone taking it meanwhile),
+    // so its bits are the painter's own.
+    if (area.isEmpty() || !d->target->rect().contains(area))
+        return std::nullopt;
+    // Counted as drawn like any drawing that replaces the area's pixels (a retained frame's
+    // held pictures under it are cleared first).
+    d->sink({QRectF(area), [](QPainter&) {}, false, QRegion(area)});
+    uchar* bits = d->target->bits() + qsizetype(area.top()) * d->target->bytesPerLine() + qsizetype(area.left()) * 4;
+    return QImage(bits, area.width(), area.height(), d->target->bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+}
+
 QSizeF GraphicsContext::size() const
 {
     return QSizeF(d->canvas.width() / d->pointScale, d->canvas.height() / d->pointScale);

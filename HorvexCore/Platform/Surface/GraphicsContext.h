@@ -352,6 +352,17 @@ public:
     // was drawn. Outside it the canvas is as it was before the context was made.
     QRegion drawnArea() const;
 
+    // The canvas's own device pixels under `rect` (points), for a face that makes a finished
+    // picture of its own: written straight into them, it costs no picture's copy or blend onto
+    // the canvas, nor the memory a picture of the whole canvas takes. An ARGB32-premultiplied image
+    // sharing the canvas's memory, its pixel (0, 0) the device pixel `rect`'s top left lands on;
+    // it stays valid while this context lives. Given only where writing a pixel there is what
+    // drawing it would show: on the canvas itself (not in a layer), unclipped, at full opacity,
+    // in normal blending, with no filter, on the pixel grid, `rect` on whole device pixels within
+    // the canvas; absent otherwise. The area counts as drawn. Writes into it and this context's
+    // drawings land in the order they are made.
+    std::optional<QImage> canvasPixels(const RectF& rect);
+
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);
     void rotate(double radians);
