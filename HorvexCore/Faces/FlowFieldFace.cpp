@@ -1314,8 +1314,9 @@ const std::vector<TrailPixels::Mark>& trailMarks(double s, const std::vector<Poi
 constexpr double largestPixels = 5120.0 * 2880.0;
 
 // The whole face as one opaque picture of the canvas's pixels: the ground
-// (background and rim marks) painted into it, the trails blended straight onto
-// that, and the picture copied onto the canvas with nothing under it to blend
+// (background and rim marks) laid, the trails blended straight onto that. Made
+// in the canvas's own pixels where it gives them; otherwise in a picture of
+// the canvas's size that is then copied onto it with nothing under it to blend
 // with. Declines, having drawn nothing, unless the canvas covers whole pixels
 // of the grid, the background is opaque and the face is drawn at full opacity
 // with normal blending.
@@ -1330,7 +1331,11 @@ bool drawFaceAsPixels(GraphicsContext& context, SizeF size, const FacePalette& p
     const std::optional<QSize> canvas = pixels::wholePixelCanvas(size.width(), size.height(), s);
     if (!canvas || double(canvas->width()) * canvas->height() > largestPixels)
         return false;
-    QImage* image = keptImage(canvas->width(), canvas->height());
+    // Made in place, the picture costs no copy onto the canvas nor memory of its own.
+    std::optional<QImage> inPlace = context.canvasPixels(RectF(0, 0, size.width(), size.height()));
+    if (inPlace && inPlace->size() != *canvas)
+        inPlace.reset();
+    QImage* image = inPlace ? &*inPlace : keptImage(canvas->width(), canvas->height());
     if (!image)
         return false;
     const quint32 ground = qPremultiply(palette.background.toQColor().rgba());
@@ -1352,14 +1357,18 @@ bool drawFaceAsPixels(GraphicsContext& context, SizeF size, const FacePalette& p
         for (int y = r.top(); y <= r.bottom(); ++y)
             fillPixels(reinterpret_cast<quint32*>(image->scanLine(y)) + r.left(), r.width(), ground);
     });
-    {
+    if (inPlace) {
+        rim.draw(context);
+    } else {
         GraphicsContext onImage(*image, s);
         rim.draw(onImage);
     }
     TrailPixels(*image, ground, kept).draw(trailMarks(s, points, trails, dotColor));
-    // Every pixel is opaque now: the canvas takes them as they are.
-    image->reinterpretAsFormat(QImage::Format_RGB32);
-    context.draw(Image(*image), RectF(0, 0, size.width(), size.height()));
+    if (!inPlace) {
+        // Every pixel is opaque now: the canvas takes them as they are.
+        image->reinterpretAsFormat(QImage::Format_RGB32);
+        context.draw(Image(*image), RectF(0, 0, size.width(), size.height()));
+    }
     return true;
 }
 

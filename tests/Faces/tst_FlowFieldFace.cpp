@@ -224,6 +224,40 @@ private slots:
         QVERIFY2(diff.beyondFar < 0.0005, qPrintable(QStringLiteral("far %1").arg(diff.beyondFar)));
     }
 
+    // The face makes its picture in the canvas's own pixels where the canvas
+    // hands them out; inside a layer or under a clip it cannot have them and
+    // makes the picture apart, to be copied on: the same picture either way.
+    void sameInPlaceOrApart_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("inLayer");
+        QTest::newRow("layer") << QSize(640, 400) << 1.0 << true;
+        QTest::newRow("clip, double scale") << QSize(300, 200) << 2.0 << false;
+    }
+    void sameInPlaceOrApart()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(bool, inLayer);
+        const FaceEnvironment env = environment();
+        const Date date = utc("2024-05-01T10:20:30.4Z");
+        const SizeF points(size.width(), size.height());
+        const QImage inPlace = test::renderFace(FlowFieldFace(), size, date, env, std::nullopt, scale);
+        const QImage apart = test::renderDrawing(
+            size,
+            [&](GraphicsContext& context) {
+                if (inLayer) {
+                    context.drawLayer([&](GraphicsContext& layer) { FlowFieldFace().render(layer, points, date, env); });
+                    return;
+                }
+                context.clip(Path::rect(RectF(0, 0, points.width(), points.height())));
+                FlowFieldFace().render(context, points, date, env);
+            },
+            std::nullopt, scale);
+        QCOMPARE(apart, inPlace);
+    }
+
     // Pixels kept between frames never leak from one canvas into the next.
     void framesOfOtherSizesInBetween()
     {
