@@ -754,104 +754,73 @@ QRect bloomBounds(const Bloom& b, double scale)
                  QPoint(int(std::ceil(X + fade)) + 1, int(std::ceil(Y + fade)) + 1));
 }
 
-// Paints a bloom's pixels within `area` (device pixels) into `image`, whose
-// corner stands at device pixel `origin`. With `under`, the bloom goes under
-// what the image holds (as if it had been drawn first); otherwise the area
-// holds the bloom alone.
-void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b, double scale, bool under)
-{
-    const double X = b.x * scale, Y = b.y * scale, fade = b.glow * scale;
-    const double glowEdge = flattenedRadiusNear(fade);
-    const double dotEdge = flattenedRadiusNear(b.radius * scale);
-    const Color& c = b.c;
-    const auto coverage = [](double edge, double d, double dx, double dy) {
-        // Only pixels within half a diagonal of the edge are partly covered.
-        if (d <= edge - 0.7072)
-            return 1.0;
-        if (d >= edge + 0.7072)
-            return 0.0;
-        return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
-    };
-    const double glowAlpha = 0.55 * c.opacity;
-    const double reach = fade + 0.7072;
-    // Beyond the fade's end and the dot's edge a pixel is nothing, whatever the
-    // glow's edge covers: those are not worked out.
-    const double nothing = std::max(fade, dotEdge + 0.7072);
-    const auto pixelFor = [&](double alpha) {
-        const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
-        return channel(alpha) << 24 | channel(c.red * alpha) << 16 | channel(c.green * alpha) << 8
-            | channel(c.blue * alpha);
-    };
-    // Away from both edges a pixel depends on its distance alone: those are
-    // looked up by sixteenths of a pixel (the fade moves far less than a level
-    // over one), each worked out when first met.
-    constexpr double steps = 16;
-    constexpr quint32 unknown = 0x00ffffff;  // no premultiplied pixel has colour without alpha
-    thread_local std::vector<quint32> byDistance;
-    byDistance.assign(size_t(reach * steps) + 2, unknown);
-    const double solidDot = dotEdge - 0.7072;
-    const double glowFrom = dotEdge + 0.7072, glowTo = glowEdge - 0.7072;
-    for (int row = area.top(); row <= area.bottom(); ++row) {
-        auto* out = reinterpret_cast<quint32*>(image.scanLine(row - origin.y())) - origin.x();
-        const double dy = row + 0.5 - Y;
+// A bloom's pixels, a row at a time, so that blooms can go into a picture
+// while its row is at hand.
+class BloomPainter {
+public:
+    BloomPainter(const Bloom& b, double scale)
+        : X_(b.x * scale), Y_(b.y * scale), fade_(b.glow * scale), glowEdge_(flattenedRadiusNear(fade_)),
+          dotEdge_(flattenedRadiusNear(b.radius * scale)), c_(b.c), glowAlpha_(0.55 * b.c.opacity),
+          nothing_(std::max(fade_, dotEdge_ + 0.7072)), solidDot_(dotEdge_ - 0.7072), glowFrom_(dotEdge_ + 0.7072),
+          glowTo_(glowEdge_ - 0.7072)
+    {
+        // Away from both edges a pixel depends on its distance alone: those are
+        // looked up by sixteenths of a pixel (the fade moves far less than a
+        // level over one). Every entry is made at once in a plain loop, which
+        // costs far less than making each on the pixel that first meets it.
+        const double reach = fade_ + 0.7072;
+        byDistance_.resize(size_t(reach * steps) + 2);
+        for (size_t k = 0; k < byDistance_.size(); ++k) {
+            const double at = double(k) / steps;
+            const double glowing = glowAlpha_ * std::max(0.0, 1 - at / fade_);
+            // Only distances up to the solid dot's edge, or in the glow clear
+            // of both edges, are looked up; the two lie far more than an entry
+            // apart, so an entry serves one or the other.
+            const double dot = at < dotEdge_ ? c_.opacity : 0.0;
+            byDistance_[k] = pixelFor(dot + glowing * (1 - dot));
+        }
+    }
+
+    // Row `row` of the bloom from column `first` to `last` into `out` (device
+    // columns). With `under`, the bloom goes under what the row holds (as if it
+    // had been drawn first); otherwise those columns hold the bloom alone.
+    void row(quint32* out, int row, int first, int last, bool under) const
+    {
+        const double dy = row + 0.5 - Y_;
         if (!under)
-            std::fill(out + area.left(), out + area.right() + 1, 0u);
-        // Only the columns within the glow's reach are worked out.
-        if (std::abs(dy) >= nothing)
-            continue;
-        const double half = std::sqrt(nothing * nothing - dy * dy);
-        const int first = std::max(area.left(), int(std::floor(X - half - 0.5)));
-        const int last = std::min(area.right(), int(std::ceil(X + half - 0.5)));
-        // The pixel at distance d from the centre, dx across: nothing beyond the glow.
-        // Worked out where the table does not serve: near either edge, and
-        // the first time a distance is met.
-        const auto workedOut = [&](double d, double dx) __attribute__((noinline)) {
-            if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
-                const double at = std::round(d * steps) / steps;
-                const double glowing = glowAlpha * std::max(0.0, 1 - at / fade);
-                const double dot = d <= solidDot ? c.opacity : 0.0;
-                return pixelFor(dot + glowing * (1 - dot));
-            }
-            // The fade, as Qt's gradient runs it from the centre out, inside the glow's circle.
-            // Beyond the fade's end the glow gives nothing, whatever its edge covers.
-            const double fading = std::max(0.0, 1 - d / fade);
-            const double glowing = fading > 0 ? glowAlpha * fading * coverage(glowEdge, d, dx, dy) : 0.0;
-            const double dot = c.opacity * coverage(dotEdge, d, dx, dy);
-            return pixelFor(dot + glowing * (1 - dot));
-        };
+            std::fill(out + first, out + last + 1, 0u);
+        // Beyond the fade's end and the dot's edge a pixel is nothing, whatever
+        // the glow's edge covers: only the columns short of that are worked out.
+        if (std::abs(dy) >= nothing_)
+            return;
+        const double half = std::sqrt(nothing_ * nothing_ - dy * dy);
+        first = std::max(first, int(std::floor(X_ - half - 0.5)));
+        last = std::min(last, int(std::ceil(X_ + half - 0.5)));
+        const quint32* table = byDistance_.data();
+        const auto served = [&](double d) { return d <= solidDot_ || (d >= glowFrom_ && d <= glowTo_); };
         const auto pixelAt = [&](double d, double dx) __attribute__((always_inline)) {
-            if (d >= nothing)
+            if (d >= nothing_)
                 return 0u;
-            if (d <= solidDot || (d >= glowFrom && d <= glowTo)) {
-                quint32& known = byDistance[size_t(d * steps + 0.5)];
-                if (known == unknown)
-                    known = workedOut(d, dx);
-                return known;
-            }
-            return workedOut(d, dx);
+            return served(d) ? table[size_t(d * steps + 0.5)] : workedOut(d, dx, dy);
         };
         int column = first;
 #if defined(__SSE2__)
         if (under) {
             // Four distances and four pixels laid under at once.
-            const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X), dy2 = _mm_set1_pd(dy * dy);
-            const __m128d reachV = _mm_set1_pd(nothing), solidV = _mm_set1_pd(solidDot), fromV = _mm_set1_pd(glowFrom),
-                          toV = _mm_set1_pd(glowTo), stepsV = _mm_set1_pd(steps);
+            const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X_), dy2 = _mm_set1_pd(dy * dy);
+            const __m128d reachV = _mm_set1_pd(nothing_), solidV = _mm_set1_pd(solidDot_),
+                          fromV = _mm_set1_pd(glowFrom_), toV = _mm_set1_pd(glowTo_), stepsV = _mm_set1_pd(steps);
             // Lanes the distance table serves, as pixelAt tells them apart.
-            const auto served = [&](__m128d v) {
+            const auto servedLanes = [&](__m128d v) {
                 const __m128d inGlow = _mm_and_pd(_mm_cmpge_pd(v, fromV), _mm_cmple_pd(v, toV));
                 return _mm_and_pd(_mm_cmplt_pd(v, reachV), _mm_or_pd(_mm_cmple_pd(v, solidV), inGlow));
             };
-            const quint32* table = byDistance.data();
             for (; column + 3 <= last; column += 4) {
-                alignas(16) double dx[4], d[4];
-                __m128d distance[2];
+                __m128d across[2], distance[2];
                 for (int k = 0; k < 2; ++k) {
                     const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + 2 * k + 1, column + 2 * k));
-                    const __m128d across = _mm_sub_pd(_mm_add_pd(at, half), centre);
-                    distance[k] = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across, across), dy2));
-                    _mm_store_pd(dx + 2 * k, across);
-                    _mm_store_pd(d + 2 * k, distance[k]);
+                    across[k] = _mm_sub_pd(_mm_add_pd(at, half), centre);
+                    distance[k] = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across[k], across[k]), dy2));
                 }
                 // All four beyond the glow: nothing goes under.
                 if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(distance[0], reachV), _mm_cmpge_pd(distance[1], reachV)))
@@ -860,38 +829,75 @@ void paintBloom(QImage& image, QPoint origin, const QRect& area, const Bloom& b,
                 // Put together in registers: four narrow stores read back as
                 // one wide load would stall on every group.
                 __m128i laying;
-                bool known = false;
-                if (_mm_movemask_pd(_mm_and_pd(served(distance[0]), served(distance[1]))) == 3) {
+                if (_mm_movemask_pd(_mm_and_pd(servedLanes(distance[0]), servedLanes(distance[1]))) == 3) {
                     // All four from the table, found by their indices at once.
                     const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(distance[0], stepsV), half));
                     const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(distance[1], stepsV), half));
                     const __m128i index = _mm_unpacklo_epi64(low, high);
-                    const quint32 p0 = table[_mm_cvtsi128_si32(index)];
-                    const quint32 p1 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))];
-                    const quint32 p2 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2))];
-                    const quint32 p3 = table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3))];
-                    known = p0 != unknown && p1 != unknown && p2 != unknown && p3 != unknown;
-                    laying = _mm_set_epi32(int(p3), int(p2), int(p1), int(p0));
-                }
-                if (!known)
+                    laying = _mm_set_epi32(int(table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3))]),
+                                           int(table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2))]),
+                                           int(table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))]),
+                                           int(table[_mm_cvtsi128_si32(index)]));
+                } else {
+                    alignas(16) double dx[4], d[4];
+                    for (int k = 0; k < 2; ++k) {
+                        _mm_store_pd(dx + 2 * k, across[k]);
+                        _mm_store_pd(d + 2 * k, distance[k]);
+                    }
                     laying = _mm_set_epi32(int(pixelAt(d[3], dx[3])), int(pixelAt(d[2], dx[2])),
                                            int(pixelAt(d[1], dx[1])), int(pixelAt(d[0], dx[0])));
+                }
                 auto* o = reinterpret_cast<__m128i*>(out + column);
                 _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), laying));
             }
         }
 #endif
         for (; column <= last; ++column) {
-            const double dx = column + 0.5 - X;
+            const double dx = column + 0.5 - X_;
             const double d = std::sqrt(dx * dx + dy * dy);
-            if (d >= nothing)
+            if (d >= nothing_)
                 continue;
             const quint32 pixel = pixelAt(d, dx);
             quint32& o = out[column];
             o = under ? o + byteMul(pixel, 255 - (o >> 24)) : pixel;
         }
     }
-}
+
+private:
+    static constexpr double steps = 16;
+
+    quint32 pixelFor(double alpha) const
+    {
+        const auto channel = [](double v) { return quint32(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
+        return channel(alpha) << 24 | channel(c_.red * alpha) << 16 | channel(c_.green * alpha) << 8
+            | channel(c_.blue * alpha);
+    }
+
+    // The pixel at distance d from the centre, (dx, dy) across, near either
+    // edge: the fade, as Qt's gradient runs it from the centre out, inside the
+    // glow's circle, under the dot's. Beyond the fade's end the glow gives
+    // nothing, whatever its edge covers.
+    Q_NEVER_INLINE quint32 workedOut(double d, double dx, double dy) const
+    {
+        const auto coverage = [&](double edge) {
+            // Only pixels within half a diagonal of the edge are partly covered.
+            if (d <= edge - 0.7072)
+                return 1.0;
+            if (d >= edge + 0.7072)
+                return 0.0;
+            return d > 1e-9 ? edgeCoverage(edge - d, dx / d, dy / d) : std::min(1.0, edge / 0.7072);
+        };
+        const double fading = std::max(0.0, 1 - d / fade_);
+        const double glowing = fading > 0 ? glowAlpha_ * fading * coverage(glowEdge_) : 0.0;
+        const double dot = c_.opacity * coverage(dotEdge_);
+        return pixelFor(dot + glowing * (1 - dot));
+    }
+
+    double X_, Y_, fade_, glowEdge_, dotEdge_;
+    Color c_;
+    double glowAlpha_, nothing_, solidDot_, glowFrom_, glowTo_;
+    std::vector<quint32> byDistance_;
+};
 
 // A bloom made here as one small picture and laid 1:1 on the pixel grid;
 // false, having drawn nothing, when the canvas is not on the grid.
@@ -911,7 +917,10 @@ bool drawBloomOnPixelGrid(GraphicsContext& context, SizeF size, const Bloom& b)
     QImage pixels(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull())
         return false;
-    paintBloom(pixels, area.topLeft(), area, b, scale, false);
+    const BloomPainter painter(b, scale);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        painter.row(reinterpret_cast<quint32*>(pixels.scanLine(y - area.top())) - area.left(), y, area.left(),
+                    area.right(), false);
     context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale,
                                       area.height() / scale));
     return true;
@@ -1217,6 +1226,12 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
     if (!haloArea.isEmpty() && f > 1)
         enlarger.emplace(haloPixels, f, haloArea.translated(-origin));
     UnionComposer composer(dots.lowerColor, dots.upperColor);
+    // The blooms go under each row as it is finished, so the last goes first.
+    std::vector<std::pair<QRect, BloomPainter>> underneath;
+    if (!bloomsApart)
+        for (auto b = blooms.rbegin(); b != blooms.rend(); ++b)
+            if (const QRect bounds = bloomBounds(*b, scale) & canvas; !bounds.isEmpty())
+                underneath.emplace_back(bounds, BloomPainter(*b, scale));
     const int haloLeft = haloArea.left() - area.left(), haloRight = haloLeft + haloArea.width();
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* out = reinterpret_cast<quint32*>(pixels.scanLine(y - area.top()));
@@ -1232,17 +1247,12 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         }
         if (y >= dotArea.top() && y <= dotArea.bottom())
             composeRow(composer, out - area.left(), y, dotArea.left(), dotArea.right(), lower, upper);
+        for (const auto& [bounds, painter] : underneath)
+            if (y >= bounds.top() && y <= bounds.bottom())
+                painter.row(out - area.left(), y, bounds.left(), bounds.right(), true);
     }
-    if (bloomsApart) {
+    if (bloomsApart)
         drawBlooms(context, size, blooms);
-    } else {
-        // Each bloom goes under what is there already, so the last goes first.
-        for (auto b = blooms.rbegin(); b != blooms.rend(); ++b) {
-            const QRect bounds = bloomBounds(*b, scale) & canvas;
-            if (!bounds.isEmpty())
-                paintBloom(pixels, area.topLeft(), bounds, *b, scale, true);
-        }
-    }
     context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale));
     return true;
 }
