@@ -561,6 +561,38 @@ Q_ALWAYS_INLINE quint32 laidOver(quint32 pixel, quint32 under, bool over)
     return pixel ? pixel + byteMul(under, 255 - (pixel >> 24)) : under;
 }
 
+// A row of premultiplied pixels laid over another as the surface draws a
+// picture over the canvas (its rounding, so the same bytes).
+void layRowOver(quint32* out, const quint32* row, int width)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        auto* o = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(o, overFour(pixel, _mm_loadu_si128(o)));
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = laidOver(row[x], out[x], true);
+}
+
+// layRowOver() onto a row known to hold `ground` in every pixel: the same
+// bytes, without reading the row back from memory first.
+void layRowOverGround(quint32* out, const quint32* row, int width, quint32 ground)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i under = _mm_set1_epi32(int(ground));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i pixel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), overFour(pixel, under));
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = laidOver(row[x], ground, true);
+}
+
 // Two unions over the same area in their colours, `upper` laid over `lower`,
 // as premultiplied pixels, a row at a time. Each union is its colour at its
 // opacity wherever it covers a pixel: the two sets' fills composed one after
@@ -1150,7 +1182,7 @@ struct UnionPair {
 // masks made here, when the canvas lies on the pixel grid; false, having drawn
 // nothing, when it does not.
 bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, const UnionPair& halos,
-                     const UnionPair& dots, const std::vector<Bloom>& blooms)
+                     const UnionPair& dots, const std::vector<Bloom>& blooms, bool opaqueGround)
 {
     const std::optional<double> grid = context.pixelGridScale();
     if (!grid)
@@ -1185,10 +1217,29 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         drawBlooms(context, size, blooms);
         return true;
     }
-    if (pixels.size() != area.size())
-        pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull())
-        return false;
+    // The picture goes straight onto the canvas's own pixels where the surface
+    // allows it: a row at a time over the ground, with no picture of its own
+    // to fill, keep and blend afterwards. Otherwise it is made whole and drawn.
+    const QRect shown = area & canvas;
+    std::optional<QImage> canvasRows;
+    if (!shown.isEmpty())
+        canvasRows = context.canvasPixels(
+            RectF(shown.x() / scale, shown.y() / scale, shown.width() / scale, shown.height() / scale));
+    if (!canvasRows) {
+        if (pixels.size() != area.size())
+            pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (pixels.isNull())
+            return false;
+    }
+    if (bloomsApart)
+        drawBlooms(context, size, blooms);
+    // Under a picture made on the canvas lies the ground alone where the face
+    // has just laid an opaque one over every pixel of it (none of its edge's
+    // partly covered pixels): then each row need not be read back to be blended.
+    std::optional<quint32> ground;
+    if (canvasRows && opaqueGround && !bloomsApart && shown.right() + 1 <= size.width() * scale
+        && shown.bottom() + 1 <= size.height() * scale)
+        ground = *reinterpret_cast<const quint32*>(canvasRows->constBits());
     // The halos are made first, blurred, at their own resolution; the picture
     // is then put together a row at a time, halos enlarged and dots laid over
     // them while the row is at hand.
@@ -1233,8 +1284,13 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
             if (const QRect bounds = bloomBounds(*b, scale) & canvas; !bounds.isEmpty())
                 underneath.emplace_back(bounds, BloomPainter(*b, scale));
     const int haloLeft = haloArea.left() - area.left(), haloRight = haloLeft + haloArea.width();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* out = reinterpret_cast<quint32*>(pixels.scanLine(y - area.top()));
+    thread_local std::vector<quint32> rowBuffer;
+    if (canvasRows)
+        rowBuffer.resize(size_t(area.width()));
+    // Rows beyond the canvas show nothing; they are left out when the rows go onto it.
+    const int top = canvasRows ? shown.top() : area.top(), bottom = canvasRows ? shown.bottom() : area.bottom();
+    for (int y = top; y <= bottom; ++y) {
+        auto* out = canvasRows ? rowBuffer.data() : reinterpret_cast<quint32*>(pixels.scanLine(y - area.top()));
         if (haloArea.isEmpty() || y < haloArea.top() || y > haloArea.bottom()) {
             std::fill(out, out + area.width(), 0u);
         } else {
@@ -1250,9 +1306,16 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         for (const auto& [bounds, painter] : underneath)
             if (y >= bounds.top() && y <= bounds.bottom())
                 painter.row(out - area.left(), y, bounds.left(), bounds.right(), true);
+        if (canvasRows) {
+            auto* canvasRow = reinterpret_cast<quint32*>(canvasRows->scanLine(y - shown.top()));
+            if (ground)
+                layRowOverGround(canvasRow, out + (shown.left() - area.left()), shown.width(), *ground);
+            else
+                layRowOver(canvasRow, out + (shown.left() - area.left()), shown.width());
+        }
     }
-    if (bloomsApart)
-        drawBlooms(context, size, blooms);
+    if (canvasRows)
+        return true;
     context.draw(Image(pixels), RectF(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale));
     return true;
 }
@@ -1332,7 +1395,7 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     const Color grownDot = Color::hsl(hue, 0.7, 0.46, 0.55 * breath);
     const double haloBlur = std::max(0.006 * R, 1.2);
     if (!drawOnPixelGrid(context, size, haloBlur, {waitingHalos, waitingHalo, grownHalos, grownHalo},
-                         {waitingDots, waitingDot, grownDots, grownDot}, blooms)) {
+                         {waitingDots, waitingDot, grownDots, grownDot}, blooms, palette.background.opacity >= 1)) {
         drawBlooms(context, size, blooms);
         // Halos, blurred together as one layer.
         context.drawLayer([&](GraphicsContext& outer) {
