@@ -16,7 +16,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace horvex {
@@ -561,6 +561,73 @@ Q_ALWAYS_INLINE quint32 laidOver(quint32 pixel, quint32 under, bool over)
     return pixel ? pixel + byteMul(under, 255 - (pixel >> 24)) : under;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BLOOM_EIGHT_PIXELS 1
+// Whether the eight-pixel paths below run on this processor; they give the
+// same bytes as the four-pixel ones.
+bool eightPixelsAtOnce()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// byteMulLanes() on sixteen 16-bit lanes.
+__attribute__((target("avx2"))) inline __m256i byteMulLanesEight(__m256i x, __m256i a)
+{
+    const __m256i t = _mm256_mullo_epi16(x, a);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
+                             8);
+}
+
+// overFour() on eight pixels.
+__attribute__((target("avx2"))) inline __m256i overEight(__m256i pixel, __m256i under)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i rest = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(pixel, 24));
+    const __m256i both = _mm256_or_si256(rest, _mm256_slli_epi32(rest, 16));
+    const __m256i low = byteMulLanesEight(_mm256_unpacklo_epi8(under, zero), _mm256_unpacklo_epi32(both, both));
+    const __m256i high = byteMulLanesEight(_mm256_unpackhi_epi8(under, zero), _mm256_unpackhi_epi32(both, both));
+    return _mm256_add_epi32(pixel, _mm256_packus_epi16(low, high));
+}
+
+// (x (256 - t) + y t + 128) / 256 on sixteen 16-bit lanes: blendPixels' rounding.
+__attribute__((target("avx2"))) inline __m256i mixLanesEight(__m256i x, __m256i y, __m256i t)
+{
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, _mm256_sub_epi16(_mm256_set1_epi16(256), t)),
+                                         _mm256_mullo_epi16(y, t));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
+}
+
+// layRowOverGround() eight pixels at a time, up to the returned column.
+__attribute__((target("avx2"))) int layRowOverGroundEight(quint32* out, const quint32* row, int width, quint32 ground)
+{
+    const __m256i under = _mm256_set1_epi32(int(ground));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i pixel = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), overEight(pixel, under));
+    }
+    return x;
+}
+
+// blendPixels() of two rows with one weight t, eight pixels at a time, up to
+// the returned column.
+__attribute__((target("avx2"))) int blendRowsEight(const quint32* a, const quint32* b, quint32* out, int width,
+                                                   quint32 t)
+{
+    const __m256i zero = _mm256_setzero_si256(), weight = _mm256_set1_epi16(short(t));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+        const __m256i low = mixLanesEight(_mm256_unpacklo_epi8(pa, zero), _mm256_unpacklo_epi8(pb, zero), weight);
+        const __m256i high = mixLanesEight(_mm256_unpackhi_epi8(pa, zero), _mm256_unpackhi_epi8(pb, zero), weight);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+    }
+    return x;
+}
+#endif
+
 // A row of premultiplied pixels laid over another as the surface draws a
 // picture over the canvas (its rounding, so the same bytes).
 void layRowOver(quint32* out, const quint32* row, int width)
@@ -582,6 +649,10 @@ void layRowOver(quint32* out, const quint32* row, int width)
 void layRowOverGround(quint32* out, const quint32* row, int width, quint32 ground)
 {
     int x = 0;
+#if defined(BLOOM_EIGHT_PIXELS)
+    if (eightPixelsAtOnce())
+        x = layRowOverGroundEight(out, row, width, ground);
+#endif
 #if defined(__SSE2__)
     const __m128i under = _mm_set1_epi32(int(ground));
     for (; x + 4 <= width; x += 4) {
@@ -1039,6 +1110,10 @@ public:
         }
         const quint32* b = widenedRow(tap.hi, tap.lo);
         int x = 0;
+#if defined(BLOOM_EIGHT_PIXELS)
+        if (eightPixelsAtOnce())
+            x = blendRowsEight(a, b, out, width, tap.t);
+#endif
 #if defined(__SSE2__)
         const __m128i t = _mm_set1_epi16(short(tap.t));
         for (; x + 4 <= width; x += 4) {
