@@ -610,6 +610,18 @@ __attribute__((target("avx2"))) int layRowOverGroundEight(quint32* out, const qu
     return x;
 }
 
+// layRunOver() eight pixels at a time, up to the returned column.
+__attribute__((target("avx2"))) int layRunOverEight(quint32* out, int count, quint32 pixel)
+{
+    const __m256i laying = _mm256_set1_epi32(int(pixel));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        auto* o = reinterpret_cast<__m256i*>(out + x);
+        _mm256_storeu_si256(o, overEight(laying, _mm256_loadu_si256(o)));
+    }
+    return x;
+}
+
 // blendPixels() of two rows with one weight t, eight pixels at a time, up to
 // the returned column.
 __attribute__((target("avx2"))) int blendRowsEight(const quint32* a, const quint32* b, quint32* out, int width,
@@ -627,6 +639,25 @@ __attribute__((target("avx2"))) int blendRowsEight(const quint32* a, const quint
     return x;
 }
 #endif
+
+// One pixel laid over a run of `count` pixels, a multiple of eight.
+void layRunOver(quint32* out, int count, quint32 pixel)
+{
+    int x = 0;
+#if defined(BLOOM_EIGHT_PIXELS)
+    if (eightPixelsAtOnce())
+        x = layRunOverEight(out, count, pixel);
+#endif
+#if defined(__SSE2__)
+    const __m128i laying = _mm_set1_epi32(int(pixel));
+    for (; x + 4 <= count; x += 4) {
+        auto* o = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(o, overFour(laying, _mm_loadu_si128(o)));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = laidOver(pixel, out[x], true);
+}
 
 // A row of premultiplied pixels laid over another as the surface draws a
 // picture over the canvas (its rounding, so the same bytes).
@@ -709,6 +740,20 @@ public:
                 }
                 if (entry == 0)
                     continue;
+                if (over) {
+                    // A union's inside is one pair over a long run: laid in one go.
+                    int end = x + 8;
+                    for (; end + 8 <= width; end += 8) {
+                        quint64 nextLower, nextUpper;
+                        std::memcpy(&nextLower, l + end, sizeof nextLower);
+                        std::memcpy(&nextUpper, u + end, sizeof nextUpper);
+                        if (nextLower != lower || nextUpper != upper)
+                            break;
+                    }
+                    layRunOver(out + x, end - x, entry);
+                    x = end - 8;
+                    continue;
+                }
             }
 #if defined(__SSE2__)
             if (over) {
