@@ -324,6 +324,48 @@ private slots:
         QVERIFY2(worstPixel <= 16 && pixelsOff <= size.width() * size.height() / 2000, qPrintable(report));
     }
 
+    // Made straight in the canvas's own pixels, the picture is byte for byte
+    // the one drawn as a picture of its own where the surface keeps its pixels
+    // to itself (here, behind a clip that hides nothing): over an opaque ground,
+    // over a see-through one, and with halos reaching beyond the canvas.
+    void canvasPixelsGiveThePictureDrawn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("groundOpacity");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("opaque ground") << QSize(900, 600) << 1.0 << 1.0 << "10:47:23.60";
+        QTest::newRow("see-through ground") << QSize(900, 600) << 1.0 << 0.6 << "10:47:23.60";
+        QTest::newRow("halos beyond a small canvas") << QSize(260, 180) << 1.0 << 1.0 << "22:58:41.30";
+        QTest::newRow("scale 1.5, early in the hour") << QSize(640, 400) << 1.5 << 1.0 << "04:03:12.90";
+    }
+    void canvasPixelsGiveThePictureDrawn()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(double, groundOpacity);
+        QFETCH(QString, time);
+        FaceEnvironment env = environment();
+        env.reducedMotion = false;
+        env.palette.background = env.palette.background.withOpacity(groundOpacity);
+        const Date date = onJune21(time.toLatin1().constData());
+        const auto draw = [&](bool clipped) {
+            QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(200, 40, 90));
+            GraphicsContext context(image, scale);
+            if (clipped)
+                context.clip(Path(RectF(0, 0, size.width(), size.height())));
+            const bool canvasGiven = context.canvasPixels(RectF(0, 0, 2 / scale, 2 / scale)).has_value();
+            BloomFace().render(context, SizeF(size.width(), size.height()), date, env);
+            return std::pair{image, canvasGiven};
+        };
+        const auto [inCanvas, given] = draw(false);
+        const auto [asPicture, givenClipped] = draw(true);
+        QVERIFY(given);
+        QVERIFY(!givenClipped);
+        QCOMPARE(inCanvas, asPicture);
+    }
+
     void degenerateCanvasesDrawNothing()
     {
         QImage tiny(4, 4, QImage::Format_ARGB32_Premultiplied);
