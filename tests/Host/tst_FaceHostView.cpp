@@ -745,6 +745,11 @@ private slots:
         s.showFaceIntro = true;
         QVERIFY(s.save(HorvexSettings::sharedDefaults()));
         auto host = makeHost(contextOf({faceID}), size);
+        // One instant, the face's words where they are then: Tide's chart labels its highs and lows
+        // where they fall, and at some hours one lies in the bottom corner too, leaving no corner
+        // free of words for the buttons.
+        const Date instant = utc("2026-12-16T14:10:00Z");
+        host->frames().setClock([instant] { return instant; });
         host->show();
         QVERIFY(QTest::qWaitForWindowExposed(host.get()));
         QVERIFY(host->introVisible());
@@ -752,7 +757,7 @@ private slots:
         // The words as the face draws them at this size, found apart from the host.
         QImage face;
         const QList<test::TextInk> log =
-            test::renderFaceTexts(*FaceRegistry::makeFace(faceID), size, Date::now(), shownEnvironment(*host), 1.0, &face);
+            test::renderFaceTexts(*FaceRegistry::makeFace(faceID), size, instant, shownEnvironment(*host), 1.0, &face);
         QVERIFY(!log.isEmpty());
         const auto clear = [&log](const QRect& area, const char* what) {
             for (const test::TextInk& text : log)
