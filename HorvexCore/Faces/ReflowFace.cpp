@@ -6,6 +6,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace horvex {
 
@@ -112,45 +113,35 @@ void ReflowFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const Color faint = palette.faint;
     const Font font = Font::system(0.82 * q, FontWeight::semibold, FontDesign::monospaced);
 
-    // Tiles never overlap, so a kind of tile drawn opaque on its own layer and
-    // laid down at the tile colour's opacity is the same picture as tiles
-    // filled one by one in the translucent colour, and far cheaper to paint.
-    const auto tiles = [&](bool lit, Color color) {
-        context.drawLayer([&](GraphicsContext& group) {
-            group.setOpacity(color.opacity);
-            group.drawLayer([&](GraphicsContext& layer) {
-                const Shading solid = Shading::color(Color(color.red, color.green, color.blue));
-                for (int r = 0; r < gridRows; ++r)
-                    for (int c = 0; c < gridColumns; ++c)
-                        if (grid[size_t(r)][size_t(c)].lit == lit)
-                            layer.fill(Path::roundedRect(RectF(x0 + c * s + inset, y0 + r * s + inset, q, q), corner),
-                                       solid);
-            });
-        });
-    };
-    tiles(false, faint.withOpacity(0.3));
-    tiles(true, accent.withOpacity(0.14));
-    // The 1-point rims of lit tiles are apart while the gap between tiles
-    // (0.18 s) is at least a point: then they too go down as one opaque layer
-    // at their opacity. Closer than that, neighbouring rims overlap and each
-    // is stroked on its own so that the overlaps darken as they should.
-    const Color rim = accent.withOpacity(0.35);
-    const auto eachLitRim = [&](GraphicsContext& target, const Shading& paint) {
+    // Tiles never overlap: each goes down on its own in its kind's translucent colour, every
+    // pixel composed once. (Laying each kind as one opaque layer at the colour's opacity gives
+    // the same picture within a level, but the layers, the grid's size, cost more than the tiles.)
+    const auto eachTile = [&](bool lit, const std::function<void(const Path&)>& take) {
         for (int r = 0; r < gridRows; ++r)
             for (int c = 0; c < gridColumns; ++c)
-                if (grid[size_t(r)][size_t(c)].lit)
-                    target.stroke(Path::roundedRect(RectF(x0 + c * s + inset, y0 + r * s + inset, q, q), corner),
-                                  paint, 1);
+                if (grid[size_t(r)][size_t(c)].lit == lit)
+                    take(Path::roundedRect(RectF(x0 + c * s + inset, y0 + r * s + inset, q, q), corner));
     };
+    const Shading unlitTile = Shading::color(faint.withOpacity(0.3)), litTile = Shading::color(accent.withOpacity(0.14));
+    eachTile(false, [&](const Path& tile) { context.fill(tile, unlitTile); });
+    eachTile(true, [&](const Path& tile) { context.fill(tile, litTile); });
+    // The 1-point rims of lit tiles are apart while the gap between tiles (0.18 s) is at least a
+    // point: then they go down as one opaque layer at their opacity, which inks a rim's rounded
+    // corners a shade lighter than a stroke in the translucent colour does. Closer than that,
+    // neighbouring rims overlap and each is stroked on its own so that the overlaps darken as
+    // they should.
+    const Color rim = accent.withOpacity(0.35);
     if (0.18 * s >= 1) {
         context.drawLayer([&](GraphicsContext& group) {
             group.setOpacity(rim.opacity);
             group.drawLayer([&](GraphicsContext& layer) {
-                eachLitRim(layer, Shading::color(Color(rim.red, rim.green, rim.blue)));
+                const Shading solid = Shading::color(Color(rim.red, rim.green, rim.blue));
+                eachTile(true, [&](const Path& tile) { layer.stroke(tile, solid, 1); });
             });
         });
     } else {
-        eachLitRim(context, Shading::color(rim));
+        const Shading translucent = Shading::color(rim);
+        eachTile(true, [&](const Path& tile) { context.stroke(tile, translucent, 1); });
     }
 
     // A dozen distinct characters in two colours: lay each out once per frame.

@@ -40,8 +40,17 @@ struct Grid {
         q = 0.82 * s;
         inset = (s - q) / 2;
     }
-    // A point inside tile (r, c), near its top-left corner, clear of any glyph.
-    QPointF corner(int r, int c) const { return {x0 + c * s + inset + 0.12 * q, y0 + r * s + inset + 0.12 * q}; }
+    // A point inside tile (r, c), near its top-left corner, clear of any glyph and of the faint
+    // scan lines (a point tall, every 3 points from the top): the middle of the first gap between
+    // them from 0.12 of the tile down.
+    QPointF corner(int r, int c) const
+    {
+        const double top = y0 + r * s + inset + 0.12 * q;
+        double y = 3 * std::floor(top / 3) + 2;
+        if (y < top)
+            y += 3;
+        return {x0 + c * s + inset + 0.12 * q, y};
+    }
     QRect inner(int r, int c) const
     {
         return QRectF(x0 + c * s + inset + 0.2 * q, y0 + r * s + inset + 0.2 * q, 0.6 * q, 0.6 * q).toRect();
