@@ -571,22 +571,14 @@ bool eightPixelsAtOnce()
     return avx2;
 }
 
-// byteMulLanes() on sixteen 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i byteMulLanesEight(__m256i x, __m256i a)
-{
-    const __m256i t = _mm256_mullo_epi16(x, a);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
-                             8);
-}
-
 // overFour() on eight pixels.
 __attribute__((target("avx2"))) inline __m256i overEight(__m256i pixel, __m256i under)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i rest = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(pixel, 24));
     const __m256i both = _mm256_or_si256(rest, _mm256_slli_epi32(rest, 16));
-    const __m256i low = byteMulLanesEight(_mm256_unpacklo_epi8(under, zero), _mm256_unpacklo_epi32(both, both));
-    const __m256i high = byteMulLanesEight(_mm256_unpackhi_epi8(under, zero), _mm256_unpackhi_epi32(both, both));
+    const __m256i low = byteMulLanes(_mm256_unpacklo_epi8(under, zero), _mm256_unpacklo_epi32(both, both));
+    const __m256i high = byteMulLanes(_mm256_unpackhi_epi8(under, zero), _mm256_unpackhi_epi32(both, both));
     return _mm256_add_epi32(pixel, _mm256_packus_epi16(low, high));
 }
 

@@ -360,19 +360,14 @@ inline __m128i blendFour(__m128i dest, quint32 levels, __m128i colour)
 
 #if defined(__x86_64__)
 #define FLOW_FIELD_AVX2 1
-// byteMulLanes() and blendTwo() on both halves of a 256-bit register.
-__attribute__((target("avx2"))) inline __m256i divide255(__m256i t)
-{
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
-}
-
+// blendTwo() on both halves of a 256-bit register.
 __attribute__((target("avx2"))) inline __m256i blendTwo(__m256i pixels, __m256i level, __m256i colour)
 {
-    const __m256i source = divide255(_mm256_mullo_epi16(colour, level));
+    const __m256i source = byteMulLanes(colour, level);
     __m256i keep = _mm256_shufflelo_epi16(source, _MM_SHUFFLE(3, 3, 3, 3));
     keep = _mm256_shufflehi_epi16(keep, _MM_SHUFFLE(3, 3, 3, 3));
     keep = _mm256_sub_epi16(_mm256_set1_epi16(255), keep);
-    return _mm256_add_epi16(source, divide255(_mm256_mullo_epi16(pixels, keep)));
+    return _mm256_add_epi16(source, byteMulLanes(pixels, keep));
 }
 
 // blendFour() for eight pixels at once, `levels` a byte for each, `colour`

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -36,6 +38,16 @@ inline __m128i byteMulLanes(__m128i x, __m128i a)
 {
     const __m128i t = _mm_mullo_epi16(x, a);
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+#endif
+
+#if defined(__x86_64__)
+// byteMulLanes() on sixteen lanes, for code chosen at run time where the processor has AVX2.
+__attribute__((target("avx2"))) inline __m256i byteMulLanes(__m256i x, __m256i a)
+{
+    const __m256i t = _mm256_mullo_epi16(x, a);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)),
+                             8);
 }
 #endif
 
