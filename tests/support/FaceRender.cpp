@@ -136,11 +136,16 @@ bool savePng(const QImage& image, const QString& path)
 QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env, double scale,
                                QImage* image)
 {
+    // On a fresh thread, whose log this is: a picture a face keeps from frame to frame would
+    // otherwise be laid again without its texts being drawn, when an earlier drawing on this
+    // thread had made it.
     std::vector<DrawnText> log;
-    std::vector<DrawnText>* const previous = drawnTextLog();
-    drawnTextLog() = &log;
-    QImage drawn = renderFace(face, size, date, env, std::nullopt, scale);
-    drawnTextLog() = previous;
+    QImage drawn = renderOnFreshThread([&] {
+        drawnTextLog() = &log;
+        QImage picture = renderFace(face, size, date, env, std::nullopt, scale);
+        drawnTextLog() = nullptr;
+        return picture;
+    });
     if (image)
         *image = drawn;
     QList<TextInk> texts;

@@ -81,7 +81,8 @@ struct TextInk {
     QString text;
     QRectF ink;
 };
-// Renders like renderFace and lists every text drawn, in drawing order.
+// Renders like renderFace, on a fresh thread so that every picture the face keeps is drawn
+// afresh, and lists every text drawn, in drawing order.
 QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                                double scale = 1.0, QImage* image = nullptr);
 // The ink box of the first text that contains `part`; absent when none does.
