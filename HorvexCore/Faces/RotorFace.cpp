@@ -1,5 +1,6 @@
 #include "Faces/RotorFace.h"
 
+#include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 
@@ -141,20 +142,22 @@ void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
         return;
     const double w = size.width();
     const double h = size.height();
-    context.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(env.palette.background));
+    const Color ground = env.palette.background;
+    const auto layGround = [&](GraphicsContext& c) { c.fill(Path::rect(RectF(0, 0, w, h)), Shading::color(ground)); };
+    layGround(context);
 
     const Angles turn = angles(date, env.useUTC, env.reducedMotion);
-
-    context.drawLayer([&](GraphicsContext& dial) {
-        // Design units: ±258 across the shorter side, origin at the centre.
-        const double k = 0.8 * std::min(w, h) / 516;
-        dial.translateBy(w / 2, h / 2);
-        dial.scaleBy(k, k);
-
+    // Design units: ±258 across the shorter side, origin at the centre.
+    const double k = 0.8 * std::min(w, h) / 516;
+    const auto toDesign = [&](GraphicsContext& c) {
+        c.translateBy(w / 2, h / 2);
+        c.scaleBy(k, k);
+    };
+    // The case and the hour dial with its numerals, which never move.
+    const auto hourDial = [&](GraphicsContext& dial) {
         dial.fill(circle(244), Shading::color(Color::white(0.11)));
         dial.stroke(circle(224), Shading::color(Color::white(0.3)), 8);
         dial.fill(circle(200), Shading::color(Color::white(0.97)));
-        const Font numeralFont = Font::system(36, FontWeight::bold);
         const double hourRadius = (hourBandIn + hourBandOut) / 2;
         const Font hourFont = Font::system(hourNumeralSize(), FontWeight::bold);
         for (int i = 0; i < 12; ++i) {
@@ -162,11 +165,32 @@ void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
             dial.draw(Text(hourLabel(i)).font(hourFont).foregroundColor(Color::black()),
                       PointF(hourRadius * std::sin(a), -hourRadius * std::cos(a)), UnitPoint::center());
         }
+    };
+    // On an opaque ground they are kept as a picture of the square about the case, ground and
+    // all: laid over the ground, an opaque picture is the same pixels as drawing them there,
+    // and it spares every frame a dozen numerals and three discs larger than half the screen.
+    const bool kept = ground.opacity >= 1;
+    if (kept) {
+        const double reach = 244 * k + 2;  // the case's edge, and its antialiasing
+        struct HourDialTag;
+        drawStillLayer<HourDialTag, QRgb>(context, size, QRectF(w / 2 - reach, h / 2 - reach, 2 * reach, 2 * reach),
+                                          ground.toQColor().rgba(), [&](GraphicsContext& still) {
+                                              layGround(still);
+                                              toDesign(still);
+                                              hourDial(still);
+                                          });
+    }
+
+    context.drawLayer([&](GraphicsContext& dial) {
+        toDesign(dial);
+        if (!kept)
+            hourDial(dial);
 
         drawMask(dial, turn.hour, 201, 240, 95);
 
         dial.fill(circle(159), Shading::color(Color::white(0.06)));
         dial.stroke(circle(159), Shading::color(Color::white(0.12)), 2);
+        const Font numeralFont = Font::system(36, FontWeight::bold);
         for (int i = 0; i < 12; ++i) {
             const double a = twoPi * i / 12;
             dial.draw(Text(minuteLabel(i)).font(numeralFont).foregroundColor(Color::white()),
