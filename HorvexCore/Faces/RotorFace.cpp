@@ -168,7 +168,8 @@ void RotorFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
     };
     // On an opaque ground they are kept as a picture of the square about the case, ground and
     // all: laid over the ground, an opaque picture is the same pixels as drawing them there,
-    // and it spares every frame a dozen numerals and three discs larger than half the screen.
+    // and it spares every frame a dozen numerals and two discs and a ring three quarters of
+    // the screen's shorter side across.
     const bool kept = ground.opacity >= 1;
     if (kept) {
         const double reach = 244 * k + 2;  // the case's edge, and its antialiasing
