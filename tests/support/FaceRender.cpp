@@ -133,19 +133,29 @@ bool savePng(const QImage& image, const QString& path)
     return image.save(path, "PNG");
 }
 
-QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env, double scale,
-                               QImage* image)
+namespace {
+
+// renderFace with every text drawn added to `log`, on a fresh thread, whose log it is: a
+// picture a face keeps from frame to frame would otherwise be laid again without its texts
+// being drawn, when an earlier drawing on this thread had made it.
+QImage renderFaceLogging(std::vector<DrawnText>& log, const ClockFace& face, QSize size, Date date,
+                         const FaceEnvironment& env, std::optional<Color> background, double scale)
 {
-    // On a fresh thread, whose log this is: a picture a face keeps from frame to frame would
-    // otherwise be laid again without its texts being drawn, when an earlier drawing on this
-    // thread had made it.
-    std::vector<DrawnText> log;
-    QImage drawn = renderOnFreshThread([&] {
+    return renderOnFreshThread([&] {
         drawnTextLog() = &log;
-        QImage picture = renderFace(face, size, date, env, std::nullopt, scale);
+        QImage picture = renderFace(face, size, date, env, background, scale);
         drawnTextLog() = nullptr;
         return picture;
     });
+}
+
+} // namespace
+
+QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env, double scale,
+                               QImage* image)
+{
+    std::vector<DrawnText> log;
+    const QImage drawn = renderFaceLogging(log, face, size, date, env, std::nullopt, scale);
     if (image)
         *image = drawn;
     QList<TextInk> texts;
@@ -198,12 +208,7 @@ TextContrast textContrast(const ClockFace& face, QSize size, Date date, const Fa
 {
     TextContrast result;
     std::vector<DrawnText> log;
-    result.image = renderOnFreshThread([&] {
-        drawnTextLog() = &log;
-        QImage drawn = renderFace(face, size, date, env, env.palette.background, scale);
-        drawnTextLog() = nullptr;
-        return drawn;
-    });
+    result.image = renderFaceLogging(log, face, size, date, env, env.palette.background, scale);
     // The drawing measured, counted among the drawings of the same text.
     int picked = -1, count = 0;
     for (const DrawnText& t : log) {
