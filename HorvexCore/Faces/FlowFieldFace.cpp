@@ -433,6 +433,40 @@ inline void blendRow(quint32* line, quint8* cells, int from, int to, int last, q
     }
 }
 
+// One segment of a polyline: its direction and length, and how it meets the next.
+struct Segment {
+    double ux = 1, uy = 0, length = 0;
+    // Where the polyline bends on at the segment's end by no more than
+    // gentlestBend, the sine of half the bend; otherwise -1, and a round join
+    // is drawn there. Across a gentle bend each band is drawn on past the
+    // corner by that sine times the reach: together they cover every pixel
+    // centre the round join would, within a few levels (its outer edge
+    // squared off by at most 1 - cos 15 degrees of the reach, 3.4 %; a
+    // twentieth of a pixel for these thin trails).
+    double bend = -1;
+
+    static constexpr double gentlestBend = 0.8660254037844387;  // cos 30 degrees
+
+    // How far from its middle line a band leaves ink on a pixel centre.
+    static double reachOf(double radius) { return radius + 0.75; }
+
+    static Segment between(PointF a, PointF b)
+    {
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (!(length > 1e-9))
+            return {1, 0, length, -1};
+        return {dx / length, dy / length, length, -1};
+    }
+
+    void bendAtEnd(const Segment& next)
+    {
+        const double cosine = ux * next.ux + uy * next.uy;
+        if (length > 1e-9 && next.length > 1e-9 && cosine >= gentlestBend)
+            bend = std::sqrt(std::max(0.0, 0.5 * (1 - cosine)));
+    }
+};
+
 // Thousands of thin see-through strokes cost the painter an outline each; these
 // are drawn straight into premultiplied pixels instead. A stroke's coverage of a
 // pixel is the area of the pixel its band covers (exact away from the ends; the
@@ -449,12 +483,15 @@ public:
     static constexpr int tile = 256;
 
     // A polyline of round caps and joins (or a filled disc when count is 0), in
-    // pixels, `radius` half its width (or the disc's radius).
+    // pixels, `radius` half its width (or the disc's radius). A polyline with
+    // an `openEnd` takes no cap at its last point: the mark after it starts
+    // there, wider, and its round cap covers all the cap would.
     struct Mark {
         const PointF* points;
         size_t count;
         double radius;
         quint32 premultiplied;
+        bool openEnd = false;
     };
 
     // Each tile is filled with `ground` before its marks land, all but the
@@ -474,9 +511,25 @@ public:
         reaching.resize(size_t(columns) * size_t(rows));
         for (auto& list : reaching)
             list.clear();
+        // Each polyline's segments, worked out once for all the tiles they reach.
+        thread_local std::vector<Segment> segments;
+        thread_local std::vector<size_t> firstSegment;
+        segments.clear();
+        firstSegment.resize(marks.size());
         for (size_t m = 0; m < marks.size(); ++m) {
             const Mark& mark = marks[m];
-            const double reach = mark.radius + 1;
+            firstSegment[m] = segments.size();
+            for (size_t k = 1; k < mark.count; ++k)
+                segments.push_back(Segment::between(mark.points[k - 1], mark.points[k]));
+            for (size_t k = firstSegment[m] + 1; k < segments.size(); ++k)
+                segments[k - 1].bendAtEnd(segments[k]);
+        }
+        for (size_t m = 0; m < marks.size(); ++m) {
+            const Mark& mark = marks[m];
+            // A band drawn on past a gentle bend leaves its ink within
+            // 1.034 reaches of the bend's point (the reach across it, a
+            // quarter of one along it).
+            const double reach = Segment::reachOf(mark.radius) * 1.05 + 0.25;
             double left = 1e300, right = -1e300, top = 1e300, bottom = -1e300;
             // A point that is not a number leaves its mark undrawn: every
             // point drawn is then a number near the tile that takes it.
@@ -515,15 +568,23 @@ public:
                     }
                     const Profile& profile = keptFor<Profile>(mark.radius);
                     if (mark.count == 1)
-                        addSegment(mark.points[0], mark.points[0], profile, true);
+                        addSegment(mark.points[0], mark.points[0], Segment::between(mark.points[0], mark.points[0]), 0, 0,
+                                   true, true, profile);
                     // Pixel centres further than this from a segment get no ink.
-                    const double reach = mark.radius + 0.75;
-                    for (size_t k = 1; k < mark.count; ++k) {
+                    const double reach = Segment::reachOf(mark.radius);
+                    const Segment* segment = segments.data() + firstSegment[m];
+                    double extendStart = 0;
+                    for (size_t k = 1; k < mark.count; ++k, ++segment) {
                         const PointF a = mark.points[k - 1], b = mark.points[k];
-                        if (std::max(a.x(), b.x()) + reach < x0_ || std::min(a.x(), b.x()) - reach > x1_ + 1
-                            || std::max(a.y(), b.y()) + reach < y0_ || std::min(a.y(), b.y()) - reach > y1_ + 1)
+                        const double extendEnd = segment->bend >= 0 ? reach * segment->bend : 0;
+                        const double start = extendStart;
+                        extendStart = extendEnd;
+                        const double within = reach + std::max(start, extendEnd);
+                        if (std::max(a.x(), b.x()) + within < x0_ || std::min(a.x(), b.x()) - within > x1_ + 1
+                            || std::max(a.y(), b.y()) + within < y0_ || std::min(a.y(), b.y()) - within > y1_ + 1)
                             continue;
-                        addSegment(a, b, profile, k == 1);
+                        const bool capEnd = segment->bend < 0 && !(mark.openEnd && k + 1 == mark.count);
+                        addSegment(a, b, *segment, start, extendEnd, k == 1, capEnd, profile);
                     }
                     flush(mark.premultiplied);
                 }
@@ -1044,18 +1105,23 @@ private:
     }();
 #endif
 
-    // Each segment brings the round cap about its end; only the first brings
-    // the one about its start too, as the other starts are earlier ends. The
-    // band between the ends is a run per row read straight from the profile;
-    // only the few pixels about a cap pay for a distance to a point.
-    // The caller has found the segment within reach of the tile.
-    void addSegment(PointF from, PointF to, const Profile& profile, bool first)
+    // One segment's band from `start` to `end`, drawn on past them by
+    // `extendStart` and `extendEnd` where the polyline bends on gently, and the
+    // round caps asked for: a segment brings the one about its end where the
+    // polyline bends sharply or ends there, and only the first brings the one
+    // about its start, as the other starts are earlier ends. The band is a run
+    // per row read straight from the profile; only the few pixels about a cap
+    // pay for a distance to a point. The caller has found the segment within
+    // reach of the tile.
+    void addSegment(PointF start, PointF end, const Segment& segment, double extendStart, double extendEnd,
+                    bool capStart, bool capEnd, const Profile& profile)
     {
         const double radius = profile.radius;
         const double reach = radius + 0.75;
-        const double dx = to.x() - from.x(), dy = to.y() - from.y();
-        const double length = std::sqrt(dx * dx + dy * dy);
-        const double ux = length > 1e-9 ? dx / length : 1, uy = length > 1e-9 ? dy / length : 0;
+        const double ux = segment.ux, uy = segment.uy;
+        const double length = segment.length + extendStart + extendEnd;
+        const PointF from(start.x() - extendStart * ux, start.y() - extendStart * uy);
+        const PointF to(end.x() + extendEnd * ux, end.y() + extendEnd * uy);
         const int direction = Profile::direction(std::max(std::abs(ux), std::abs(uy)));
         const quint8* band = profile.row(direction);
         const int last = profile.distances - 1;
@@ -1113,8 +1179,9 @@ private:
             }
             markRows(y0, y1);
         }
-        join<false>(to, from, ux, uy, length, band, bandReach, profile);
-        if (first)
+        if (capEnd)
+            join<false>(to, from, ux, uy, length, band, bandReach, profile);
+        if (capStart)
             join<true>(from, from, ux, uy, length, band, bandReach, profile);
     }
 
@@ -1295,12 +1362,29 @@ const std::vector<TrailPixels::Mark>& trailMarks(double s, const std::vector<Poi
     const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba()); };
     thread_local std::vector<TrailPixels::Mark> marks;
     marks.clear();
+    // The head lies over the body in the same colour, so where both cover a
+    // pixel whole they blend as one layer of the opacity they make together.
+    // Where the head reaches past the body by less than a quarter pixel on
+    // either side, the body is drawn up to the head and the head at that
+    // opacity: a third of the strokes fewer, the same pixels under the head,
+    // and its antialiased edges within a few levels. On a finer grid the head's
+    // rim past the body would show the difference, and it lies over the body.
+    const bool headAsOne = (headWidth - bodyWidth) * s / 2 <= 0.25;
     for (const Trail& trail : trails) {
         const PointF* q = device.data() + trail.first;
-        marks.push_back({q, trail.count, bodyWidth * s / 2, premultiplied(trail.color.withOpacity(0.3 * trail.alpha))});
-        if (trail.count > headPoints)
+        const Color body = trail.color.withOpacity(0.3 * trail.alpha);
+        const Color head = trail.color.withOpacity(0.78 * trail.alpha);
+        if (trail.count <= headPoints) {
+            marks.push_back({q, trail.count, bodyWidth * s / 2, premultiplied(body)});
+        } else if (headAsOne) {
+            const double together = 1 - (1 - body.opacity) * (1 - head.opacity);
+            marks.push_back({q, trail.count - headPoints + 1, bodyWidth * s / 2, premultiplied(body), true});
             marks.push_back({q + trail.count - headPoints, headPoints, headWidth * s / 2,
-                             premultiplied(trail.color.withOpacity(0.78 * trail.alpha))});
+                             premultiplied(Color(head.red, head.green, head.blue, together))});
+        } else {
+            marks.push_back({q, trail.count, bodyWidth * s / 2, premultiplied(body)});
+            marks.push_back({q + trail.count - headPoints, headPoints, headWidth * s / 2, premultiplied(head)});
+        }
         marks.push_back({q + trail.count - 1, 0, dotRadius * s, premultiplied(dotColor.withOpacity(0.9 * trail.alpha))});
     }
     return marks;
