@@ -742,7 +742,7 @@ private:
         int distances = 0;
         std::vector<quint8> levels;
 
-        explicit Profile(double r) : radius(r), distances(ceilToInt((r + 0.75) * perPixel) + 2)
+        explicit Profile(double r) : radius(r), distances(ceilToInt(Segment::reachOf(r) * perPixel) + 2)
         {
             levels.resize(size_t(distances) * (directions + 1));
             for (int a = 0; a <= directions; ++a) {
@@ -796,7 +796,7 @@ private:
         {
             // Ink lies at most reach / diagonal from the point along a row;
             // the eight cells hold every centre within 3.5 pixels of it.
-            if (!((radius + 0.75) / diagonal < 3.4))
+            if (!(Segment::reachOf(radius) / diagonal < 3.4))
                 return;
             runs.assign(size_t(directions + 1) * runSteps, 0);
             for (int a = 0; a <= directions; ++a) {
@@ -822,7 +822,7 @@ private:
 
         void makeSlantRuns()
         {
-            leastSlant = (radius + 0.75) / 7.4;
+            leastSlant = Segment::reachOf(radius) / 7.4;
             if (!(leastSlant < 0.5))
                 return;
             slantRuns.resize(size_t(slantSteps) * slantRunSteps);
@@ -845,7 +845,7 @@ private:
 
         void makeStamps()
         {
-            const double reach = radius + 0.75, reachSquared = reach * reach;
+            const double reach = Segment::reachOf(radius), reachSquared = reach * reach;
             stampFrom = floorToInt(-reach);
             stampSize = floorToInt(1 + reach) - stampFrom + 1;
             if (stampSize > largestStamp) {
@@ -1117,7 +1117,7 @@ private:
                     bool capStart, bool capEnd, const Profile& profile)
     {
         const double radius = profile.radius;
-        const double reach = radius + 0.75;
+        const double reach = Segment::reachOf(radius);
         const double ux = segment.ux, uy = segment.uy;
         const double length = segment.length + extendStart + extendEnd;
         const PointF from(start.x() - extendStart * ux, start.y() - extendStart * uy);
@@ -1190,7 +1190,7 @@ private:
     void cap(PointF end, PointF from, double ux, double uy, double length, const quint8* band, double bandReach,
              const Profile& profile)
     {
-        const double reach = profile.radius + 0.75, reachSquared = reach * reach;
+        const double reach = Segment::reachOf(profile.radius), reachSquared = reach * reach;
         const int y0 = std::max(y0_, floorToInt(end.y() - reach)), y1 = std::min(y1_, floorToInt(end.y() + reach));
         const int x0 = std::max(x0_, floorToInt(end.x() - reach)), x1 = std::min(x1_, floorToInt(end.x() + reach));
         // Held in locals: the cells written below could otherwise alias them.
