@@ -568,8 +568,7 @@ public:
                     }
                     const Profile& profile = keptFor<Profile>(mark.radius);
                     if (mark.count == 1)
-                        addSegment(mark.points[0], mark.points[0], Segment::between(mark.points[0], mark.points[0]), 0, 0,
-                                   true, true, profile);
+                        addSegment(mark.points[0], mark.points[0], Segment{}, 0, 0, true, true, profile);
                     // Pixel centres further than this from a segment get no ink.
                     const double reach = Segment::reachOf(mark.radius);
                     const Segment* segment = segments.data() + firstSegment[m];
@@ -1369,7 +1368,7 @@ const std::vector<TrailPixels::Mark>& trailMarks(double s, const std::vector<Poi
     // opacity: a third of the strokes fewer, the same pixels under the head,
     // and its antialiased edges within a few levels. On a finer grid the head's
     // rim past the body would show the difference, and it lies over the body.
-    const bool headAsOne = (headWidth - bodyWidth) * s / 2 <= 0.25;
+    const bool headAsOne = (headWidth - bodyWidth) * s / 2 < 0.25;
     for (const Trail& trail : trails) {
         const PointF* q = device.data() + trail.first;
         const Color body = trail.color.withOpacity(0.3 * trail.alpha);
