@@ -1211,14 +1211,14 @@ private:
     }
 
 #if defined(__SSE2__)
-    // Widens a row for f = 2 and 4 up to the returned column (the rest go the
+    // Widens a row for f = 2, 3 and 4 up to the returned column (the rest go the
     // general way): whole blocks of f pixels, where the taps repeat from
     // block to block, up to where a block would reach the last sample; the
     // columns before the first whole block one by one.
     int widenBlocks(const quint32* in, quint32* out) const
     {
         const int width = need_.width(), sw = small_.width();
-        if (f_ != 2 && f_ != 4)
+        if (f_ < 2 || f_ > 4)
             return 0;
         // Blocks start where columns are a multiple of f; the first block
         // blends the first sample with itself and goes the general way.
@@ -1248,6 +1248,23 @@ private:
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi32(even, odd));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi32(even, odd));
             }
+        } else if (f_ == 3) {
+            // Four blocks of three: each column of a block blends the same
+            // pair of neighbouring samples, so a block's columns are worked
+            // out four blocks at a time and then interleaved.
+            const __m128i t[3] = {_mm_set1_epi16(weight(0)), _mm_set1_epi16(weight(1)), _mm_set1_epi16(weight(2))};
+            for (; x + 12 <= width && k + 4 <= sw - 1; x += 12, k += 4) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k - 1));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 1));
+                alignas(16) quint32 columns[3][4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(columns[0]), blendFour(a, b, t[0], t[0]));
+                _mm_store_si128(reinterpret_cast<__m128i*>(columns[1]), blendFour(b, c, t[1], t[1]));
+                _mm_store_si128(reinterpret_cast<__m128i*>(columns[2]), blendFour(b, c, t[2], t[2]));
+                for (int block = 0; block < 4; ++block)
+                    for (int j = 0; j < 3; ++j)
+                        out[x + 3 * block + j] = columns[j][block];
+            }
         } else {
             const __m128i low = _mm_set_epi16(weight(1), weight(1), weight(1), weight(1), weight(0), weight(0),
                                               weight(0), weight(0));
@@ -1272,13 +1289,17 @@ private:
     std::array<Widened, 2> widened_;
 };
 
-// The power-of-two reduction the halos are blurred at: as long as a reduced
-// pixel stays well within the blur's standard deviation.
+// The reduction the halos are blurred at: the largest, up to 8, that leaves
+// the blur at least 0.9 reduced pixels wide. What remains once the block
+// average and the enlargement have blurred (a quarter of a reduced pixel's
+// variance) is then still wide enough for a box pass of its own, and the
+// picture stays within a few levels of the one blurred at full resolution.
+// Narrower, the remainder would be dropped and the blocks would show.
 int haloReduction(double sigma)
 {
     int f = 1;
-    while (f < 8 && sigma / (2 * f) >= 1.3)
-        f *= 2;
+    while (f < 8 && sigma / (f + 1) >= 0.9)
+        ++f;
     return f;
 }
 

@@ -270,7 +270,7 @@ private slots:
         QTest::newRow("early in the hour") << "07:05:09.25" << "bio" << QSize(640, 480);
         // Large enough that the halos' blur is worked out at a reduced resolution.
         QTest::newRow("mid hour, large") << "08:41:51.10" << "mono" << QSize(1200, 1080);
-        // Larger still: the halos are blurred at a quarter of the resolution.
+        // Larger still: the halos are blurred at a fifth of the resolution.
         QTest::newRow("late in the hour, larger") << "19:47:23.60" << "bio" << QSize(2200, 2100);
         QTest::newRow("end of the hour") << "15:59:59.90" << "bio" << QSize(500, 700);
     }
