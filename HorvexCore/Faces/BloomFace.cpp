@@ -896,29 +896,24 @@ QRect bloomBounds(const Bloom& b, double scale)
 
 // A bloom's pixels, a row at a time, so that blooms can go into a picture
 // while its row is at hand.
+//
+// Away from the dot's edge a pixel depends on its distance from the centre
+// alone: it is worked out from that in single precision, the same operations in
+// the same order for one pixel, four or eight at a time, so every path gives
+// the same bytes. That includes the glow's own edge, where the fade has all
+// but reached nothing (its edge lies within a tenth of a pixel of the fade's
+// end, a fraction of a level). Near the dot's edge a pixel is worked out in
+// double precision with the edge's coverage.
 class BloomPainter {
 public:
     BloomPainter(const Bloom& b, double scale)
         : X_(b.x * scale), Y_(b.y * scale), fade_(b.glow * scale), glowEdge_(flattenedRadiusNear(fade_)),
           dotEdge_(flattenedRadiusNear(b.radius * scale)), c_(b.c), glowAlpha_(0.55 * b.c.opacity),
-          nothing_(std::max(fade_, dotEdge_ + 0.7072)), solidDot_(dotEdge_ - 0.7072), glowFrom_(dotEdge_ + 0.7072),
-          glowTo_(glowEdge_ - 0.7072)
+          nothing_(std::max(fade_, dotEdge_ + 0.7072)),
+          near_{float(nothing_), float(dotEdge_ - 0.7072), float(dotEdge_ + 0.7072), float(dotEdge_)},
+          shade_{float(glowAlpha_), float(1 / fade_), float(c_.opacity)},
+          channels_{255.0f, float(c_.red * 255), float(c_.green * 255), float(c_.blue * 255)}
     {
-        // Away from both edges a pixel depends on its distance alone: those are
-        // looked up by sixteenths of a pixel (the fade moves far less than a
-        // level over one). Every entry is made at once in a plain loop, which
-        // costs far less than making each on the pixel that first meets it.
-        const double reach = fade_ + 0.7072;
-        byDistance_.resize(size_t(reach * steps) + 2);
-        for (size_t k = 0; k < byDistance_.size(); ++k) {
-            const double at = double(k) / steps;
-            const double glowing = glowAlpha_ * std::max(0.0, 1 - at / fade_);
-            // Only distances up to the solid dot's edge, or in the glow clear
-            // of both edges, are looked up; the two lie far more than an entry
-            // apart, so an entry serves one or the other.
-            const double dot = at < dotEdge_ ? c_.opacity : 0.0;
-            byDistance_[k] = pixelFor(dot + glowing * (1 - dot));
-        }
     }
 
     // Row `row` of the bloom from column `first` to `last` into `out` (device
@@ -929,82 +924,156 @@ public:
         const double dy = row + 0.5 - Y_;
         if (!under)
             std::fill(out + first, out + last + 1, 0u);
-        // Beyond the fade's end and the dot's edge a pixel is nothing, whatever
-        // the glow's edge covers: only the columns short of that are worked out.
+        // Beyond the fade's end and the dot's edge a pixel is nothing: only the
+        // columns short of that are worked out.
         if (std::abs(dy) >= nothing_)
             return;
         const double half = std::sqrt(nothing_ * nothing_ - dy * dy);
         first = std::max(first, int(std::floor(X_ - half - 0.5)));
         last = std::min(last, int(std::ceil(X_ + half - 0.5)));
-        const quint32* table = byDistance_.data();
-        const auto served = [&](double d) { return d <= solidDot_ || (d >= glowFrom_ && d <= glowTo_); };
-        const auto pixelAt = [&](double d, double dx) __attribute__((always_inline)) {
-            if (d >= nothing_)
-                return 0u;
-            return served(d) ? table[size_t(d * steps + 0.5)] : workedOut(d, dx, dy);
-        };
         int column = first;
+#if defined(BLOOM_EIGHT_PIXELS)
+        if (eightPixelsAtOnce())
+            column = rowEight(out, dy, column, last, under);
+#endif
 #if defined(__SSE2__)
-        if (under) {
-            // Four distances and four pixels laid under at once.
-            const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X_), dy2 = _mm_set1_pd(dy * dy);
-            const __m128d reachV = _mm_set1_pd(nothing_), solidV = _mm_set1_pd(solidDot_),
-                          fromV = _mm_set1_pd(glowFrom_), toV = _mm_set1_pd(glowTo_), stepsV = _mm_set1_pd(steps);
-            // Lanes the distance table serves, as pixelAt tells them apart.
-            const auto servedLanes = [&](__m128d v) {
-                const __m128d inGlow = _mm_and_pd(_mm_cmpge_pd(v, fromV), _mm_cmple_pd(v, toV));
-                return _mm_and_pd(_mm_cmplt_pd(v, reachV), _mm_or_pd(_mm_cmple_pd(v, solidV), inGlow));
-            };
-            for (; column + 3 <= last; column += 4) {
-                __m128d across[2], distance[2];
-                for (int k = 0; k < 2; ++k) {
-                    const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + 2 * k + 1, column + 2 * k));
-                    across[k] = _mm_sub_pd(_mm_add_pd(at, half), centre);
-                    distance[k] = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(across[k], across[k]), dy2));
-                }
-                // All four beyond the glow: nothing goes under.
-                if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(distance[0], reachV), _mm_cmpge_pd(distance[1], reachV)))
-                    == 3)
-                    continue;
-                // Put together in registers: four narrow stores read back as
-                // one wide load would stall on every group.
-                __m128i laying;
-                if (_mm_movemask_pd(_mm_and_pd(servedLanes(distance[0]), servedLanes(distance[1]))) == 3) {
-                    // All four from the table, found by their indices at once.
-                    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(distance[0], stepsV), half));
-                    const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(distance[1], stepsV), half));
-                    const __m128i index = _mm_unpacklo_epi64(low, high);
-                    laying = _mm_set_epi32(int(table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 3))]),
-                                           int(table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 2))]),
-                                           int(table[_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1))]),
-                                           int(table[_mm_cvtsi128_si32(index)]));
-                } else {
-                    alignas(16) double dx[4], d[4];
-                    for (int k = 0; k < 2; ++k) {
-                        _mm_store_pd(dx + 2 * k, across[k]);
-                        _mm_store_pd(d + 2 * k, distance[k]);
-                    }
-                    laying = _mm_set_epi32(int(pixelAt(d[3], dx[3])), int(pixelAt(d[2], dx[2])),
-                                           int(pixelAt(d[1], dx[1])), int(pixelAt(d[0], dx[0])));
-                }
-                auto* o = reinterpret_cast<__m128i*>(out + column);
-                _mm_storeu_si128(o, overFour(_mm_loadu_si128(o), laying));
-            }
-        }
+        column = rowFour(out, dy, column, last, under);
 #endif
         for (; column <= last; ++column) {
             const double dx = column + 0.5 - X_;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d >= nothing_)
+            const float d = std::sqrt(float(dx * dx + dy * dy));
+            if (!(d < near_.nothing))
                 continue;
-            const quint32 pixel = pixelAt(d, dx);
+            const quint32 pixel = nearTheDot(d) ? workedOut(dx, dy) : shaded(d);
             quint32& o = out[column];
             o = under ? o + byteMul(pixel, 255 - (o >> 24)) : pixel;
         }
     }
 
 private:
-    static constexpr double steps = 16;
+    // Distances (single precision) that tell the pixels apart: where the bloom
+    // ends, the ring about the dot's edge that the edge can partly cover, and
+    // the edge itself.
+    struct Near {
+        float nothing, ringFrom, ringTo, dotEdge;
+    };
+    // The glow's opacity at the centre, the reciprocal of its fade's length,
+    // and the dot's opacity.
+    struct Shade {
+        float glowAlpha, perFade, dot;
+    };
+
+    bool nearTheDot(float d) const { return d > near_.ringFrom && d < near_.ringTo; }
+
+    // The pixel at distance d away from the dot's edge: the fade under the dot.
+    quint32 shaded(float d) const
+    {
+        const float glowing = shade_.glowAlpha * std::max(0.0f, 1.0f - d * shade_.perFade);
+        const float dot = d < near_.dotEdge ? shade_.dot : 0.0f;
+        const float alpha = dot + glowing * (1.0f - dot);
+        const auto channel = [&](int k) { return quint32(int(alpha * channels_[size_t(k)] + 0.5f)); };
+        return channel(0) << 24 | channel(1) << 16 | channel(2) << 8 | channel(3);
+    }
+
+#if defined(__SSE2__)
+    // row()'s columns four at a time, from `column` up to the returned column.
+    int rowFour(quint32* out, double dy, int column, int last, bool under) const
+    {
+        const __m128d half = _mm_set1_pd(0.5), centre = _mm_set1_pd(X_), dy2 = _mm_set1_pd(dy * dy);
+        for (; column + 3 <= last; column += 4) {
+            __m128d across[2];
+            __m128 squared[2];
+            for (int k = 0; k < 2; ++k) {
+                const __m128d at = _mm_cvtepi32_pd(_mm_set_epi32(0, 0, column + 2 * k + 1, column + 2 * k));
+                across[k] = _mm_sub_pd(_mm_add_pd(at, half), centre);
+                squared[k] = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(across[k], across[k]), dy2));
+            }
+            const __m128 d = _mm_sqrt_ps(_mm_movelh_ps(squared[0], squared[1]));
+            if (_mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(near_.nothing))) == 0)
+                continue;
+            // Beyond the bloom's end these come to nothing as they stand.
+            const __m128 one = _mm_set1_ps(1.0f), halfF = _mm_set1_ps(0.5f);
+            const __m128 glowing = _mm_mul_ps(
+                _mm_set1_ps(shade_.glowAlpha),
+                _mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(one, _mm_mul_ps(d, _mm_set1_ps(shade_.perFade)))));
+            const __m128 dot = _mm_and_ps(_mm_cmplt_ps(d, _mm_set1_ps(near_.dotEdge)), _mm_set1_ps(shade_.dot));
+            const __m128 alpha = _mm_add_ps(dot, _mm_mul_ps(glowing, _mm_sub_ps(one, dot)));
+            __m128i channel[4];
+            for (int k = 0; k < 4; ++k)
+                channel[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(alpha, _mm_set1_ps(channels_[size_t(k)])), halfF));
+            __m128i laying = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(channel[0], 24), _mm_slli_epi32(channel[1], 16)),
+                                          _mm_or_si128(_mm_slli_epi32(channel[2], 8), channel[3]));
+            const int ring = _mm_movemask_ps(_mm_and_ps(_mm_cmpgt_ps(d, _mm_set1_ps(near_.ringFrom)),
+                                                        _mm_cmplt_ps(d, _mm_set1_ps(near_.ringTo))));
+            if (ring) {
+                alignas(16) double dx[4];
+                alignas(16) quint32 pixels[4];
+                _mm_store_pd(dx, across[0]);
+                _mm_store_pd(dx + 2, across[1]);
+                _mm_store_si128(reinterpret_cast<__m128i*>(pixels), laying);
+                for (int j = 0; j < 4; ++j)
+                    if (ring & (1 << j))
+                        pixels[j] = workedOut(dx[j], dy);
+                laying = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels));
+            }
+            auto* o = reinterpret_cast<__m128i*>(out + column);
+            _mm_storeu_si128(o, under ? overFour(_mm_loadu_si128(o), laying) : laying);
+        }
+        return column;
+    }
+#endif
+
+#if defined(BLOOM_EIGHT_PIXELS)
+    // rowFour() eight columns at a time.
+    __attribute__((target("avx2"))) int rowEight(quint32* out, double dy, int column, int last, bool under) const
+    {
+        const __m256d half = _mm256_set1_pd(0.5), centre = _mm256_set1_pd(X_), dy2 = _mm256_set1_pd(dy * dy);
+        for (; column + 7 <= last; column += 8) {
+            __m256d across[2];
+            __m128 squared[2];
+            for (int k = 0; k < 2; ++k) {
+                const int c = column + 4 * k;
+                const __m256d at = _mm256_cvtepi32_pd(_mm_setr_epi32(c, c + 1, c + 2, c + 3));
+                across[k] = _mm256_sub_pd(_mm256_add_pd(at, half), centre);
+                squared[k] = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(across[k], across[k]), dy2));
+            }
+            const __m256 d = _mm256_sqrt_ps(_mm256_set_m128(squared[1], squared[0]));
+            if (_mm256_movemask_ps(_mm256_cmp_ps(d, _mm256_set1_ps(near_.nothing), _CMP_LT_OQ)) == 0)
+                continue;
+            const __m256 one = _mm256_set1_ps(1.0f), halfF = _mm256_set1_ps(0.5f);
+            const __m256 glowing = _mm256_mul_ps(
+                _mm256_set1_ps(shade_.glowAlpha),
+                _mm256_max_ps(_mm256_setzero_ps(),
+                              _mm256_sub_ps(one, _mm256_mul_ps(d, _mm256_set1_ps(shade_.perFade)))));
+            const __m256 dot = _mm256_and_ps(_mm256_cmp_ps(d, _mm256_set1_ps(near_.dotEdge), _CMP_LT_OQ),
+                                             _mm256_set1_ps(shade_.dot));
+            const __m256 alpha = _mm256_add_ps(dot, _mm256_mul_ps(glowing, _mm256_sub_ps(one, dot)));
+            __m256i channel[4];
+            for (int k = 0; k < 4; ++k)
+                channel[k] = _mm256_cvttps_epi32(
+                    _mm256_add_ps(_mm256_mul_ps(alpha, _mm256_set1_ps(channels_[size_t(k)])), halfF));
+            __m256i laying = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(channel[0], 24), _mm256_slli_epi32(channel[1], 16)),
+                _mm256_or_si256(_mm256_slli_epi32(channel[2], 8), channel[3]));
+            const int ring = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(d, _mm256_set1_ps(near_.ringFrom), _CMP_GT_OQ),
+                                                              _mm256_cmp_ps(d, _mm256_set1_ps(near_.ringTo), _CMP_LT_OQ)));
+            if (ring) {
+                alignas(32) double dx[8];
+                alignas(32) quint32 pixels[8];
+                _mm256_store_pd(dx, across[0]);
+                _mm256_store_pd(dx + 4, across[1]);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), laying);
+                for (int j = 0; j < 8; ++j)
+                    if (ring & (1 << j))
+                        pixels[j] = workedOut(dx[j], dy);
+                laying = _mm256_load_si256(reinterpret_cast<const __m256i*>(pixels));
+            }
+            auto* o = reinterpret_cast<__m256i*>(out + column);
+            _mm256_storeu_si256(o, under ? overEight(_mm256_loadu_si256(o), laying) : laying);
+        }
+        return column;
+    }
+#endif
 
     quint32 pixelFor(double alpha) const
     {
@@ -1013,12 +1082,12 @@ private:
             | channel(c_.blue * alpha);
     }
 
-    // The pixel at distance d from the centre, (dx, dy) across, near either
-    // edge: the fade, as Qt's gradient runs it from the centre out, inside the
-    // glow's circle, under the dot's. Beyond the fade's end the glow gives
-    // nothing, whatever its edge covers.
-    Q_NEVER_INLINE quint32 workedOut(double d, double dx, double dy) const
+    // The pixel (dx, dy) across from the centre, near the dot's edge: the fade,
+    // as Qt's gradient runs it from the centre out, inside the glow's circle,
+    // under the dot's.
+    Q_NEVER_INLINE quint32 workedOut(double dx, double dy) const
     {
+        const double d = std::sqrt(dx * dx + dy * dy);
         const auto coverage = [&](double edge) {
             // Only pixels within half a diagonal of the edge are partly covered.
             if (d <= edge - 0.7072)
@@ -1035,8 +1104,10 @@ private:
 
     double X_, Y_, fade_, glowEdge_, dotEdge_;
     Color c_;
-    double glowAlpha_, nothing_, solidDot_, glowFrom_, glowTo_;
-    std::vector<quint32> byDistance_;
+    double glowAlpha_, nothing_;
+    Near near_;
+    Shade shade_;
+    std::array<float, 4> channels_;  // alpha, then the colour's channels, times 255
 };
 
 // A bloom made here as one small picture and laid 1:1 on the pixel grid;
