@@ -901,9 +901,10 @@ QRect bloomBounds(const Bloom& b, double scale)
 // alone: it is worked out from that in single precision, the same operations in
 // the same order for one pixel, four or eight at a time, so every path gives
 // the same bytes. That includes the glow's own edge, where the fade has all
-// but reached nothing (its edge lies within a tenth of a pixel of the fade's
-// end, a fraction of a level). Near the dot's edge a pixel is worked out in
-// double precision with the edge's coverage.
+// but reached nothing: the edge lies within 0.07 pixel of the fade's end, where
+// a glow 20 pixels wide or more is under half a level (the smallest, under
+// two). Near the dot's edge a pixel is worked out in double precision with the
+// edge's coverage.
 class BloomPainter {
 public:
     BloomPainter(const Bloom& b, double scale)
@@ -989,9 +990,10 @@ private:
                 squared[k] = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(across[k], across[k]), dy2));
             }
             const __m128 d = _mm_sqrt_ps(_mm_movelh_ps(squared[0], squared[1]));
+            // Lanes beyond the bloom's end come to nothing below: they need no
+            // mask of their own, and a group of them alone is passed over.
             if (_mm_movemask_ps(_mm_cmplt_ps(d, _mm_set1_ps(near_.nothing))) == 0)
                 continue;
-            // Beyond the bloom's end these come to nothing as they stand.
             const __m128 one = _mm_set1_ps(1.0f), halfF = _mm_set1_ps(0.5f);
             const __m128 glowing = _mm_mul_ps(
                 _mm_set1_ps(shade_.glowAlpha),
@@ -1055,8 +1057,9 @@ private:
             __m256i laying = _mm256_or_si256(
                 _mm256_or_si256(_mm256_slli_epi32(channel[0], 24), _mm256_slli_epi32(channel[1], 16)),
                 _mm256_or_si256(_mm256_slli_epi32(channel[2], 8), channel[3]));
-            const int ring = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(d, _mm256_set1_ps(near_.ringFrom), _CMP_GT_OQ),
-                                                              _mm256_cmp_ps(d, _mm256_set1_ps(near_.ringTo), _CMP_LT_OQ)));
+            const int ring
+                = _mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(d, _mm256_set1_ps(near_.ringFrom), _CMP_GT_OQ),
+                                                   _mm256_cmp_ps(d, _mm256_set1_ps(near_.ringTo), _CMP_LT_OQ)));
             if (ring) {
                 alignas(32) double dx[8];
                 alignas(32) quint32 pixels[8];
