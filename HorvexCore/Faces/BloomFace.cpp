@@ -1455,7 +1455,7 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
     if (!haloArea.isEmpty()) {
         // A blur this wide has no detail finer than a few pixels: the halos are
         // laid down, composed and blurred at a reduced resolution and enlarged
-        // bilinearly, which stays within a level or two of the full one.
+        // bilinearly, which stays within a few levels of the full one.
         f = haloReduction(sigma);
         const auto down = [f](int v) { return v >= 0 ? v / f : -((-v + f - 1) / f); };
         const QRect small(QPoint(down(haloArea.left()), down(haloArea.top())),
