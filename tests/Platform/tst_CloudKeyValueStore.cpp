@@ -366,22 +366,26 @@ private slots:
     void strayCopiesOfKilledWritersAreRemoved()
     {
         QTemporaryDir dir;
-        const QString stray = storeFile(dir.path()) + ".Ab12Cd";
-        const QString fresh = storeFile(dir.path()) + ".Ef34Gh";
-        const QString other = dir.filePath("notes.txt.Ab12Cd");
-        for (const QString& path : {stray, fresh, other}) {
+        const QString stray = storeFile(dir.path()) + ".rarirad-erud-save-Ab12Cd";
+        const QString fresh = storeFile(dir.path()) + ".rarirad-erud-save-Ef34Gh";
+        const QString other = dir.filePath("notes.txt.rarirad-erud-save-Ab12Cd");
+        // The user's own copies, however they are named.
+        const QString backup = storeFile(dir.path()) + ".Ab12Cd";
+        for (const QString& path : {stray, fresh, other, backup}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{}");
         }
-        QFile old(stray);
-        QVERIFY(old.open(QIODevice::ReadWrite));
-        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
-        old.close();
+        for (const QString& path : {stray, backup}) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::ReadWrite));
+            QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        }
         CloudKeyValueStore store(dir.path());
         QVERIFY(!QFileInfo::exists(stray));
         QVERIFY(QFileInfo::exists(fresh));  // perhaps another writer's, still at work
         QVERIFY(QFileInfo::exists(other));
+        QVERIFY(QFileInfo::exists(backup));
     }
 };
 

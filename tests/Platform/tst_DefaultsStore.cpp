@@ -561,26 +561,69 @@ private slots:
         QCOMPARE(onDisk(path).value("k").toString(), QStringLiteral("b"));
     }
 
-    // Full copies left by a writer killed between writing and renaming are
-    // removed when the store is opened; young ones and other files stay.
-    void strayCopiesAreRemovedOnOpening()
+    // Copies left by a writer killed between writing and renaming are removed when the store
+    // is opened; a writer's young copy and every file of the user's own stay, whatever its name
+    // (what `cp x x.backup` or `sed -i.backup` leave before a hand edit).
+    void onlyOurOwnLeftoverCopiesAreRemovedOnOpening_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("old");
+        QTest::addColumn<bool>("removed");
+        const QString suite = suiteName + QStringLiteral(".json");
+        const QString standard = QStringLiteral("standard.json");
+        QTest::newRow("our leftover") << suite << ".rarirad-erud-save-AbC123" << true << true;
+        QTest::newRow("our leftover, standard") << standard << ".rarirad-erud-save-q1W2e3" << true << true;
+        QTest::newRow("a writer at work") << suite << ".rarirad-erud-save-XyZ789" << false << false;
+        QTest::newRow(".backup") << suite << ".backup" << true << false;
+        QTest::newRow(".before") << suite << ".before" << true << false;
+        QTest::newRow(".202612") << suite << ".202612" << true << false;
+        QTest::newRow("six letters") << suite << ".AbC123" << true << false;
+        QTest::newRow("standard .backup") << standard << ".backup" << true << false;
+        QTest::newRow(".corrupt") << suite << ".corrupt" << true << false;
+        QTest::newRow("lock guard") << suite << ".lock.rmlock" << true << false;
+    }
+    void onlyOurOwnLeftoverCopiesAreRemovedOnOpening()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, suffix);
+        QFETCH(bool, old);
+        QFETCH(bool, removed);
         QTemporaryDir home;
         const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
         const QString dir = DefaultsStore::directoryPath();
         QVERIFY(QDir().mkpath(dir));
-        const QString file = dir + "/" + suiteName + ".json";
-        for (const char* name : {".AbC123", ".XyZ789", ".corrupt", ".lock.rmlock"})
-            writeFile(file + name, "{}");
-        age(file + ".AbC123", 60);
-        age(file + ".corrupt", 60);
+        const QString copy = dir + "/" + file + suffix;
+        writeFile(copy, "{\"k\": \"mine\"}");
+        if (old)
+            age(copy, 60);
         QVERIFY(DefaultsStore::suite(suiteName));
-        QVERIFY(!QFileInfo::exists(file + ".AbC123"));
-        QVERIFY(QFileInfo::exists(file + ".XyZ789"));
-        QVERIFY(QFileInfo::exists(file + ".corrupt"));
-        QVERIFY(QFileInfo::exists(file + ".lock.rmlock"));
+        DefaultsStore::standard();
+        QCOMPARE(!QFileInfo::exists(copy), removed);
         qputenv("XDG_CONFIG_HOME", previous);
+    }
+
+    // A write leaves no copy behind, keeps the file's permissions and, for a file kept through
+    // a link, replaces the file the link leads to.
+    void writeKeepsPermissionsAndLinks()
+    {
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
+        const QString path = suite().filePath();
+        const QString target = elsewhere.filePath("kept.json");
+        writeFile(target, "{\"k\": \"old\"}");
+        const QFileDevice::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(target, mode));
+        QVERIFY(QFile::link(target, path));
+
+        QVERIFY(suite().set(QStringLiteral("new"), "k"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(onDisk(target).value("k").toString(), QStringLiteral("new"));
+        const QFileDevice::Permissions ownerGroupOther(0x7777 & ~0x0700); // not the "user" bits, which repeat one of them
+        QCOMPARE(QFile::permissions(target) & ownerGroupOther, mode);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.json"});
+        QVERIFY(QFile::remove(path));
     }
 
     // A suite far larger than any settings file: never read whole, treated as damaged and

@@ -28,8 +28,6 @@ const QString dataMember = QStringLiteral("data");
 constexpr int lockWaitMs = 1000;
 // A torn file is looked at again after this long: an in-place writer is done by then.
 constexpr int tornRetryMs = 1000;
-// QSaveFile's temporary copy left by a writer killed before its rename.
-constexpr qint64 strayCopyMs = 5000;
 
 QJsonValue wrapped(const QByteArray& data)
 {
@@ -63,21 +61,6 @@ QStringList changedKeys(const QJsonObject& before, const QJsonObject& after)
     QStringList list(keys.begin(), keys.end());
     list.sort();
     return list;
-}
-
-void removeStrayCopies(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString prefix = file.fileName() + QLatin1Char('.');
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QFileInfo& entry : file.dir().entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
-        const QString suffix = entry.fileName().mid(prefix.size());
-        const bool generated = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
-            return c.isLetterOrNumber() && c.unicode() < 128;
-        });
-        if (generated && entry.lastModified().msecsTo(now) > strayCopyMs)
-            QFile::remove(entry.filePath());
-    }
 }
 
 } // namespace
@@ -126,7 +109,7 @@ std::optional<QString> CloudKeyValueStore::configuredFolder()
 CloudKeyValueStore::CloudKeyValueStore(const QString& folderPath, QObject* parent)
     : QObject(parent), m_folder(QDir::cleanPath(QDir(folderPath).absolutePath()))
 {
-    removeStrayCopies(filePath());
+    WholeFile::removeLeftoverCopies(filePath());
     m_known = readFile().value_or(QJsonObject());
     const QFileInfo info(filePath());
     m_seenModified = info.lastModified();

@@ -26,7 +26,7 @@ namespace horvex {
 // Writing: a read-modify-write of the whole file under a lock that processes of
 // this machine share (kept in this user's private runtime folder, not in the
 // synced one, and not in the shared temporary folder), written
-// atomically with QSaveFile (a temporary file in the folder renamed over the
+// atomically (`WholeFile::write`: a copy in the folder renamed over the
 // old one), so a reader here or on another machine sees either the old file or
 // the new one. A writer killed in the middle leaves the old file in place.
 //

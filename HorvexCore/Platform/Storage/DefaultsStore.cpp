@@ -18,7 +18,6 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
@@ -48,9 +47,6 @@ constexpr int lockWaitMs = 1000;
 // A lock file is created empty and gets its owner's pid a moment later; one still
 // empty after this long was left by a writer killed in between.
 constexpr qint64 abandonedLockMs = 500;
-// QSaveFile writes "<file>.XXXXXX" and renames it over the file; a copy this old was
-// left by a writer killed between the two steps.
-constexpr qint64 strayCopyMs = 5000;
 // The last try at process exit may wait longer: nothing is drawn any more.
 constexpr int exitLockWaitMs = 5000;
 // A file far past what a suite holds is not ours (or was damaged), and reading it once a second
@@ -298,8 +294,8 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
-// Removes full copies of the file left by a writer killed between writing its copy
-// and renaming it; done once per file and process, when the store is first opened.
+// Removes copies of the file left by a writer killed between writing its copy and renaming it;
+// done once per file and process, when the store is first opened.
 void removeStrayCopies(const QString& path)
 {
     static QMutex mutex;
@@ -310,20 +306,7 @@ void removeStrayCopies(const QString& path)
             return;
         cleaned.insert(path);
     }
-    const QFileInfo file(path);
-    const QString prefix = file.fileName() + QLatin1Char('.');
-    const QFileInfoList entries =
-        file.dir().entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const QFileInfo& entry : entries) {
-        const QString suffix = entry.fileName().mid(prefix.size());
-        const bool generated = std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
-            return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-        });
-        if (generated && entry.lastModified().msecsTo(now) > strayCopyMs)
-            QFile::remove(entry.filePath());
-    }
+    WholeFile::removeLeftoverCopies(path);
 }
 
 // ---- Changes that could not be written yet -----------------------------------

@@ -1,7 +1,12 @@
 #include "Platform/Storage/WholeFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -23,6 +28,31 @@ QByteArray stampOf(const struct stat& info)
                         (long long)info.st_ctim.tv_sec, (long long)info.st_ctim.tv_nsec})
         s.append(QByteArray::number(v)).append(':');
     return s;
+}
+
+// A copy of a writer that is still at work is younger than this; an older one was left by a
+// writer killed between writing its copy and renaming it over the file.
+constexpr qint64 leftoverCopyMs = 5000;
+
+const char copyLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// Where the file really lies: the end of a chain of links (at most 32), or the path itself.
+QString finalPath(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 32 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// "<file>.rarirad-erud-save-" and six random letters or digits: a name no person or other
+// program gives a copy, so only our own leftovers are ever removed.
+QString copyNameFor(const QString& path)
+{
+    QString name = path + copyMarker();
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(copyLetters[QRandomGenerator::global()->bounded(int(sizeof copyLetters - 1))]);
+    return name;
 }
 
 } // namespace
@@ -110,29 +140,73 @@ QByteArray stamp(const QString& path)
 
 bool write(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    // Unbuffered: with a buffer, a write that cannot reach the disk (a full disk, a file-size
-    // limit) only fails in the flush inside commit(), and Qt 6.4 renames the short file over the
-    // user's all the same. Unbuffered, every byte's fate is known before we decide to commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    const auto failWith = [error](int cause) {
         if (error)
-            *error = file.errorString();
+            *error = QString::fromLocal8Bit(std::strerror(cause));
         return false;
+    };
+    // A file kept through a link (in a folder of dotfiles, say) is replaced where it lies.
+    const QByteArray target = QFile::encodeName(finalPath(path));
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    if (exists && (S_ISDIR(old.st_mode) || ::access(target.constData(), W_OK) != 0))
+        return failWith(S_ISDIR(old.st_mode) ? EISDIR : EACCES);
+
+    QByteArray copy;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        copy = QFile::encodeName(copyNameFor(QFile::decodeName(target)));
+        // A first file gets the usual permissions (the umask applies); a replacement the old one's.
+        fd = ::open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, exists ? 0600 : 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 16))
+            return failWith(errno);
     }
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
+    const auto abandon = [&](int cause) {
+        ::close(fd);
+        ::unlink(copy.constData());
+        return failWith(cause);
+    };
+    // Every byte's fate is known before the copy takes the file's place: a full disk or a
+    // file-size limit leaves the old file as it was.
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return abandon(n < 0 ? errno : EIO);
+        done += n;
+    }
+    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return abandon(errno);
+    if (::fsync(fd) != 0)
+        return abandon(errno);
+    if (::close(fd) != 0) {
         const int cause = errno;
-        if (error)
-            *error = cause ? QString::fromLocal8Bit(std::strerror(cause)) : file.errorString();
-        file.cancelWriting();
-        return false;
+        ::unlink(copy.constData());
+        return failWith(cause);
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    if (::rename(copy.constData(), target.constData()) != 0) {
+        const int cause = errno;
+        ::unlink(copy.constData());
+        return failWith(cause);
     }
     return true;
+}
+
+QString copyMarker() { return QStringLiteral(".rarirad-erud-save-"); }
+
+void removeLeftoverCopies(const QString& path)
+{
+    const QFileInfo file(finalPath(path));
+    const QString prefix = file.fileName() + copyMarker();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QFileInfoList entries = file.dir().entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        const QString suffix = entry.fileName().mid(prefix.size());
+        const bool ours = std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
+        if (ours && !entry.isSymLink() && entry.lastModified().msecsTo(now) > leftoverCopyMs)
+            QFile::remove(entry.filePath());
+    }
 }
 
 QString describe(const ReadResult& result)

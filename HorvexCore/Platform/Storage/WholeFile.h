@@ -35,10 +35,20 @@ ReadResult read(const QString& path, qint64 maxBytes);
 // The identity `read` would give the file now, without opening it; empty when nothing is there.
 QByteArray stamp(const QString& path);
 
-// Replaces the file at `path` with `bytes` through a temporary file renamed over it, every write
-// checked: on any failure (a full disk, a file-size limit, no permission) the temporary file is
-// dropped, the old file stays as it was, false is returned and `error` (when given) says why.
+// Replaces the file at `path` (where a link leads, when it is one) with `bytes` through a copy
+// beside it ("<file>.rarirad-erud-save-XXXXXX") renamed over it, every write checked and the copy
+// on the disk before the rename: on any failure (a full disk, a file-size limit, no permission)
+// the copy is dropped, the old file stays as it was, false is returned and `error` (when given)
+// says why. A replaced file keeps its permissions.
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// The mark in the names of `write`'s copies: ".rarirad-erud-save-".
+QString copyMarker();
+
+// Removes copies of `write` left beside the file at `path` by a writer killed before its rename
+// (older than a few seconds, so a writer still at work keeps its own). Only names `write` gives
+// are touched: the user's own copies ("<file>.backup", "<file>.202612", ...) stay.
+void removeLeftoverCopies(const QString& path);
 
 // A short text for a read that found the file there but could not use it.
 QString describe(const ReadResult& result);
