@@ -76,7 +76,8 @@ QString described(const QList<DefaultsStore::WaitingChange>& waiting)
 
 } // namespace
 
-QString SettingsFileNotice::message(const DefaultsStore::Inspection& inspection, const QString& path)
+QString SettingsFileNotice::message(const DefaultsStore::Inspection& inspection, const QString& path,
+                                    const QString& subject)
 {
     const QString shown = QDir::toNativeSeparators(path);
     switch (inspection.state) {
@@ -85,19 +86,35 @@ QString SettingsFileNotice::message(const DefaultsStore::Inspection& inspection,
         return {};
     case DefaultsStore::FileState::damaged:
         if (inspection.keptAs)
-            return QStringLiteral("Your settings could not be read (%1), so Rarirad Erud starts from the defaults. "
+            return QStringLiteral("%3 could not be read (%1), so Rarirad Erud starts from the defaults. "
                                   "The damaged file was kept as %2.")
-                .arg(inspection.problem, QDir::toNativeSeparators(*inspection.keptAs));
-        return QStringLiteral("Your settings could not be read (%1), so Rarirad Erud starts from the defaults. "
+                .arg(inspection.problem, QDir::toNativeSeparators(*inspection.keptAs), subject);
+        return QStringLiteral("%3 could not be read (%1), so Rarirad Erud starts from the defaults. "
                               "%2 will be kept aside as %2.corrupt before anything is saved.")
-            .arg(inspection.problem, shown);
+            .arg(inspection.problem, shown, subject);
     case DefaultsStore::FileState::unreadable:
-        return QStringLiteral("Your settings file %1 cannot be read (%2), so Rarirad Erud starts from the defaults. "
+        return QStringLiteral("%3 (%1) cannot be read (%2), so Rarirad Erud starts from the defaults. "
                               "It is not written over: changes made now are kept only while Rarirad Erud runs, "
                               "and are lost when it ends unless the file can be read again before then.")
-            .arg(shown, inspection.problem);
+            .arg(shown, inspection.problem, subject);
     }
     return {};
+}
+
+QString SettingsFileNotice::unreadMessage(const UnreadSettings& unread)
+{
+    const QString kept = unread.keptAs.isEmpty()
+        ? QStringLiteral("They could not be copied aside.")
+        : QStringLiteral("Your settings as they were are kept in %1.").arg(QDir::toNativeSeparators(unread.keptAs));
+    if (unread.unreadable)
+        return QStringLiteral("Your settings are not in a form this version of Rarirad Erud reads, so it starts "
+                              "from the defaults. %1")
+            .arg(kept);
+    return QStringLiteral("Some of your settings could not be read (%1), so %2 from the defaults; the rest are "
+                          "as you left them. %3")
+        .arg(listed(unread.members), unread.members.size() == 1 ? QStringLiteral("that one starts")
+                                                                 : QStringLiteral("those start"),
+             kept);
 }
 
 QString SettingsFileNotice::changeName(const QString& key)
@@ -144,7 +161,16 @@ SettingsFileNotice::SettingsFileNotice(const DefaultsStore& store, QWidget* pare
         if (auto* dismiss = line->findChild<QToolButton*>())
             connect(dismiss, &QToolButton::clicked, this, [this] { fitToLines(); });
 
-    const QString text = message(store.setDamagedFileAside(), store.filePath());
+    // Each store the window reads is looked at once; what was set aside is said here, once.
+    QStringList lines{message(store.setDamagedFileAside(), store.filePath())};
+    const DefaultsStore standard = DefaultsStore::standard();
+    if (standard.filePath() != store.filePath())
+        lines.append(message(standard.setDamagedFileAside(), standard.filePath(),
+                             QStringLiteral("Your synced-folder choice and service addresses")));
+    if (const auto unread = HorvexSettings::keepUnreadAside(store))
+        lines.append(unreadMessage(*unread));
+    lines.removeAll(QString());
+    const QString text = lines.join(QLatin1Char('\n'));
     fileText->setText(text);
     m_fileLine->setAccessibleName(text);
     m_fileLine->setVisible(!text.isEmpty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Model/HorvexSettings.h"
 #include "Platform/Storage/DefaultsStore.h"
 
 #include <QElapsedTimer>
@@ -13,8 +14,10 @@ class QLabel;
 namespace horvex {
 
 // Lines at the top of the window about the settings file, each dismissable:
-// - at start, when the settings file could not be used: a damaged one was set aside (and
-//   where it went is named), or one that cannot be read is left alone;
+// - at start, when a settings file could not be used (the suite, or the standard defaults with
+//   the synced-folder choice and service addresses): a damaged one was set aside (and where it
+//   went is named), or one that cannot be read is left alone; and when members of the settings
+//   record did not read (they start from their defaults; the record is kept beside the suite);
 // - while a change is not saved yet: what waits and why, said once (a retry that fails the
 //   same way says nothing new), gone once the change is written.
 // Hidden when there is nothing to say.
@@ -23,8 +26,12 @@ public:
     // Looks at the suite's file now, setting a damaged one aside.
     explicit SettingsFileNotice(const DefaultsStore& store, QWidget* parent = nullptr);
 
-    // The line for what was found at `path`; empty when the file is fine.
-    static QString message(const DefaultsStore::Inspection& inspection, const QString& path);
+    // The line for what was found at `path`, which holds `subject` ("Your settings"); empty when
+    // the file is fine.
+    static QString message(const DefaultsStore::Inspection& inspection, const QString& path,
+                           const QString& subject = QStringLiteral("Your settings"));
+    // The line for a settings record of which something did not read.
+    static QString unreadMessage(const UnreadSettings& unread);
     // The line for changes that wait; empty when nothing waits.
     static QString waitingMessage(const QList<DefaultsStore::WaitingChange>& waiting);
     // What the change stored under `key` is, in the user's words ("your settings").

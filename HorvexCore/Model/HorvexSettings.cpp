@@ -29,25 +29,35 @@ std::optional<QJsonValue> present(const QJsonObject& object, const QString& key)
     return value;
 }
 
-// ---- Strict readers: a wrong value fails the whole record ----
+// ---- Strict readers: a wrong value fails the whole record, or, read member by member, only
+// that member (named in `unread`, which then takes its default) ----
 
-std::optional<bool> strictBool(const QJsonObject& object, const QString& key)
+// A member of the wrong type: the record fails when it is read whole.
+std::nullopt_t mismatch(const QString& key, QStringList* unread)
+{
+    if (!unread)
+        fail(Error::typeMismatch);
+    unread->append(key);
+    return std::nullopt;
+}
+
+std::optional<bool> strictBool(const QJsonObject& object, const QString& key, QStringList* unread)
 {
     const auto value = present(object, key);
     if (!value)
         return std::nullopt;
     if (!value->isBool())
-        fail(Error::typeMismatch);
+        return mismatch(key, unread);
     return value->toBool();
 }
 
-std::optional<QString> strictString(const QJsonObject& object, const QString& key)
+std::optional<QString> strictString(const QJsonObject& object, const QString& key, QStringList* unread)
 {
     const auto value = present(object, key);
     if (!value)
         return std::nullopt;
     if (!value->isString())
-        fail(Error::typeMismatch);
+        return mismatch(key, unread);
     return value->toString();
 }
 
@@ -66,28 +76,29 @@ std::optional<QMap<QString, QString>> stringMap(const QJsonValue& value)
     return map;
 }
 
-std::optional<QMap<QString, QString>> strictStringMap(const QJsonObject& object, const QString& key)
+std::optional<QMap<QString, QString>> strictStringMap(const QJsonObject& object, const QString& key,
+                                                      QStringList* unread)
 {
     const auto value = present(object, key);
     if (!value)
         return std::nullopt;
     auto map = stringMap(*value);
     if (!map)
-        fail(Error::typeMismatch);
+        return mismatch(key, unread);
     return map;
 }
 
-std::optional<QSet<QString>> strictStringSet(const QJsonObject& object, const QString& key)
+std::optional<QSet<QString>> strictStringSet(const QJsonObject& object, const QString& key, QStringList* unread)
 {
     const auto value = present(object, key);
     if (!value)
         return std::nullopt;
     if (!value->isArray())
-        fail(Error::typeMismatch);
+        return mismatch(key, unread);
     QSet<QString> set;
     for (const QJsonValue& element : value->toArray()) {
         if (!element.isString())
-            fail(Error::typeMismatch);
+            return mismatch(key, unread);
         set.insert(element.toString());
     }
     return set;
@@ -135,18 +146,22 @@ HorvexSettings HorvexSettings::fromJSON(const QJsonValue& json)
 {
     if (!json.isObject())
         fail(Error::dataCorrupted);
-    const QJsonObject o = json.toObject();
+    return readMembers(json.toObject(), nullptr);
+}
+
+HorvexSettings HorvexSettings::readMembers(const QJsonObject& o, QStringList* unread)
+{
     HorvexSettings s;
 
-    if (auto v = strictBool(o, QStringLiteral("twelveHour")))
+    if (auto v = strictBool(o, QStringLiteral("twelveHour"), unread))
         s.twelveHour = *v;
-    if (auto v = strictBool(o, QStringLiteral("useUTC")))
+    if (auto v = strictBool(o, QStringLiteral("useUTC"), unread))
         s.useUTC = *v;
-    if (auto v = strictBool(o, QStringLiteral("keepAwake")))
+    if (auto v = strictBool(o, QStringLiteral("keepAwake"), unread))
         s.keepAwake = *v;
-    if (auto v = strictBool(o, QStringLiteral("burnInShift")))
+    if (auto v = strictBool(o, QStringLiteral("burnInShift"), unread))
         s.burnInShift = *v;
-    if (auto v = strictString(o, QStringLiteral("selectedFaceID")))
+    if (auto v = strictString(o, QStringLiteral("selectedFaceID"), unread))
         s.selectedFaceID = *v;
     if (auto v = lenientString(o, QStringLiteral("watchSelectedFaceID"))) {
         s.watchSelectedFaceID = *v;
@@ -156,25 +171,25 @@ HorvexSettings HorvexSettings::fromJSON(const QJsonValue& json)
                                     ? s.selectedFaceID
                                     : QStringLiteral("wordclock");
     }
-    if (auto v = strictString(o, QStringLiteral("paletteID")))
+    if (auto v = strictString(o, QStringLiteral("paletteID"), unread))
         s.paletteID = *v;
-    if (auto v = strictStringMap(o, QStringLiteral("faceVariants")))
+    if (auto v = strictStringMap(o, QStringLiteral("faceVariants"), unread))
         s.faceVariants = *v;
-    if (auto v = strictStringMap(o, QStringLiteral("faceLanguages")))
+    if (auto v = strictStringMap(o, QStringLiteral("faceLanguages"), unread))
         s.faceLanguages = *v;
-    if (auto v = strictStringMap(o, QStringLiteral("facePalettes")))
+    if (auto v = strictStringMap(o, QStringLiteral("facePalettes"), unread))
         s.facePalettes = *v;
     if (auto v = present(o, QStringLiteral("location")))
         s.location = geoLocation(*v);
     if (auto v = lenientString(o, QStringLiteral("locationMode")))
         s.locationMode = locationModeFromRawValue(*v).value_or(LocationMode::automatic);
-    if (auto v = strictStringSet(o, QStringLiteral("introducedFaceIDs")))
+    if (auto v = strictStringSet(o, QStringLiteral("introducedFaceIDs"), unread))
         s.introducedFaceIDs = *v;
-    if (auto v = strictBool(o, QStringLiteral("showFaceIntro")))
+    if (auto v = strictBool(o, QStringLiteral("showFaceIntro"), unread))
         s.showFaceIntro = *v;
     if (auto v = lenientString(o, QStringLiteral("temperatureUnit")))
         s.temperatureUnit = temperatureUnitFromRawValue(*v).value_or(TemperatureUnit::automatic);
-    if (auto v = strictBool(o, QStringLiteral("hasCompletedAppTour")))
+    if (auto v = strictBool(o, QStringLiteral("hasCompletedAppTour"), unread))
         s.hasCompletedAppTour = *v;
     if (auto v = lenientStringMap(o, QStringLiteral("widgetDefaultFaceIDs")))
         s.widgetDefaultFaceIDs = *v;

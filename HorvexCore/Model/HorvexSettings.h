@@ -13,12 +13,21 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
 namespace horvex {
 
 class DefaultsStore;
+struct StoredSettingsRecord;
+
+// What could not be read of the stored record, and where it was kept.
+struct UnreadSettings {
+    bool unreadable = false;
+    QStringList members;
+    QString keptAs; // empty when no copy could be made
+};
 
 // Why a stored settings record could not be read.
 enum class SettingsDecodingError {
@@ -58,6 +67,10 @@ struct HorvexSettings {
     // temperature unit and the two widget-default maps are read leniently
     // (a wrong value falls back to the default). Unknown members are ignored.
     static HorvexSettings fromJSON(const QJsonValue& json);
+    // Reads a record member by member, as `fromJSON` reads it, except that a strictly read
+    // member of the wrong type takes its default and its name is added to `unreadMembers`
+    // (the record fails as a whole when that is null).
+    static HorvexSettings readMembers(const QJsonObject& object, QStringList* unreadMembers);
     // Parses JSON text, then `fromJSON`; throws Failure<SettingsDecodingError>.
     static HorvexSettings decode(const QByteArray& data);
     // The JSON object of the record; `location` is left out when absent.
@@ -91,8 +104,8 @@ struct HorvexSettings {
     // the suite cannot be opened.
     static DefaultsStore sharedDefaults();
     // The stored record, repaired against the face registry and the widget
-    // catalogues; the default settings when nothing readable is stored. Never
-    // writes.
+    // catalogues, read member by member (`readStored`); the default settings when
+    // nothing readable is stored. Never writes.
     static HorvexSettings load(const DefaultsStore& store);
     // Writes this record whole, over whatever is stored; true once it is on disk.
     // For a record received complete (the watch exchange, a reset); a view that
@@ -112,7 +125,8 @@ struct HorvexSettings {
     // record cannot be encoded (nothing is written), or when it waits for the store's lock or
     // a failed write: then the store keeps it, reads see it at once, and it is written later,
     // never dropped. A stored record that could not be read is first copied under
-    // `undecodableKey()`. `onWritten` runs on the application's thread once the change has
+    // `undecodableKey()`, and one that did not read whole is kept beside the suite
+    // (`keepUnreadAside`) before it is replaced. `onWritten` runs on the application's thread once the change has
     // changed the file, now or when a waiting change is finally written.
     static bool update(const DefaultsStore& store, const Change& change, std::function<void()> onWritten = {});
     // Whether the desktop widgets draw anything that differs between the two records: the
@@ -125,6 +139,18 @@ struct HorvexSettings {
     static bool write(const DefaultsStore& store, const HorvexSettings& held, const Change& change,
                       std::function<void()> onReload = {});
 
+    // What the suite holds under `storageKey()`, read member by member so that one member in
+    // a shape this version does not read (a newer version's, a hand edit's) costs only that
+    // member, never the whole record.
+    static StoredSettingsRecord readStored(const QJsonObject& suite);
+
+    // Looks at the stored record and, when anything of it does not read, keeps the record as it
+    // is in a file beside the suite (`keptSettingsSuffix()`, numbered as damaged files are) and
+    // names it on stderr; nothing when the record reads whole or nothing is stored. The suite
+    // itself is not written: the defaults stand in for what did not read until a change is saved.
+    static std::optional<UnreadSettings> keepUnreadAside(const DefaultsStore& store);
+    static QString keptSettingsSuffix(); // ".unread-settings"
+
     // The repairs `load` applies to a readable record, in order.
     static HorvexSettings normalized(HorvexSettings settings);
 
@@ -135,6 +161,16 @@ struct HorvexSettings {
     // The same with reduced motion always on.
     FaceEnvironment environment(const QString& faceID, bool widgetCompact, bool widgetRendering,
                                 const std::optional<ScreenData>& data) const;
+};
+
+// The settings record as the suite holds it (`HorvexSettings::readStored`).
+struct StoredSettingsRecord {
+    HorvexSettings settings;    // as read, not yet repaired; the defaults when nothing reads
+    bool present = false;       // something is stored under the key
+    bool unreadable = false;    // it is not a record at all (not a data value, bad base64, not JSON)
+    QStringList unreadMembers;  // members that did not read and took their defaults
+    QByteArray original;        // the stored record as it is, when anything did not read
+    bool complete() const { return !unreadable && unreadMembers.isEmpty(); }
 };
 
 } // namespace horvex

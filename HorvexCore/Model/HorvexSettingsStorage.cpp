@@ -3,16 +3,23 @@
 #include "Catalogs/UtilityWidgetCatalog.h"
 #include "Catalogs/SurfaceGalleryCatalog.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/Storage/DamagedFile.h"
 #include "Platform/Storage/DefaultsStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMutex>
+#include <QSet>
+
+#include <cstdio>
 
 namespace horvex {
 
 QString HorvexSettings::storageKey() { return QStringLiteral("horvex.settings.v1"); }
 QString HorvexSettings::appGroupID() { return QStringLiteral("group.com.tarnwick.horvex"); }
 QString HorvexSettings::undecodableKey() { return QStringLiteral("horvex.settings.v1.undecodable"); }
+QString HorvexSettings::keptSettingsSuffix() { return QStringLiteral(".unread-settings"); }
 
 DefaultsStore HorvexSettings::sharedDefaults()
 {
@@ -33,50 +40,31 @@ bool isClassicVariant(const QString& variant)
            || variant == QLatin1String("glass");
 }
 
-// The stored record, decoded; nothing when nothing is stored or it cannot be read.
-std::optional<HorvexSettings> storedSettings(const DefaultsStore& store)
+// The JSON text of a stored value that is not a data value (another program's string or
+// number, say).
+QByteArray jsonText(const QJsonValue& value)
 {
-    const auto data = store.data(HorvexSettings::storageKey());
-    if (!data)
-        return std::nullopt;
-    try {
-        return HorvexSettings::decode(*data);
-    } catch (const Failure<SettingsDecodingError>&) {
-        return std::nullopt;
-    }
-}
-
-// The bytes of a stored value under the key that does not decode as settings,
-// or nothing when the key is empty or holds a readable record.
-std::optional<QByteArray> undecodableBytes(const QJsonObject& stored)
-{
-    const QString key = HorvexSettings::storageKey();
-    if (!stored.contains(key))
-        return std::nullopt;
-    if (const auto data = DefaultsStore::dataValue(stored.value(key))) {
-        try {
-            HorvexSettings::decode(*data);
-            return std::nullopt;
-        } catch (const Failure<SettingsDecodingError>&) {
-            return *data;
-        }
-    }
-    // Something other than a data value under the key (another program's
-    // string or number, say): keep its JSON text.
-    const QByteArray wrapped = QJsonDocument(QJsonArray{stored.value(key)}).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2); // without the array's brackets
 }
 
-// The record in a stored object, repaired as `load` repairs it; the defaults when none is readable.
-HorvexSettings recordIn(const QJsonObject& stored)
+// Keeps what did not read of a stored record in a file beside the suite at `suitePath`, and says
+// so on stderr once per copy and process; where it was kept (empty when it could not be).
+QString keepRecordAside(const QString& suitePath, const StoredSettingsRecord& record)
 {
-    if (const auto data = DefaultsStore::dataValue(stored.value(HorvexSettings::storageKey()))) {
-        try {
-            return HorvexSettings::normalized(HorvexSettings::decode(*data));
-        } catch (const Failure<SettingsDecodingError>&) {
-        }
+    const QString keptAs = keepCopyAside(suitePath, HorvexSettings::keptSettingsSuffix(), record.original);
+    static QMutex mutex;
+    static auto* told = new QSet<QString>;
+    QMutexLocker locker(&mutex);
+    if (!keptAs.isEmpty() && !told->contains(keptAs)) {
+        told->insert(keptAs);
+        const QString what = record.unreadable
+            ? QStringLiteral("the settings record could not be read")
+            : QStringLiteral("%1 could not be read").arg(record.unreadMembers.join(QStringLiteral(", ")));
+        std::fprintf(stderr, "Rarirad Erud: %s: %s and use the defaults; the record as it was is kept in %s\n",
+                     qPrintable(suitePath), qPrintable(what), qPrintable(keptAs));
     }
-    return HorvexSettings();
+    return keptAs;
 }
 
 template <class Map> void changeEntries(const Map& before, const Map& after, QList<HorvexSettings::Change>& changes,
@@ -169,12 +157,43 @@ HorvexSettings HorvexSettings::normalized(HorvexSettings s)
     return s;
 }
 
+StoredSettingsRecord HorvexSettings::readStored(const QJsonObject& suite)
+{
+    StoredSettingsRecord record;
+    const QJsonValue value = suite.value(storageKey());
+    if (value.isUndefined())
+        return record;
+    record.present = true;
+    const auto data = DefaultsStore::dataValue(value);
+    if (!data) {
+        record.unreadable = true;
+        record.original = jsonText(value);
+        return record;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        record.unreadable = true;
+        record.original = *data;
+        return record;
+    }
+    record.settings = readMembers(document.object(), &record.unreadMembers);
+    if (!record.unreadMembers.isEmpty())
+        record.original = *data;
+    return record;
+}
+
+std::optional<UnreadSettings> HorvexSettings::keepUnreadAside(const DefaultsStore& store)
+{
+    const StoredSettingsRecord record = readStored(store.dictionaryRepresentation());
+    if (record.complete())
+        return std::nullopt;
+    return UnreadSettings{record.unreadable, record.unreadMembers, keepRecordAside(store.filePath(), record)};
+}
+
 HorvexSettings HorvexSettings::load(const DefaultsStore& store)
 {
-    const auto stored = storedSettings(store);
-    if (!stored)
-        return HorvexSettings();
-    return normalized(*stored);
+    return normalized(readStored(store.dictionaryRepresentation()).settings);
 }
 
 bool HorvexSettings::save(const DefaultsStore& store) const
@@ -234,11 +253,14 @@ bool HorvexSettings::update(const DefaultsStore& store, const Change& change, st
         return false;
     return store.update(
         storageKey(),
-        [change](QJsonObject& stored) {
-            // A record we cannot read is still the user's: keep it before replacing it.
-            if (const auto old = undecodableBytes(stored))
-                stored.insert(undecodableKey(), DefaultsStore::dataMemberValue(*old));
-            HorvexSettings record = recordIn(stored);
+        [change, suitePath = store.filePath()](QJsonObject& stored) {
+            // A record we cannot read whole is still the user's: keep it before replacing it.
+            const StoredSettingsRecord old = readStored(stored);
+            if (old.unreadable)
+                stored.insert(undecodableKey(), DefaultsStore::dataMemberValue(old.original));
+            if (!old.complete())
+                keepRecordAside(suitePath, old);
+            HorvexSettings record = normalized(old.settings);
             change(record);
             if (const auto data = record.encode())
                 stored.insert(storageKey(), DefaultsStore::dataMemberValue(*data));

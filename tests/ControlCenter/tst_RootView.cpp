@@ -434,7 +434,8 @@ private slots:
         QTest::addColumn<bool>("recordLevel");
         QTest::newRow("not JSON") << QByteArray("{\"horvex.settings.v1\": {\"data\": \"eyJ0") << false;
         QTest::newRow("empty file") << QByteArray() << false;
-        // A later version that gave a member another shape: the record cannot be read here.
+        // A later version that gave a member another shape: that member cannot be read here, the
+        // rest of the record can.
         const QByteArray future = R"({"twelveHour":{"mode":"auto"},"schemaVersion":9,"selectedFaceID":"binary"})";
         QTest::newRow("from the future") << (QByteArray("{\"horvex.settings.v1\":{\"data\":\"") + future.toBase64() +
                                              "\"}}")
@@ -451,13 +452,18 @@ private slots:
             f.write(file);
         }
         RootView root;
-        QCOMPARE(root.settings(), HorvexSettings());
+        HorvexSettings expected;
+        if (recordLevel)
+            expected.selectedFaceID = expected.watchSelectedFaceID = QStringLiteral("binary");
+        QCOMPARE(root.settings(), expected);
         root.dismissWelcome(); // the first save
         QVERIFY(stored().hasCompletedAppTour);
         if (recordLevel) {
-            const auto kept = suite().data(HorvexSettings::undecodableKey());
-            QVERIFY(kept);
-            QVERIFY(kept->contains("\"mode\":\"auto\""));
+            QCOMPARE(stored().selectedFaceID, QStringLiteral("binary"));
+            // The record as it was stays beside the suite.
+            QFile kept(suite().filePath() + HorvexSettings::keptSettingsSuffix());
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QVERIFY(kept.readAll().contains("\"mode\":\"auto\""));
         } else if (!file.isEmpty()) {
             QFile aside(suite().filePath() + QStringLiteral(".corrupt"));
             QVERIFY(aside.open(QIODevice::ReadOnly));

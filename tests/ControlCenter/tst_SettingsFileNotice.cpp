@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace horvex;
 
 namespace {
@@ -187,6 +189,62 @@ private slots:
                  qPrintable(saveText()));
         other.unlock();
         QTRY_VERIFY_WITH_TIMEOUT(!saveLine()->isVisible(), 40000);
+    }
+
+    // What a start finds in the stores the window reads is set aside and said in the window:
+    // a settings record with a member this version does not read, and a damaged standard
+    // defaults file (the synced-folder choice and the service addresses).
+    void whatStartFindsIsKeptAndSaid_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("kept");
+        const QString standard = QStringLiteral("standard.json");
+        QTest::newRow("odd member") << "member" << "twelveHour"
+                                    << "group.com.tarnwick.horvex.json" + HorvexSettings::keptSettingsSuffix();
+        QTest::newRow("standard truncated") << "truncated" << "synced-folder choice" << standard + ".corrupt";
+        QTest::newRow("standard binary") << "binary" << "synced-folder choice" << standard + ".corrupt";
+        QTest::newRow("standard FIFO") << "fifo" << "synced-folder choice" << standard + ".corrupt";
+        QTest::newRow("standard folder") << "folder" << "synced-folder choice" << standard + ".corrupt";
+    }
+    void whatStartFindsIsKeptAndSaid()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, said);
+        QFETCH(QString, kept);
+        const QString folder = DefaultsStore::directoryPath();
+        const QByteArray standard = QFile::encodeName(folder + QStringLiteral("/standard.json"));
+        if (damage == QLatin1String("member")) {
+            DefaultsStore s = suite();
+            QVERIFY(s.set(QByteArray("{\"twelveHour\":\"yes\",\"selectedFaceID\":\"binary\"}"), HorvexSettings::storageKey()));
+        } else if (damage == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(standard.constData(), 0600), 0);
+        } else if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(QFile::decodeName(standard)));
+        } else {
+            QFile f(QFile::decodeName(standard));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damage == QLatin1String("binary") ? QByteArray("\x00\xff\x13\x37", 4)
+                                                      : QByteArray("{\"rariradErud.syncedFolder\": \"Sy"));
+        }
+
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* notice = new SettingsFileNotice(suite(), &window);
+        column->addWidget(notice);
+        window.resize(800, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString text = notice->findChild<QLabel*>(QStringLiteral("settings-file-notice-text"))->text();
+        QVERIFY2(notice->isVisible(), qPrintable(text));
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY2(text.contains(folder + QLatin1Char('/') + kept), qPrintable(text));
+        QVERIFY(QFileInfo::exists(folder + QLatin1Char('/') + kept));
+        // The rest of the record reads; a damaged file is out of the way.
+        if (damage == QLatin1String("member"))
+            QCOMPARE(HorvexSettings::load(suite()).selectedFaceID, QStringLiteral("binary"));
+        else
+            QVERIFY(!QFileInfo::exists(QFile::decodeName(standard)));
     }
 };
 

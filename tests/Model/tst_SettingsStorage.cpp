@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,7 +132,6 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("not JSON") << QByteArray("\x89PNG\r\n", 6);
         QTest::newRow("truncated") << QByteArray("{\"twelveHour\":true,\"paletteID\":\"sk");
-        QTest::newRow("strict member wrong") << QByteArray(R"({"twelveHour":1,"paletteID":"sky"})");
         QTest::newRow("array") << QByteArray("[]");
     }
     void unreadableRecordLoadsDefaults()
@@ -298,7 +298,6 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("truncated") << QByteArray("{\"twelveHour\":true,\"selectedFaceID\":\"ti");
-        QTest::newRow("strict member wrong") << QByteArray(R"({"twelveHour":"yes","paletteID":"sky"})");
         QTest::newRow("binary") << QByteArray("\x00\x01\xfe\xff", 4);
     }
     void undecodableRecordIsKeptOnSave()
@@ -317,6 +316,91 @@ private slots:
         // Later saves of a readable record leave the kept bytes alone.
         recordA().save(s);
         QCOMPARE(store().data(HorvexSettings::undecodableKey()), std::optional<QByteArray>(bytes));
+    }
+
+    // One member in a shape this version does not read (a hand edit, another version's form)
+    // costs that member alone: the rest loads, the record as it was is kept beside the suite
+    // and named, and nothing is written until the user changes something.
+    void oneOddMemberCostsOnlyThatMember_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QJsonValue>("odd");
+        QTest::newRow("boolean as text") << "twelveHour" << QJsonValue("yes");
+        QTest::newRow("string as number") << "paletteID" << QJsonValue(7);
+        QTest::newRow("map of numbers") << "faceLanguages" << QJsonValue(QJsonObject{{"spoken", 3}});
+        QTest::newRow("set as text") << "introducedFaceIDs" << QJsonValue("binary");
+    }
+    void oneOddMemberCostsOnlyThatMember()
+    {
+        QFETCH(QString, member);
+        QFETCH(QJsonValue, odd);
+        QJsonObject json = recordA().toJSON();
+        json.insert(member, odd);
+        const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
+        storeBytes(bytes);
+        const QByteArray suiteBefore = readFile(store().filePath());
+
+        const HorvexSettings loaded = HorvexSettings::load(store());
+        QJsonObject expected = recordA().toJSON();
+        expected.insert(member, HorvexSettings().toJSON().value(member));
+        QCOMPARE(loaded, HorvexSettings::fromJSON(expected));
+        QCOMPARE(loaded.location, recordA().location); // the city stays
+
+        const auto unread = HorvexSettings::keepUnreadAside(store());
+        QVERIFY(unread);
+        QVERIFY(!unread->unreadable);
+        QCOMPARE(unread->members, QStringList{member});
+        QCOMPARE(unread->keptAs, store().filePath() + HorvexSettings::keptSettingsSuffix());
+        QCOMPARE(readFile(unread->keptAs), bytes);
+        QCOMPARE(readFile(store().filePath()), suiteBefore); // looking writes nothing to the suite
+
+        // Asked again (the next start), the same record is not kept twice.
+        QCOMPARE(HorvexSettings::keepUnreadAside(store())->keptAs, unread->keptAs);
+        QCOMPARE(QDir(DefaultsStore::directoryPath()).entryList({"*" + HorvexSettings::keptSettingsSuffix() + "*"}).size(), 1);
+
+        // A change writes the record with the rest as it was and the odd member at its default.
+        DefaultsStore s = store();
+        QVERIFY(HorvexSettings::update(s, [](HorvexSettings& r) { r.useUTC = true; }));
+        HorvexSettings changed = loaded;
+        changed.useUTC = true;
+        QCOMPARE(HorvexSettings::load(store()), changed);
+        QVERIFY(!HorvexSettings::keepUnreadAside(store()));
+        QCOMPARE(readFile(unread->keptAs), bytes);
+    }
+
+    // A value under the key that is no record at all: defaults, and the value kept beside the
+    // suite, before any save as well as by the save that replaces it.
+    void recordThatDoesNotReadIsKeptBesideTheSuite_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::newRow("text") << QJsonValue("{\"twelveHour\":true}") << QByteArray("\"{\\\"twelveHour\\\":true}\"");
+        QTest::newRow("bad base64") << QJsonValue(QJsonObject{{"data", "@@not base64@@"}})
+                                    << QByteArray("{\"data\":\"@@not base64@@\"}");
+        QTest::newRow("not JSON") << DefaultsStore::dataMemberValue("\x89PNG") << QByteArray("\x89PNG");
+    }
+    void recordThatDoesNotReadIsKeptBesideTheSuite()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(QByteArray, kept);
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
+        {
+            QFile f(store().filePath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(QJsonObject{{HorvexSettings::storageKey(), stored}}).toJson());
+        }
+        QCOMPARE(HorvexSettings::load(store()), HorvexSettings());
+        const auto unread = HorvexSettings::keepUnreadAside(store());
+        QVERIFY(unread);
+        QVERIFY(unread->unreadable);
+        QCOMPARE(readFile(unread->keptAs), kept);
+
+        // The save that replaces it keeps it too, when nobody looked first.
+        QVERIFY(QFile::remove(unread->keptAs));
+        DefaultsStore s = store();
+        QVERIFY(HorvexSettings::update(s, [](HorvexSettings& r) { r.twelveHour = true; }));
+        QCOMPARE(readFile(unread->keptAs), kept);
+        QVERIFY(HorvexSettings::load(store()).twelveHour);
     }
 
     void valueOfAnotherKindIsKeptOnSave()

@@ -37,11 +37,13 @@ bool sameBytes(const QString& a, const QString& b)
 
 bool taken(const QString& name) { return QFileInfo::exists(name) || QFileInfo(name).isSymLink(); }
 
-// The copies kept so far, by number: 0 for "<file>.corrupt", N for "<file>.corrupt.N".
-std::map<qint64, QString> keptCopies(const QString& path)
+const QString damagedSuffix = QStringLiteral(".corrupt");
+
+// The copies kept so far, by number: 0 for "<file><suffix>", N for "<file><suffix>.N".
+std::map<qint64, QString> keptCopies(const QString& path, const QString& suffix)
 {
     const QFileInfo file(path);
-    const QString first = file.fileName() + QStringLiteral(".corrupt");
+    const QString first = file.fileName() + suffix;
     const QString numbered = first + QLatin1Char('.');
     std::map<qint64, QString> copies;
     const QDir folder = file.dir();
@@ -63,32 +65,69 @@ std::map<qint64, QString> keptCopies(const QString& path)
     return copies;
 }
 
-} // namespace
-
-QString keepDamagedFileAside(const QString& path)
+// The number and name for the next copy: one past the highest number kept.
+std::pair<qint64, QString> nextCopy(const QString& path, const QString& suffix, const std::map<qint64, QString>& copies)
 {
-    std::map<qint64, QString> copies = keptCopies(path);
-    for (const auto& [n, copy] : copies) {
-        if (sameBytes(path, copy))
-            return QFile::remove(path) ? copy : QString();
-    }
-
     qint64 next = copies.empty() ? 0 : copies.rbegin()->first + 1;
-    QString target = next == 0 ? path + QStringLiteral(".corrupt") : path + QStringLiteral(".corrupt.") + QString::number(next);
+    QString target = next == 0 ? path + suffix : path + suffix + QLatin1Char('.') + QString::number(next);
     while (taken(target))
-        target = path + QStringLiteral(".corrupt.") + QString::number(++next);
-    if (!QFile::rename(path, target))
-        return QString();
-    copies.emplace(next, target);
+        target = path + suffix + QLatin1Char('.') + QString::number(++next);
+    return {next, target};
+}
 
-    // The first and the newest stay; what lies between goes, oldest first. A copy that cannot be
-    // removed (a folder someone made at the name, say) is left alone.
+// The first and the newest copies stay; what lies between goes, oldest first. A copy that cannot
+// be removed (a folder someone made at the name, say) is left alone.
+void trimCopies(std::map<qint64, QString>& copies, const QString& newest)
+{
     qsizetype surplus = qsizetype(copies.size()) - maximumKeptCopies;
-    for (auto it = std::next(copies.begin()); surplus > 0 && it != copies.end() && it->second != target; ++it) {
+    for (auto it = std::next(copies.begin()); surplus > 0 && it != copies.end() && it->second != newest; ++it) {
         const QFileInfo info(it->second);
         if ((info.isSymLink() || !info.isDir()) && QFile::remove(it->second))
             --surplus;
     }
+}
+
+} // namespace
+
+QString keepDamagedFileAside(const QString& path)
+{
+    std::map<qint64, QString> copies = keptCopies(path, damagedSuffix);
+    for (const auto& [n, copy] : copies) {
+        if (sameBytes(path, copy))
+            return QFile::remove(path) ? copy : QString();
+    }
+    const auto [number, target] = nextCopy(path, damagedSuffix, copies);
+    if (!QFile::rename(path, target))
+        return QString();
+    copies.emplace(number, target);
+    trimCopies(copies, target);
+    return target;
+}
+
+QString keepCopyAside(const QString& path, const QString& suffix, const QByteArray& bytes)
+{
+    std::map<qint64, QString> copies = keptCopies(path, suffix);
+    for (const auto& [n, copy] : copies) {
+        const QFileInfo info(copy);
+        if (!isPlainFile(info) || info.size() != bytes.size())
+            continue;
+        QFile kept(copy);
+        if (kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes)
+            return copy;
+    }
+    const auto [number, target] = nextCopy(path, suffix, copies);
+    // Made new, never over anything: whatever is at the name stays as it is.
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return QString();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        file.remove();
+        return QString();
+    }
+    file.close();
+    copies.emplace(number, target);
+    trimCopies(copies, target);
     return target;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace horvex {
@@ -17,6 +18,13 @@ namespace horvex {
 // most likely to hold what the user had) and the newest ones are kept, at most
 // `maximumKeptCopies` in all, and older copies in between are removed.
 QString keepDamagedFileAside(const QString& path);
+
+// Keeps `bytes` (what the program could not use of a file it otherwise reads) in a new file
+// "<path><suffix>", or "<path><suffix>.N" past the highest number kept, under the same rules:
+// the same bytes kept once, the first and the newest copies at most `maximumKeptCopies`.
+// Nothing at those names is ever written over. Where the bytes are kept; empty when they
+// could not be written.
+QString keepCopyAside(const QString& path, const QString& suffix, const QByteArray& bytes);
 
 inline constexpr int maximumKeptCopies = 3;
 
