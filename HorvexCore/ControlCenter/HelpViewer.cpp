@@ -25,6 +25,19 @@ QString HelpViewer::readme()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+QString HelpViewer::helpText()
+{
+    QStringList shown;
+    bool inSetUp = false;
+    for (const QString& line : readme().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("## ")))
+            inSetUp = line.startsWith(QLatin1String("## Set it up"));
+        if (!inSetUp)
+            shown.append(line);
+    }
+    return shown.join(QLatin1Char('\n'));
+}
+
 HelpViewer::HelpViewer(const QString& heading, QWidget* parent) : QDialog(parent), m_heading(heading)
 {
     setObjectName(QStringLiteral("help-viewer"));
@@ -37,7 +50,7 @@ HelpViewer::HelpViewer(const QString& heading, QWidget* parent) : QDialog(parent
     m_browser->setOpenExternalLinks(true);
     // Room around the text, as a page of help has, rather than the editor's narrow default.
     m_browser->document()->setDocumentMargin(14);
-    m_browser->setMarkdown(readme());
+    m_browser->setMarkdown(helpText());
     column->addWidget(m_browser, 1);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("help-viewer-close"));

@@ -18,6 +18,9 @@ public:
     QString shownHeading() const { return m_shownHeading; }
     // The README's text as built into the program.
     static QString readme();
+    // What the help shows of it: all but its set-up section, which is for the reader who has not
+    // installed the program yet; a person reading the help is already running it.
+    static QString helpText();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 using namespace horvex;
 
@@ -126,6 +127,25 @@ private slots:
         // About one screen of a terminal or of the help window.
         const QString firstScreen = HelpViewer::readme().split(QLatin1Char('\n')).mid(0, 42).join(QLatin1Char('\n'));
         QVERIFY2(firstScreen.contains(needed), qPrintable(needed));
+    }
+
+    // The help opens where a person running the program needs it, on how to use a clock; how to
+    // install and test it stays in the README for the reader who has not installed it yet.
+    void helpStartsWithUsingAClock()
+    {
+        HelpViewer viewer{QString()};
+        const QTextDocument* document = viewer.browser()->document();
+        QStringList headings;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            if (block.blockFormat().headingLevel() > 0)
+                headings.append(block.text());
+        QVERIFY(headings.size() > 3);
+        QCOMPARE(headings.at(0), QStringLiteral("Rarirad Erud"));
+        QCOMPARE(headings.at(1), QStringLiteral("Use a clock"));
+        const QString shown = document->toPlainText();
+        for (const char* setUp : {"scripts/test", "scripts/run", "Set it up"})
+            QVERIFY2(!shown.contains(QLatin1String(setUp)), setUp);
+        QVERIFY(shown.contains(QStringLiteral("Ctrl+Alt+A")));
     }
 
     void widgetSetupHelpOpensWhereAWidgetIsAdded()
