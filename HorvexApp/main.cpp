@@ -5,6 +5,7 @@
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
 #include "ControlCenter/SettingsFileNotice.h"
+#include "Host/WheelFocus.h"
 #include "Data/ScreenDataStore.h"
 #include "AppCommandLine.h"
 #include "LaunchSwitchActions.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("rarirad-erud"));
+    // A wheel turned to scroll a page scrolls it, whatever control passes under the pointer.
+    WheelFocus::install();
 
     const QString url = commandLine.link();
     const QString message = commandLine.display() ? kDisplayMessage : url;

@@ -7,6 +7,7 @@
 #include "WidgetPlacements.h"
 
 #include "ControlCenter/SettingsFileNotice.h"
+#include "Host/WheelFocus.h"
 #include "Platform/Desktop/TerminationSignals.h"
 
 #include <QApplication>
@@ -148,6 +149,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("rarirad-erud-widgets"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The Edit dialog's choices change only on purpose: a wheel passing over one leaves it.
+    WheelFocus::install();
 
     QCommandLineParser parser;
     describeOptions(parser);
