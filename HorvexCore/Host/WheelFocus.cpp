@@ -49,7 +49,6 @@ bool WheelFocus::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
         if (watched->isWidgetType()) {
             const auto* widget = static_cast<QWidget*>(watched);
-
             if (!widget->hasFocus() && turnsWithWheel(widget)) {
                 // Stopped here unanswered: the application hands the wheel on to the control's
                 // parent, and up to the scroll area that holds it.
