@@ -376,6 +376,60 @@ private slots:
         QCOMPARE(storedFace(), QStringLiteral("braun"));
     }
 
+    // The wheel passing over the Edit dialog's lists changes none of them: only the one a
+    // person chose with the keyboard is stored.
+    void theWheelLeavesTheEditDialogsChoices()
+    {
+        launchHost();
+        const QString widget = windowNamed(QStringLiteral("Compact Clock"));
+        const QPoint at = compactRect.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("3")});
+        QTest::qWait(400);
+        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QString dialog;
+        QVERIFY(waitUntil([&] {
+            const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
+                                        .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& id : ids)
+                if (id != widget)
+                    dialog = id;
+            return !dialog.isEmpty();
+        }, uiWaitMs));
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        // The face list has the focus; Tab gives it to the theme list, which takes the next
+        // theme; three more bring the keyboard to OK, past the language and style lists.
+        const auto press = [&](const char* key) {
+            xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QString::fromLatin1(key)});
+            QTest::qWait(100);
+        };
+        press("Tab");
+        press("Down");
+        for (int i = 0; i < 3; ++i)
+            press("Tab");
+        // The wheel over the whole dialog, a notch every few pixels, over each list's middle and
+        // its right part.
+        const QRect box = geometryOf(dialog);
+        QVERIFY(!box.isEmpty());
+        for (int x : {box.left() + box.width() / 2, box.left() + box.width() * 4 / 5})
+            for (int y = box.top() + 4; y < box.bottom(); y += 6)
+                xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                         QStringLiteral("5")});
+        press("Return");
+        const auto stored = [this] {
+            QFile f(placementsPath());
+            if (!f.open(QIODevice::ReadOnly))
+                return QJsonObject();
+            return QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().at(0).toObject()
+                .value("configuration").toObject();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(stored().value("theme").toString() != QStringLiteral("__follow__"), uiWaitMs);
+        QCOMPARE(stored().value("face").toString(), QStringLiteral("binary"));
+        QCOMPARE(stored().value("language").toString(), QStringLiteral("__follow__"));
+        QCOMPARE(stored().value("variant").toString(), QStringLiteral("__default__"));
+    }
+
     // Widgets added and removed as a person does: each new one lands clear of every other,
     // the first free spot from the top left, and a spot freed by a removal is taken again.
     void newWidgetsNeverLandOnOthers()
