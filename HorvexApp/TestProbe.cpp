@@ -74,6 +74,8 @@ void TestProbe::write()
     for (QWidget* w = QApplication::focusWidget(); w && focus.isEmpty(); w = w->parentWidget())
         focus = w->objectName();
     state.insert(QStringLiteral("focus"), focus);
+    // A list's open choices (a popup) take the keyboard and the wheel from the window.
+    state.insert(QStringLiteral("popup"), QApplication::activePopupWidget() != nullptr);
     if (m_root->settingsSheet())
         state.insert(QStringLiteral("cityPicker"), m_root->settingsSheet()->cityPickerShown());
     if (ControlCenterView* cc = m_root->controlCenter()) {

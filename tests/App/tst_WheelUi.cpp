@@ -132,10 +132,12 @@ private slots:
             return;
         QTRY_VERIFY_WITH_TIMEOUT(probed(QStringLiteral("display-journey")).contains(probed(box).center()), uiWaitMs);
         QCOMPARE(text(box), QStringLiteral("Off"));
+        // The click opens the list's choices; Escape closes them and leaves the box the keyboard.
         click(box);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("popup")).toBool(), uiWaitMs);
         key(QStringLiteral("Escape"));
-        QTRY_COMPARE_WITH_TIMEOUT(stateText("focus"), box, uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().value(QStringLiteral("popup")).toBool(), uiWaitMs);
+        QCOMPARE(stateText("focus"), box);
         const int top = probed(box).top();
         pointAt(probed(box));
         xdotool({QStringLiteral("click"), QStringLiteral("5")});
