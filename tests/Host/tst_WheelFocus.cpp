@@ -110,10 +110,8 @@ class tst_WheelFocus : public QObject {
         return page;
     }
 
-private slots:
-    void initTestCase() { WheelFocus::install(); }
-
-    void controls_data()
+    // The table of both tests: one control of each kind.
+    static void controls_data()
     {
         QTest::addColumn<MakeControl>("make");
         QTest::newRow("choice box") << MakeControl(choiceBox);
@@ -121,6 +119,9 @@ private slots:
         QTest::newRow("slider") << MakeControl(slider);
         QTest::newRow("tab bar") << MakeControl(tabBar);
     }
+
+private slots:
+    void initTestCase() { WheelFocus::install(); }
 
     // Unfocused, the control lets the wheel through to the page, and does not take the focus.
     void wheelOverAnUnfocusedControlScrollsThePage_data() { controls_data(); }
