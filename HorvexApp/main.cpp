@@ -41,6 +41,7 @@ const QString kDisplayMessage = QStringLiteral("--display");
 
 int main(int argc, char** argv)
 {
+    TerminationSignals::ignoreFileSizeLimit();
     applyApplicationIdentity();
     AppCommandLine commandLine;
     const AppCommandLine::Outcome outcome = commandLine.parse(AppCommandLine::arguments(argc, argv));

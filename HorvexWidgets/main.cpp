@@ -124,6 +124,7 @@ void describeOptions(QCommandLineParser& parser)
 
 int main(int argc, char** argv)
 {
+    TerminationSignals::ignoreFileSizeLimit();
     const bool headless = hasArgument(argc, argv, "--snapshot");
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

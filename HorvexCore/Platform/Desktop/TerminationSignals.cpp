@@ -25,15 +25,13 @@ extern "C" void writeSignal(int signal)
 
 } // namespace
 
+void TerminationSignals::ignoreFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
+
 QList<int> TerminationSignals::handled() { return {SIGTERM, SIGINT, SIGHUP}; }
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObject* parent)
     : QObject(parent), m_onSignal(std::move(onSignal))
 {
-    // A file-size limit (ulimit -f) would end the program at the first write past it, with the
-    // change lost. Every write here checks its result, so the write is left to fail instead
-    // (EFBIG) and the change waits and is told, as on a full disk.
-    ::signal(SIGXFSZ, SIG_IGN);
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         qWarning("Rarirad Erud: termination signals cannot be caught; they end the program at once");
         return;

@@ -13,12 +13,18 @@ namespace horvex {
 // This catches them and hands them to the event loop (the signal handler only writes the signal's
 // number into a pipe), where `onSignal` ends the program the way a window close does, so the
 // usual way out runs and writes what waits. One object at a time per process; the handlers are
-// put back to the default when it goes. SIGXFSZ (a write past a file-size limit) is ignored from
-// then on, so such a write fails and is told instead of ending the program.
+// put back to the default when it goes.
 class TerminationSignals : public QObject {
 public:
     explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
     ~TerminationSignals() override;
+
+    // SIGXFSZ (a write past a file-size limit, `ulimit -f`) would end the program at the first
+    // write past it, with the change lost. Every write of ours checks its result, so with the
+    // signal ignored the write fails (EFBIG) and the change waits and is told, as on a full disk.
+    // Called first thing in main: a program writes (a lock, the settings, the placements) long
+    // before its event loop runs.
+    static void ignoreFileSizeLimit();
 
     // The signals caught.
     static QList<int> handled();
