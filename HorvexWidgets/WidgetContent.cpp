@@ -53,6 +53,8 @@ bool WidgetContent::needsReload(Date now) const
 {
     if (!hasTimeline())
         return true;
+    if (!(m_clock ? m_clock->covers(now) : m_utility->covers(now)))
+        return true;
     const auto date = reloadDate();
     return date && *date <= now;
 }

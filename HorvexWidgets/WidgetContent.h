@@ -27,7 +27,8 @@ public:
     // Asks the provider for a new timeline.
     void reload(Date now);
     bool hasTimeline() const { return m_clock.has_value() || m_utility.has_value(); }
-    // The timeline's reload date has come (or there is no timeline).
+    // The timeline's reload date has come, or the wall clock was set back to before the
+    // timeline's first entry (or there is no timeline).
     bool needsReload(Date now) const;
     // The next moment something changes: the next entry's date or the reload date.
     std::optional<Date> nextWake(Date now) const;

@@ -56,6 +56,10 @@ struct Timeline {
                 shown = &e;
         return shown;
     }
+    // Whether the timeline was made for `at`: its entries start at the moment it was asked for
+    // (or the step before), so a moment before its first entry means the wall clock has been
+    // set back since, and every entry lies in a future that is not there yet.
+    bool covers(Date at) const { return entries.isEmpty() || entries.first().date <= at; }
     // The first entry date after `at`.
     std::optional<Date> nextEntryDate(Date at) const
     {

@@ -2,6 +2,8 @@
 
 #include "DesktopPlacement.h"
 
+#include "Platform/Desktop/WallClockWatch.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -27,6 +29,14 @@ WidgetWindow::WidgetWindow(WidgetPlacement placement, QWidget* parent)
     // Entry dates fall on exact minutes: a coarse timer could show a minute late.
     m_wake.setTimerType(Qt::PreciseTimer);
     connect(&m_wake, &QTimer::timeout, this, &WidgetWindow::refresh);
+    // The entries are wall-clock dates and the wake-up timer does not see the wall clock move.
+    connect(&WallClockWatch::shared(), &WallClockWatch::changed, this, &WidgetWindow::reloadTimeline);
+    reloadTimeline();
+}
+
+void WidgetWindow::setClock(std::function<Date()> now)
+{
+    m_now = std::move(now);
     reloadTimeline();
 }
 
@@ -40,27 +50,27 @@ void WidgetWindow::setPlacement(WidgetPlacement placement)
 
 void WidgetWindow::reloadTimeline()
 {
-    m_content.reload(Date::now());
+    m_content.reload(now());
     ++m_reloads;
     refresh();
 }
 
 void WidgetWindow::refresh()
 {
-    Date now = Date::now();
-    if (m_content.needsReload(now)) {
-        m_content.reload(now);
+    Date at = now();
+    if (m_content.needsReload(at)) {
+        m_content.reload(at);
         ++m_reloads;
-        now = Date::now();
+        at = now();
     }
-    m_image = m_content.render(now, devicePixelRatioF());
+    m_image = m_content.render(at, devicePixelRatioF());
     m_image.setDevicePixelRatio(devicePixelRatioF());
     update();
 
     m_wake.stop();
-    if (const auto wake = m_content.nextWake(now)) {
+    if (const auto wake = m_content.nextWake(at)) {
         // A few milliseconds late rather than early, so the new entry is due when we wake.
-        const double ms = std::ceil(wake->timeIntervalSince(now) * 1000.0) + 5.0;
+        const double ms = std::ceil(wake->timeIntervalSince(at) * 1000.0) + 5.0;
         m_wake.start(int(std::clamp(ms, 0.0, 24.0 * 3600.0 * 1000.0)));
     }
 }
@@ -120,7 +130,7 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
         emit moved(m_content.placement().id, pos());
         return;
     }
-    emit linkActivated(m_content.link(Date::now()));
+    emit linkActivated(m_content.link(now()));
 }
 
 void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)

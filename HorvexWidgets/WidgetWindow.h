@@ -8,13 +8,17 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 namespace horvex {
 
 // One widget on the desktop: a frameless window at its family's fixed size that
 // shows each entry of its timeline at its date. Between two dates it sleeps on
-// one timer; nothing polls. A click opens the widget's link, a drag moves it,
+// one timer; nothing polls. The timer runs on the monotonic clock, so a step of
+// the wall clock or a new time zone (told by WallClockWatch at once) asks for a
+// new timeline and draws again. A click opens the widget's link, a drag moves it,
 // the context menu edits, removes or adds widgets.
 class WidgetWindow : public QWidget {
     Q_OBJECT
@@ -22,6 +26,9 @@ public:
     explicit WidgetWindow(WidgetPlacement placement, QWidget* parent = nullptr);
 
     const WidgetContent& content() const { return m_content; }
+    // The wall clock the window reads: the system's unless a caller gives another (a test's).
+    // Asks for a new timeline on it.
+    void setClock(std::function<Date()> now);
     // Applies new choices and asks for a new timeline at once.
     void setPlacement(WidgetPlacement placement);
     // A new timeline now (the app saved its settings, or the policy expired).
@@ -54,8 +61,10 @@ protected:
 private:
     // Draws the entry due now and sleeps until the next date.
     void refresh();
+    Date now() const { return m_now ? m_now() : Date::now(); }
 
     WidgetContent m_content;
+    std::function<Date()> m_now;
     QImage m_image;
     QTimer m_wake;
     int m_reloads = 0;

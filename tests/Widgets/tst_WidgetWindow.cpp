@@ -1,14 +1,17 @@
 // A widget window sleeps until its next entry date or its reload date, draws
-// the entry that is due, and asks for a new timeline when told to.
+// the entry that is due, and asks for a new timeline when told to, or when the
+// wall clock is set or the time zone changes.
 
 #include "WidgetWindow.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
+#include "Platform/Desktop/WallClockWatch.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/FaceRender.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,16 @@ WidgetPlacement placement(const char* kind, const QMap<QString, QString>& config
     for (auto it = configuration.begin(); it != configuration.end(); ++it)
         p.configuration.insert(it.key(), it.value());
     return p;
+}
+
+Date at(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
+
+// What a window just made on `clock` shows.
+QImage freshPicture(const WidgetPlacement& p, const std::function<Date()>& clock)
+{
+    WidgetWindow window(p);
+    window.setClock(clock);
+    return window.grab().toImage();
 }
 
 double secondsToNextMinute()
@@ -111,6 +124,74 @@ private slots:
         QCOMPARE(window.reloadCount(), 2);
         QTRY_VERIFY(test::colorNear(test::qColorAt(window.grab().toImage(), {2, 2}),
                                     palettes.last().background.toQColor(), 2));
+    }
+
+    // The window sleeps on a timer that does not see the wall clock move; when the clock is set
+    // (either way) or the zone changes, the watch says so and the window draws the time that is
+    // now, as a window made now would, and sleeps no longer than to the next entry.
+    void followsTheWallClockWhenItIsSet_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("longestSleepMs");
+        QTest::newRow("Compact Binary, an hour back") << "CompactWidget" << "binary" << -3600.0 << QByteArray() << 30'000;
+        QTest::newRow("Standard Word Clock, an hour back")
+            << "StandardWidget" << "wordclock" << -3600.0 << QByteArray() << 150'000;
+        QTest::newRow("Compact Binary, an hour forward") << "CompactWidget" << "binary" << 3600.0 << QByteArray() << 30'000;
+        QTest::newRow("Standard Word Clock, a day and ten minutes forward")
+            << "StandardWidget" << "wordclock" << 87'000.0 << QByteArray() << 150'000;
+        QTest::newRow("Compact Binary, a new time zone")
+            << "CompactWidget" << "binary" << 0.0 << QByteArray("Asia/Kolkata") << 30'000;
+    }
+    void followsTheWallClockWhenItIsSet()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, face);
+        QFETCH(double, step);
+        QFETCH(QByteArray, zone);
+        QFETCH(int, longestSleepMs);
+        const QByteArray zoneBefore = qgetenv("TZ");
+        const auto restoreZone = qScopeGuard([&] { qputenv("TZ", zoneBefore); });
+
+        const WidgetPlacement p = placement(kind.toLatin1().constData(), {{"face", face}});
+        Date clock = at("2026-12-17T15:07:30Z");
+        const auto wallClock = [&clock] { return clock; };
+        WidgetWindow window(p);
+        window.setClock(wallClock);
+        const QImage before = window.grab().toImage();
+        const int reloads = window.reloadCount();
+
+        clock = clock.addingTimeInterval(step);
+        if (!zone.isEmpty())
+            qputenv("TZ", zone);
+        emit WallClockWatch::shared().changed();
+
+        const QImage after = window.grab().toImage();
+        QVERIFY2(after != before, "the picture still shows the time before the step");
+        QVERIFY(after == freshPicture(p, wallClock));
+        QCOMPARE(window.reloadCount(), reloads + 1);
+        QVERIFY2(window.msecsUntilWake() > 0 && window.msecsUntilWake() <= longestSleepMs + 10,
+                 qPrintable(QString::number(window.msecsUntilWake())));
+    }
+
+    // A step the watch did not tell of is met at the next wake: a clock set back to before the
+    // timeline's first entry asks for a new timeline rather than showing that entry early.
+    void aWakeAfterTheClockWentBackShowsTheTimeThatIsNow()
+    {
+        const WidgetPlacement p = placement("CompactWidget", {{"face", "binary"}});
+        Date clock = at("2026-12-17T15:07:59.950Z");
+        const auto wallClock = [&clock] { return clock; };
+        WidgetWindow window(p);
+        window.setClock(wallClock);
+        QVERIFY(window.msecsUntilWake() <= 60);
+        const int reloads = window.reloadCount();
+
+        clock = clock.addingTimeInterval(-3600);
+        QTRY_COMPARE(window.reloadCount(), reloads + 1);
+        QVERIFY(window.grab().toImage() == freshPicture(p, wallClock));
+        QVERIFY(window.msecsUntilWake() <= 60);
     }
 
     void clickOpensDragMoves()
