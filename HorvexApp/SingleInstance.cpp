@@ -19,6 +19,14 @@ bool isOwnSocket(const QString& path)
     return horvex::RuntimeDirectory::holdsOwn(path, horvex::RuntimeDirectory::EntryKind::socket);
 }
 
+// The socket's name for this configuration folder, however its path is spelled.
+QString socketName()
+{
+    const QString folder = horvex::RuntimeDirectory::canonicalPath(horvex::DefaultsStore::directoryPath());
+    const QByteArray config = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("rarirad-erud-%1").arg(QString::fromLatin1(config.left(16)));
+}
+
 bool answers(const QString& name)
 {
     QLocalSocket probe;
@@ -51,15 +59,7 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent)
     });
 }
 
-QString SingleInstance::serverName()
-{
-    const QString folder = horvex::RuntimeDirectory::path();
-    if (folder.isEmpty())
-        return {};
-    const QByteArray config =
-        QCryptographicHash::hash(horvex::DefaultsStore::directoryPath().toUtf8(), QCryptographicHash::Sha1).toHex();
-    return folder + QStringLiteral("/rarirad-erud-%1").arg(QString::fromLatin1(config.left(16)));
-}
+QString SingleInstance::serverName() { return horvex::RuntimeDirectory::socketPath(socketName(), false); }
 
 bool SingleInstance::sendToRunningInstance(const QString& message, int timeoutMs)
 {
@@ -88,19 +88,29 @@ SingleInstance::Start SingleInstance::start(const QString& message) { return cla
 SingleInstance::Start SingleInstance::claim(const std::optional<QString>& message)
 {
     m_error.clear();
-    const QString name = serverName();
-    if (name.isEmpty()) {
+    const QString folder = horvex::RuntimeDirectory::path();
+    if (folder.isEmpty()) {
         m_error = QStringLiteral("there is no private runtime folder for this user (XDG_RUNTIME_DIR is unset or "
                                  "not a folder of this user's closed to others, and so are the fallbacks in %1 "
                                  "and in the cache folder)")
                       .arg(QDir::tempPath());
         return Start::alone;
     }
-    const horvex::RuntimeDirectory::ExclusiveLock lock(name + QStringLiteral(".lock"), lockWaitMs);
+    // The lock lies in the runtime folder itself, whose path may be too long for a socket's but
+    // never for a file's.
+    const QString socket = socketName();
+    const horvex::RuntimeDirectory::ExclusiveLock lock(folder + QLatin1Char('/') + socket + QStringLiteral(".lock"),
+                                                       lockWaitMs);
     if (!lock.isLocked()) {
         // Without the lock two starts may both listen; still better than not starting at all.
         std::fprintf(stderr, "horvex-app: %s; a start at the same moment may open a second window\n",
                      qPrintable(lock.problem()));
+    }
+    QString problem;
+    const QString name = horvex::RuntimeDirectory::socketPath(socket, true, &problem);
+    if (name.isEmpty()) {
+        m_error = QStringLiteral("cannot listen: %1").arg(problem);
+        return Start::alone;
     }
     return claimLocked(name, message);
 }

@@ -24,8 +24,9 @@ class SingleInstance : public QObject {
 public:
     explicit SingleInstance(QObject* parent = nullptr);
 
-    // The socket's full path for this user and configuration folder; empty without a
-    // private runtime folder.
+    // The socket's full path for this user and configuration folder (the folder counts however
+    // its path is spelled); empty without a private runtime folder, or while the short socket
+    // folder that a runtime folder of long path needs is not made yet.
     static QString serverName();
     // Sends one message to a running instance; false when none of this user answers.
     static bool sendToRunningInstance(const QString& message, int timeoutMs = 1500);

@@ -88,35 +88,49 @@ WidgetHost::~WidgetHost()
     qDeleteAll(m_windows);
 }
 
-QString WidgetHost::channelPath(const QString& placementsPath)
+QString WidgetHost::channelName(const QString& placementsPath)
 {
-    const QString folder = RuntimeDirectory::path();
-    if (folder.isEmpty())
-        return {};
     // One host per configuration folder and display: two sessions of one user
-    // share the runtime folder but each shows its own widgets.
+    // share the runtime folder but each shows its own widgets. The folder counts
+    // however its path is spelled.
     QString display = qEnvironmentVariable("DISPLAY");
     if (display.isEmpty())
         display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    const QByteArray key = QFileInfo(placementsPath).absoluteFilePath().toUtf8() + '\n' + display.toUtf8();
+    const QByteArray key = RuntimeDirectory::canonicalPath(placementsPath).toUtf8() + '\n' + display.toUtf8();
     const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16);
-    return folder + QStringLiteral("/rarirad-erud-widgets-") + QString::fromLatin1(hash);
+    return QStringLiteral("rarirad-erud-widgets-") + QString::fromLatin1(hash);
+}
+
+QString WidgetHost::channelPath(const QString& placementsPath)
+{
+    return RuntimeDirectory::socketPath(channelName(placementsPath), false);
 }
 
 bool WidgetHost::listen()
 {
-    const QString name = channelPath(m_path);
-    if (name.isEmpty()) {
+    const QString folder = RuntimeDirectory::path();
+    if (folder.isEmpty()) {
         qCWarning(widgetHostLog, "no private runtime folder: a later --add finds this host on the session bus only, "
                                  "and without a bus a later start runs a second host");
         return true;
     }
     // The look for a running host and the listen are one step for every start of this user, so
-    // of two hosts started at the same moment one listens and the other finds it.
-    const RuntimeDirectory::ExclusiveLock lock(name + QStringLiteral(".lock"), handOverTimeoutMs);
+    // of two hosts started at the same moment one listens and the other finds it. The lock lies
+    // in the runtime folder itself, whose path may be too long for a socket's but never for a file's.
+    const QString channel = channelName(m_path);
+    const RuntimeDirectory::ExclusiveLock lock(folder + QLatin1Char('/') + channel + QStringLiteral(".lock"),
+                                               handOverTimeoutMs);
     if (!lock.isLocked())
         qCWarning(widgetHostLog, "%s; a host started at the same moment may run beside this one",
                   qUtf8Printable(lock.problem()));
+    QString why;
+    const QString name = RuntimeDirectory::socketPath(channel, true, &why);
+    if (name.isEmpty()) {
+        qCWarning(widgetHostLog, "%s: a later --add finds this host on the session bus only, and without a bus a "
+                                 "later start runs a second host",
+                  qUtf8Printable(why));
+        return true;
+    }
     if (RuntimeDirectory::holdsOwn(name, RuntimeDirectory::EntryKind::socket)) {
         QLocalSocket probe;
         probe.connectToServer(name);

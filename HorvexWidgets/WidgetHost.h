@@ -75,7 +75,8 @@ public:
     // otherwise `message` says why.
     static bool handOver(const QString& kind, QString* message);
     // The local socket for this configuration folder and display; empty when
-    // there is no private runtime folder.
+    // there is no private runtime folder (or no socket folder of short name yet,
+    // where the runtime folder's path is too long for a socket's).
     static QString channelPath(const QString& placementsPath = WidgetPlacements::filePath());
 
     // Where a new widget of `size` goes on a screen's `area`: the first spot in reading order
@@ -100,6 +101,8 @@ public slots:
     void openLink(const std::optional<QUrl>& url);
 
 private:
+    // The socket's name, without its folder.
+    static QString channelName(const QString& placementsPath);
     WidgetWindow* addWindow(const WidgetPlacement& placement);
     WidgetWindow* window(const QString& id) const;
     void record(WidgetPlacements::Change change);

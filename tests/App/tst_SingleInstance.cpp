@@ -1,10 +1,13 @@
 // The single-instance socket: it lives in this user's private runtime folder (one of its own in
-// the cache folder when the usual ones are taken), whatever is found at its name is trusted only
-// when it is a socket of this user's that answers, and starts at the same moment give one
-// instance.
+// the cache folder when the usual ones are taken, and a short one beside it when that folder's
+// path is too long for a socket's), whatever is found at its name is trusted only when it is a
+// socket of this user's that answers, starts at the same moment give one instance, and so do
+// starts that spell the configuration folder's path in different ways.
 
 #include "AppUiHarness.h"
 #include "SingleInstance.h"
+#include "Platform/Storage/RuntimeDirectory.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,12 +68,17 @@ class tst_SingleInstance : public AppUiHarness {
     Q_OBJECT
 
     QByteArray m_tmpdir;
+    QByteArray m_cache;
     QString m_runtime;
 
     QString tempFolder() const { return m_home->path() + QStringLiteral("/tmp"); }
 
 private slots:
-    void initTestCase() { m_tmpdir = qgetenv("TMPDIR"); }
+    void initTestCase()
+    {
+        m_tmpdir = qgetenv("TMPDIR");
+        m_cache = qgetenv("XDG_CACHE_HOME");
+    }
 
     void init()
     {
@@ -87,6 +95,10 @@ private slots:
     void cleanup()
     {
         stopApp();
+        if (m_cache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", m_cache);
         if (m_tmpdir.isNull())
             qunsetenv("TMPDIR");
         else
@@ -249,6 +261,68 @@ private slots:
             QCOMPARE(inside.readAll(), QByteArray("keep me"));
         }
         // A later start is no new instance: it hands its link over.
+        SingleInstance second;
+        QCOMPARE(second.start(faceLink), SingleInstance::Start::handedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, uiWaitMs);
+        QCOMPARE(received.at(0).at(0).toString(), faceLink);
+    }
+
+    // XDG_CONFIG_HOME spelled another way names the same folder: a start that spells it so hands
+    // its link to the instance that runs.
+    void oneInstanceHoweverTheFolderIsSpelled_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        for (const QString& spelling : horvex::test::otherFolderSpellings())
+            QTest::newRow(qPrintable(spelling)) << spelling;
+    }
+    void oneInstanceHoweverTheFolderIsSpelled()
+    {
+        QFETCH(QString, spelling);
+        const QString plain = horvex::test::spelledFolder(m_home->path(), QStringLiteral("plain"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(plain));
+        const QString name = SingleInstance::serverName();
+        SingleInstance first;
+        QSignalSpy received(&first, &SingleInstance::messageReceived);
+        QCOMPARE(first.start(QString()), SingleInstance::Start::first);
+
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(horvex::test::spelledFolder(m_home->path(), spelling)));
+        QCOMPARE(SingleInstance::serverName(), name);
+        SingleInstance second;
+        QCOMPARE(second.start(faceLink), SingleInstance::Start::handedOver);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, uiWaitMs);
+        QCOMPARE(received.at(0).at(0).toString(), faceLink);
+    }
+
+    // Without XDG_RUNTIME_DIR, with the usual fallback taken and a cache folder whose path leaves
+    // no room for the socket's name, the socket lies in a short private folder that a link in the
+    // runtime folder names: the first start listens and a later one finds it.
+    void aLongRuntimeFolderStillGivesOneInstance()
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        if (takenFallback(QStringLiteral("file")).isEmpty())
+            return;
+        const QString cache = m_home->path() + QLatin1Char('/') + QString(60, u'c') + QLatin1Char('/') + QString(60, u'd');
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        const QString runtime = horvex::RuntimeDirectory::path();
+        QVERIFY2(runtime.startsWith(cache), qPrintable(runtime));
+        QVERIFY(QFile::encodeName(runtime + QStringLiteral("/rarirad-erud-0123456789abcdef")).size() >
+                horvex::RuntimeDirectory::maximumSocketPathBytes);
+
+        SingleInstance first;
+        QSignalSpy received(&first, &SingleInstance::messageReceived);
+        QCOMPARE(first.start(QString()), SingleInstance::Start::first);
+        QVERIFY2(first.errorString().isEmpty(), qPrintable(first.errorString()));
+        const QString name = SingleInstance::serverName();
+        QVERIFY2(!name.isEmpty() && QFile::encodeName(name).size() <= horvex::RuntimeDirectory::maximumSocketPathBytes,
+                 qPrintable(name));
+        const struct stat socket = statOf(name);
+        QVERIFY(S_ISSOCK(socket.st_mode));
+        QCOMPARE(socket.st_uid, ::geteuid());
+        const struct stat folder = statOf(QFileInfo(name).absolutePath());
+        QVERIFY(S_ISDIR(folder.st_mode));
+        QCOMPARE(folder.st_uid, ::geteuid());
+        QCOMPARE(folder.st_mode & 077, 0u);
+
         SingleInstance second;
         QCOMPARE(second.start(faceLink), SingleInstance::Start::handedOver);
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, uiWaitMs);

@@ -1,7 +1,8 @@
 // The widget host as a whole, in this process: two hosts on one placements
 // file, the cap on placed widgets, what the user is told about a damaged file,
 // a change that waits for the file's lock, and the local socket that a later
-// start hands its widget to.
+// start hands its widget to (one for the configuration folder however its path
+// is spelled, and within a socket's length however long the runtime folder's is).
 
 #include "WidgetHost.h"
 #include "WidgetWindow.h"
@@ -27,6 +28,7 @@
 #include <future>
 #include <thread>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -104,6 +106,8 @@ class TestWidgetHost : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_home;
+    const QByteArray m_tmpdir = qgetenv("TMPDIR");
+    const QByteArray m_cache = qgetenv("XDG_CACHE_HOME");
     QString path() const { return m_home->path() + QStringLiteral("/rarirad-erud/widgets.json"); }
 
 private slots:
@@ -125,6 +129,14 @@ private slots:
         while (QMessageBox* box = noticeBox())
             box->close();
         QTest::qWait(0);
+        if (m_cache.isNull())
+            qunsetenv("XDG_CACHE_HOME");
+        else
+            qputenv("XDG_CACHE_HOME", m_cache);
+        if (m_tmpdir.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_tmpdir);
     }
 
     // Two sessions of one user on one home folder: each host knows the file as
@@ -358,6 +370,70 @@ private slots:
         QVERIFY(!handOverWhileRunning("CompactWidget", &message));
         QCOMPARE(message, WidgetHost::refusal(WidgetHost::AddOutcome::full, "CompactWidget"));
         QCOMPARE(host.windows().size(), WidgetPlacements::maximumCount);
+    }
+
+    // XDG_CONFIG_HOME spelled another way names the same folder, and so the same host.
+    void oneHostHoweverTheFolderIsSpelled_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        for (const QString& spelling : test::otherFolderSpellings())
+            QTest::newRow(qPrintable(spelling)) << spelling;
+    }
+    void oneHostHoweverTheFolderIsSpelled()
+    {
+        QFETCH(QString, spelling);
+        const QString plain = test::spelledFolder(m_home->path(), "plain");
+        const QString other = test::spelledFolder(m_home->path(), spelling);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(plain));
+        WidgetHost host(WidgetPlacements::filePath());
+        QVERIFY(host.start());
+
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(other));
+        QCOMPARE(WidgetHost::channelPath(), WidgetHost::channelPath(plain + "/rarirad-erud/widgets.json"));
+        WidgetHost again(WidgetPlacements::filePath());
+        QVERIFY2(!again.start(), "a second host started on the same folder");
+        QString message;
+        QVERIFY2(handOverWhileRunning("CompactWidget", &message), qPrintable(message));
+        QCOMPARE(host.windows().size(), 1);
+    }
+
+    // A session without XDG_RUNTIME_DIR whose usual fallback is taken uses a folder in the cache
+    // folder; when that path is too long for a socket's, the socket lies in a short private
+    // folder instead, and a later start still finds the host there.
+    void aLongRuntimeFolderStillFindsTheRunningHost()
+    {
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString temporary = m_home->path() + "/tmp";
+        QVERIFY(QDir().mkpath(temporary));
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        // Someone else made the usual fallback's name first.
+        const passwd* user = ::getpwuid(::geteuid());
+        QVERIFY(user);
+        write(temporary + "/runtime-" + QString::fromLocal8Bit(user->pw_name), "taken");
+        const QString cache = m_home->path() + "/" + QString(60, u'c') + "/" + QString(60, u'd');
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+        QVERIFY2(RuntimeDirectory::path().startsWith(cache), qPrintable(RuntimeDirectory::path()));
+        // The socket's name in that folder would not fit.
+        QVERIFY(QFile::encodeName(RuntimeDirectory::path() + "/rarirad-erud-widgets-0123456789abcdef").size() >
+                RuntimeDirectory::maximumSocketPathBytes);
+
+        WidgetHost host(path());
+        QVERIFY(host.start());
+        const QString channel = WidgetHost::channelPath(path());
+        QVERIFY2(!channel.isEmpty() && QFile::encodeName(channel).size() <= RuntimeDirectory::maximumSocketPathBytes,
+                 qPrintable(channel));
+        QVERIFY(RuntimeDirectory::holdsOwn(channel, RuntimeDirectory::EntryKind::socket));
+        const QFileInfo folder(QFileInfo(channel).absolutePath());
+        QCOMPARE(folder.ownerId(), ::geteuid());
+        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther |
+                                         QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+
+        WidgetHost again(path());
+        QVERIFY2(!again.start(), "a second host started on the same folder");
+        QString message;
+        QVERIFY2(handOverWhileRunning("ShowcaseWidget", &message), qPrintable(message));
+        QCOMPARE(host.windows().size(), 1);
     }
 
     void whatIsPlantedAtTheSocketIsNotTrusted_data()

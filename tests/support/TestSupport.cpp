@@ -19,6 +19,34 @@ void setTimeZone(const QByteArray& ianaId)
     tzset();
 }
 
+QStringList otherFolderSpellings()
+{
+    return {QStringLiteral("a trailing slash"), QStringLiteral("a '..'"), QStringLiteral("a '..' after a link"),
+            QStringLiteral("through a link")};
+}
+
+QString spelledFolder(const QString& root, const QString& spelling)
+{
+    const QString real = root + QStringLiteral("/real");
+    QDir().mkpath(real + QStringLiteral("/config"));
+    QDir().mkpath(real + QStringLiteral("/sub"));
+    if (spelling == QLatin1String("a trailing slash"))
+        return real + QStringLiteral("/config/");
+    if (spelling == QLatin1String("a '..'"))
+        return real + QStringLiteral("/sub/../config");
+    if (spelling == QLatin1String("a '..' after a link")) {
+        // The kernel goes up from where the link leads (real/sub), not from the link itself: a
+        // path cleaned as text would name root/config.
+        QFile::link(real + QStringLiteral("/sub"), root + QStringLiteral("/up"));
+        return root + QStringLiteral("/up/../config");
+    }
+    if (spelling == QLatin1String("through a link")) {
+        QFile::link(real + QStringLiteral("/config"), root + QStringLiteral("/config-link"));
+        return root + QStringLiteral("/config-link");
+    }
+    return real + QStringLiteral("/config");
+}
+
 Date utc(const char* iso)
 {
     const std::optional<Date> date = Date::fromISO8601(QString::fromLatin1(iso));

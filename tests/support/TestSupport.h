@@ -39,4 +39,10 @@ void saveDeviceLocationFix(double lat, double lon);
 // changes that still wait for the lock; the defaults when none is readable.
 HorvexSettings settingsOnDisk();
 
+// Ways to spell the path of one folder, `root`/real/config: "plain", and the others listed by
+// `otherFolderSpellings` ("a trailing slash", "a '..'", "a '..' after a link", "through a link").
+// Makes the folder and whatever folders and links the spelling goes through; the spelled path.
+QString spelledFolder(const QString& root, const QString& spelling);
+QStringList otherFolderSpellings();
+
 } // namespace horvex::test

@@ -3,8 +3,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cerrno>
@@ -27,10 +29,16 @@ bool lstatOf(const QString& path, struct stat& info)
 
 QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// A real folder (not a link) of this user's that nobody else may enter.
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat info {};
+    return lstatOf(folder, info) && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
 // A folder at `folder` that is ours alone: made with mode 0700 when nothing is there; taken
-// when it is a real folder (not a link) of this user's that nobody else may enter. A folder of
-// ours left open to others is passed over rather than closed: what others put in it meanwhile
-// would stay.
+// when it is private already. A folder of ours left open to others is passed over rather than
+// closed: what others put in it meanwhile would stay.
 bool ownPrivateFolder(const QString& folder)
 {
     if (folder.isEmpty())
@@ -38,9 +46,10 @@ bool ownPrivateFolder(const QString& folder)
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info {};
-    return lstatOf(folder, info) && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    return isPrivateFolder(folder);
 }
+
+bool fitsSocket(const QString& path) { return QFile::encodeName(path).size() <= maximumSocketPathBytes; }
 
 QString userName()
 {
@@ -86,6 +95,80 @@ QString path()
                          qPrintable(temporary), qPrintable(answer));
     }
     return answer;
+}
+
+QString socketPath(const QString& name, bool make, QString* problem)
+{
+    const QString folder = path();
+    if (folder.isEmpty()) {
+        if (problem)
+            *problem = QStringLiteral("there is no private runtime folder for this user");
+        return {};
+    }
+    const QString direct = folder + QLatin1Char('/') + name;
+    if (fitsSocket(direct))
+        return direct;
+
+    const QString link = direct + QStringLiteral(".folder");
+    struct stat info {};
+    if (lstatOf(link, info) && S_ISLNK(info.st_mode)) {
+        const QString target = QFile::symLinkTarget(link);
+        if (!target.isEmpty() && isPrivateFolder(target) && fitsSocket(target + QLatin1Char('/') + name))
+            return target + QLatin1Char('/') + name;
+    }
+    if (!make) {
+        if (problem)
+            *problem = QStringLiteral("no socket folder of short name is made yet for %1").arg(direct);
+        return {};
+    }
+    // The temporary folder, or /tmp when even that is too long.
+    const QString pattern = QStringLiteral("/rarirad-erud-XXXXXX");
+    for (const QString& temporary : {QDir::tempPath(), QStringLiteral("/tmp")}) {
+        if (!fitsSocket(temporary + pattern + QLatin1Char('/') + name))
+            continue;
+        QTemporaryDir shortFolder(temporary + pattern); // mode 0700, a name nobody can guess
+        if (!shortFolder.isValid())
+            continue;
+        QString moved;
+        QString why;
+        if (!clearForeign(link, EntryKind::socket, &moved, &why) || !QFile::link(shortFolder.path(), link)) {
+            if (problem)
+                *problem = why.isEmpty() ? QStringLiteral("the link %1 cannot be made").arg(link) : why;
+            return {};
+        }
+        if (!moved.isEmpty())
+            std::fprintf(stderr, "Rarirad Erud: a folder was in the way of %s; it was moved to %s\n", qPrintable(link),
+                         qPrintable(moved));
+        shortFolder.setAutoRemove(false);
+        return shortFolder.path() + QLatin1Char('/') + name;
+    }
+    if (problem)
+        *problem = QStringLiteral("%1 is longer than a socket's path may be (%2 bytes), and no shorter private "
+                                  "folder can be made in %3")
+                       .arg(direct)
+                       .arg(maximumSocketPathBytes)
+                       .arg(QDir::tempPath());
+    return {};
+}
+
+QString canonicalPath(const QString& path)
+{
+    // Not QDir::cleanPath on the whole: "link/.." is the folder above the link's target, not
+    // the folder holding the link. The kernel resolves the part that exists.
+    QString existing = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    QStringList missing;
+    for (;;) {
+        const QString resolved = QFileInfo(existing).canonicalFilePath();
+        if (!resolved.isEmpty()) {
+            missing.prepend(resolved);
+            return QDir::cleanPath(missing.join(QLatin1Char('/')));
+        }
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        missing.prepend(existing.mid(slash + 1));
+        existing.truncate(slash);
+    }
 }
 
 bool holdsOwn(const QString& path, EntryKind kind)

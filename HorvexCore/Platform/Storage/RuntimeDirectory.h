@@ -25,6 +25,25 @@ namespace RuntimeDirectory {
 // The folder; empty when none of the candidates can be had.
 QString path();
 
+// The longest path a local socket can be bound to: the kernel's sun_path, less its closing NUL.
+constexpr qsizetype maximumSocketPathBytes = 107;
+
+// Where the local socket called `name` lives: in the folder above when its path fits a socket's
+// (`maximumSocketPathBytes`). A longer one (a long cache folder, a long XDG_RUNTIME_DIR) cannot be
+// bound or reached, so then the socket lives in a private folder of short name in the temporary
+// folder, made with mode 0700 under a name nobody can guess, which a link "<name>.folder" in the
+// runtime folder points to: only this user can write that link, so every start of this user finds
+// the same folder and nobody else can plant one. `make` makes that folder (anew when the link's
+// target is gone or not fit) and the link; it is only for a caller that holds the socket's lock,
+// or two starts could each make their own. Empty when there is no runtime folder, when a socket
+// needs a folder that is not made yet, or when no place is short enough (`problem` says which).
+QString socketPath(const QString& name, bool make, QString* problem = nullptr);
+
+// `path` as the file system knows it: absolute, links followed, no "." or "..", no trailing
+// slash, so that one folder spelled in several ways names one socket. The part that does not
+// exist yet is kept, cleaned, below the nearest folder that does.
+QString canonicalPath(const QString& path);
+
 // The kind of entry a name is meant to hold.
 enum class EntryKind { file, socket };
 
