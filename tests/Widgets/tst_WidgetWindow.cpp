@@ -9,12 +9,15 @@
 #include "Platform/Desktop/WallClockWatch.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/FaceRender.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
 
 using namespace horvex;
 
@@ -27,8 +30,6 @@ WidgetPlacement placement(const char* kind, const QMap<QString, QString>& config
         p.configuration.insert(it.key(), it.value());
     return p;
 }
-
-Date at(const char* iso) { return *Date::fromISO8601(QString::fromLatin1(iso)); }
 
 // What a window just made on `clock` shows.
 QImage freshPicture(const WidgetPlacement& p, const std::function<Date()>& clock)
@@ -153,10 +154,17 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(int, longestSleepMs);
         const QByteArray zoneBefore = qgetenv("TZ");
-        const auto restoreZone = qScopeGuard([&] { qputenv("TZ", zoneBefore); });
+        const auto restoreZone = qScopeGuard([&] {
+            if (zoneBefore.isNull()) {
+                qunsetenv("TZ");
+                tzset();
+            } else {
+                test::setTimeZone(zoneBefore);
+            }
+        });
 
         const WidgetPlacement p = placement(kind.toLatin1().constData(), {{"face", face}});
-        Date clock = at("2026-12-17T15:07:30Z");
+        Date clock = test::utc("2026-12-17T15:07:30Z");
         const auto wallClock = [&clock] { return clock; };
         WidgetWindow window(p);
         window.setClock(wallClock);
@@ -165,7 +173,7 @@ private slots:
 
         clock = clock.addingTimeInterval(step);
         if (!zone.isEmpty())
-            qputenv("TZ", zone);
+            test::setTimeZone(zone);
         emit WallClockWatch::shared().changed();
 
         const QImage after = window.grab().toImage();
@@ -181,7 +189,7 @@ private slots:
     void aWakeAfterTheClockWentBackShowsTheTimeThatIsNow()
     {
         const WidgetPlacement p = placement("CompactWidget", {{"face", "binary"}});
-        Date clock = at("2026-12-17T15:07:59.950Z");
+        Date clock = test::utc("2026-12-17T15:07:59.950Z");
         const auto wallClock = [&clock] { return clock; };
         WidgetWindow window(p);
         window.setClock(wallClock);
