@@ -53,6 +53,8 @@ void WallClockWatch::watchZoneFile()
 
 WallClockWatch::~WallClockWatch()
 {
+    // The notifier goes before the file it watches.
+    delete m_notifier;
     if (m_timer >= 0)
         ::close(m_timer);
 }
