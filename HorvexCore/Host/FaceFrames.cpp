@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,35 @@ QColor groundOf(const QImage& frame, const QColor& palette)
         || frame.pixel(right, bottom) != corner)
         return palette;
     return QColor::fromRgb(corner);
+}
+
+// Draws `frame` (opaque) at `at` on a canvas of `canvas`, and continues its edge pixels over what
+// the offset bares around it: a face's picture runs on to the canvas's edge, whatever its ground
+// (a sky that brightens towards one side, a texture), rather than meeting a strip of one colour.
+void drawContinued(QPainter& p, const QImage& frame, QPoint at, const QRect& canvas)
+{
+    const double ratio = frame.devicePixelRatio();
+    const QRectF placed(at, QSizeF(frame.size()) / ratio);
+    // Three bands across and three down: before the frame, the frame, after it; a band before or
+    // after takes the frame's first or last line of pixels, stretched over it.
+    const double xs[4] = {double(canvas.left()), placed.left(), placed.right(), double(canvas.right() + 1)};
+    const double ys[4] = {double(canvas.top()), placed.top(), placed.bottom(), double(canvas.bottom() + 1)};
+    const int w = frame.width(), h = frame.height();
+    const int sx[3][2] = {{0, 1}, {0, w}, {w - 1, 1}}; // first pixel and width of each band's source
+    const int sy[3][2] = {{0, 1}, {0, h}, {h - 1, 1}};
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            if (target.width() <= 0 || target.height() <= 0)
+                continue;
+            // The frame itself is copied whole, on whole pixels; only the strips are stretched.
+            if (row == 1 && column == 1)
+                p.drawImage(at, frame);
+            else
+                p.drawImage(target, frame, QRect(sx[column][0], sy[row][0], sx[column][1], sy[row][1]));
+        }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 } // namespace
 
@@ -305,13 +335,10 @@ bool FaceFrames::putChanged(const QRect& changed)
 bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const
 {
     // Where nothing lies over the face (no chrome, hint, intro card or child widget), the window
-    // holds what paint() puts there: the ground, and the frame copied at its burn-in offset.
+    // holds what paint() puts there: the frame copied at its burn-in offset, its edge continued.
     // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
     const QImage& frame = m_frame.image();
     if (frame.isNull() || m_source.covered(native, inWindow))
-        return false;
-    const QColor ground = this->ground();
-    if (ground.alpha() != 255)
         return false;
     const int scale = int(std::round(picture.devicePixelRatio()));
     if (frame.devicePixelRatio() != picture.devicePixelRatio() || frame.format() != picture.format())
@@ -319,12 +346,22 @@ bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, cons
     const QPoint frameAt = m_canvas->mapTo(native, frameOffset()) * scale;
     const QRect target(inWindow.topLeft() * scale, picture.size());
     const QRect copied = target.intersected(QRect(frameAt, frame.size()));
-    if (copied != target)
-        picture.fill(ground);
-    const qsizetype rowBytes = qsizetype(copied.width()) * 4;
-    for (int y = copied.top(); y <= copied.bottom(); ++y)
-        std::memcpy(picture.scanLine(y - target.top()) + qsizetype(copied.left() - target.left()) * 4,
-                    frame.constScanLine(y - frameAt.y()) + qsizetype(copied.left() - frameAt.x()) * 4, size_t(rowBytes));
+    // What the burn-in offset bares continues the frame's edge, as paint() draws it: each row of
+    // the target takes the frame's nearest row, and each pixel beside the frame its nearest pixel.
+    const auto nearestColumn = [&](int x) { return std::clamp(x - frameAt.x(), 0, frame.width() - 1); };
+    const int first = copied.isEmpty() ? target.right() + 1 : copied.left(); // the first column copied whole
+    const int last = copied.isEmpty() ? target.right() : copied.right();
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+        const int row = std::clamp(y - frameAt.y(), 0, frame.height() - 1);
+        const auto* source = reinterpret_cast<const QRgb*>(frame.constScanLine(row));
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y - target.top()));
+        for (int x = target.left(); x < first; ++x)
+            line[x - target.left()] = source[nearestColumn(x)];
+        if (!copied.isEmpty())
+            std::memcpy(line + (first - target.left()), source + (first - frameAt.x()), size_t(copied.width()) * 4);
+        for (int x = last + 1; x <= target.right(); ++x)
+            line[x - target.left()] = source[nearestColumn(x)];
+    }
     return true;
 }
 
@@ -371,16 +408,15 @@ void FaceFrames::paint(QPainter& p, const QRegion& region)
         m_sentPastQt -= region; // Qt's copy holds the present there again
     // Asks again only when the face, its options or the size changed.
     m_textScan->follow(m_source.faceID(), m_canvas->size(), m_source.environment(), m_clock());
-    // What the frame does not cover (the strips its burn-in offset bares) shows the face's ground.
-    p.fillRect(m_canvas->rect(), ground());
-    if (!m_frame.isNull()) {
-        // The frame is opaque (filled before the face draws) and lies on whole pixels: copied
-        // rather than blended, Qt moves it in one pass on this thread instead of handing
-        // slices of it to every pooled thread and waking each of them once a frame.
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(frameOffset(), m_frame.image());
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_frame.isNull()) {
+        p.fillRect(m_canvas->rect(), ground());
+        return;
     }
+    // The frame is opaque (filled before the face draws) and lies on whole pixels: copied rather
+    // than blended, Qt moves it in one pass on this thread instead of handing slices of it to
+    // every pooled thread and waking each of them once a frame. What its burn-in offset bares at
+    // the canvas's edges continues the picture's own edge.
+    drawContinued(p, m_frame.image(), frameOffset(), m_canvas->rect());
 }
 
 } // namespace horvex

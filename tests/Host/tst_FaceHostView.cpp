@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 using namespace horvex;
+using namespace Qt::StringLiterals;
 using horvex::test::utc;
 
 namespace {
@@ -288,30 +289,40 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 
-    // Burn-in protection moves the picture a few points: the strips it bares at the window's
-    // edges show the face's own ground (Classic's light one over a dark palette), not the palette's.
-    void theShiftBaresOnlyTheFacesGround_data()
+    // Burn-in protection moves the picture round a 4-point circle: what it bares at the window's
+    // edges continues the face's own picture there (its edge pixel, whatever its ground: a light
+    // day sky, a dark sky on a cream palette, an aurora), never a strip of another colour.
+    void theShiftBaresThePicturesOwnEdge_data()
     {
         QTest::addColumn<QString>("faceID");
-        QTest::addColumn<bool>("ownGround");
+        QTest::addColumn<QString>("palette"); // the face's chosen palette; empty: its default
         QTest::addColumn<QString>("instant");
-        // On the hour the picture moves four points right; at :37 left and up.
-        QTest::newRow("Classic, a ground of its own, a strip") << QStringLiteral("braun") << true << "2026-03-14T10:00:30Z";
-        QTest::newRow("Classic, two strips") << QStringLiteral("braun") << true << "2026-03-14T10:37:30Z";
-        QTest::newRow("Binary, the palette's ground") << QStringLiteral("binary") << false << "2026-03-14T10:37:30Z";
+        // On the hour the picture moves four points right; at :37 left and up; at :08 right and down.
+        QTest::newRow("Classic, a ground of its own, a strip") << u"braun"_s << QString() << "2026-03-14T10:00:30Z";
+        QTest::newRow("Classic, two strips") << u"braun"_s << QString() << "2026-03-14T10:37:30Z";
+        QTest::newRow("Binary, the palette's ground") << u"binary"_s << QString() << "2026-03-14T10:37:30Z";
+        QTest::newRow("Quellor Sky, the day sky") << u"quellor-sky"_s << u"sky"_s << "2026-06-21T13:08:30Z";
+        QTest::newRow("Quellor Sky, the day sky, left and up") << u"quellor-sky"_s << u"sky"_s << "2026-06-21T13:37:30Z";
+        QTest::newRow("Fibonacci, its sky on paper") << u"fibonacci"_s << u"paper"_s << "2026-03-14T10:37:30Z";
+        QTest::newRow("Aurora") << u"aurora"_s << QString() << "2026-03-14T22:08:30Z";
     }
-    void theShiftBaresOnlyTheFacesGround()
+    void theShiftBaresThePicturesOwnEdge()
     {
         QFETCH(QString, faceID);
-        QFETCH(bool, ownGround);
+        QFETCH(QString, palette);
         QFETCH(QString, instant);
         HorvexSettings settings = stored();
         settings.burnInShift = true;
+        settings.useUTC = true;
+        if (!palette.isEmpty())
+            settings.facePalettes.insert(faceID, palette);
         QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
         const QSize size(320, 240);
         auto host = makeHost(contextOf({faceID}), size);
-        auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+        auto* canvas = host->findChild<QWidget*>(u"face-canvas"_s);
         QVERIFY(canvas);
+        if (!palette.isEmpty())
+            QCOMPARE(host->currentPalette().id, palette);
         const Date at = utc(instant.toLatin1().constData());
         host->frames().setClock([at] { return at; });
         host->show();
@@ -320,27 +331,33 @@ private slots:
         const QPointF shift = host->burnInOffset(at);
         const QPoint offset(qRound(shift.x()), qRound(shift.y()));
         QVERIFY(offset != QPoint()); // four points off at every minute
-        QCOMPARE(offset.y() != 0, instant.contains(QLatin1String(":37:")));
+        const QRect frame = QRect(offset, size).intersected(shot.rect());
 
-        const QColor palette = host->currentPalette().background.toQColor();
-        // The face's own picture of that instant, on its own: what lies at its corner is its ground.
-        const QImage face = test::renderFace(*FaceRegistry::makeDisplayFace(faceID), size, at, shownEnvironment(*host),
+        // The face's own picture of that instant, on its own: the frame on the canvas is it.
+        FaceEnvironment env = shownEnvironment(*host);
+        env.useUTC = true;
+        const QImage face = test::renderFace(*FaceRegistry::makeDisplayFace(faceID), size, at, env,
                                              host->currentPalette().background)
                                 .convertToFormat(QImage::Format_RGB32);
-        const QRgb ground = face.pixel(0, 0);
-        QCOMPARE(ground != palette.rgb(), ownGround);
+        QCOMPARE(shot.copy(frame), face.copy(frame.translated(-offset)));
 
-        QRegion bared = QRegion(shot.rect()) - QRegion(QRect(offset, size));
+        const QRegion bared = QRegion(shot.rect()) - QRegion(frame);
         QVERIFY(!bared.isEmpty());
-        int checked = 0;
+        int checked = 0, unlikeTheGround = 0;
+        const QRgb ground = host->currentPalette().background.toQColor().rgb();
         for (const QRect& strip : bared)
             for (int y = strip.top(); y <= strip.bottom(); ++y)
-                for (int x = strip.left(); x <= strip.right(); ++x, ++checked)
-                    QVERIFY2(shot.pixel(x, y) == ground,
-                             qPrintable(QStringLiteral("%1,%2 is %3, not the face's ground %4 (offset %5,%6)")
-                                            .arg(x).arg(y).arg(shot.pixel(x, y), 8, 16).arg(ground, 8, 16)
+                for (int x = strip.left(); x <= strip.right(); ++x, ++checked) {
+                    const QPoint neighbour(std::clamp(x, frame.left(), frame.right()),
+                                           std::clamp(y, frame.top(), frame.bottom()));
+                    unlikeTheGround += shot.pixel(neighbour) != ground;
+                    QVERIFY2(shot.pixel(x, y) == shot.pixel(neighbour),
+                             qPrintable(u"%1,%2 is %3, its neighbour in the picture %4 (offset %5,%6)"_s
+                                            .arg(x).arg(y).arg(shot.pixel(x, y), 8, 16).arg(shot.pixel(neighbour), 8, 16)
                                             .arg(offset.x()).arg(offset.y())));
+                }
         QVERIFY(checked >= 3 * std::min(size.width(), size.height()));
+        qInfo("%d bared pixels, %d beside a picture unlike the palette's ground", checked, unlikeTheGround);
     }
 
     void accessibilityActions()
