@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <utility>
 #include <tuple>
 
 namespace horvex {
@@ -49,87 +51,54 @@ Color lerp(const Color& a, const Color& b, double f)
                  a.opacity + (b.opacity - a.opacity) * f);
 }
 
-// The white lettering reads on the night sky but not on the pale day sky. There
-// the texts get a soft backing: their glyphs, set in deep blue under the white
-// ones, cast shadows of it spread by a few tight blurs, so that each letter
-// keeps dark ground right under and around it. `lines` carry no colour.
-// The backing is as strong as the lightest sky behind the block needs for its
-// faintest line (white at 0.85) to read, and absent where the sky is dark
-// enough already.
-// Thin small lines (and a widget's time) are too slight to cast enough shade:
-// they lie on a soft band of it instead.
-struct Lettering {
-    Text text;
-    PointF at;
-    QSizeF box;
-    bool band = false;
-};
-// How far the backing reaches beyond the lettering's block.
-double backingReach(const QList<Lettering>& lines)
+// The white lettering reads on the night sky but not on the pale day sky. There the sky deepens
+// evenly towards the bottom, across the whole width: clear above the lettering, then a soft ramp
+// to a veil that lies behind all of it, down to the bottom edge. The veil is the sky's own zenith
+// colour (darkened only as far as it must be for the lettering to read on it), so the lower sky
+// takes the upper sky's deeper shade rather than a tint of another hue. Its strength is what the
+// lightest ground behind the lettering (sky, haze, a passing cloud, the sun's glow) needs for the
+// faintest line (white at 0.85) to read; where the sky is dark enough there is none. One even
+// veil, rather than a shade cast around each glyph, leaves the sky beside the strokes as dark as
+// the sky under them.
+bool whiteReads(const Color& ground)
 {
-    double reach = 0;
-    for (const Lettering& line : lines)
-        reach = std::max(reach, line.band ? 0.8 * line.box.height()
-                                          : Filter::shadow(Color::black(), std::max(0.05 * line.box.height(), 1.0)).reach() + 2);
-    return reach;
+    return Color::contrastRatio(Color::white().withOpacity(0.85).over(ground), ground) >= 3.6;
 }
 
-void drawBacking(GraphicsContext& context, SizeF size, const QList<Lettering>& lines, RectF block,
-                 const std::array<Color, 2>& skyBehind)
+Color veilColour(const Color& zenith)
 {
-    const Color shade = Color::rgb255(6, 18, 44);
-    const Color faintest = Color::white().withOpacity(0.85);
+    const auto toward = [&](double t) { return Color(zenith.red * (1 - t), zenith.green * (1 - t), zenith.blue * (1 - t)); };
+    // Somewhat deeper than the bare minimum, so that a veil over a light ground need not be whole.
+    const auto deepEnough = [&](double t) {
+        const Color c = toward(t);
+        return Color::contrastRatio(Color::white().withOpacity(0.85).over(c), c) >= 5;
+    };
+    double low = 0, high = 1;
+    if (deepEnough(0))
+        return zenith;
+    for (int i = 0; i < 12; ++i) {
+        const double mid = (low + high) / 2;
+        (deepEnough(mid) ? high : low) = mid;
+    }
+    return toward(high);
+}
+
+double veilStrength(const Color& veil, const QList<Color>& grounds)
+{
     const auto reads = [&](double strength) {
-        for (const Color& sky : skyBehind) {
-            const Color ground = shade.withOpacity(strength).over(sky);
-            if (Color::contrastRatio(faintest.over(ground), ground) < 3.6)
+        for (const Color& sky : grounds)
+            if (!whiteReads(veil.withOpacity(strength).over(sky)))
                 return false;
-        }
         return true;
     };
     if (reads(0))
-        return;
+        return 0;
     double low = 0, high = 1;
     for (int i = 0; i < 12; ++i) {
         const double mid = (low + high) / 2;
         (reads(mid) ? high : low) = mid;
     }
-    // Kept per minute and per step of strength (the steps an 8-bit alpha can
-    // show): the blurs cost far more than laying the picture.
-    const int step = int(std::ceil(high * 255));
-    QString texts;
-    for (const Lettering& line : lines)
-        texts += line.text.plainText() + QLatin1Char('\n');
-    const double reach = backingReach(lines);
-    struct BackingTag;
-    using BackingKey = std::tuple<QString, int>;
-    drawStillLayer<BackingTag, BackingKey>(
-        context, size, block.adjusted(-reach, -reach, reach, reach), BackingKey{texts, step},
-        [&](GraphicsContext& still) {
-            const Color backing = shade.withOpacity(step / 255.0);
-            for (const Lettering& line : lines) {
-                if (line.band) {
-                    // Full strength under the line, fading out over a pad as deep as
-                    // the line around it.
-                    const double pad = 0.5 * line.box.height();
-                    constexpr int rings = 16;
-                    for (int i = rings; i >= 0; --i) {
-                        const double p = pad * (0.4 + 0.6 * i / rings);
-                        const RectF band(line.at.x() - line.box.width() / 2 - p, line.at.y() - line.box.height() / 2 - p,
-                                         line.box.width() + 2 * p, line.box.height() + 2 * p);
-                        // Each ring adds to those around it: together they reach the full strength.
-                        const double opacity = i == 0 ? 1.0 : 1.0 / (rings + 1);
-                        still.fill(Path::roundedRect(band, 0.5 * band.height()), Shading::color(backing.withOpacity(opacity)));
-                    }
-                    continue;
-                }
-                const Filter pass = Filter::shadow(backing, std::max(0.05 * line.box.height(), 1.0));
-                still.drawLayer([&](GraphicsContext& layer) {
-                    layer.addFilter(pass);
-                    layer.draw(line.text.foregroundColor(backing), line.at, UnitPoint::center());
-                });
-            }
-        });
+    return high;
 }
 
 // Where the lettering goes and what it says, worked out before anything is drawn.
@@ -139,18 +108,20 @@ struct LabelLayout {
     PointF timeAt;
     Text suffix, date; // with their colours; none in a widget
     PointF suffixAt, dateAt;
-    // The backing under it on a day sky, when one is asked for.
-    QList<Lettering> backingLines;
-    RectF backingBlock;
-    std::array<Color, 2> skyBehind;
-    bool backed = false;
-    // The highest point the lettering and its backing may reach.
+    // The lettering's block, and where the veil behind it starts to ramp up and is whole.
+    RectF block;
+    double veilFrom = 0, veilFull = 0;
+    Color veilShade;
+    double veil = 0; // its strength; none until the sky behind is known
+    // The sun's or moon's disc, left out of the veil when it lies clear of the lettering: the
+    // deeper sky does not dull the body itself.
+    std::optional<std::pair<PointF, double>> disc;
+    // The highest point the lettering and its veil may reach.
     double top = 0;
 };
 
-// `skyAt` gives the sky's colour at a height on the canvas (none on a plain black ground).
 LabelLayout layoutTimeLabel(GraphicsContext& context, double w, double h, const ClockTime& time,
-                            const FaceEnvironment& env, const std::function<Color(double)>& skyAt = {})
+                            const FaceEnvironment& env)
 {
     LabelLayout layout;
     const double m = std::min(w, h);
@@ -162,19 +133,18 @@ LabelLayout layoutTimeLabel(GraphicsContext& context, double w, double h, const 
     const double s = env.widgetCompact ? 0.3 * m : std::min(0.4 * h, 0.21 * w);
     const Text timeText = Text(label).font(Font::system(s, FontWeight::thin, FontDesign::serif));
     layout.time = timeText;
+    const QSizeF timeBox = context.resolve(timeText).measure();
+    // The veil is whole a little above the time's box and ramps up over most of its height.
+    const auto veilAbove = [&](double blockTop) {
+        layout.veilFull = std::max(blockTop - 0.1 * timeBox.height(), 0.0);
+        layout.veilFrom = std::max(layout.veilFull - 0.7 * timeBox.height(), 0.0);
+    };
     if (env.widgetCompact) {
-        const QSizeF box = context.resolve(timeText).measure();
         layout.compact = true;
         layout.timeAt = PointF(w / 2, y);
-        layout.top = y - box.height() / 2 - 0.1 * s;
-        if (skyAt) {
-            layout.backed = true;
-            layout.backingLines = {{timeText, PointF(w / 2, y), box, true}};
-            layout.backingBlock = RectF(w / 2 - box.width() / 2, y - box.height() / 2, box.width(), box.height());
-            layout.skyBehind = {skyAt(y - box.height() / 2), skyAt(y + box.height() / 2)};
-            // A band reaches out by most of the line's height.
-            layout.top = std::min(layout.top, y - box.height() / 2 - 0.8 * box.height());
-        }
+        layout.block = RectF(w / 2 - timeBox.width() / 2, y - timeBox.height() / 2, timeBox.width(), timeBox.height());
+        layout.top = y - timeBox.height() / 2 - 0.1 * s;
+        veilAbove(layout.block.top());
         return layout;
     }
 
@@ -197,28 +167,44 @@ LabelLayout layoutTimeLabel(GraphicsContext& context, double w, double h, const 
     layout.timeAt = PointF(w / 2, y);
     layout.suffixAt = PointF(w / 2, y1);
     layout.dateAt = PointF(w / 2, y1 + 0.7 * a + e);
-    const QSizeF timeBox = context.resolve(timeText).measure();
     layout.top = y - timeBox.height() / 2 - 0.1 * s;
-    if (skyAt) {
-        const QSizeF suffixBox = context.resolve(layout.suffix).measure();
-        const double blockWidth = std::max(timeBox.width(), dateBox.width());
-        const double blockTop = y - timeBox.height() / 2;
-        const double blockBottom = y1 + 0.7 * a + e + dateBox.height() / 2;
-        layout.backed = true;
-        layout.backingLines = {{timeText, layout.timeAt, timeBox},
-                               {suffixLine, layout.suffixAt, suffixBox, true},
-                               {dateLine, layout.dateAt, dateBox, true}};
-        layout.backingBlock = RectF(w / 2 - blockWidth / 2, blockTop, blockWidth, blockBottom - blockTop);
-        layout.skyBehind = {skyAt(blockTop), skyAt(blockBottom)};
-        layout.top = std::min(layout.top, blockTop - backingReach(layout.backingLines));
-    }
+    const double blockWidth = std::max(timeBox.width(), dateBox.width());
+    const double blockTop = y - timeBox.height() / 2;
+    const double blockBottom = y1 + 0.7 * a + e + dateBox.height() / 2;
+    layout.block = RectF(w / 2 - blockWidth / 2, blockTop, blockWidth, blockBottom - blockTop);
+    veilAbove(blockTop);
     return layout;
+}
+
+void drawVeil(GraphicsContext& context, double w, double h, const LabelLayout& layout)
+{
+    if (layout.veil <= 0 || layout.veilFrom >= h)
+        return;
+    // A smooth ramp (no edge where it starts or where it is whole), then even to the bottom.
+    const double span = h - layout.veilFrom;
+    const double whole = std::clamp((layout.veilFull - layout.veilFrom) / span, 0.0, 1.0);
+    QList<Gradient::Stop> stops;
+    constexpr int steps = 8;
+    for (int i = 0; i <= steps; ++i) {
+        const double c = double(i) / steps;
+        stops.append({layout.veilShade.withOpacity(layout.veil * c * c * (3 - 2 * c)), whole * c});
+    }
+    if (whole < 1)
+        stops.append({layout.veilShade.withOpacity(layout.veil), 1});
+    Path veil(RectF(0, layout.veilFrom, w, span));
+    if (layout.disc) {
+        // Wound against the rectangle, the circle is a hole in it.
+        const auto& [centre, radius] = *layout.disc;
+        veil.move(PointF(centre.x() + radius, centre.y()));
+        veil.addArc(centre, radius, 0, -2 * std::numbers::pi, true);
+        veil.closeSubpath();
+    }
+    context.fill(veil, Shading::linearGradient(Gradient(stops), PointF(0, layout.veilFrom), PointF(0, h)));
 }
 
 void drawTimeLabel(GraphicsContext& context, SizeF size, const LabelLayout& layout)
 {
-    if (layout.backed)
-        drawBacking(context, size, layout.backingLines, layout.backingBlock, layout.skyBehind);
+    drawVeil(context, size.width(), size.height(), layout);
     const PointF at = layout.timeAt;
     context.draw(layout.time.foregroundColor(Color(0, 0, 0, 0.28)), PointF(at.x() + 1, at.y() + 2), UnitPoint::center());
     context.draw(layout.time.foregroundColor(Color::white()), at, UnitPoint::center());
@@ -440,7 +426,40 @@ void QuellorSkyFace::render(GraphicsContext& context, SizeF size, Date date, con
             c = sky.horizon.withOpacity(0.55 * (f - 0.78) / 0.22).over(c);
         return c;
     };
-    const LabelLayout label = layoutTimeLabel(context, w, h, time, env, skyAt);
+    LabelLayout label = layoutTimeLabel(context, w, h, time, env);
+    {
+        // The lightest grounds the lettering can stand on: the sky at the block's top, middle and
+        // bottom (haze included), a cloud whose row reaches the block as it drifts past, and the
+        // sun's glow where it comes nearest the block.
+        const RectF block = label.block;
+        QList<Color> grounds;
+        for (const double y : {block.top(), block.center().y(), block.bottom()}) {
+            const Color under = skyAt(y);
+            grounds.append(under);
+            if (cloudy)
+                for (const Cloud& c : clouds)
+                    if (c.y - 1.25 * c.u < block.bottom() && c.y + 1.38 * c.u > block.top())
+                        grounds.append(Color::white().withOpacity(0.7 * 0.85 * daylight).over(under));
+        }
+        const double dx = std::max({block.left() - X, 0.0, X - block.right()});
+        const double dy = std::max({block.top() - Y, 0.0, Y - block.bottom()});
+        const double d = std::hypot(dx, dy);
+        if (d < G) {
+            const double o1 = body.isDay ? 0.55 : 0.42, o2 = body.isDay ? 0.2 : 0.16;
+            const Color glow = body.isDay ? (low ? Color::rgb255(255, 196, 130) : Color::rgb255(255, 244, 214))
+                                          : Color::rgb255(196, 214, 255);
+            const double f = std::clamp((d - 0.4 * R) / (G - 0.4 * R), 0.0, 1.0);
+            const double o = f < 0.4 ? o1 + (o2 - o1) * f / 0.4 : o2 * (1 - (f - 0.4) / 0.6);
+            const Color under = skyAt(std::clamp(Y, block.top(), block.bottom()));
+            grounds.append(d < R ? Color(1.0, 0.945, 0.761) : glow.withOpacity(o).over(under));
+        }
+        if (d > R)
+            label.disc = std::pair{PointF(X, Y), R};
+        label.veilShade = veilColour(sky.zenith);
+        label.veil = veilStrength(label.veilShade, grounds);
+        if (label.veil > 0)
+            label.top = std::min(label.top, label.veilFrom);
+    }
 
     // Everything but the stars and the clouds changes only with the second. Without stars, and
     // with the clouds' rows clear of the haze and the lettering, the clouds touch no pixel that

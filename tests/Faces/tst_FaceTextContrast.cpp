@@ -71,7 +71,7 @@ private slots:
     void initTestCase() { test::setTimeZone("UTC"); }
 
     // Every text here reads at least 3:1 against what lies under it, on nine pixels
-    // of every ten of its glyphs.
+    // of every ten of its glyphs, and against nine of every ten pixels of the ground beside them.
     void textsRead_data()
     {
         QTest::addColumn<QString>("face");
@@ -106,14 +106,17 @@ private slots:
                     << u"Local · "_s + name << Near{} << false;
             }
 
-        // White lettering on the day sky, from early morning to the evening.
-        for (const QString& instant : {u"07:10"_s, u"09:20"_s, u"13:00"_s, u"17:30"_s})
-            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall}}) {
+        // White lettering on the day sky, from early morning to the evening, full screen and as a
+        // large widget.
+        for (const QString& instant : {u"07:10"_s, u"09:20"_s, u"11:40"_s, u"13:00"_s, u"15:30"_s, u"17:30"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall},
+                                              {u"large"_s, QSize(364, 382)}}) {
                 const ClockTime clock(*Date::fromISO8601(u"2026-06-21T%1:00Z"_s.arg(instant)), true);
                 const QString time = QString::asprintf("%d:%02d", clock.hour % 12 == 0 ? 12 : clock.hour % 12, clock.minute);
                 for (const QString& text : {time, clock.hour < 12 ? u"AM"_s : u"PM"_s, u"SUNDAY · JUNE 21"_s})
                     row(u"quellor sky %1 %2 %3"_s.arg(instant, shape, text))
-                        << "quellor-sky" << "sky" << size << 1.0 << u"2026-06-21T%1:00Z"_s.arg(instant) << text
+                        << "quellor-sky" << "sky" << size << (shape == u"large" ? 2.0 : 1.0)
+                        << u"2026-06-21T%1:00Z"_s.arg(instant) << text
                         << QString() << Near{} << false;
             }
 
@@ -123,11 +126,12 @@ private slots:
                 row(u"quellor sky %1 16:9 %2"_s.arg(instant, text))
                     << "quellor-sky" << "sky" << wide << 1.0 << u"2026-06-21T%1:00Z"_s.arg(instant) << text << QString()
                     << Near{} << false;
-        for (const QString& instant : {u"09:20"_s, u"13:00"_s})
+        for (const auto& [instant, time] : {std::pair{u"06:20"_s, u"6:20"_s}, {u"07:10"_s, u"7:10"_s}, {u"09:20"_s, u"9:20"_s},
+                                            {u"13:00"_s, u"1:00"_s}, {u"17:30"_s, u"5:30"_s}, {u"18:40"_s, u"6:40"_s}})
             for (const auto& [name, size] : {std::pair{u"small"_s, QSize(170, 170)}, {u"medium"_s, QSize(364, 170)}})
                 row(u"quellor sky %1 compact %2"_s.arg(instant, name))
-                    << "quellor-sky" << "sky" << size << 2.0 << u"2026-06-21T%1:00Z"_s.arg(instant)
-                    << (instant == u"09:20" ? u"9:20"_s : u"1:00"_s) << QString() << Near{} << true;
+                    << "quellor-sky" << "sky" << size << 2.0 << u"2026-06-21T%1:00Z"_s.arg(instant) << time << QString()
+                    << Near{} << true;
 
         // Sunrise in amber, sunset in cyan, and the seconds in amber.
         for (const QString& palette : {u"daybreak"_s, u"sky"_s, u"deep-space"_s}) {
@@ -265,13 +269,22 @@ private slots:
         QVERIFY2(contrast.unchanged < 0.1, qPrintable(QStringLiteral("%1: %2 of its glyph pixels unchanged")
                                                           .arg(text)
                                                           .arg(contrast.unchanged, 0, 'f', 2)));
-        if (contrast.low < 3)
+        // A text stands on the ground beside its strokes too, not only on what lies right under
+        // them (a shade cast round each glyph): that ground reads against it as well. About Time's
+        // words are set on its hands, whose own paint fills their boxes.
+        const bool besideCounts = face != u"about-time";
+        if (contrast.low < 3 || (besideCounts && contrast.beside < 3))
             test::savePng(contrast.image, picture);
         QVERIFY2(contrast.low >= 3, qPrintable(QStringLiteral("%1: %2:1 on a tenth of its glyph pixels (median %3:1; %4)")
                                                    .arg(text)
                                                    .arg(contrast.low, 0, 'f', 2)
                                                    .arg(contrast.median, 0, 'f', 2)
                                                    .arg(picture)));
+        if (besideCounts)
+            QVERIFY2(contrast.beside >= 3, qPrintable(QStringLiteral("%1: %2:1 against a tenth of the ground beside its strokes (%3)")
+                                                          .arg(text)
+                                                          .arg(contrast.beside, 0, 'f', 2)
+                                                          .arg(picture)));
     }
 };
 

@@ -102,8 +102,9 @@ private slots:
     // Each cloud is one shape: no darker or lighter seams where its puffs overlap.
     void cloudsHaveNoSeams()
     {
-        // An afternoon when the clouds on the left half lie apart from each other and from the sun.
-        const QImage image = render(QSize(1200, 600), test::utc("2025-06-21T14:02:00Z"), environment());
+        // An afternoon when the clouds on the left half lie apart from each other and from the sun,
+        // on a canvas tall enough that they lie above the deeper sky behind the lettering.
+        const QImage image = render(QSize(1200, 900), test::utc("2025-06-21T14:02:00Z"), environment());
         int deep = 0;
         const int seams = cloudSeams(image, 600, 300, 6, &deep);
         QVERIFY2(deep > 500, qPrintable(QString::number(deep)));
@@ -201,14 +202,23 @@ private slots:
         QCOMPARE(QuellorSkyFace::dateLine(Date(qQNaN()), true), QStringLiteral("SUNDAY \u00B7 JANUARY 1"));
     }
 
-    // The sky gradient runs from the zenith colour at the top to the horizon
-    // colour at the bottom (the haze there is the horizon colour too).
+    // The sky gradient runs from the zenith colour at the top through the mid colour (at 0.55)
+    // towards the horizon colour; by day the sky behind the lettering deepens, evenly across the
+    // width, towards the zenith's own hue, so that the white reads on it.
     void skyGradientAtNoon()
     {
         const QSize size(1000, 1000);
         const QImage image = render(size, onJune21("12:00:00"), environment());
         QVERIFY(test::colorNear(image.pixelColor(20, 1), rgb(61.7, 130.1, 212.5), 3));
-        QVERIFY(test::colorNear(image.pixelColor(20, 998), rgb(161.2, 206.6, 240), 3));
+        // Zenith (61.7, 130.1, 212.5), mid (116.4, 172.2, 227.6): 0.4 / 0.55 of the way at 0.4 h.
+        QVERIFY2(test::colorNear(image.pixelColor(20, 400), rgb(101.5, 160.7, 223.5), 3),
+                 qPrintable(image.pixelColor(20, 400).name()));
+        // At the bottom, under the date, the horizon's pale blue deepened: still blue, darker
+        // than the sky at 0.4 h, the same from edge to edge.
+        const QColor bottom = image.pixelColor(20, 998);
+        QVERIFY2(bottom.blue() > bottom.red() + 60 && bottom.lightness() < image.pixelColor(20, 400).lightness(),
+                 qPrintable(bottom.name()));
+        QVERIFY(test::colorNear(image.pixelColor(980, 998), bottom, 1));
     }
 
     // The sun (warm white) or moon (cool white) stands where the arc puts it.
@@ -271,9 +281,9 @@ private slots:
         QFETCH(bool, clouds);
         const Date date = onJune21(time.toLatin1().constData());
         const QImage image = render(QSize(1000, 1000), date, environment());
-        // Right strip, below every cloud and above the time; faint dawn stars
-        // need a low threshold.
-        const int s = specks(image, QRect(780, 530, 220, 170), 5);
+        // Right strip, below every cloud and above the time; faint dawn stars, dimmer still where
+        // the lower sky deepens behind the lettering, need a low threshold.
+        const int s = specks(image, QRect(780, 530, 220, 170), 2);
         QVERIFY2((s > 0) == stars, qPrintable(QString::number(s)));
         const ClockTime clock(date, true);
         const auto body = QuellorSkyFace::celestialPosition(clock.hour + clock.minute / 60.0);

@@ -240,6 +240,7 @@ TextContrast textContrast(const ClockFace& face, QSize size, Date date, const Fa
         return result;
     std::vector<double> ratios;
     int unchanged = 0;
+    double red = 0, green = 0, blue = 0; // the glyphs' mean colour as drawn
     for (int y = 0; y < drawn.coverage.height(); ++y)
         for (int x = 0; x < drawn.coverage.width(); ++x) {
             if (10 * qAlpha(drawn.coverage.pixel(x, y)) < 9 * fullest)
@@ -250,6 +251,9 @@ TextContrast textContrast(const ClockFace& face, QSize size, Date date, const Fa
             const QColor ink = result.image.pixelColor(p), ground = under.pixelColor(p);
             ratios.push_back(contrastRatio(ink, ground));
             unchanged += colorNear(ink, ground, 2);
+            red += ink.redF();
+            green += ink.greenF();
+            blue += ink.blueF();
         }
     if (ratios.empty())
         return result;
@@ -258,6 +262,22 @@ TextContrast textContrast(const ClockFace& face, QSize size, Date date, const Fa
     result.low = ratios[ratios.size() / 10];
     result.median = ratios[ratios.size() / 2];
     result.unchanged = double(unchanged) / double(ratios.size());
+    // The ground beside the strokes: what lies in the text's ink box where no glyph touches.
+    const double n = double(ratios.size());
+    const QColor ink = QColor::fromRgbF(float(red / n), float(green / n), float(blue / n));
+    std::vector<double> beside;
+    const QRect box = drawn.ink.toAlignedRect().intersected(result.image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPoint c = QPoint(x, y) - drawn.coverageOrigin;
+            if (drawn.coverage.rect().contains(c) && qAlpha(drawn.coverage.pixel(c)) > 0)
+                continue;
+            beside.push_back(contrastRatio(ink, under.pixelColor(x, y)));
+        }
+    if (!beside.empty()) {
+        std::sort(beside.begin(), beside.end());
+        result.beside = beside[beside.size() / 10];
+    }
     return result;
 }
 

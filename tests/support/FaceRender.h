@@ -106,6 +106,9 @@ struct TextContrast {
     double low = 0;       // the ratio a tenth of those pixels fall below
     double median = 0;
     double unchanged = 0; // share of them the text left as they were (a misplaced measurement)
+    // The glyphs' mean colour against the ground beside their strokes (the pixels of the text's
+    // ink box that no glyph touches): the ratio a tenth of those fall below; 0 when there are none.
+    double beside = 0;
     QImage image;         // the face as drawn, for a failure picture
 };
 // When the text is drawn more than once (a shadow first, say), the last drawing is measured
