@@ -369,6 +369,9 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
         return;
 
     const Color secondary = palette.text.withOpacity(0.55);
+    // The small names over the readings (SUNRISE, SUNSET) read just under 3:1 in that colour on
+    // the light palette: they are faded only as far as still reads.
+    const Color labelInk = opaqueEnoughToRead(secondary, palette.background);
     // Amber and cyan read on the dark palettes; on a light one (Sky) the figures
     // set in them are darkened, keeping their hue, just enough to read.
     const Color amberText = shadedToRead(amber, palette.background);
@@ -388,7 +391,7 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double labelY = yB - 0.55 * vs;
     const double valueY = yB + 0.3 * vs;
     auto label = [&](const QString& text) {
-        return Text(text).font(monoFont(ls, FontWeight::regular)).tracking(0.18 * ls).foregroundColor(secondary);
+        return Text(text).font(monoFont(ls, FontWeight::regular)).tracking(0.18 * ls).foregroundColor(labelInk);
     };
     auto value = [&](const QString& text, Color color) {
         return Text(text).font(monoFont(vs, FontWeight::semibold)).foregroundColor(color);

@@ -1,5 +1,6 @@
 #include "Faces/LuminaFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 
@@ -164,13 +165,39 @@ void LuminaFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const double x0 = w / 2 - (C + 0.6 * B + 2 * B) / 2;
     const double y0 = Y + T + G;
 
+    // The lightest (on a light palette, the darkest) colour the drifting field lays in a box: the
+    // ground a text there must read on.
+    const auto hardestGround = [&](const RectF& box) {
+        Color hardest = palette.background;
+        if (field.isNull())
+            return hardest;
+        const QRect cells = QRectF(box.topLeft() * fieldScale, box.size() * fieldScale).toAlignedRect().intersected(field.rect());
+        const bool light = palette.background.luminance() > 0.5;
+        double extreme = hardest.luminance();
+        for (int y = cells.top(); y <= cells.bottom(); ++y)
+            for (int x = cells.left(); x <= cells.right(); ++x) {
+                const Color c = Color::fromQColor(field.pixelColor(x, y));
+                const double l = c.luminance();
+                if (light ? l < extreme : l > extreme) {
+                    extreme = l;
+                    hardest = Color(c.red, c.green, c.blue);
+                }
+            }
+        return hardest;
+    };
+
     const ClockTime time(date, env.useUTC);
-    context.draw(Text(time.timeString(env.twelveHour))
-                     .font(Font::system(F, FontWeight::regular, FontDesign::serif).monospacedDigit())
-                     .foregroundStyle(Gradient(QList<Gradient::Stop>{{mode.time[0], 0.2},
-                                                                     {mode.time[1], 0.58},
-                                                                     {mode.time[2], 1.0}}),
-                                      UnitPoint::topLeading(), UnitPoint::bottomTrailing()),
+    // The time's colours run over the field; where a bright patch of it drifts under the time,
+    // each is lightened (darkened on the light palette), keeping its hue, just enough to read.
+    const Text timeText = Text(time.timeString(env.twelveHour))
+                              .font(Font::system(F, FontWeight::regular, FontDesign::serif).monospacedDigit());
+    const QSizeF timeBox = context.resolve(timeText).measure();
+    const Color timeGround = hardestGround(RectF(w / 2 - timeBox.width() / 2, Y + T / 2 - timeBox.height() / 2,
+                                                 timeBox.width(), timeBox.height()));
+    context.draw(timeText.foregroundStyle(Gradient(QList<Gradient::Stop>{{shadedToRead(mode.time[0], timeGround), 0.2},
+                                                                               {shadedToRead(mode.time[1], timeGround), 0.58},
+                                                                               {shadedToRead(mode.time[2], timeGround), 1.0}}),
+                                                UnitPoint::topLeading(), UnitPoint::bottomTrailing()),
                  PointF(w / 2, Y + T / 2), UnitPoint::center());
 
     const Path capsule = Path::roundedRect(RectF(x0, y0, C, B), B / 2);
@@ -195,10 +222,16 @@ void LuminaFace::render(GraphicsContext& context, SizeF size, Date date, const F
         });
     }
 
-    context.draw(Text(QString::asprintf("%02d", time.second))
-                     .font(Font::system(std::max(1.3 * B, 16.0), FontWeight::light).monospacedDigit())
-                     .foregroundColor(palette.text.withOpacity(0.55)),
-                 PointF(x0 + C + 0.6 * B + B, y0 + B / 2), UnitPoint::center());
+    // The seconds are the text colour faded to 0.55: faded only as far as they still read on the
+    // field beside the capsule.
+    const Text seconds = Text(QString::asprintf("%02d", time.second))
+                             .font(Font::system(std::max(1.3 * B, 16.0), FontWeight::light).monospacedDigit());
+    const QSizeF secondsBox = context.resolve(seconds).measure();
+    const PointF secondsAt(x0 + C + 0.6 * B + B, y0 + B / 2);
+    const Color secondsGround = hardestGround(RectF(secondsAt.x() - secondsBox.width() / 2, secondsAt.y() - secondsBox.height() / 2,
+                                                    secondsBox.width(), secondsBox.height()));
+    const Color secondsInk = opaqueEnoughToRead(palette.text.withOpacity(0.55), secondsGround);
+    context.draw(seconds.foregroundColor(shadedToRead(secondsInk, secondsGround)), secondsAt, UnitPoint::center());
 }
 
 } // namespace horvex

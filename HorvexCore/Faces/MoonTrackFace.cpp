@@ -1,5 +1,6 @@
 #include "Faces/MoonTrackFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Model/Astro.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -223,7 +224,8 @@ void MoonTrackFace::render(GraphicsContext& context, SizeF size, Date date, cons
         const ResolvedText caption = context.resolve(Text(env.data->location->label.toUpper())
                                                          .font(Font::system(c, FontWeight::regular, FontDesign::monospaced))
                                                          .tracking(0.2 * c)
-                                                         .foregroundColor(palette.text.withOpacity(0.5)));
+                                                         .foregroundColor(opaqueEnoughToRead(palette.text.withOpacity(0.5),
+                                                                                             palette.background)));
         // Where the disc is sized by the height (landscape and square canvases) the
         // caption's place runs across the disc's lower edge: it drops just below the
         // disc at its lowest drift, and no further than the phase name allows.

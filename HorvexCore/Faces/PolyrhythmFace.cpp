@@ -1,5 +1,6 @@
 #include "Faces/PolyrhythmFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 
@@ -85,6 +86,9 @@ void PolyrhythmFace::render(GraphicsContext& context, SizeF size, Date date, con
     const std::array<TailStroke, 5> tail{{{1.0, 0.55}, {0.85, 0.433125}, {0.7, 0.31625}, {0.55, 0.199375},
                                           {0.4, 0.0825}}};
     const Font labelFont = Font::system(std::max(0.055 * Rb, 8.0), FontWeight::semibold, FontDesign::monospaced);
+    // The captions are the text colour faded to 0.32, which reads under 3:1 on every palette:
+    // faded only as far as still reads.
+    const Color captionInk = opaqueEnoughToRead(text.withOpacity(0.32), env.palette.background);
     const double labelOffset = std::max(0.055 * Rb, 11.0);
 
     for (size_t index = 0; index < all.size(); ++index) {
@@ -121,7 +125,7 @@ void PolyrhythmFace::render(GraphicsContext& context, SizeF size, Date date, con
             }
         }
 
-        context.draw(Text(ring.label).font(labelFont).foregroundColor(text.withOpacity(0.32)),
+        context.draw(Text(ring.label).font(labelFont).foregroundColor(captionInk),
                      PointF(c.x(), c.y() - rho + labelOffset));
     }
 

@@ -386,6 +386,9 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     // 1. The band behind the readings.
     const Color readingsBand = text.withOpacity(0.035);
     context.fill(Path(RectF(0, 0, W, 0.6 * chartHeight + info)), Shading::color(readingsBand));
+    // The readings' names are the text colour faded to 0.5, which reads under 3:1 on the light
+    // palette: faded only as far as still reads on the band.
+    const Color labelInk = opaqueEnoughToRead(text.withOpacity(0.5), readingsBand.over(palette.background));
 
     // 2. Readings. Their boxes are kept, so that the turning-point labels can
     // keep clear of them.
@@ -416,7 +419,7 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
             const double x = pad + column * columnWidth + l.inset;
             const double y = l.firstRow + row * l.rowPitch;
             const ResolvedText name =
-                context.resolve(label(labels[k], l.labelSize, FontWeight::medium, text.withOpacity(0.5)));
+                context.resolve(label(labels[k], l.labelSize, FontWeight::medium, labelInk));
             context.draw(name, PointF(x, y), UnitPoint::leading());
             taken.append(boxAt(name, PointF(x, y), UnitPoint::leading()));
             const Color valueColor = (k == 1 || k == 2) ? accent.withOpacity(0.92) : text.withOpacity(0.9);
@@ -494,7 +497,10 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
 
     // 10. Turning points.
     const Color dotColor = text.withOpacity(0.85);
-    const Color turnColor = text.withOpacity(0.72);
+    // Faded only as far as the turning points' times still read on a light palette, in the
+    // deepest water, where a low's time lies.
+    const Color deepWater = accent.withOpacity(0.42).over(text.withOpacity(0.025).over(palette.background));
+    const Color turnColor = shadedToRead(opaqueEnoughToRead(text.withOpacity(0.72), deepWater), deepWater);
     // A label goes on its own side of the dot (above a high, below a low); where it
     // would meet a reading, an earlier label or the canvas's edge it takes the
     // other side, and where both are taken only the dot is shown.

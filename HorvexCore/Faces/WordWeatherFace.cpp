@@ -13,6 +13,15 @@
 namespace horvex {
 
 namespace {
+// The day part and the high are amber, which reads on the dark palettes; on a light one it is
+// darkened, keeping its hue, just enough to read.
+Color amberInk(const FacePalette& palette)
+{
+    return shadedToRead(HorvexTheme::amber(), palette.background);
+}
+} // namespace
+
+namespace {
 
 constexpr double pi = std::numbers::pi;
 
@@ -255,7 +264,7 @@ void wordsPanel(GraphicsContext& context, const FacePalette& palette, Date date,
     context.draw(line, PointF(mx, y1));
 
     const double y2 = y1 + 0.9 * M + 0.7 * K;
-    context.draw(Text(WW::dayPartPhrase(t.hour)).font(font(M, FontWeight::bold)).foregroundColor(HorvexTheme::amber()),
+    context.draw(Text(WW::dayPartPhrase(t.hour)).font(font(M, FontWeight::bold)).foregroundColor(amberInk(palette)),
                  PointF(mx, y2));
 
     // Footer: the time and the date of the same calendar as the words.
@@ -399,7 +408,7 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         };
         std::array<Line, 3> lines = {{{hourWord(t.hour), FontWeight::bold, palette.accent, s0},
                                       {minuteWords(t.minute), FontWeight::bold, palette.text, s0},
-                                      {third, FontWeight::semibold, HorvexTheme::amber(), std::max(0.38 * s0, 11.0)}}};
+                                      {third, FontWeight::semibold, amberInk(palette), std::max(0.38 * s0, 11.0)}}};
         std::array<ResolvedText, 3> resolved;
         for (size_t i = 0; i < lines.size(); ++i) {
             Line& line = lines[i];
@@ -477,7 +486,7 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         const Font hlStrong = font(hl, FontWeight::semibold, FontDesign::monospaced);
         const ResolvedText highLow = still.resolve(
             Text(QStringLiteral("HIGH ")).font(hlPlain).foregroundColor(dim)
-            + Text(numberText(shown.high) + QStringLiteral("°")).font(hlStrong).foregroundColor(HorvexTheme::amber())
+            + Text(numberText(shown.high) + QStringLiteral("°")).font(hlStrong).foregroundColor(amberInk(palette))
             + Text(QStringLiteral("    LOW ")).font(hlPlain).foregroundColor(dim)
             + Text(numberText(shown.low) + QStringLiteral("°")).font(hlStrong).foregroundColor(palette.accent));
         const double conditionSpread = spread(condition, highLow, 0.072 * S);

@@ -13,6 +13,7 @@
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/TideFace.h"
 #include "Model/ClockTime.h"
+#include "Model/FaceRegistry.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
@@ -30,6 +31,8 @@ namespace {
 
 std::unique_ptr<ClockFace> makeFace(const QString& id)
 {
+    if (auto face = FaceRegistry::makeDisplayFace(id))
+        return face;
     if (id == u"bloom")
         return std::make_unique<BloomFace>();
     if (id == u"flipboard")
@@ -193,6 +196,66 @@ private slots:
                         << "cipher" << palette << size << 1.0 << "2026-09-30T09:41:07Z" << label << QString()
                         << Near{} << false;
 
+        // The day part and the high, in amber, on a light palette (the sample weather).
+        for (const QString& palette : {u"sky"_s}) {
+            for (const QString& text : {u"in the afternoon"_s, u"HIGH 24°    LOW 14°"_s})
+                row(u"word weather %1 %2"_s.arg(palette, text))
+                    << "wordWeather" << palette << wide << 1.0 << "2026-06-21T14:20:07Z" << text << QString() << Near{}
+                    << false;
+            row(u"word weather %1 compact day part"_s.arg(palette))
+                << "wordWeather" << palette << QSize(364, 170) << 2.0 << "2026-06-21T14:20:07Z"
+                << u"in the afternoon · 19°C (sample)"_s << QString() << Near{} << true;
+        }
+
+        // The readings' labels and the chart's turning points (the second "H 09:00" is the chart's).
+        for (const QString& palette : {u"sky"_s, u"bio"_s, u"mono"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"portrait"_s, tall}})
+                for (const QString& text : {u"STATION"_s, u"LEVEL"_s, u"STATE"_s, u"NEXT"_s, u"H 09:00"_s, u"L 15:00"_s})
+                    row(u"tide %1 %2 %3"_s.arg(palette, shape, text))
+                        << "tide" << palette << size << 2.0 << "2026-09-30T09:41:07Z" << text << QString() << Near{}
+                        << false;
+
+        // The cell labels on a medium widget, where they are smallest (2.5 points tall: measured
+        // at 4 pixels a point, so that their glyphs have a body to measure).
+        for (const QString& palette : {u"brass"_s, u"phosphor-green"_s, u"paper"_s, u"mono"_s})
+            for (const QString& label : {u"HOURS"_s, u"MINUTES"_s})
+                row(u"cipher %1 medium %2"_s.arg(palette, label))
+                    << "cipher" << palette << QSize(364, 170) << 4.0 << "2026-06-21T14:20:07Z" << label << QString()
+                    << Near{} << false;
+
+        // The three captions.
+        for (const QString& palette : {u"neon"_s, u"bio"_s, u"ember"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"portrait"_s, tall}})
+                for (const QString& text : {u"HOUR"_s, u"MINUTE"_s, u"SECOND"_s})
+                    row(u"polyrhythm %1 %2 %3"_s.arg(palette, shape, text))
+                        << "polyrhythm" << palette << size << 1.0 << "2026-06-21T14:20:07Z" << text << QString()
+                        << Near{} << false;
+
+        // The time and the seconds over the drifting colour field, at several instants.
+        for (const QString& instant : {u"14:20:07"_s, u"14:20:19"_s, u"14:20:41"_s, u"03:47:53"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"portrait"_s, tall}}) {
+                const QString time = instant.left(5);
+                for (const QString& text : {time, instant.right(2)})
+                    row(u"lumina dark %1 %2 %3"_s.arg(instant, shape, text))
+                        << "lumina" << "dark" << size << 1.0 << u"2026-06-21T%1Z"_s.arg(instant) << text << QString()
+                        << Near{} << false;
+            }
+
+        // The place under the moon.
+        for (const QString& palette : {u"mono"_s, u"bio"_s, u"sky"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall}})
+                row(u"moon track %1 %2 place"_s.arg(palette, shape))
+                    << "moon-track" << palette << size << 1.0 << "2026-06-21T14:20:07Z" << u"PORT TEST"_s << QString()
+                    << Near{} << false;
+
+        // The names over sunrise and sunset.
+        for (const QString& palette : {u"daybreak"_s, u"sky"_s, u"deep-space"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall}})
+                for (const QString& text : {u"SUNRISE"_s, u"SUNSET"_s})
+                    row(u"day arc %1 %2 %3"_s.arg(palette, shape, text))
+                        << "day-arc" << palette << size << 1.0 << "2026-06-21T16:20:07Z" << text << QString() << Near{}
+                        << false;
+
         // Old station data marked in amber, on the full chart and on a medium widget.
         for (const QString& palette : {u"sky"_s, u"bio"_s, u"mono"_s}) {
             row(u"tide %1 stale"_s.arg(palette))
@@ -220,6 +283,8 @@ private slots:
         FaceEnvironment env;
         env.useUTC = true;
         env.widgetCompact = compact;
+        // A canvas of a widget's size is drawn as a widget.
+        env.widgetRendering = size.width() < 400;
         env.palette = FacePalette::by(palette, drawn->faceDescriptor().customPalettes);
         if (face == u"elements") {
             WeatherData weather;
@@ -242,7 +307,11 @@ private slots:
             data.tide = tide;
             data.status = DataStatus::stale;
             env.data = data;
-            env.widgetRendering = compact;
+        }
+        if (face == u"moon-track") {
+            ScreenData data;
+            data.location = GeoLocation{40.7, -74.0, u"Port Test"_s, std::nullopt};
+            env.data = data;
         }
         QCOMPARE(env.palette.id, palette);
         const std::optional<Date> date = Date::fromISO8601(instant);
