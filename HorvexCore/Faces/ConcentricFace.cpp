@@ -1,5 +1,6 @@
 #include "Faces/ConcentricFace.h"
 
+#include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -382,6 +383,9 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
                          Shading::color(palette.accent.withOpacity(0.96)));
 
             if (!env.widgetCompact) {
+                // The labels fade towards the outer rings, there under 3:1 on a light palette:
+                // they are faded only as far as still reads (a turned 8-point line loses more
+                // to its antialiased edges than an upright one, hence 4:1 for its colour).
                 // Successive labels step on by the golden angle so they scatter
                 // around the rings instead of stacking in one column.
                 const double lambda = double(i) * 2.39996323 - pi / 2;
@@ -397,7 +401,8 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
                     label.rotate(theta);
                     label.draw(Text(ring.name + QLatin1Char(' ') + ring.value)
                                    .font(Font::system(8, FontWeight::bold, FontDesign::monospaced))
-                                   .foregroundColor(palette.text.withOpacity(0.42 * k + 0.32)),
+                                   .foregroundColor(opaqueEnoughToRead(palette.text.withOpacity(0.42 * k + 0.32),
+                                                                       palette.background, 4)),
                                PointF(0, 0));
                 });
             }

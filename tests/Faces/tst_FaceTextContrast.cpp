@@ -256,6 +256,13 @@ private slots:
                         << "day-arc" << palette << size << 1.0 << "2026-06-21T16:20:07Z" << text << QString() << Near{}
                         << false;
 
+        // The outer rings' labels (the faintest) on the light palettes.
+        for (const QString& palette : {u"paper"_s, u"sky"_s})
+            for (const QString& text : {u"QUARTER Q2 · month 3 of 3"_s, u"ZODIAC Cancer · 1.6°"_s, u"YEAR 2026 · day 172 of 365"_s})
+                row(u"concentric %1 %2"_s.arg(palette, text.section(u' ', 0, 0)))
+                    << "concentric" << palette << square << 1.0 << "2026-06-21T14:20:07Z" << text << QString() << Near{}
+                    << false;
+
         // Old station data marked in amber, on the full chart and on a medium widget.
         for (const QString& palette : {u"sky"_s, u"bio"_s, u"mono"_s}) {
             row(u"tide %1 stale"_s.arg(palette))
