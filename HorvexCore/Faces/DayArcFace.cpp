@@ -361,10 +361,25 @@ void DayArcFace::render(GraphicsContext& context, SizeF size, Date date, const F
         drawNightMarker(context, PointF(beforeSunrise ? arch.at(0).x() : arch.at(1).x(), arch.yH), D, palette);
     }
 
-    // The time, with the seconds (and AM or PM) beside it.
-    const double timeY = (env.widgetCompact ? compactTimeHeight : timeHeight) * H;
-    context.draw(Text(timeString).font(monoFont(fs, FontWeight::semibold)).foregroundColor(palette.text),
-                 PointF(W / 2, timeY));
+    // The time, with the seconds (and AM or PM) beside it. On a canvas near square the time is
+    // wide for the arch, whose sides then run through its first and last digits: there it drops
+    // into the arch's bowl, just far enough that the sun (and the glow right round it) passes
+    // above its digits' corners (digits stand about 0.8 of the type's size), and no further than
+    // a sun's width above the horizon. At night no sun passes.
+    const ResolvedText time = context.resolve(Text(timeString).font(monoFont(fs, FontWeight::semibold)).foregroundColor(palette.text));
+    double timeY = (env.widgetCompact ? compactTimeHeight : timeHeight) * H;
+    if (isDay) {
+        const QSizeF box = time.measure();
+        const auto archAbove = [&](double x) {
+            const double u = std::clamp((x - arch.m) / (arch.W - 2 * arch.m), 0.0, 1.0);
+            return arch.yH + (arch.yP - arch.yH) * std::sin(pi * u);
+        };
+        const double digits = 0.4 * fs; // half their height
+        const double clear = std::max(archAbove(W / 2 - box.width() / 2), archAbove(W / 2 + box.width() / 2)) + 1.5 * sunRadius;
+        const double lowest = arch.yH - 2 * sunRadius - digits;
+        timeY = std::max(timeY, std::min(clear + digits, lowest));
+    }
+    context.draw(time, PointF(W / 2, timeY));
     if (env.widgetCompact)
         return;
 

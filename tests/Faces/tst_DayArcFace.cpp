@@ -5,6 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <cmath>
@@ -93,6 +94,55 @@ class TestDayArcFace : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { test::setTimeZone("America/New_York"); }
+
+    // On a canvas near square the arch's sides run where the time stands: the sun and the
+    // glow right round it (the pixels the sun's disc and its glow's core saturate to full
+    // red) keep out of the time's box all morning and afternoon. New York, 21 June: the sun
+    // crossed the first digit from 08:18 to 09:37 and the last from 16:18 to 17:41.
+    void theSunKeepsOffTheTime_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("instant"); // local
+        for (const QString& palette : {QStringLiteral("daybreak"), QStringLiteral("sky"), QStringLiteral("deep-space")})
+            for (const auto& [shape, size, scale] : {std::tuple{"square", QSize(1080, 1080), 1.0},
+                                                     {"large widget", QSize(364, 382), 2.0}})
+                for (const char* instant : {"08:18", "08:40", "09:00", "09:20", "09:37", "16:18", "16:40", "17:00", "17:20", "17:41"})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(palette, QLatin1String(shape), QLatin1String(instant))))
+                        << palette << size << scale << QString::fromLatin1(instant);
+    }
+    void theSunKeepsOffTheTime()
+    {
+        QFETCH(QString, palette);
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QString, instant);
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::by(palette, DayArcFace::descriptor().customPalettes);
+        QCOMPARE(env.palette.id, palette);
+        env.widgetRendering = size.width() < 400;
+        const Date date = *Date::fromISO8601(QStringLiteral("2026-06-21T%1:00-04:00").arg(instant));
+        const DayArcFace face;
+        const QList<test::TextInk> texts = test::renderFaceTexts(face, size, date, env, scale);
+        const std::optional<QRectF> time = test::inkOfText(texts, instant);
+        QVERIFY2(time, qPrintable(test::describeTexts(texts)));
+        const QImage without = test::renderFaceWithoutText(face, size, date, env, instant, scale);
+        int sun = 0, inBox = 0;
+        const QRect box = time->toAlignedRect();
+        for (int y = 0; y < without.height(); ++y)
+            for (int x = 0; x < without.width(); ++x)
+                if (without.pixelColor(x, y).red() >= 252) {
+                    ++sun;
+                    inBox += box.contains(x, y);
+                }
+        QVERIFY2(sun > 50, qPrintable(QString::number(sun))); // the sun is there to be seen
+        if (inBox > 0)
+            test::savePng(test::renderFace(face, size, date, env, env.palette.background, scale),
+                          QStringLiteral("%1/day-arc-sun-%2.png").arg(QDir::tempPath(), QString(QTest::currentDataTag()).replace(u' ', u'-')));
+        QVERIFY2(inBox == 0, qPrintable(QStringLiteral("%1 of the sun's pixels in the time's box %2,%3 %4x%5")
+                                            .arg(inBox).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    }
 
     void descriptor()
     {

@@ -248,6 +248,15 @@ private slots:
                     << "moon-track" << palette << size << 1.0 << "2026-06-21T14:20:07Z" << u"PORT TEST"_s << QString()
                     << Near{} << false;
 
+        // The time while the sun passes beside it on a square canvas and a large widget: New York
+        // on 21 June, 08:18-09:37 and 16:18-17:41 there (12:18-13:37 and 20:18-21:41 UTC).
+        for (const QString& palette : {u"daybreak"_s, u"sky"_s, u"deep-space"_s})
+            for (const auto& [shape, size, scale] : {std::tuple{u"square"_s, square, 1.0}, {u"large"_s, QSize(364, 382), 2.0}})
+                for (const QString& instant : {u"12:18"_s, u"12:50"_s, u"13:30"_s, u"20:20"_s, u"21:00"_s, u"21:40"_s})
+                    row(u"day arc %1 %2 time at %3"_s.arg(palette, shape, instant))
+                        << "day-arc" << palette << size << scale << u"2026-06-21T%1:00Z"_s.arg(instant) << instant
+                        << QString() << Near{} << false;
+
         // The names over sunrise and sunset.
         for (const QString& palette : {u"daybreak"_s, u"sky"_s, u"deep-space"_s})
             for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall}})

@@ -203,6 +203,18 @@ double contrastRatio(QColor a, QColor b)
     return Color::contrastRatio(Color::fromQColor(a), Color::fromQColor(b));
 }
 
+QImage renderFaceWithoutText(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                             const QString& text, double scale)
+{
+    return renderOnFreshThread([&] {
+        std::function<bool(const QString&)> hide = [&](const QString& s) { return s == text; };
+        hiddenTextFilter() = &hide;
+        QImage image = renderFace(face, size, date, env, env.palette.background, scale);
+        hiddenTextFilter() = nullptr;
+        return image;
+    });
+}
+
 TextContrast textContrast(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                           const QString& text, double scale, const std::function<bool(const QRectF&)>& which)
 {

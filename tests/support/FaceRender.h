@@ -117,6 +117,11 @@ TextContrast textContrast(const ClockFace& face, QSize size, Date date, const Fa
                           const QString& text, double scale = 1.0,
                           const std::function<bool(const QRectF&)>& which = {});
 
+// Renders like renderFace, on the palette's background and on a fresh thread, with every drawing
+// of `text` left out: what lies under and around that text.
+QImage renderFaceWithoutText(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                             const QString& text, double scale = 1.0);
+
 // Writes a PNG, creating the folder; false when it cannot.
 bool savePng(const QImage& image, const QString& path);
 
