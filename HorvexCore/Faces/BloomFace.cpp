@@ -1628,15 +1628,37 @@ void BloomFace::render(GraphicsContext& context, SizeF size, Date date, const Fa
                                                          .foregroundColor(palette.text.withOpacity(0.52)));
         const PointF at(w / 2, h - 0.07 * m);
         // From about :55 the outer seeds grow over the readout on canvases as
-        // wide as they are tall or wider: a patch of the ground, soft at its
-        // edge, keeps the digits clear of them.
+        // wide as they are tall or wider: while a grown or blooming seed comes
+        // near it, a patch of the ground keeps the digits clear of it. The patch
+        // fades in as the nearest head comes within its reach, and its edge fades
+        // out smoothly; the faint waiting seeds it would only cut into.
         const SizeF box = readout.measure();
         const double pad = 0.3 * box.height();
-        for (const auto& [grow, opacity] : {std::pair{1.0, 0.3}, {0.6, 0.6}, {0.3, 0.85}, {0.0, 1.0}}) {
-            const double p = pad * (1 + grow);
-            const RectF patch(at.x() - box.width() / 2 - p, at.y() - box.height() / 2 - p, box.width() + 2 * p,
-                              box.height() + 2 * p);
-            context.fill(Path::roundedRect(patch, patch.height() / 2), Shading::color(palette.background.withOpacity(opacity)));
+        const RectF core(at.x() - box.width() / 2 - pad, at.y() - box.height() / 2 - pad, box.width() + 2 * pad,
+                         box.height() + 2 * pad);
+        const double reach = 2 * pad; // how far the patch's soft edge runs out
+        double nearness = 0;
+        const auto approach = [&](double x, double y, double r) {
+            const double dx = std::max({core.left() - x, 0.0, x - core.right()});
+            const double dy = std::max({core.top() - y, 0.0, y - core.bottom()});
+            nearness = std::max(nearness, std::clamp(1 - (std::hypot(dx, dy) - r) / reach, 0.0, 1.0));
+        };
+        for (const Circle& c : grownHalos)
+            approach(c.x, c.y, c.r);
+        for (const Bloom& b : blooms)
+            approach(b.x, b.y, b.glow);
+        if (nearness > 0) {
+            // Rings from the edge inwards, each adding a little: together the ground rises evenly
+            // from nothing at the edge to `nearness` over the text, with no step an eye can see.
+            constexpr int rings = 24;
+            const auto strength = [&](int i) { return nearness * double(rings - i) / rings; }; // inside ring i
+            for (int i = rings - 1; i >= 0; --i) {
+                const double p = reach * double(i) / rings;
+                const RectF ring = core.adjusted(-p, -p, p, p);
+                const double outside = strength(i + 1);
+                const double share = (strength(i) - outside) / (1 - outside);
+                context.fill(Path::roundedRect(ring, ring.height() / 2), Shading::color(palette.background.withOpacity(share)));
+            }
         }
         context.draw(readout, at, UnitPoint::center());
     }

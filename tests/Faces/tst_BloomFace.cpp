@@ -179,6 +179,54 @@ private slots:
         QVERIFY(text.height() < 32);
     }
 
+    // The readout lies on a patch of the ground only while a grown or blooming seed comes near
+    // it: at half past, with only faint waiting seeds round it, the face differs from its compact
+    // frame (no readout) only where the digits are; at :59 the patch shows round them, its edge
+    // fading out smoothly.
+    void readoutPatchOnlyNearAHead_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("square") << QSize(800, 800);
+        QTest::newRow("16:9") << QSize(1600, 900);
+    }
+    void readoutPatchOnlyNearAHead()
+    {
+        QFETCH(QSize, size);
+        FaceEnvironment env = environment();
+        env.palette = FacePalette::bio();
+        FaceEnvironment compact = env;
+        compact.widgetCompact = true;
+        const double m = std::min(size.width(), size.height());
+        const QRectF line(0, size.height() - 0.07 * m - 0.04 * m, size.width(), 0.08 * m);
+
+        const Date halfPast = onJune21("10:30:00");
+        const QList<test::TextInk> texts = test::renderFaceTexts(BloomFace(), size, halfPast, env);
+        const std::optional<QRectF> digits = test::inkOfText(texts, QStringLiteral("10:30:00"));
+        QVERIFY2(digits, qPrintable(test::describeTexts(texts)));
+        QVERIFY(line.contains(*digits));
+        const QRect changed = differenceBounds(render(halfPast, env, size), render(halfPast, compact, size), 2);
+        QVERIFY2(digits->adjusted(-2, -2, 2, 2).contains(QRectF(changed)),
+                 qPrintable(QStringLiteral("changed %1,%2 %3x%4").arg(changed.x()).arg(changed.y()).arg(changed.width()).arg(changed.height())));
+
+        // At :59 the outer seeds have grown round the readout: the patch clears them off it,
+        // reaching well beyond the digits, and its edge steps by no more than a few levels.
+        const Date late = onJune21("10:59:30");
+        const QImage full = render(late, env, size), bare = render(late, compact, size);
+        const QRect patched = differenceBounds(full, bare, 2);
+        const std::optional<QRectF> lateDigits =
+            test::inkOfText(test::renderFaceTexts(BloomFace(), size, late, env), QStringLiteral("10:59:30"));
+        QVERIFY(lateDigits);
+        QVERIFY2(patched.width() > lateDigits->width() + 0.02 * m, qPrintable(QString::number(patched.width())));
+        const int y = qRound(lateDigits->center().y());
+        for (int x = patched.left() - 2; x < qRound(lateDigits->left()) - 2; ++x) {
+            const auto change = [&](int at) {
+                return std::abs(full.pixelColor(at, y).lightness() - bare.pixelColor(at, y).lightness());
+            };
+            QVERIFY2(std::abs(change(x + 1) - change(x)) <= 6,
+                     qPrintable(QStringLiteral("at %1: %2 then %3").arg(x).arg(change(x)).arg(change(x + 1))));
+        }
+    }
+
     // With the text, a new second changes only the text line and the head's growth.
     void secondsShowInTheText()
     {
