@@ -164,7 +164,10 @@ void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, co
     const Font labelFont = Font::system(u, FontWeight::medium, FontDesign::monospaced);
     // The labels are the text colour faded to 0.3, which reads about 2.5:1 on
     // the dark palettes: they are faded only as far as still reads.
-    const Color labelColor = opaqueEnoughToRead(palette.text.withOpacity(0.3), palette.background);
+    // Type a few pixels tall has strokes thinner than a pixel, which its antialiasing fades
+    // further: below 6 points the labels take the colour to read 3:1 as drawn (a medium widget
+    // sets them 2.5 points tall).
+    const Color labelColor = opaqueEnoughToRead(palette.text.withOpacity(0.3), palette.background, u < 6 ? 7 : 3.4);
     for (qsizetype i = 0; i < cells.size(); ++i) {
         double cx, cy, cw, ch;
         if (W > H) {

@@ -284,6 +284,31 @@ private slots:
                  qPrintable(QStringLiteral("%1, not %2").arg(greenest).arg(expected)));
     }
 
+    // On a medium widget at 2 pixels a point the labels are 2.5 points tall, their strokes thinner
+    // than a pixel: their fullest pixels still read 3:1 on every palette (they read 2.0-2.9:1
+    // faded to 0.3 as larger labels are).
+    void smallLabelsRead_data()
+    {
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QString>("label");
+        for (const FacePalette& palette : CipherClockFace::descriptor().customPalettes)
+            for (const QString& label : {u"HOURS"_s, u"MINUTES"_s})
+                QTest::newRow(qPrintable(palette.id + u' ' + label)) << palette.id << label;
+    }
+    void smallLabelsRead()
+    {
+        QFETCH(QString, palette);
+        QFETCH(QString, label);
+        FaceEnvironment env = environment(u"roman"_s);
+        env.palette = FacePalette::by(palette, CipherClockFace::descriptor().customPalettes);
+        env.widgetRendering = true;
+        const test::TextContrast contrast =
+            test::textContrast(CipherClockFace(), QSize(364, 170), utc("2026-06-21T14:20:07Z"), env, label, 2.0);
+        QVERIFY2(contrast.pixels >= 2, qPrintable(QString::number(contrast.pixels)));
+        QVERIFY2(contrast.unchanged < 0.1, qPrintable(QString::number(contrast.unchanged)));
+        QVERIFY2(contrast.median >= 3, qPrintable(QStringLiteral("%1:1 (%2 pixels)").arg(contrast.median, 0, 'f', 2).arg(contrast.pixels)));
+    }
+
     // An unknown, capitalised or absent variant draws the Roman numerals.
     void variantFallback()
     {

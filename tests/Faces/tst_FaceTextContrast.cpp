@@ -215,8 +215,9 @@ private slots:
                         << "tide" << palette << size << 2.0 << "2026-09-30T09:41:07Z" << text << QString() << Near{}
                         << false;
 
-        // The cell labels on a medium widget, where they are smallest (2.5 points tall: measured
-        // at 4 pixels a point, so that their glyphs have a body to measure).
+        // The cell labels on a medium widget, where they are smallest (2.5 points tall), at 4
+        // pixels a point (at 2 their glyphs leave too few pixels whole for this measure: the
+        // Cipher face's own test holds them there).
         for (const QString& palette : {u"brass"_s, u"phosphor-green"_s, u"paper"_s, u"mono"_s})
             for (const QString& label : {u"HOURS"_s, u"MINUTES"_s})
                 row(u"cipher %1 medium %2"_s.arg(palette, label))
