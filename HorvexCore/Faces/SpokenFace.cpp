@@ -86,7 +86,7 @@ WordImage renderWord(const WordKey& key, const Text& text, QSizeF box)
     const QRect ink = alphaInkBounds(image);
     if (ink.isEmpty())
         return {};
-    return {Image(image.copy(ink)), ink.topLeft() - QPoint(margin, margin)};
+    return {Image(image).cropped(ink), ink.topLeft() - QPoint(margin, margin)};
 }
 
 // One cache per drawing thread: faces take no locks. Another canvas size

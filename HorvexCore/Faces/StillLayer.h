@@ -5,7 +5,6 @@
 // per layer so that a frame only composes it and draws what moves.
 
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/Surface/GraphicsContextPrivate.h"
 
 #include <QImage>
 #include <QPointF>
@@ -53,17 +52,12 @@ inline Image drawKeptPicture(QImage& pixels, QSize size, QPointF topLeft, double
         return Image();
     pixels.fill(Qt::transparent);
     QRegion ink;
-    std::vector<DrawnText>* const log = drawnTextLog();
-    const size_t logged = log ? log->size() : 0;
     {
         GraphicsContext layer(pixels, scale);
         layer.translateBy(-topLeft.x() / scale, -topLeft.y() / scale);
         draw(layer);
         ink = layer.drawnArea();
     }
-    // The picture's texts are where they land on the canvas, not on the picture.
-    for (size_t i = logged; log && i < log->size(); ++i)
-        (*log)[i].ink.translate(topLeft);
     return Image(pixels, ink);
 }
 

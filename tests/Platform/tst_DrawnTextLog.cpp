@@ -60,6 +60,102 @@ private slots:
                                 .arg(pixels.x()).arg(pixels.y()).arg(pixels.width()).arg(pixels.height())));
     }
 
+    // Text drawn into a picture (a context on an image of its own, as faces keep their slow
+    // parts) is logged where the picture lands, as often as it lands, in the canvas's pixels:
+    // its box is the ink the canvas shows, and its coverage lies over that ink.
+    void textInAPictureIsLoggedWhereThePictureLands_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("times");
+        QTest::newRow("laid at a shift") << "shift" << 1.0 << 1;
+        QTest::newRow("laid at a shift, 2x") << "shift" << 2.0 << 1;
+        QTest::newRow("laid twice") << "twice" << 1.0 << 2;
+        QTest::newRow("laid enlarged") << "enlarged" << 1.0 << 1;
+        QTest::newRow("laid on a turned canvas") << "turned" << 1.0 << 1;
+        QTest::newRow("a piece of it laid") << "piece" << 1.0 << 1;
+        QTest::newRow("within a picture") << "nested" << 2.0 << 1;
+        QTest::newRow("never laid") << "never" << 1.0 << 0;
+    }
+    void textInAPictureIsLoggedWhereThePictureLands()
+    {
+        QFETCH(QString, how);
+        QFETCH(double, scale);
+        QFETCH(int, times);
+        const Text word = Text(QStringLiteral("Hg 42")).font(Font::system(30, FontWeight::bold)).foregroundColor(Color::white());
+        // The word in a picture of its own, 140 by 50 points at the canvas's resolution.
+        const auto picture = [&](double resolution) {
+            QImage pixels(int(140 * resolution), int(50 * resolution), QImage::Format_ARGB32_Premultiplied);
+            pixels.fill(Qt::transparent);
+            {
+                GraphicsContext g(pixels, resolution);
+                g.draw(word, PointF(70, 25));
+            }
+            return Image(pixels);
+        };
+        QImage image;
+        const auto log = logged(QSize(400, 300), scale, [&](GraphicsContext& c) {
+            if (how == QLatin1String("shift")) {
+                c.draw(picture(scale), RectF(217, 131, 140, 50));
+            } else if (how == QLatin1String("twice")) {
+                const Image kept = picture(scale);
+                c.draw(kept, RectF(10, 20, 140, 50));
+                c.draw(kept, RectF(230, 210, 140, 50));
+            } else if (how == QLatin1String("enlarged")) {
+                c.draw(picture(scale), RectF(40, 60, 280, 100));
+            } else if (how == QLatin1String("turned")) {
+                c.translateBy(200, 150);
+                c.rotate(0.6);
+                c.draw(picture(scale), RectF(-70, -25, 140, 50));
+            } else if (how == QLatin1String("piece")) {
+                // The right half of the word, laid at the canvas's left.
+                c.draw(picture(scale).cropped(QRect(70, 0, 70, 50)), RectF(5, 200, 70, 50));
+            } else if (how == QLatin1String("nested")) {
+                QImage outer(int(300 * scale), int(200 * scale), QImage::Format_ARGB32_Premultiplied);
+                outer.fill(Qt::transparent);
+                {
+                    GraphicsContext g(outer, scale);
+                    g.draw(picture(scale), RectF(100, 120, 140, 50));
+                }
+                c.draw(Image(outer), RectF(60, 30, 300, 200));
+            } else {
+                picture(scale);
+            }
+        }, &image);
+        QCOMPARE(int(log.size()), times);
+        if (times == 0)
+            return;
+        // Each landing's box holds the ink the canvas shows, a pixel or two of smoothing aside.
+        QRect shown;
+        for (const DrawnText& text : log) {
+            QCOMPARE(text.text, QStringLiteral("Hg 42"));
+            const QRect pixels = test::inkBounds(image.copy(text.ink.toAlignedRect().adjusted(-6, -6, 6, 6)),
+                                                 Qt::transparent, 32)
+                                     .translated(text.ink.toAlignedRect().topLeft() - QPoint(6, 6));
+            shown = shown.united(pixels);
+            const QRectF& ink = text.ink;
+            QVERIFY2(!pixels.isEmpty() && std::abs(ink.left() - pixels.left()) <= 2
+                         && std::abs(ink.right() - pixels.right() - 1) <= 2 && std::abs(ink.top() - pixels.top()) <= 2
+                         && std::abs(ink.bottom() - pixels.bottom() - 1) <= 2,
+                     qPrintable(QStringLiteral("logged %1,%2 %3x%4, pixels %5,%6 %7x%8")
+                                    .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                                    .arg(pixels.x()).arg(pixels.y()).arg(pixels.width()).arg(pixels.height())));
+            // Where the coverage says the glyphs are solid, the canvas shows them.
+            int solid = 0, shownSolid = 0;
+            for (int y = 0; y < text.coverage.height(); ++y)
+                for (int x = 0; x < text.coverage.width(); ++x)
+                    if (qAlpha(text.coverage.pixel(x, y)) >= 230) {
+                        ++solid;
+                        const QPoint at = text.coverageOrigin + QPoint(x, y);
+                        shownSolid += image.rect().contains(at) && qAlpha(image.pixel(at)) >= 128;
+                    }
+            QVERIFY(solid > 20);
+            QVERIFY2(shownSolid >= 0.95 * solid, qPrintable(QStringLiteral("%1 of %2").arg(shownSolid).arg(solid)));
+        }
+        // And nothing the canvas shows is left out of the boxes.
+        QCOMPARE(shown, test::inkBounds(image, Qt::transparent, 32));
+    }
+
     // Text set partly off the canvas shows beyond it in the log, and empty text is
     // logged without ink; nothing is logged without a log.
     void edges()

@@ -76,7 +76,8 @@ ImageDifference imageDifference(const QImage& a, const QImage& b, int near = 8, 
 
 // A text that a drawing set, and the box of its ink in the canvas's pixels; the box is
 // not clipped to the canvas, so text that runs off it shows as such. Text drawn into a
-// face's kept picture is seen only on the frame that draws the picture afresh.
+// picture a face keeps is logged where, and as often as, the picture is laid, when the
+// picture was drawn under the same log: a picture kept from before the log carries none.
 struct TextInk {
     QString text;
     QRectF ink;

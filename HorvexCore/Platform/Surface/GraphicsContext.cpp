@@ -334,6 +334,7 @@ GraphicsContext::GraphicsContext(QImage& target, double pointScale) : d(std::mak
         if (dpr > 0 && dpr != 1)
             d->painter->setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
     }
+    d->picture = picturetexts::opened(target);
 }
 
 GraphicsContext::GraphicsContext(Impl* parent) : d(std::make_unique<Impl>())
@@ -347,6 +348,7 @@ GraphicsContext::GraphicsContext(Impl* parent) : d(std::make_unique<Impl>())
     d->state.clips = parent->state.clips;
     d->state.clipBounds = parent->state.clipBounds;
     d->scratch = parent->scratch;
+    d->picture = parent->picture;
 }
 
 GraphicsContext::~GraphicsContext()
@@ -356,6 +358,8 @@ GraphicsContext::~GraphicsContext()
             d->retained->finish(*d->painter);
         d->painter->end();
     }
+    if (d->target)
+        picturetexts::closed();
 }
 
 QRegion GraphicsContext::drawnArea() const
@@ -629,6 +633,11 @@ void GraphicsContext::draw(const Image& image, const RectF& rect)
         return;
     const QRectF target = rect.normalized();
     const QImage img = image.qtImage();
+    if (drawnTextLog())
+        picturetexts::laid(img,
+                           QTransform(target.width() / img.width(), 0, 0, target.height() / img.height(), target.x(),
+                                      target.y()) * t,
+                           d->picture);
     if (const std::optional<QRegion>& ink = image.ink(); ink && d->state.filters.isEmpty()
                                                           && d->state.blendMode == BlendMode::normal) {
         // Laid pixel for pixel and composed source-over, the image's transparent pixels leave
@@ -682,7 +691,10 @@ Image Image::cropped(const QRect& pixelRect) const
     const QRect r = pixelRect.intersected(image_.rect());
     if (r.isEmpty())
         return Image();
-    return Image(image_.copy(r));
+    Image piece(image_.copy(r));
+    if (drawnTextLog())
+        picturetexts::cropped(image_, r, piece.image_);
+    return piece;
 }
 
 } // namespace horvex

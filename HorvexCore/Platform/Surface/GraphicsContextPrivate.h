@@ -116,6 +116,7 @@ struct GraphicsContext::Impl {
     std::shared_ptr<StrokeScratch> scratch;  // shared by the frame's layers
     DrawnArea drawn;                         // device pixels the painter may have changed
     std::unique_ptr<RetainedDrawing> retained; // a retained frame's drawing only (root context)
+    qint64 picture = 0;                      // the picture drawn into (picturetexts), 0 for the canvas
 
     // Sends content drawn in device pixels through this context's clip,
     // opacity, blend mode and filters. `bounds` is where the content may put ink.
@@ -224,8 +225,28 @@ struct DrawnText {
     QImage coverage;
     QPoint coverageOrigin;
 };
+// Coverage below this (of 255) is a faint fringe of antialiasing, not ink a reader sees.
+constexpr int faintInk = 32;
 // The log in use in this thread; null (the default) records nothing.
 std::vector<DrawnText>*& drawnTextLog();
+
+// Text drawn into a picture (a context on an image made while another context of this thread is
+// open: a face's kept or coming picture, a word's image) lands on the canvas only where, and each
+// time, the picture is drawn. While a log is set its texts are held with the picture, in the
+// picture's pixels, and logged where the picture is drawn (PictureTexts.cpp). Pictures are told
+// apart by their pixels' identity (the serial of QImage::cacheKey), which copies and moves keep.
+namespace picturetexts {
+// The picture a context draws into, or 0 for the canvas: called by a context on an image as it opens.
+qint64 opened(const QImage& target);
+void closed();
+// A text drawn in the picture.
+void add(qint64 picture, DrawnText text);
+// `image` is drawn through `toDevice` (its pixels to the drawing context's device pixels) into
+// `picture` (0: the canvas): its texts are logged there.
+void laid(const QImage& image, const QTransform& toDevice, qint64 picture);
+// `crop` is `from`'s pixels `area`: it holds the texts of those pixels.
+void cropped(const QImage& from, const QRect& area, const QImage& crop);
+} // namespace picturetexts
 // Texts this thread leaves out of its drawings while the filter is set (they are
 // still laid out and logged), so that tests can see what lies under a text;
 // null (the default) leaves out nothing.

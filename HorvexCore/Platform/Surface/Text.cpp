@@ -555,9 +555,7 @@ DrawnText inkOf(const ResolvedText::Layout& layout, const QTransform& t, QPointF
         p.setTransform(t, true);
         layout.draw(p, topLeft);
     }
-    // Faint fringes of antialiasing are not ink a reader sees.
-    constexpr int faint = 32;
-    const QRect ink = alphaInkBounds(scratch, faint);
+    const QRect ink = alphaInkBounds(scratch, faintInk);
     drawn.ink = ink.isEmpty() ? QRectF() : QRectF(ink.translated(area.topLeft()));
     drawn.coverage = scratch;
     drawn.coverageOrigin = area.topLeft();
@@ -600,8 +598,12 @@ void GraphicsContext::draw(const ResolvedText& text, PointF at, UnitPoint anchor
     const double pad = layout->fontSizeMax;
     const QRectF box(topLeft, layout->size);
     const QRectF bounds = t.mapRect(box.adjusted(-pad, -pad, pad, pad));
-    if (std::vector<DrawnText>* log = drawnTextLog())
-        log->push_back(inkOf(*layout, t, topLeft, bounds));
+    if (std::vector<DrawnText>* log = drawnTextLog()) {
+        if (d->picture)
+            picturetexts::add(d->picture, inkOf(*layout, t, topLeft, bounds));
+        else
+            log->push_back(inkOf(*layout, t, topLeft, bounds));
+    }
     if (const auto* hidden = hiddenTextFilter(); hidden && (*hidden)(layout->textLayout->text()))
         return;
     d->submit(bounds, [t, layout, topLeft, pixels](QPainter& p) {
