@@ -141,12 +141,26 @@ void FaceHostView::paintCanvas(QPainter& p)
         title.setWeight(QFont::DemiBold);
         QFont body = font();
         body.setPixelSize(15);
-        const int maxText = 340;
         const QFontMetrics tm(title), bm(body);
-        const QRect titleRect = tm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.name);
-        const QRect bodyRect = bm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.blurb);
-        const int textWidth = std::max(titleRect.width(), bodyRect.width());
-        const QRect card = introCardAt(QSize(textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28));
+        // Its words at most 340 wide; narrower where a face leaves only narrow margins free of
+        // its own words (Word Clock's letters run nearly from edge to edge).
+        struct Layout {
+            int maxText;
+            QRect titleRect, bodyRect;
+        };
+        QList<Layout> layouts;
+        QList<QSize> sizes;
+        for (const int maxText : {340, 300, 260, 220, 190, 160, 140}) {
+            const QRect titleRect = tm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.name);
+            const QRect bodyRect = bm.boundingRect(QRect(0, 0, maxText, 1000), Qt::TextWordWrap, d.blurb);
+            const int textWidth = std::max(titleRect.width(), bodyRect.width());
+            layouts.append({maxText, titleRect, bodyRect});
+            sizes.append(QSize(textWidth + 28, titleRect.height() + 4 + bodyRect.height() + 28));
+        }
+        qsizetype chosen = 0;
+        const QRect card = introCardAt(sizes, &chosen);
+        const int maxText = layouts.at(chosen).maxText;
+        const QRect titleRect = layouts.at(chosen).titleRect, bodyRect = layouts.at(chosen).bodyRect;
         m_introCard = card;
         QPainterPath shape;
         shape.addRoundedRect(card, 12, 12);
@@ -185,48 +199,63 @@ void FaceHostView::placeChrome()
     m_chrome->setGeometry(0, below ? height() - strip : 0, width(), strip);
 }
 
-QRect FaceHostView::introCardAt(QSize card) const
+QRect FaceHostView::introCardAt(const QList<QSize>& cards, qsizetype* chosen) const
 {
     // Top leading below the chrome first; then the other corners, the first where the card
     // covers none of the face's words nor the chrome's buttons.
     const int w = m_canvas->width(), h = m_canvas->height();
-    const auto asked = std::make_tuple(card, QSize(w, h), m_chromeBelow, m_textScan->picture().cacheKey());
-    if (asked == m_introCardAsked)
+    const auto asked = std::make_tuple(cards, QSize(w, h), m_chromeBelow, m_textScan->picture().cacheKey());
+    if (asked == m_introCardAsked) {
+        *chosen = m_introCardSize;
         return m_introCardChosen;
-    const int top = m_chromeBelow ? 16 : 68;
-    const int bottom = h - card.height() - (m_chromeBelow ? 68 : 16);
-    const int trailing = w - 16 - card.width();
-    const QList<QRectF> corners{QRectF(QPointF(16, top), card), QRectF(QPointF(16, bottom), card),
-                                QRectF(QPointF(trailing, top), card), QRectF(QPointF(trailing, bottom), card)};
+    }
+    const auto cornersOf = [&](QSize card) {
+        const int top = m_chromeBelow ? 16 : 68;
+        const int bottom = h - card.height() - (m_chromeBelow ? 68 : 16);
+        const int trailing = w - 16 - card.width();
+        return QList<QRectF>{QRectF(QPointF(16, top), card), QRectF(QPointF(16, bottom), card),
+                             QRectF(QPointF(trailing, top), card), QRectF(QPointF(trailing, bottom), card)};
+    };
     QList<QRectF> avoid = m_textScan->ink();
     for (const QWidget* button : {static_cast<const QWidget*>(m_backButton), static_cast<const QWidget*>(m_controlsButton)})
         avoid.append(QRectF(button->mapTo(this, QPoint()), button->size())); // the canvas fills the host
     // Of the corners clear of words and buttons, the one over the least of the rest of the face
-    // (Binary's dots, say); else the one over the fewest words.
+    // (Binary's dots, say); else, at the next narrower size, the same; else the widest card where
+    // it covers the fewest words.
     const QImage& drawn = m_textScan->picture();
     const QColor ground = currentPalette().background.toQColor();
-    int best = -1;
-    qint64 leastDrawn = std::numeric_limits<qint64>::max();
-    for (qsizetype i = 0; i < corners.size(); ++i) {
-        if (TextAreas::covered({corners[i]}, avoid, 6) > 0)
-            continue;
-        qint64 inked = 0;
-        const QRect area = corners[i].toAlignedRect().intersected(drawn.rect());
-        for (int y = area.top(); y <= area.bottom(); y += 2)
-            for (int x = area.left(); x <= area.right(); x += 2) {
-                const QColor c = drawn.pixelColor(x, y);
-                inked += c.alpha() > 32 && std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-                                                   std::abs(c.blue() - ground.blue()) > 16;
+    QRectF place;
+    qsizetype size = -1;
+    for (qsizetype s = 0; s < cards.size() && size < 0; ++s) {
+        const QList<QRectF> corners = cornersOf(cards.at(s));
+        qint64 leastDrawn = std::numeric_limits<qint64>::max();
+        for (const QRectF& corner : corners) {
+            if (corner.left() < 0 || corner.top() < 0 || TextAreas::covered({corner}, avoid, 6) > 0)
+                continue;
+            qint64 inked = 0;
+            const QRect area = corner.toAlignedRect().intersected(drawn.rect());
+            for (int y = area.top(); y <= area.bottom(); y += 2)
+                for (int x = area.left(); x <= area.right(); x += 2) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    inked += c.alpha() > 32 && std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                                                       std::abs(c.blue() - ground.blue()) > 16;
+                }
+            if (inked < leastDrawn) {
+                leastDrawn = inked;
+                place = corner;
+                size = s;
             }
-        if (inked < leastDrawn) {
-            leastDrawn = inked;
-            best = int(i);
         }
     }
-    if (best < 0)
-        best = TextAreas::clearest(corners, avoid, 6);
+    if (size < 0) {
+        const QList<QRectF> corners = cornersOf(cards.value(0));
+        place = corners.value(std::max(0, TextAreas::clearest(corners, avoid, 6)));
+        size = 0;
+    }
     m_introCardAsked = asked;
-    m_introCardChosen = corners.value(std::max(0, best)).toRect();
+    m_introCardChosen = place.toRect();
+    m_introCardSize = size;
+    *chosen = size;
     return m_introCardChosen;
 }
 

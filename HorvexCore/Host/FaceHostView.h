@@ -141,7 +141,10 @@ private:
     // The chrome's row at the top, or at the bottom where the face writes under the top's buttons
     // and not under the bottom's; and a corner for the intro card clear of the face's words.
     void placeChrome();
-    QRect introCardAt(QSize card) const;
+    // The card's place, for cards of the sizes its words take at widths from the widest down:
+    // the first size that fits clear of the words somewhere, else the widest over the fewest.
+    // `chosen` gets the index of the size taken.
+    QRect introCardAt(const QList<QSize>& cards, qsizetype* chosen) const;
     void setHintVisible(bool visible);
     void setIntroVisible(bool visible);
     HostGestureLayoutDirection gestureDirection() const;
@@ -175,8 +178,9 @@ private:
     bool m_chromeBelow = false;
     QRect m_introCard;
     // The corner last chosen for a card, and what it was chosen for.
-    mutable std::tuple<QSize, QSize, bool, qint64> m_introCardAsked{};
+    mutable std::tuple<QList<QSize>, QSize, bool, qint64> m_introCardAsked{};
     mutable QRect m_introCardChosen;
+    mutable qsizetype m_introCardSize = 0;
     FaceHostChromeButton* m_backButton = nullptr;
     FaceHostChromeButton* m_controlsButton = nullptr;
     FaceFrames* m_frames = nullptr; // the face's frames, from the clock's turn to the window

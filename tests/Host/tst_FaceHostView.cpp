@@ -751,6 +751,9 @@ private slots:
         QTest::newRow("binary") << "binary" << QSize(1100, 740);
         QTest::newRow("tide") << "tide" << QSize(1100, 740);
         QTest::newRow("tide, small window") << "tide" << QSize(640, 480);
+        // Letters from edge to edge but for margins narrower than the card at its widest.
+        QTest::newRow("word clock") << "wordclock" << QSize(1100, 740);
+        QTest::newRow("word clock, large window") << "wordclock" << QSize(1400, 900);
     }
 
     void chromeAndCardKeepOffTheFacesWords()
