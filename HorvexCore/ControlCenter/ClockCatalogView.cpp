@@ -48,6 +48,22 @@ double ClockCatalogCard::previewAspect(const QString& faceID)
     return 1.0;
 }
 
+QImage ClockCatalogCard::previewPicture(const QString& faceID, const HorvexSettings& settings, const ScreenData& data,
+                                        Date date, QSize pixels, double devicePixelRatio)
+{
+    if (pixels.isEmpty())
+        return {};
+    // A face lays itself out for a window: drawn on the card's 124 to 199 points its words
+    // crowd, overprint and run off the edges. Drawn as on a canvas 800 points wide every face
+    // keeps its words whole and apart at each tile shape, as it does full screen (at 640,
+    // Concentric's year ring already runs off a square it keeps full screen; 720 is the narrowest
+    // tried that holds), and the picture, made straight at the card's pixels, shows the face as
+    // it opens.
+    QImage picture = renderFacePreview(faceID, settings, data, date, pixels, pixels.width() / faceCanvasWidth);
+    picture.setDevicePixelRatio(devicePixelRatio > 0 ? devicePixelRatio : 1.0);
+    return picture;
+}
+
 int ClockCatalogCard::heightFor(const QString& faceID, int width)
 {
     const int inner = std::max(1, width - 2 * pad);
@@ -70,7 +86,7 @@ ClockCatalogCard::ClockCatalogCard(const FaceDescriptor& descriptor, PreviewCloc
         clock, previewAspect(id), 14, HorvexTheme::background().toQColor(),
         [id, settings, data](QSize pixels, double ratio, Date date) -> PreviewCanvas::Job {
             return [id, s = settings(), d = data(), date, pixels, ratio] {
-                return renderFacePreview(id, s, d, date, pixels, ratio);
+                return previewPicture(id, s, d, date, pixels, ratio);
             };
         },
         this);

@@ -44,6 +44,13 @@ public:
     static int heightFor(const QString& faceID, int width);
     // Width over height of a face's preview, by its tile shape.
     static double previewAspect(const QString& faceID);
+    // The width in points of the canvas a card draws its face on: the face's full layout is
+    // drawn as on a canvas this wide, of the preview's proportions, and scaled down as a picture
+    // onto the preview's pixels.
+    static constexpr double faceCanvasWidth = 800;
+    // The card's picture of a face, `pixels` large at `devicePixelRatio` pixels a point.
+    static QImage previewPicture(const QString& faceID, const HorvexSettings& settings, const ScreenData& data,
+                                 Date date, QSize pixels, double devicePixelRatio);
 
 protected:
     void paintEvent(QPaintEvent*) override;
