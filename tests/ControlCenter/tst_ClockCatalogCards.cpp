@@ -187,7 +187,7 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral(": ") + describe(texts)));
     }
 
-    // The page as the issue found it (1400 by 1000): each card's picture fills the card's preview
+    // The page in a 1400 by 1000 window: each card's picture fills the card's preview
     // (padded by 13, of the face's tile proportions, above the name and blurb), at the preview's
     // pixels, and is the picture the card draws for its face.
     void cardsLayTheirPicturesAsThePageAsks()
