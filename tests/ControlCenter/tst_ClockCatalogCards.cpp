@@ -187,9 +187,8 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong + QStringLiteral(": ") + describe(texts)));
     }
 
-    // The page in a 1400 by 1000 window: each card's picture fills the card's preview
-    // (padded by 13, of the face's tile proportions, above the name and blurb), at the preview's
-    // pixels, and is the picture the card draws for its face.
+    // The page in a 1400 by 1000 window: each card's picture fills the card's preview (padded by
+    // 13, of the face's tile proportions, above the name and blurb), at the preview's pixels.
     void cardsLayTheirPicturesAsThePageAsks()
     {
         ClockCatalogSceneStorage storage;

@@ -156,6 +156,34 @@ private slots:
         QCOMPARE(shown, test::inkBounds(image, Qt::transparent, 32));
     }
 
+    // A kept picture drawn again while no log is set holds none of its old words: laid under a
+    // log set once more (the same one), it logs nothing rather than what it no longer shows.
+    void aPictureDrawnAgainWithoutTheLogForgetsItsWords()
+    {
+        QImage pixels(140, 50, QImage::Format_ARGB32_Premultiplied);
+        const auto drawPicture = [&pixels](const QString& word) {
+            pixels.fill(Qt::transparent);
+            GraphicsContext g(pixels, 1.0);
+            g.draw(Text(word).font(Font::system(30)).foregroundColor(Color::white()), PointF(70, 25));
+        };
+        const qint64 identity = pixels.cacheKey() >> 32;
+        std::vector<DrawnText> log;
+        drawnTextLog() = &log;
+        test::renderDrawing(QSize(300, 100), [&](GraphicsContext& c) {
+            drawPicture(QStringLiteral("old"));
+            c.draw(Image(pixels), RectF(10, 10, 140, 50));
+        });
+        QCOMPARE(log.size(), size_t(1));
+        drawnTextLog() = nullptr;
+        test::renderDrawing(QSize(300, 100), [&](GraphicsContext&) { drawPicture(QStringLiteral("new")); });
+        log.clear();
+        drawnTextLog() = &log;
+        test::renderDrawing(QSize(300, 100), [&](GraphicsContext& c) { c.draw(Image(pixels), RectF(10, 10, 140, 50)); });
+        drawnTextLog() = nullptr;
+        QCOMPARE(pixels.cacheKey() >> 32, identity); // the same picture throughout
+        QVERIFY2(log.empty(), qPrintable(log.empty() ? QString() : log.front().text));
+    }
+
     // Text set partly off the canvas shows beyond it in the log, and empty text is
     // logged without ink; nothing is logged without a log.
     void edges()

@@ -99,10 +99,10 @@ qint64 opened(const QImage& target)
 {
     const bool picture = openContexts()++ > 0;
     const qint64 id = picture ? identity(target) : 0;
-    // Drawn afresh: what it held before is gone.
+    // Drawn afresh: what it held before is gone, whether or not a log is set now (a log set
+    // again later may be the same one).
     if (id)
-        if (auto* texts = current())
-            texts->erase(id);
+        held().texts.erase(id);
     return id;
 }
 
