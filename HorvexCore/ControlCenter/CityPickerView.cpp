@@ -61,6 +61,7 @@ CityPickerView::CityPickerView(std::function<HorvexSettings()> read, std::functi
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("city-picker-list"));
+    m_list->setAccessibleName(QStringLiteral("Cities"));
     m_list->setUniformItemSizes(true);
     column->addWidget(m_list, 1);
 

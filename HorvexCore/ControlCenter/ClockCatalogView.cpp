@@ -1,7 +1,6 @@
 #include "ControlCenter/ClockCatalogView.h"
 
 #include "Display/DashboardPreset.h"
-#include "Host/ButtonKeys.h"
 #include "Host/FacePreview.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
@@ -96,12 +95,6 @@ ClockCatalogCard::ClockCatalogCard(const FaceDescriptor& descriptor, PreviewCloc
 }
 
 int ClockCatalogCard::heightForWidth(int width) const { return heightFor(m_descriptor.id, width); }
-
-void ClockCatalogCard::keyPressEvent(QKeyEvent* event)
-{
-    if (!activateOnEnter(this, event))
-        QAbstractButton::keyPressEvent(event);
-}
 
 void ClockCatalogCard::paintEvent(QPaintEvent*)
 {

@@ -54,7 +54,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FaceDescriptor m_descriptor;

@@ -1,7 +1,7 @@
 #include "ControlCenter/ControlCenterHub.h"
 
-#include "Host/ButtonKeys.h"
-
+#include "ControlCenter/AppStyle.h"
+#include "ControlCenter/JourneyKit.h"
 #include "Model/FacePalette.h"
 #include "Platform/Surface/Symbols.h"
 
@@ -12,7 +12,6 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QVBoxLayout>
 
 namespace horvex {
@@ -25,7 +24,8 @@ QColor background() { return HorvexTheme::background().toQColor(); }
 
 void apply()
 {
-    qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qApp->setStyle(new AppStyle);
+    EnterPressesButtons::install();
     QPalette p;
     const QColor base = background();
     // Controls sit a step above the background, with outlines light enough to read.
@@ -79,6 +79,12 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     return l;
 }
 
+// A symbol that only adorns the text beside it.
+QWidget* symbol(const QString& name, int pixels, const QColor& color, QWidget* parent)
+{
+    return new SymbolView(name, pixels, color, parent);
+}
+
 QColor secondary() { return QColor(235, 235, 245, 153); }
 QColor tertiary() { return QColor(235, 235, 245, 77); }
 
@@ -100,9 +106,7 @@ ControlCenterHeader::ControlCenterHeader(QWidget* parent) : QWidget(parent)
     texts->addWidget(label(QStringLiteral("Where do you want time to live?"), sized(15), secondary(), this));
     row->addLayout(texts);
     row->addStretch(1);
-    auto* icon = label(Symbols::glyph(QStringLiteral("circle.grid.cross")), Symbols::font(26), AppTheme::amber(), this);
-    icon->setAccessibleName(QString());
-    row->addWidget(icon);
+    row->addWidget(symbol(QStringLiteral("circle.grid.cross"), 26, AppTheme::amber(), this));
     setAccessibleName(QStringLiteral("RARIRAD ERUD, Where do you want time to live?"));
 }
 
@@ -116,9 +120,11 @@ WelcomeCard::WelcomeCard(std::function<void()> onContinue, QWidget* parent) : QW
     column->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(label(Symbols::glyph(QStringLiteral("sparkles")), Symbols::font(24), Qt::white, this));
-    titleRow->addWidget(label(QStringLiteral("Welcome to Rarirad Erud"), sized(22, QFont::Bold), Qt::white, this));
-    titleRow->addStretch(1);
+    titleRow->addWidget(symbol(QStringLiteral("sparkles"), 24, Qt::white, this), 0, Qt::AlignTop);
+    // The title wraps in a narrow window rather than widening the page past its right edge.
+    QLabel* title = label(QStringLiteral("Welcome to Rarirad Erud"), sized(22, QFont::Bold), Qt::white, this);
+    title->setWordWrap(true);
+    titleRow->addWidget(title, 1);
     column->addLayout(titleRow);
     auto* text = label(QStringLiteral("Explore clocks, set up desktop widgets, or open a dashboard on this computer."),
                        sized(14), Qt::white, this);
@@ -198,12 +204,6 @@ int ControlCenterRouteCard::heightForWidth(int width) const
 QSize ControlCenterRouteCard::sizeHint() const { return {420, heightForWidth(420)}; }
 QSize ControlCenterRouteCard::minimumSizeHint() const { return {240, heightForWidth(240)}; }
 
-void ControlCenterRouteCard::keyPressEvent(QKeyEvent* event)
-{
-    if (!activateOnEnter(this, event))
-        QAbstractButton::keyPressEvent(event);
-}
-
 void ControlCenterRouteCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -263,6 +263,7 @@ ControlCenterHubPage::ControlCenterHubPage(bool showWelcome, std::function<void(
     : QScrollArea(parent)
 {
     setObjectName(QStringLiteral("control-center-hub"));
+    setAccessibleName(QStringLiteral("Home"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -316,11 +317,9 @@ RoutePlaceholderPage::RoutePlaceholderPage(ControlCenterRoute route, QWidget* pa
         title = QStringLiteral("Configure Apple Watch on iPhone");
         text = QStringLiteral("Watch settings are delivered by the paired iPhone.");
     }
-    auto* icon = label(Symbols::glyph(route == ControlCenterRoute::watch ? QStringLiteral("applewatch")
-                                                                         : QStringLiteral("hammer")),
-                       Symbols::font(40), secondary(), this);
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
+    column->addWidget(symbol(route == ControlCenterRoute::watch ? QStringLiteral("applewatch") : QStringLiteral("hammer"),
+                             40, secondary(), this),
+                      0, Qt::AlignHCenter);
     auto* heading = label(title, sized(22, QFont::Bold), Qt::white, this);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);

@@ -50,7 +50,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ControlCenterRoute m_route;

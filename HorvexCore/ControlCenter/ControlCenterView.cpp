@@ -68,6 +68,7 @@ ControlCenterView::ControlCenterView(const HorvexSettings& settings, bool showWe
         sideLayout->addWidget(title);
         m_sidebar = new QListWidget(sideColumn);
         m_sidebar->setObjectName(QStringLiteral("control-center-sidebar"));
+        m_sidebar->setAccessibleName(QStringLiteral("Sections"));
         m_sidebar->setFrameShape(QFrame::NoFrame);
         m_sidebar->setAutoFillBackground(false);
         m_sidebar->viewport()->setAutoFillBackground(false);
@@ -336,7 +337,18 @@ void ControlCenterView::rebuildDetail()
     syncSidebar();
     // Keep the focus in the detail column, so the sidebar does not light a row it did not pick.
     if (m_detail->isVisible())
-        page->setFocus(Qt::OtherFocusReason);
+        focusPage();
+}
+
+void ControlCenterView::focusPage()
+{
+    if (!m_page)
+        return;
+    // The page itself holds the keyboard, not its first control: nothing lights up before the
+    // keyboard is used, Page Down scrolls, and Tab goes to the page's first control. Tab never
+    // comes back to the page itself, a stop that would show nothing.
+    m_page->setFocusPolicy(Qt::NoFocus);
+    m_page->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace horvex

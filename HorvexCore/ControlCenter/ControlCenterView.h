@@ -50,6 +50,9 @@ public:
     void setScreenData(const ScreenData& data);
     // The page of the selected route (or the hub, or the gallery).
     QWidget* page() const { return m_page; }
+    // Gives the keyboard to the page shown, so that the window does not open with it on the
+    // sidebar (the first control in the window's order), whose current row would look chosen.
+    void focusPage();
     std::optional<QString> focusedUtilityID() const { return m_focusedUtilityID; }
     std::optional<QString> focusedDisplayInformationID() const { return m_focusedDisplayInformationID; }
 

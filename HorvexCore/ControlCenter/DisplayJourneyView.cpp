@@ -294,8 +294,7 @@ void DisplayJourneyView::buildQuellorCard()
     stack->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(JourneyStyle::label(Symbols::glyph(QStringLiteral("display.2")), Symbols::font(24), Qt::white,
-                                            card));
+    titleRow->addWidget(new SymbolView(QStringLiteral("display.2"), 24, Qt::white, card));
     titleRow->addWidget(JourneyStyle::label(QStringLiteral("Quellor Mode"), JourneyStyle::title2(), Qt::white, card));
     titleRow->addStretch(1);
     stack->addLayout(titleRow);
@@ -728,15 +727,20 @@ QWidget* DisplayJourneyView::makeAfterDarkCard(const FaceDescriptor& d, QWidget*
     card->stack()->addWidget(JourneyStyle::label(d.blurb, JourneyStyle::caption(), JourneyStyle::secondary(), card, true));
     QString badges = Symbols::glyph(QStringLiteral("wifi.slash")) + QStringLiteral(" Offline    ") +
                      Symbols::glyph(QStringLiteral("speedometer")) + QStringLiteral(" 30 fps max");
-    if (GeneratedSurfaceCatalog::pendingAfterDarkFaceIDs().contains(id))
+    // Read out as words: the symbols are private-use characters to a screen reader.
+    QString spoken = QStringLiteral("Offline, 30 fps max");
+    if (GeneratedSurfaceCatalog::pendingAfterDarkFaceIDs().contains(id)) {
         badges += QStringLiteral("    ") + Symbols::glyph(QStringLiteral("hourglass")) +
                   QStringLiteral(" Validation pending");
+        spoken += QStringLiteral(", validation pending");
+    }
     QColor badge = HorvexTheme::cyan().toQColor();
     badge.setAlphaF(0.78f);
     QFont badgeFont = JourneyStyle::caption2(QFont::DemiBold);
     badgeFont.setFamilies({badgeFont.family(), Symbols::font(11).family()});
     auto* badgeRow = JourneyStyle::label(badges, badgeFont, badge, card);
     badgeRow->setObjectName(QStringLiteral("display-after-dark-badges-") + id);
+    badgeRow->setAccessibleName(spoken);
     card->stack()->addWidget(badgeRow);
     auto* start = borderedButton(QStringLiteral("Preview on All Displays"), card);
     start->setObjectName(QStringLiteral("display-start-after-dark-") + id);

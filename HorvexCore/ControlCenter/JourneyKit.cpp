@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,18 @@ void paintButtonCardFrame(QPainter& painter, const QRectF& rect, bool down, bool
     painter.restore();
 }
 
+QPushButton* linkButton(const QString& text, QWidget* parent)
+{
+    auto* link = new QPushButton(text, parent);
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    link->setStyleSheet(QStringLiteral("QPushButton { color: %1; text-decoration: underline; text-align: left;"
+                                       " border: none; background: transparent; padding: 3px 4px; }")
+                            .arg(HorvexTheme::cyan().toQColor().name()));
+    return link;
+}
+
 void styleSearchField(QLineEdit* field)
 {
     field->setClearButtonEnabled(true);
@@ -139,6 +152,27 @@ bool contains(const QString& text, const QString& query)
 } // namespace JourneySearch
 
 // ---- Page -------------------------------------------------------------------------------
+
+SymbolView::SymbolView(const QString& symbol, int pixels, const QColor& color, QWidget* parent)
+    : QWidget(parent), m_glyph(Symbols::glyph(symbol)), m_font(Symbols::font(pixels)), m_color(color)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SymbolView::sizeHint() const
+{
+    const QFontMetrics metrics(m_font);
+    return {metrics.horizontalAdvance(m_glyph), metrics.height()};
+}
+
+void SymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(m_font);
+    p.setPen(m_color);
+    p.drawText(rect(), Qt::AlignCenter, m_glyph);
+}
 
 JourneyPage::JourneyPage(const QString& identifier, int spacing, QWidget* parent) : QScrollArea(parent)
 {
@@ -742,15 +776,45 @@ QWidget* LazyGrid::ensureItem(int index)
 {
     if (index < 0 || index >= m_count)
         return nullptr;
-    for (int k = 0; k <= index; ++k) {
-        if (!m_items.at(k) && m_factory) {
-            QWidget* w = m_factory(k, this);
-            m_items[k] = w;
-            w->show();
-        }
-    }
+    for (int k = 0; k <= index; ++k)
+        if (!m_items.at(k))
+            makeItem(k);
     relayout();
     return m_items.at(index);
+}
+
+QWidget* LazyGrid::makeItem(int index)
+{
+    if (!m_factory)
+        return nullptr;
+    QWidget* w = m_factory(index, this);
+    m_items[index] = w;
+    placeInTabOrder(index);
+    w->installEventFilter(this);
+    w->show();
+    return w;
+}
+
+void LazyGrid::placeInTabOrder(int index)
+{
+    QWidget* w = m_items.at(index);
+    if (!(w->focusPolicy() & Qt::TabFocus))
+        return;
+    // A new widget joins the end of its window's tab order, after every control below the
+    // grid. It goes after the item before it, or, the first made, after the last control
+    // ahead of the grid, so that Tab follows the page from top to bottom.
+    QWidget* before = nullptr;
+    for (int k = index - 1; k >= 0 && !before; --k)
+        if (QWidget* item = m_items.at(k); item && (item->focusPolicy() & Qt::TabFocus))
+            before = item;
+    for (QWidget* w2 = previousInFocusChain(); !before && w2 && w2 != this; w2 = w2->previousInFocusChain()) {
+        if (w2 == window())
+            break;
+        if (!isAncestorOf(w2) && (w2->focusPolicy() & Qt::TabFocus))
+            before = w2;
+    }
+    if (before)
+        QWidget::setTabOrder(before, w);
 }
 
 void LazyGrid::relayout()
@@ -770,11 +834,8 @@ void LazyGrid::relayout()
             const QRect row(0, y, width(), h);
             if (pass == 0 && !visible.isEmpty() && row.intersects(visible)) {
                 for (int k = i; k < std::min(i + m_columns, m_count); ++k)
-                    if (!m_items.at(k) && m_factory) {
-                        QWidget* w = m_factory(k, this);
-                        m_items[k] = w;
-                        w->show();
-                    }
+                    if (!m_items.at(k))
+                        makeItem(k);
             }
             if (pass == 1) {
                 for (int k = i; k < std::min(i + m_columns, m_count); ++k)
@@ -821,6 +882,29 @@ void LazyGrid::attach()
 
 bool LazyGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && watched != m_viewport) {
+        const int index = int(m_items.indexOf(qobject_cast<QWidget*>(watched)));
+        if (index >= 0 && index + 1 < m_count && !m_items.at(index + 1)) {
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason) {
+                // Shift+Tab from below the grid came to the last item made so far: the page's
+                // order has the grid's last item there. Made, it takes the focus, in view.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        QWidget* last = ensureItem(m_count - 1);
+                        if (!last)
+                            return;
+                        last->setFocus(Qt::BacktabFocusReason);
+                        if (m_area)
+                            m_area->ensureWidgetVisible(last);
+                    },
+                    Qt::QueuedConnection);
+            } else {
+                // The next item is made now, so that Tab finds it rather than what follows the grid.
+                ensureItem(index + 1);
+            }
+        }
+    }
     // Compared by address only: the filter also sees events while the scroll area is being
     // destroyed, when it may no longer be used as a scroll area.
     if (watched == m_viewport && event->type() == QEvent::Resize)

@@ -19,6 +19,7 @@ class QButtonGroup;
 class QThreadPool;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace horvex {
@@ -45,6 +46,9 @@ void paintCardFrame(QPainter& painter, const QRectF& rect, double radius = 18);
 void paintButtonCardFrame(QPainter& painter, const QRectF& rect, bool down, bool focused);
 // A search field in the rounded-border style.
 void styleSearchField(QLineEdit* field);
+// A link that is a button to the keyboard: Tab stops on it and shows the focus ring, and Enter
+// or Space opens it, as a click does.
+QPushButton* linkButton(const QString& text, QWidget* parent);
 // The padding inside the card frame.
 constexpr int cardPadding = 13;
 } // namespace JourneyStyle
@@ -56,6 +60,24 @@ namespace JourneySearch {
 QString normalizedQuery(const QString& text);
 bool contains(const QString& text, const QString& query);
 } // namespace JourneySearch
+
+// A symbol that adorns the text beside it: drawn as a label would draw it, but with no name for
+// a screen reader to read out (a label's name would be its private-use character).
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(const QString& symbol, int pixels, const QColor& color, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_glyph;
+    QFont m_font;
+    QColor m_color;
+};
 
 // A vertical page on the application's background: a scroll area whose content is one
 // column with the given spacing, padded on every side.
@@ -275,6 +297,8 @@ protected:
 private:
     void attach();
     void relayout();
+    QWidget* makeItem(int index);
+    void placeInTabOrder(int index);
     int itemHeight(int index, int columnWidth) const;
     int rowHeight(int firstIndex, int columns, int columnWidth) const;
     QRect visibleArea() const;

@@ -138,8 +138,10 @@ void RootView::buildControlCenter(std::optional<ControlCenterRoute> route)
                                             std::move(actions), this);
     m_controlCenter->setScreenData(m_dataStore->data());
     m_stack->addWidget(m_controlCenter);
-    if (!m_host)
+    if (!m_host) {
         m_stack->setCurrentWidget(m_controlCenter);
+        m_controlCenter->focusPage();
+    }
 }
 
 void RootView::setSettings(const HorvexSettings& settings)

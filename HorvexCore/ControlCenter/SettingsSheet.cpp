@@ -2,6 +2,7 @@
 
 #include "ControlCenter/CityPickerView.h"
 #include "ControlCenter/HelpViewer.h"
+#include "ControlCenter/JourneyKit.h"
 #include "Model/TemperatureUnit.h"
 #include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
@@ -51,12 +52,12 @@ QGroupBox* section(const QString& title, QWidget* parent)
 }
 
 // Segmented choice: a row of exclusive buttons.
-QWidget* segmented(const QStringList& labels, int current, const QString& name, QWidget* parent,
-                   std::function<void(int)> onChoose)
+QWidget* segmented(const QStringList& labels, int current, const QString& name, const QString& accessibleName,
+                   QWidget* parent, std::function<void(int)> onChoose)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(name);
-    row->setAccessibleName(name);
+    row->setAccessibleName(accessibleName);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -76,16 +77,6 @@ QWidget* segmented(const QStringList& labels, int current, const QString& name, 
     layout->addStretch(1);
     QObject::connect(group, &QButtonGroup::idClicked, row, [onChoose](int id) { onChoose(id); });
     return row;
-}
-
-QLabel* link(const QString& text, const QString& url, QWidget* parent)
-{
-    auto* l = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()),
-                         parent);
-    l->setTextFormat(Qt::RichText);
-    l->setOpenExternalLinks(true);
-    l->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    return l;
 }
 
 } // namespace
@@ -126,6 +117,7 @@ SettingsSheet::SettingsSheet(std::function<HorvexSettings()> read, std::function
 
     auto* scroll = new QScrollArea(formPage);
     scroll->setObjectName(QStringLiteral("settings-form"));
+    scroll->setAccessibleName(QStringLiteral("Settings"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_form = buildForm(descriptor);
@@ -290,7 +282,7 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         layout->addRow(QStringLiteral("Temperature"),
                        segmented({QStringLiteral("Auto"), QStringLiteral("°C"), QStringLiteral("°F")},
                                  int(units.indexOf(initial.temperatureUnit)), QStringLiteral("settings-temperature"),
-                                 form, [this, units](int i) {
+                                 QStringLiteral("Temperature"), form, [this, units](int i) {
                                      hand([unit = units.at(i)](HorvexSettings& s) { s.temperatureUnit = unit; });
                                  }));
         m_autoCaption = caption(QString(), form);
@@ -344,7 +336,7 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         const QList<LocationMode> modes = {LocationMode::automatic, LocationMode::manual};
         QWidget* mode = segmented({QStringLiteral("Automatic"), QStringLiteral("Manual")},
                                   int(modes.indexOf(initial.locationMode)), QStringLiteral("settings-location-mode"),
-                                  box, [this, modes](int i) {
+                                  QStringLiteral("Location mode"), box, [this, modes](int i) {
                                       hand([mode = modes.at(i)](HorvexSettings& s) { s.locationMode = mode; });
                                   });
         layout->addRow(QStringLiteral("Mode"), mode);
@@ -411,15 +403,11 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         auto* box = section(QStringLiteral("Help & Support"), form);
         auto* layout = new QVBoxLayout(box);
         const auto helpLink = [this, box](const QString& text, const QString& heading, const QString& id) {
-            auto* l = new QLabel(QStringLiteral("<a href=\"help:%1\">%2</a>").arg(heading.toHtmlEscaped(),
-                                                                                text.toHtmlEscaped()),
-                                 box);
-            l->setObjectName(id);
-            l->setAccessibleName(text);
-            l->setTextFormat(Qt::RichText);
-            l->setTextInteractionFlags(Qt::TextBrowserInteraction);
-            connect(l, &QLabel::linkActivated, this, [this, heading] { showHelp(heading); });
-            return l;
+            QPushButton* link = JourneyStyle::linkButton(text, box);
+            link->setObjectName(id);
+            link->setAccessibleDescription(QStringLiteral("Opens the help at “%1”").arg(heading));
+            connect(link, &QPushButton::clicked, this, [this, heading] { showHelp(heading); });
+            return link;
         };
         layout->addWidget(helpLink(QStringLiteral("Widget setup help"), QStringLiteral("Desktop widgets"),
                                    QStringLiteral("settings-help-widgets")));
@@ -435,9 +423,14 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         layout->addWidget(caption(QStringLiteral("Rurav Uvav Ozurez uses the Space Rage asset pack under its supplied "
                                                  "royalty-free license and NASA Blue Marble imagery."),
                                   box));
-        layout->addWidget(link(QStringLiteral("NASA Blue Marble"),
-                               QStringLiteral("https://science.nasa.gov/earth/earth-observatory/collections/blue-marble/"),
-                               box));
+        QPushButton* nasa = JourneyStyle::linkButton(QStringLiteral("NASA Blue Marble"), box);
+        nasa->setObjectName(QStringLiteral("settings-credits-blue-marble"));
+        nasa->setAccessibleDescription(QStringLiteral("Opens the NASA Blue Marble page in your browser"));
+        connect(nasa, &QPushButton::clicked, this, [] {
+            QDesktopServices::openUrl(
+                QUrl(QStringLiteral("https://science.nasa.gov/earth/earth-observatory/collections/blue-marble/")));
+        });
+        layout->addWidget(nasa);
         column->addWidget(box);
     }
     column->addStretch(1);

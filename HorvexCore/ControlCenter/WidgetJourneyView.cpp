@@ -184,7 +184,6 @@ WidgetDefaultCard::WidgetDefaultCard(Kind kind, const QString& id, const QString
     : QAbstractButton(parent), m_kind(kind), m_id(id), m_name(name), m_tier(tier)
 {
     setAccessibleName(name);
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     m_preview = new PreviewCanvas(clock, WidgetJourney::previewAspect(tier), 16, HorvexTheme::background().toQColor(),
                                   std::move(renderer), this);
@@ -209,8 +208,9 @@ void WidgetDefaultCard::setDefault(bool isDefault)
     m_status->setStyleSheet(
         QStringLiteral("QLabel { color: %1; }")
             .arg((isDefault ? HorvexTheme::amber() : HorvexTheme::cyan()).toQColor().name()));
-    // The default cannot be chosen again; the others can.
-    setEnabled(!isDefault);
+    // The default stays enabled, so that Tab reaches it and a screen reader names it with the
+    // others; pressing it changes nothing (the journey ignores it).
+    setCursor(isDefault ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setAccessibleDescription(m_status->text());
     update();
 }
@@ -391,8 +391,8 @@ void WidgetJourneyView::buildCatalogs()
                                                    std::move(renderer), parent);
                 card->setObjectName(QStringLiteral("widget-clock-") + c.id + QLatin1Char('-') + d.id);
                 card->setDefault(m_settings.widgetDefaultFaceID(WidgetJourney::clockWidgetKind(t)) == d.id);
-                connect(card, &QAbstractButton::clicked, this, [this, t, id = d.id] {
-                    if (m_onMutateSettings)
+                connect(card, &QAbstractButton::clicked, this, [this, t, card, id = d.id] {
+                    if (m_onMutateSettings && !card->isDefault())
                         m_onMutateSettings(WidgetJourney::setDefaultFace(t, id));
                 });
                 return card;
@@ -430,8 +430,8 @@ void WidgetJourneyView::buildCatalogs()
                                                    std::move(renderer), parent);
                 card->setObjectName(QStringLiteral("widget-information-") + c.id + QLatin1Char('-') + d.id);
                 card->setDefault(m_settings.utilityDefaultID(t) == d.id);
-                connect(card, &QAbstractButton::clicked, this, [this, t, id = d.id] {
-                    if (m_onMutateSettings)
+                connect(card, &QAbstractButton::clicked, this, [this, t, card, id = d.id] {
+                    if (m_onMutateSettings && !card->isDefault())
                         m_onMutateSettings(WidgetJourney::setDefaultUtility(t, id));
                 });
                 return card;

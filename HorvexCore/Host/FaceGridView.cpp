@@ -412,6 +412,7 @@ FaceGridView::FaceGridView(const HorvexSettings& settings, const QString& select
       m_onOpenSettings(std::move(onOpenSettings))
 {
     setObjectName(QStringLiteral("face-grid"));
+    setAccessibleName(QStringLiteral("Face Gallery"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

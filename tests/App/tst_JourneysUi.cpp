@@ -119,7 +119,6 @@ private slots:
         QCOMPARE(stored().widgetDefaultFaceIDs, expected.widgetDefaultFaceIDs);
         QCOMPARE(stored().utilityDefaultIDs, before.utilityDefaultIDs);
         QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-default-status-") + pick), QStringLiteral("New-widget default"), uiWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(text(card), QStringLiteral(" [disabled]"), uiWaitMs);
     }
 
     void desktopPlacementBringsTheInstrumentForward()

@@ -7,6 +7,7 @@
 #include "ControlCenter/SettingsSheet.h"
 #include "ControlCenter/WidgetJourneyView.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QLabel>
@@ -160,11 +161,10 @@ private slots:
                                            QList<FacePalette>(), FaceThemeBehavior::fixed,
                                            FaceCadence::perSecond, WidgetTier::small),
                             {}, &parent);
-        auto* link = sheet.findChild<QLabel*>(QStringLiteral("settings-help-widgets"));
+        auto* link = sheet.findChild<QAbstractButton*>(QStringLiteral("settings-help-widgets"));
         QVERIFY(link);
-        QCOMPARE(link->accessibleName(), QStringLiteral("Widget setup help"));
-        // As a click on the link does.
-        QVERIFY(QMetaObject::invokeMethod(link, "linkActivated", Q_ARG(QString, QString())));
+        QCOMPARE(link->text(), QStringLiteral("Widget setup help"));
+        link->click();
         auto* viewer = qobject_cast<HelpViewer*>(sheet.helpViewer());
         QVERIFY(viewer);
         QVERIFY(QTest::qWaitForWindowExposed(viewer));

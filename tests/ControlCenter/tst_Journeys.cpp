@@ -2,6 +2,7 @@
 // journey and their shared pieces, driven with QTest input and checked on their widgets,
 // their pictures and the settings they hand up.
 
+#include "ControlCenter/AppStyle.h"
 #include "ControlCenter/ClockCatalogView.h"
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/ControlCenterView.h"
@@ -67,6 +68,8 @@ private slots:
         for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
             qputenv(name, "http://127.0.0.1:9");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // As the program has it: Enter presses whichever button has the keyboard.
+        EnterPressesButtons::install();
     }
 
     // ---- Search -----------------------------------------------------------------------------
@@ -683,7 +686,9 @@ private slots:
         QCOMPARE(handedUp.last().widgetDefaultFaceIDs.value(QStringLiteral("StandardWidget")), other);
         QCOMPARE(handedUp.last().widgetDefaultFaceIDs.size(), 1); // other sizes untouched
         QCOMPARE(card->status()->text(), QStringLiteral("New-widget default"));
-        QVERIFY(!card->isEnabled());
+        // Still a stop for the keyboard, and named as the default.
+        QVERIFY(card->isEnabled());
+        QCOMPARE(card->accessibleDescription(), QStringLiteral("New-widget default"));
         QTest::mouseClick(card, Qt::LeftButton); // the default does nothing
         QCOMPARE(handedUp.size(), 1);
 

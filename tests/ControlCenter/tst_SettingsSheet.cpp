@@ -270,17 +270,18 @@ private slots:
         // No link leads to a placeholder host.
         for (auto* label : s->findChildren<QLabel*>())
             QVERIFY2(!label->text().contains(QStringLiteral(".example")), qPrintable(label->text()));
-        auto* widgets = s->findChild<QLabel*>(QStringLiteral("settings-help-widgets"));
+        auto* widgets = s->findChild<QAbstractButton*>(QStringLiteral("settings-help-widgets"));
         QVERIFY(widgets);
-        QVERIFY(QMetaObject::invokeMethod(widgets, "linkActivated", Q_ARG(QString, QStringLiteral("help:Desktop widgets"))));
+        widgets->click();
         QVERIFY(s->helpViewer());
         auto* viewer = qobject_cast<HelpViewer*>(s->helpViewer());
         QVERIFY(viewer);
         QVERIFY(viewer->shownHeading().startsWith(QStringLiteral("Desktop widgets")));
         QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("Add to Desktop")));
         viewer->close();
-        auto* privacy = s->findChild<QLabel*>(QStringLiteral("settings-help-privacy"));
-        QVERIFY(QMetaObject::invokeMethod(privacy, "linkActivated", Q_ARG(QString, QStringLiteral("help:Privacy"))));
+        auto* privacy = s->findChild<QAbstractButton*>(QStringLiteral("settings-help-privacy"));
+        QVERIFY(privacy);
+        privacy->click();
         QTRY_VERIFY(s->helpViewer());
         QCOMPARE(qobject_cast<HelpViewer*>(s->helpViewer())->shownHeading(), QStringLiteral("Privacy"));
     }
