@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -32,7 +33,9 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     painter->setPen(QPen(focusColor(), focusWidth));
     painter->setBrush(Qt::NoBrush);
     const double inset = focusWidth / 2;
-    painter->drawRoundedRect(QRectF(option->rect).adjusted(inset, inset, -inset, -inset), 5, 5);
+    // A push button's ring follows its edge, whatever padding its style sheet gives the text.
+    const QRectF ring = qobject_cast<const QPushButton*>(widget) ? QRectF(widget->rect()) : QRectF(option->rect);
+    painter->drawRoundedRect(ring.adjusted(inset, inset, -inset, -inset), 6, 6);
     painter->restore();
 }
 
