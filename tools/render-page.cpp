@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("scroll"), QStringLiteral("Scroll the page by this fraction (0...1)."),
                       QStringLiteral("fraction"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("single"), QStringLiteral("The single-page layout (no sidebar).")});
+    parser.addOption({QStringLiteral("welcome"), QStringLiteral("The hub with the welcome card a first start shows.")});
     parser.addOption({QStringLiteral("press"), QStringLiteral("Press the named button first (e.g. a segment)."),
                       QStringLiteral("name")});
     tools::processCommandLine(parser, 0, 1);
@@ -50,9 +51,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    ControlCenterView view(HorvexSettings(), false, route, std::nullopt, parser.isSet(QStringLiteral("single")), {});
+    ControlCenterView view(HorvexSettings(), parser.isSet(QStringLiteral("welcome")), route, std::nullopt, parser.isSet(QStringLiteral("single")), {});
     view.resize(windowSize);
     view.show();
+    // As the program opens: the keyboard on the page, not on the sidebar.
+    view.focusPage();
     const auto settle = [&app](int ms) {
         QElapsedTimer t;
         t.start();

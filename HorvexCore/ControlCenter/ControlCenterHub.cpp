@@ -103,9 +103,11 @@ ControlCenterHeader::ControlCenterHeader(QWidget* parent) : QWidget(parent)
     QFont brand = sized(12, QFont::Black);
     brand.setLetterSpacing(QFont::AbsoluteSpacing, 2.2);
     texts->addWidget(label(QStringLiteral("RARIRAD ERUD"), brand, Qt::white, this));
-    texts->addWidget(label(QStringLiteral("Where do you want time to live?"), sized(15), secondary(), this));
-    row->addLayout(texts);
-    row->addStretch(1);
+    QLabel* question = label(QStringLiteral("Where do you want time to live?"), sized(15), secondary(), this);
+    // Wraps in the narrowest window rather than widening the page past its right edge.
+    question->setWordWrap(true);
+    texts->addWidget(question);
+    row->addLayout(texts, 1);
     row->addWidget(symbol(QStringLiteral("circle.grid.cross"), 26, AppTheme::amber(), this));
     setAccessibleName(QStringLiteral("RARIRAD ERUD, Where do you want time to live?"));
 }

@@ -368,6 +368,13 @@ QLayoutItem* WrappingRow::takeAt(int index)
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
+// An item's height at a width: what it needs there when its height follows its width (a
+// row of its own that wraps, a label that wraps), else its preferred height.
+static int itemHeight(const QLayoutItem* item, int width)
+{
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
 QSize WrappingRow::sizeHint() const
 {
     int width = 0, height = 0;
@@ -375,7 +382,7 @@ QSize WrappingRow::sizeHint() const
         if (item->isEmpty())
             continue;
         width += item->sizeHint().width() + spacing();
-        height = std::max(height, item->sizeHint().height());
+        height = std::max(height, itemHeight(item, item->sizeHint().width()));
     }
     const QMargins m = contentsMargins();
     return {std::max(0, width - spacing()) + m.left() + m.right(), height + m.top() + m.bottom()};
@@ -388,8 +395,11 @@ QSize WrappingRow::minimumSize() const
         if (!item->isEmpty())
             width = std::max(width, std::max(item->minimumSize().width(),
                                              m_fill == Fill::share ? item->sizeHint().width() : 0));
+    // The height is that of one row: the least the row ever takes. Taller when wrapped, as
+    // heightForWidth says; a minimum of the wrapped height would make a widget holding this
+    // row as tall as wrapped at every width, with its row at the top.
     const QMargins m = contentsMargins();
-    return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
+    return {width + m.left() + m.right(), sizeHint().height()};
 }
 
 void WrappingRow::setGeometry(const QRect& rect)
@@ -412,28 +422,35 @@ int WrappingRow::place(const QRect& rect, bool apply) const
     while (first < items.size()) {
         // As many items as fit on this row, at least one.
         qsizetype end = first;
-        int used = 0, rowHeight = 0;
+        int used = 0;
         while (end < items.size()) {
             const int w = widthOf(items.at(end)) + (end > first ? gap : 0);
             if (end > first && used + w > area.width())
                 break;
             used += w;
-            rowHeight = std::max(rowHeight, items.at(end)->sizeHint().height());
             ++end;
         }
+        // Shared: the row's spare width goes to each item in proportion to what it needs.
+        const int spare = m_fill == Fill::share ? std::max(0, area.width() - used) : 0;
+        const int natural = std::max(1, used - gap * int(end - first - 1));
+        QList<int> widths, heights;
+        int x = area.left(), rowHeight = 0;
+        for (qsizetype i = first; i < end; ++i) {
+            const int hint = widthOf(items.at(i));
+            const int w = m_fill == Fill::share && i + 1 == end ? area.right() + 1 - x : hint + spare * hint / natural;
+            widths << std::max(0, w);
+            heights << itemHeight(items.at(i), widths.last());
+            rowHeight = std::max(rowHeight, heights.last());
+            x += w + gap;
+        }
         if (apply) {
-            // Shared: the row's spare width goes to each item in proportion to what it needs.
-            const int spare = m_fill == Fill::share ? std::max(0, area.width() - used) : 0;
-            const int natural = std::max(1, used - gap * int(end - first - 1));
-            int x = area.left();
+            // Every item on the row shares the row's middle.
+            x = area.left();
             for (qsizetype i = first; i < end; ++i) {
-                const int hint = widthOf(items.at(i));
-                const int w = m_fill == Fill::share && i + 1 == end ? area.right() + 1 - x
-                                                                    : hint + spare * hint / natural;
-                const int h = std::min(rowHeight, std::max(items.at(i)->sizeHint().height(),
-                                                            m_fill == Fill::share ? rowHeight : 0));
-                items.at(i)->setGeometry(QRect(x, y + (rowHeight - h) / 2, std::max(0, w), h));
-                x += w + gap;
+                const qsizetype k = i - first;
+                const int h = m_fill == Fill::share ? rowHeight : std::min(rowHeight, heights.at(k));
+                items.at(i)->setGeometry(QRect(x, y + (rowHeight - h) / 2, widths.at(k), h));
+                x += widths.at(k) + gap;
             }
         }
         y += rowHeight + gap;
