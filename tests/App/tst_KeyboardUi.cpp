@@ -154,7 +154,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-welcome-continue")), uiWaitMs);
         focusWindow();
         // The keyboard is on the page, not on the sidebar, whose first row would look chosen.
-        QVERIFY2(focus() != QLatin1String("control-center-sidebar"), qPrintable(focus()));
+        QTRY_COMPARE_WITH_TIMEOUT(focus(), QStringLiteral("control-center-hub"), uiWaitMs);
         const QString start = QStringLiteral("control-center-welcome-continue");
         const int before = ringPixels(start);
         QCOMPARE(before, 0);
@@ -170,20 +170,23 @@ private slots:
     void settingsLinksByKeyboard_data()
     {
         QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("press");
-        QTest::newRow("widget help, Enter") << "settings-help-widgets" << "Return";
-        QTest::newRow("privacy, Space") << "settings-help-privacy" << "space";
+        QTest::newRow("widget help, Enter") << "settings-help-widgets" << "settings-help-privacy" << "Return";
+        QTest::newRow("privacy, Space") << "settings-help-privacy" << "settings-help-widgets" << "space";
     }
     void settingsLinksByKeyboard()
     {
         QFETCH(QString, link);
+        QFETCH(QString, other);
         QFETCH(QString, press);
         m_extraEnvironment.insert(QStringLiteral("UITEST_SKIP_TOUR"), QStringLiteral("1"));
         launch();
         click(QStringLiteral("control-center-settings"));
         QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("settingsSheet")).toBool(), uiWaitMs);
         QVERIFY2(tabTo(link), qPrintable(focus()));
-        QTRY_VERIFY_WITH_TIMEOUT(ringPixels(link) > 20, uiWaitMs);
+        // The link's own cyan text is in both; the ring only round the focused one.
+        QTRY_VERIFY_WITH_TIMEOUT(ringPixels(link) > ringPixels(other) + 40, uiWaitMs);
         key(press);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("help-viewer")), uiWaitMs);
         QVERIFY(state().value(QStringLiteral("settingsSheet")).toBool());
