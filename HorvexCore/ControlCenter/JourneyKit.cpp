@@ -395,11 +395,8 @@ QSize WrappingRow::minimumSize() const
         if (!item->isEmpty())
             width = std::max(width, std::max(item->minimumSize().width(),
                                              m_fill == Fill::share ? item->sizeHint().width() : 0));
-    // The height is that of one row: the least the row ever takes. Taller when wrapped, as
-    // heightForWidth says; a minimum of the wrapped height would make a widget holding this
-    // row as tall as wrapped at every width, with its row at the top.
     const QMargins m = contentsMargins();
-    return {width + m.left() + m.right(), sizeHint().height()};
+    return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
 }
 
 void WrappingRow::setGeometry(const QRect& rect)
