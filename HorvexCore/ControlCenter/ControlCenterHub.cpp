@@ -218,8 +218,8 @@ void ControlCenterRouteCard::paintEvent(QPaintEvent*)
     p.setPen(QPen(QColor(255, 255, 255, int(0.1 * 255)), 1));
     p.drawPath(shape);
     if (hasFocus()) {
-        p.setPen(QPen(AppTheme::cyan(), 1.5));
-        p.drawPath(shape);
+        p.setPen(QPen(AppStyle::focusColor(), AppStyle::focusWidth));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 17, 17);
     }
 
     const int textWidth = textWidthFor(width());

@@ -1,5 +1,6 @@
 #include "ControlCenter/JourneyKit.h"
 
+#include "ControlCenter/AppStyle.h"
 #include "Model/FacePalette.h"
 #include "Platform/Surface/Symbols.h"
 
@@ -93,7 +94,8 @@ void paintButtonCardFrame(QPainter& painter, const QRectF& rect, bool down, bool
         painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
     }
     if (focused) {
-        painter.setPen(QPen(HorvexTheme::cyan().toQColor(), 1.5));
+        // The application's one focus ring, in the card's own corners.
+        painter.setPen(QPen(AppStyle::focusColor(), AppStyle::focusWidth));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), 18, 18);
     }
@@ -251,8 +253,9 @@ protected:
         p.drawText(QRect(width() - 24, 0, 24, height()), Qt::AlignCenter,
                    Symbols::glyph(isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")));
         if (hasFocus()) {
-            p.setPen(QPen(HorvexTheme::cyan().toQColor(), 1));
-            p.drawRect(rect().adjusted(0, 0, -1, -1));
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(AppStyle::focusColor(), AppStyle::focusWidth));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
         }
     }
 };
