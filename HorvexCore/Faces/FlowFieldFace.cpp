@@ -1350,14 +1350,19 @@ QImage* keptImage(int width, int height)
     return image.isNull() ? nullptr : &image;
 }
 
-// The trails as TrailPixels marks, in device pixels at `scale` pixels a point.
-const std::vector<TrailPixels::Mark>& trailMarks(double s, const std::vector<PointF>& points,
+// How many pixels the trails were last laid over on this thread.
+thread_local qint64 trailPixelsLaid = 0;
+
+// The trails as TrailPixels marks, in device pixels at `scale` pixels a point, for a picture whose
+// pixel (0, 0) is the canvas's pixel `origin`.
+const std::vector<TrailPixels::Mark>& trailMarks(double s, QPoint origin, const std::vector<PointF>& points,
                                                  const std::vector<Trail>& trails, Color dotColor)
 {
     thread_local std::vector<PointF> device;
     device.resize(points.size());
+    const PointF shift(origin.x(), origin.y());
     for (size_t i = 0; i < points.size(); ++i)
-        device[i] = points[i] * s;
+        device[i] = points[i] * s - shift;
     const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba()); };
     thread_local std::vector<TrailPixels::Mark> marks;
     marks.clear();
@@ -1409,26 +1414,35 @@ bool drawFaceAsPixels(GraphicsContext& context, SizeF size, const FacePalette& p
     const std::optional<QSize> canvas = pixels::wholePixelCanvas(size.width(), size.height(), s);
     if (!canvas || double(canvas->width()) * canvas->height() > largestPixels)
         return false;
+    const QRect whole(QPoint(0, 0), *canvas);
+    // Only the part of the canvas that can show is made: a small target seen through a canvas of
+    // many points at a large scale would otherwise cost the trails over all of its pixels.
+    const QRect shown = whole & context.pixelGridShown().value_or(whole);
+    if (shown.isEmpty())
+        return true;
     // Made in place, the picture costs no copy onto the canvas nor memory of its own.
-    std::optional<QImage> inPlace = context.canvasPixels(RectF(0, 0, size.width(), size.height()));
+    std::optional<QImage> inPlace;
+    if (shown == whole)
+        inPlace = context.canvasPixels(RectF(0, 0, size.width(), size.height()));
     if (inPlace && inPlace->size() != *canvas)
         inPlace.reset();
-    QImage* image = inPlace ? &*inPlace : keptImage(canvas->width(), canvas->height());
+    QImage* image = inPlace ? &*inPlace : keptImage(shown.width(), shown.height());
     if (!image)
         return false;
+    const QPoint origin = inPlace ? QPoint() : shown.topLeft();
     const quint32 ground = qPremultiply(palette.background.toQColor().rgba());
     // The rim's marks first, each painted on the ground laid within a
     // rectangle about it (two pixels wider for the painter's antialiasing);
     // the tiles lay the ground everywhere else.
     thread_local std::vector<QRect> kept;
     kept.clear();
-    const QRect whole(QPoint(0, 0), *canvas);
     rim.bounds([&](const RectF& b) {
         // The canvas is on whole pixels and no larger than a screen, so the
         // marks' places about its middle are small numbers.
         const QRect r = QRect(QPoint(floorToInt(b.left() * s) - 2, floorToInt(b.top() * s) - 2),
                               QPoint(ceilToInt(b.right() * s) + 2, ceilToInt(b.bottom() * s) + 2))
-                            .intersected(whole);
+                            .intersected(shown)
+                            .translated(-origin);
         if (r.isEmpty())
             return;
         kept.push_back(r);
@@ -1439,13 +1453,15 @@ bool drawFaceAsPixels(GraphicsContext& context, SizeF size, const FacePalette& p
         rim.draw(context);
     } else {
         GraphicsContext onImage(*image, s);
+        onImage.translateBy(-origin.x() / s, -origin.y() / s);
         rim.draw(onImage);
     }
-    TrailPixels(*image, ground, kept).draw(trailMarks(s, points, trails, dotColor));
+    TrailPixels(*image, ground, kept).draw(trailMarks(s, origin, points, trails, dotColor));
+    trailPixelsLaid = qint64(image->width()) * image->height();
     if (!inPlace) {
         // Every pixel is opaque now: the canvas takes them as they are.
         image->reinterpretAsFormat(QImage::Format_RGB32);
-        context.draw(Image(*image), RectF(0, 0, size.width(), size.height()));
+        context.draw(Image(*image), RectF(shown.x() / s, shown.y() / s, shown.width() / s, shown.height() / s));
     }
     return true;
 }
@@ -1463,12 +1479,17 @@ bool drawTrailsAsPixels(GraphicsContext& context, SizeF size, const std::vector<
     const double pixelWidth = std::ceil(size.width() * *scale), pixelHeight = std::ceil(size.height() * *scale);
     if (!(pixelWidth <= 16384 && pixelHeight <= 16384) || pixelWidth * pixelHeight > largestPixels)
         return false;
-    QImage* image = keptImage(int(pixelWidth), int(pixelHeight));
+    const QRect whole(0, 0, int(pixelWidth), int(pixelHeight));
+    const QRect shown = whole & context.pixelGridShown().value_or(whole);
+    if (shown.isEmpty())
+        return true;
+    QImage* image = keptImage(shown.width(), shown.height());
     if (!image)
         return false;
     const double s = *scale;
-    TrailPixels(*image, 0, {}).draw(trailMarks(s, points, trails, dotColor));
-    context.draw(Image(*image), RectF(0, 0, pixelWidth / s, pixelHeight / s));
+    TrailPixels(*image, 0, {}).draw(trailMarks(s, shown.topLeft(), points, trails, dotColor));
+    trailPixelsLaid = qint64(shown.width()) * shown.height();
+    context.draw(Image(*image), RectF(shown.x() / s, shown.y() / s, shown.width() / s, shown.height() / s));
     return true;
 }
 
@@ -1502,8 +1523,11 @@ const std::vector<FlowFieldFace::Seed>& FlowFieldFace::seeds()
     return list;
 }
 
+qint64 FlowFieldFace::trailPixelsLastLaid() { return trailPixelsLaid; }
+
 void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
 {
+    trailPixelsLaid = 0;
     if (!isDrawable(size))
         return;
     const double w = size.width();

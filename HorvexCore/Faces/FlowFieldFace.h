@@ -25,6 +25,10 @@ public:
     static const QList<FacePalette>& palettes();
     // The 1400 fixed seed points, built once.
     static const std::vector<Seed>& seeds();
+    // How many pixels the last frame drawn on this thread laid its trails over (0 where the painter
+    // drew them): what a frame's trails cost grows with it, and it is never more than the frame
+    // can show. For tests and benchmarks.
+    static qint64 trailPixelsLastLaid();
 };
 
 } // namespace horvex

@@ -301,6 +301,86 @@ private slots:
         QCOMPARE(after, fresh);
     }
 
+    // A canvas of many points at a large scale seen through a small image: the trails are laid
+    // only over the pixels the image shows, however large the canvas's own pixels. (Laid over all
+    // of them, a 3 x 13 image at 496 pixels a point took half a minute: 1488 x 6448 pixels under
+    // 1400 dots of 700 pixels' radius.)
+    void trailsLaidOnlyWhereTheyShow_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<SizeF>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("3 x 13 at scale 496") << QSize(3, 13) << SizeF(3, 13) << 496.0 << 1.0;
+        QTest::newRow("3 x 13 at scale 496, see-through") << QSize(3, 13) << SizeF(3, 13) << 496.0 << 0.5;
+        QTest::newRow("40 x 40 of 1000 x 600 points at scale 4") << QSize(40, 40) << SizeF(1000, 600) << 4.0 << 1.0;
+    }
+    void trailsLaidOnlyWhereTheyShow()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(SizeF, size);
+        QFETCH(double, scale);
+        QFETCH(double, opacity);
+        const FaceEnvironment env = environment();
+        const QImage image = test::renderOnFreshThread([&] {
+            QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
+            target.fill(Qt::transparent);
+            {
+                GraphicsContext context(target, scale);
+                context.setOpacity(opacity);
+                FlowFieldFace().render(context, size, utc("2024-05-01T10:20:30Z"), env);
+                const qint64 laid = FlowFieldFace::trailPixelsLastLaid();
+                // Laid by the face's own pixel drawing, not left to the painter, over no more than shows.
+                if (!(laid > 0 && laid <= qint64(pixels.width()) * pixels.height()))
+                    return QImage();
+            }
+            return target;
+        });
+        QVERIFY2(!image.isNull(), "the trails were laid over more pixels than the image shows, or by the painter");
+    }
+
+    // The part of a canvas that shows is drawn as it is in the whole canvas: shifted, clipped or
+    // at part opacity, the picture made of only that part matches the whole one there.
+    void partShownMatchesTheWhole_data()
+    {
+        QTest::addColumn<QPoint>("shift");
+        QTest::addColumn<bool>("clipped");
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("top left corner") << QPoint(0, 0) << false << 1.0;
+        QTest::newRow("within, shifted") << QPoint(-23, -17) << false << 1.0;
+        QTest::newRow("within, shifted, see-through") << QPoint(-23, -17) << false << 0.5;
+        QTest::newRow("clipped to a part") << QPoint(0, 0) << true << 1.0;
+    }
+    void partShownMatchesTheWhole()
+    {
+        QFETCH(QPoint, shift);
+        QFETCH(bool, clipped);
+        QFETCH(double, opacity);
+        const FaceEnvironment env = environment();
+        const Date date = utc("2024-05-01T10:20:30.4Z");
+        const SizeF size(60, 45);
+        const double scale = 4;
+        const auto draw = [&](QSize pixels, QPoint by, bool clip) {
+            return test::renderOnFreshThread([&] {
+                QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
+                target.fill(Qt::transparent);
+                GraphicsContext context(target, scale);
+                context.translateBy(by.x(), by.y());
+                if (clip)
+                    context.clip(Path::rect(RectF(31, 12, 10, 8)));
+                context.setOpacity(opacity);
+                FlowFieldFace().render(context, size, date, env);
+                return target;
+            });
+        };
+        const QImage whole = draw(QSize(240, 180), QPoint(), false);
+        const QSize part(clipped ? 240 : 64, clipped ? 180 : 48);
+        const QImage shown = draw(part, shift, clipped);
+        const QRect compared = clipped ? QRect(31 * 4, 12 * 4, 40, 32) : QRect(QPoint(-shift.x() * 4, -shift.y() * 4), part);
+        const QRect within = clipped ? compared : QRect(QPoint(), part);
+        QCOMPARE(shown.copy(within), whole.copy(compared));
+    }
+
     // Past any screen's size only the ground is laid: stroking trails a 1e94 pixels wide took
     // the painter many seconds for a corner of 3 x 19 pixels.
     void absurdCanvasesLayOnlyTheGround_data()

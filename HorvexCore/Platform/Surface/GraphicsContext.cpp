@@ -410,6 +410,23 @@ std::optional<double> GraphicsContext::pixelGridScale() const
     return t.m11();
 }
 
+std::optional<QRect> GraphicsContext::pixelGridShown() const
+{
+    if (!pixelGridScale())
+        return std::nullopt;
+    const State& state = d->state;
+    // A layer is composed under filters of its own context's making, whose blur may carry ink
+    // from beyond the clip into it; only the canvas's edge holds for certain.
+    QRectF device = d->canvas;
+    if (!d->recording && state.filters.isEmpty())
+        device = device.intersected(state.clipBounds);
+    const double dx = state.transform.dx(), dy = state.transform.dy();
+    // Shifted this far, the grid's pixels near the canvas are farther out than any picture reaches.
+    if (device.isEmpty() || !(std::abs(dx) < 1 << 30 && std::abs(dy) < 1 << 30))
+        return QRect();
+    return device.translated(-std::round(dx), -std::round(dy)).toAlignedRect();
+}
+
 void GraphicsContext::translateBy(double x, double y)
 {
     if (std::isfinite(x) && std::isfinite(y))

@@ -346,6 +346,11 @@ public:
     // pixel grid by a plain scale and a whole-pixel shift; absent otherwise. A
     // face that keeps a picture as pixels uses it to draw the picture 1:1.
     std::optional<double> pixelGridScale() const;
+    // Where a drawing can still show on the pixel grid: the canvas, within the clip unless a filter
+    // may spread ink into it from outside, in the grid's own pixels (the point (0, 0) lands on
+    // pixel (0, 0)). A face that makes a picture of its own pixels makes only this much of it.
+    // Absent off the pixel grid.
+    std::optional<QRect> pixelGridShown() const;
 
     // The device pixels of the canvas that what was drawn so far may have changed: a few
     // rectangles holding them all (every drawing's reach, not its exact ink); empty while nothing
