@@ -83,6 +83,13 @@ bool SingleInstance::sendToRunningInstance(const QString& message, int timeoutMs
 
 bool SingleInstance::listen() { return claim(std::nullopt) == Start::first; }
 
+void SingleInstance::stopListening()
+{
+    // Closing removes the socket's name too, so a later start finds nothing there and listens itself.
+    if (m_server.isListening())
+        m_server.close();
+}
+
 SingleInstance::Start SingleInstance::start(const QString& message) { return claim(message); }
 
 SingleInstance::Start SingleInstance::claim(const std::optional<QString>& message)

@@ -41,6 +41,9 @@ public:
     // Starts listening; false when another instance is already listening or the socket
     // cannot be made (then errorString() says why).
     bool listen();
+    // Stops listening, for a program on its way out: a later start then finds nobody and runs on
+    // its own, rather than handing its message to a program that will not act on it.
+    void stopListening();
     // Why the last listen() or start() could not listen when no other instance was there
     // to take over; empty after a successful one or when another instance answers.
     QString errorString() const { return m_error; }

@@ -86,13 +86,19 @@ int main(int argc, char** argv)
     applyLaunchSwitches(switches);
 
     // A logout or Ctrl+C ends the program as closing its window does, so a change that still
-    // waits for the settings lock is written on the way out. (The windows are closed first, so
-    // nothing waits there for someone to read it.)
-    const TerminationSignals termination([](int) {
+    // waits for the settings lock is written on the way out. (The windows are closed first, and
+    // nothing is said in them: nobody is there to read it.)
+    bool endedBySignal = false;
+    const TerminationSignals termination([&endedBySignal](int) {
+        endedBySignal = true;
         QApplication::closeAllWindows();
         QCoreApplication::quit();
     });
-    tellUnsavedBeforeQuitting();
+    // From the moment the program is asked to end, a later start is not handed to it (its last
+    // saves, and the box that tells what was not saved, may take seconds): that start finds no
+    // one listening and opens a window of its own.
+    tellUnsavedBeforeQuitting([&endedBySignal] { return endedBySignal; }, [&instance] { instance.stopListening(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::stopListening);
 
     // Screens put to sleep show nothing: no view draws for them until they wake.
     ViewExposure::setScreensAsleep(DisplaySleepMonitor::shared().asleep());

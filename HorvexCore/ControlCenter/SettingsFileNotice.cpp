@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,6 +142,13 @@ QString SettingsFileNotice::waitingMessage(const QList<DefaultsStore::WaitingCha
         .arg(described(waiting));
 }
 
+QString SettingsFileNotice::refusedMessage(const QList<DefaultsStore::WaitingChange>& refused)
+{
+    if (refused.isEmpty())
+        return {};
+    return QStringLiteral("Not saved: %1.").arg(described(refused));
+}
+
 SettingsFileNotice::SettingsFileNotice(const DefaultsStore& store, QWidget* parent) : QWidget(parent)
 {
     setAutoFillBackground(true);
@@ -187,7 +195,8 @@ SettingsFileNotice::SettingsFileNotice(const DefaultsStore& store, QWidget* pare
 void SettingsFileNotice::showWaiting()
 {
     const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::waitingChanges();
-    if (waiting.isEmpty()) {
+    const QList<DefaultsStore::WaitingChange> refused = DefaultsStore::refusedChanges();
+    if (waiting.isEmpty() && refused.isEmpty()) {
         // Written: the line goes, and a later failure is a new one, told again.
         m_waitingSince.invalidate();
         m_grace.stop();
@@ -196,15 +205,22 @@ void SettingsFileNotice::showWaiting()
         fitToLines();
         return;
     }
-    if (!m_waitingSince.isValid())
+    if (waiting.isEmpty()) {
+        m_waitingSince.invalidate();
+        m_grace.stop();
+    } else if (!m_waitingSince.isValid()) {
         m_waitingSince.start();
+    }
+    // A refused change is final: it is told at once, whatever waits beside it.
     const bool onlyBusy = std::all_of(waiting.begin(), waiting.end(),
                                       [](const DefaultsStore::WaitingChange& c) { return c.lockBusy; });
-    if (onlyBusy && m_toldWaiting.isEmpty() && m_waitingSince.elapsed() < busyGraceMs) {
+    if (refused.isEmpty() && onlyBusy && m_toldWaiting.isEmpty() && m_waitingSince.elapsed() < busyGraceMs) {
         m_grace.start(int(busyGraceMs - m_waitingSince.elapsed()) + 1);
         return;
     }
-    const QString text = waitingMessage(waiting);
+    QStringList lines{refusedMessage(refused), waitingMessage(waiting)};
+    lines.removeAll(QString());
+    const QString text = lines.join(QLatin1Char(' '));
     if (text == m_toldWaiting)
         return; // said already (and perhaps dismissed): a retry that failed alike says nothing new
     m_toldWaiting = text;
@@ -218,59 +234,176 @@ void SettingsFileNotice::fitToLines() { setVisible(m_fileLine->isVisibleTo(this)
 
 namespace {
 
-// Watches the application for its request to quit, which comes before its windows close.
+// Watches the application for its request to quit, which comes before its windows close, and for
+// the close of the last window, which ends the program as a quit does (the request to quit comes
+// only once that window is gone, too late to say anything in it).
 class UnsavedAtQuit : public QObject {
 public:
-    UnsavedAtQuit(std::function<bool()> quiet, QObject* parent) : QObject(parent), m_quiet(std::move(quiet)) {}
+    UnsavedAtQuit(std::function<bool()> quiet, std::function<void()> quitBegins, QObject* parent)
+        : QObject(parent), m_quiet(std::move(quiet)), m_quitBegins(std::move(quitBegins))
+    {
+        m_poll.setInterval(pollMs);
+        connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && !m_told
-            && !(m_quiet && m_quiet()) && DefaultsStore::hasPendingChanges()) {
-            m_told = true;
-            tell();
+        const bool quit = event->type() == QEvent::Quit && watched == QCoreApplication::instance();
+        QWidget* closing = event->type() == QEvent::Close ? endsTheProgram(watched) : nullptr;
+        if ((!quit && !closing) || m_passing)
+            return false;
+        if (m_quitBegins)
+            m_quitBegins();
+        if (m_quiet && m_quiet())
+            return false;
+        if (m_box) {
+            // Already on its way out, saving or telling: the quit goes on from there.
+            event->ignore();
+            return true;
         }
-        return false;
+        if (m_told || !DefaultsStore::hasPendingChanges())
+            return false;
+        QWidget* shown = closing ? closing : shownWindow();
+        if (!shown)
+            return false;
+        // One try at once, without waiting for another program's lock: the window is not held up.
+        const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::tryPendingChangesNow();
+        if (waiting.isEmpty())
+            return false;
+        m_told = true;
+        m_window = shown;
+        if (onlyBusy(waiting)) {
+            // Another program has the file for a moment: said at once, and tried again and again
+            // while the window goes on; the program ends as soon as the change is written.
+            m_saving.start();
+            showBox(QStringLiteral("saving-at-exit"), QMessageBox::Information,
+                    QStringLiteral("Still saving: %1. Rarirad Erud quits as soon as it is saved.")
+                        .arg(described(waiting)),
+                    QStringLiteral("Quit Now"));
+            m_poll.start();
+        } else {
+            tellUnsaved(waiting);
+        }
+        event->ignore();
+        return true;
     }
 
+    // How long the window keeps trying before it tells the change as not saved, and how often.
+    static constexpr int savingMs = 5000;
+    static constexpr int pollMs = 100;
+
 private:
-    static void tell()
+    static bool onlyBusy(const QList<DefaultsStore::WaitingChange>& waiting)
+    {
+        return std::all_of(waiting.begin(), waiting.end(), [](const DefaultsStore::WaitingChange& c) { return c.lockBusy; });
+    }
+
+    static bool counts(const QWidget* top)
+    {
+        return top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup
+            && top->windowType() != Qt::ToolTip && top->windowType() != Qt::Desktop;
+    }
+
+    // The window a close of which ends the program: the only one shown that stands on its own
+    // (a dialog of another window does not keep the program going).
+    static QWidget* endsTheProgram(QObject* watched)
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow() || !counts(window) || !QGuiApplication::quitOnLastWindowClosed())
+            return nullptr;
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        const bool another = std::any_of(tops.begin(), tops.end(), [window](const QWidget* top) {
+            return top != window && counts(top) && !top->parentWidget();
+        });
+        return another ? nullptr : window;
+    }
+
+    static QWidget* shownWindow()
     {
         QWidget* shown = QApplication::activeWindow();
-        if (!shown || !shown->isVisible()) {
-            shown = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup
-                    && top->windowType() != Qt::ToolTip) {
-                    shown = top;
-                    break;
-                }
+        if (shown && shown->isVisible())
+            return shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (counts(top))
+                return top;
+        return nullptr;
+    }
+
+    void showBox(const QString& name, QMessageBox::Icon icon, const QString& text, const QString& button)
+    {
+        auto* box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, QMessageBox::NoButton, m_window);
+        box->setObjectName(name);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        if (button.isEmpty())
+            box->setDefaultButton(box->addButton(QMessageBox::Close));
+        else
+            box->setDefaultButton(box->addButton(button, QMessageBox::AcceptRole));
+        m_box = box;
+        // However it closes (its button, Escape, a window manager), the quit goes on.
+        connect(box, &QDialog::finished, this, [this, box] {
+            if (m_box != box)
+                return;
+            m_box = nullptr;
+            m_poll.stop();
+            quitNow();
+        });
+        box->open();
+    }
+
+    void tellUnsaved(const QList<DefaultsStore::WaitingChange>& waiting)
+    {
+        showBox(QStringLiteral("unsaved-at-exit"), QMessageBox::Warning,
+                QStringLiteral("Not saved: %1. One more try is made as the program ends; if that fails too, the "
+                               "change is lost.")
+                    .arg(described(waiting)),
+                QString());
+    }
+
+    void poll()
+    {
+        const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::tryPendingChangesNow();
+        if (waiting.isEmpty()) {
+            // Saved: the box goes, and with it the program.
+            if (m_box)
+                m_box->done(QDialog::Accepted);
+            return;
         }
-        if (!shown)
+        if (onlyBusy(waiting) && m_saving.elapsed() < savingMs)
             return;
-        const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::writePendingChanges();
-        if (waiting.isEmpty())
-            return;
-        QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                        QStringLiteral("Not saved: %1. One more try is made as the program ends; if that fails "
-                                       "too, the change is lost.")
-                            .arg(described(waiting)),
-                        QMessageBox::Close, shown);
-        box.setObjectName(QStringLiteral("unsaved-at-exit"));
-        box.exec();
+        m_poll.stop();
+        QMessageBox* saving = m_box;
+        m_box = nullptr;
+        if (saving)
+            saving->close();
+        if (m_window)
+            tellUnsaved(waiting);
+        else
+            quitNow();
+    }
+
+    void quitNow()
+    {
+        m_passing = true;
+        QCoreApplication::quit();
     }
 
     std::function<bool()> m_quiet;
+    std::function<void()> m_quitBegins;
     bool m_told = false;
+    bool m_passing = false;
+    QPointer<QWidget> m_window;
+    QPointer<QMessageBox> m_box;
+    QTimer m_poll;
+    QElapsedTimer m_saving;
 };
 
 } // namespace
 
-void tellUnsavedBeforeQuitting(std::function<bool()> quiet)
+void tellUnsavedBeforeQuitting(std::function<bool()> quiet, std::function<void()> quitBegins)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app)
-        app->installEventFilter(new UnsavedAtQuit(std::move(quiet), app));
+        app->installEventFilter(new UnsavedAtQuit(std::move(quiet), std::move(quitBegins), app));
 }
 
 int finishWithoutSilentLoss(int status, const char* program)

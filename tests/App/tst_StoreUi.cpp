@@ -32,6 +32,31 @@ class tst_StoreUi : public FreshProgramEachTest {
         return first;
     }
 
+    // Asks the program to end as a person does: Ctrl+Q, or the close button a window manager puts
+    // on the window (its request to close).
+    void askToEnd(const QString& how)
+    {
+        if (how == QLatin1String("keys")) {
+            key(QStringLiteral("ctrl+q"));
+            return;
+        }
+        QProcess search;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        search.setProcessEnvironment(env);
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QStringLiteral("^Rarirad Erud$")});
+        QVERIFY(search.waitForFinished(uiWaitMs));
+        const QByteArray window = search.readAllStandardOutput().trimmed().split('\n').last();
+        QVERIFY(!window.isEmpty());
+        QProcess close;
+        close.setProcessEnvironment(env);
+        close.start(QStringLiteral("python3"), {QStringLiteral(HORVEX_APP_TEST_DIR "/wm-close.py"),
+                                                QString::fromLatin1(window)});
+        QVERIFY(close.waitForFinished(uiWaitMs));
+        QCOMPARE(close.exitCode(), 0);
+    }
+
     // Pages to the next face; its id.
     QString nextFace(const QString& shown)
     {
@@ -76,13 +101,15 @@ private slots:
     // and, when quit from the menu with the window still up, in the window.
     void exitWithAChangeStillWaiting_data()
     {
-        QTest::addColumn<bool>("fromTheMenu");
-        QTest::newRow("ended by a signal") << false;
-        QTest::newRow("quit from the keyboard, window up") << true;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("ended by a signal") << QString();
+        QTest::newRow("quit from the keyboard, window up") << QStringLiteral("keys");
+        QTest::newRow("window closed by its close button") << QStringLiteral("close button");
     }
     void exitWithAChangeStillWaiting()
     {
-        QFETCH(bool, fromTheMenu);
+        QFETCH(QString, how);
+        const bool fromTheWindow = !how.isEmpty();
         m_channels = QProcess::SeparateChannels;
         launch();
         const QString first = openFirstFace();
@@ -94,8 +121,8 @@ private slots:
         QVERIFY2(text(QStringLiteral("settings-save-notice-text")).startsWith(QStringLiteral("Not saved yet: your settings")),
                  qPrintable(text(QStringLiteral("settings-save-notice-text"))));
 
-        if (fromTheMenu) {
-            key(QStringLiteral("ctrl+q"));
+        if (fromTheWindow) {
+            askToEnd(how);
             QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("unsaved-at-exit")), uiWaitMs);
             QVERIFY2(text(QStringLiteral("qt_msgbox_label")).startsWith(QStringLiteral("Not saved: your settings")),
                      qPrintable(text(QStringLiteral("qt_msgbox_label"))));
@@ -114,6 +141,74 @@ private slots:
         // Said once when it began to wait, not on every retry.
         QCOMPARE(said.count(QStringLiteral("a change is not saved yet")), 1);
         QVERIFY(!QFile::exists(suitePath() + QStringLiteral(".lock")));
+    }
+
+    // Asked to end while another program holds the settings lock, the window says at once that it
+    // is still saving, and goes on meanwhile; the program ends by itself once the change is written.
+    void endingWhileTheLockIsBusySaysItIsSaving_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl+Q") << QStringLiteral("keys");
+        QTest::newRow("the window's close button") << QStringLiteral("close button");
+    }
+    void endingWhileTheLockIsBusySaysItIsSaving()
+    {
+        QFETCH(QString, how);
+        launch();
+        const QString first = openFirstFace();
+        QLockFile holder(suitePath() + QStringLiteral(".lock"));
+        QVERIFY(holder.tryLock(0));
+        const QString next = nextFace(first);
+
+        askToEnd(how);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("saving-at-exit")), uiWaitMs);
+        QVERIFY2(text(QStringLiteral("qt_msgbox_label")).startsWith(QStringLiteral("Still saving: your settings")),
+                 qPrintable(text(QStringLiteral("qt_msgbox_label"))));
+        QVERIFY(!shown(QStringLiteral("unsaved-at-exit")));
+        QCOMPARE(m_app->state(), QProcess::Running);
+        QCOMPARE(stored().selectedFaceID, first);
+
+        holder.unlock();
+        QVERIFY(m_app->waitForFinished(uiWaitMs));
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        QCOMPARE(stored().selectedFaceID, next);
+    }
+
+    // A start made while the program is on its way out is not handed to it (it would open nothing):
+    // it runs on its own, with its own window, and opens its link there.
+    void startWhileEndingGetsItsOwnWindow()
+    {
+        launch();
+        const QString first = openFirstFace();
+        // A change that cannot be written: the program, asked to end, waits on its box saying so.
+        QVERIFY(QFile::remove(suitePath()));
+        QVERIFY(QFile::link(suitePath() + QStringLiteral(".gone/suite.json"), suitePath()));
+        nextFace(first);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-save-notice-text")), uiWaitMs);
+        askToEnd(QStringLiteral("keys"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("unsaved-at-exit")), uiWaitMs);
+
+        const QString linked = FaceRegistry::all().at(2).id();
+        const QString secondProbe = m_home->path() + QStringLiteral("/second-probe.json");
+        QProcess second;
+        QProcessEnvironment env = appEnvironment();
+        env.insert(QStringLiteral("UITEST_PROBE"), secondProbe);
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(HORVEX_APP_PATH), {QStringLiteral("rariraderud://face/") + linked});
+        QVERIFY(second.waitForStarted());
+        const auto secondState = [&] {
+            QFile f(secondProbe);
+            if (!f.open(QIODevice::ReadOnly))
+                return QJsonObject();
+            return QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("state")).toObject();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(secondState().value(QStringLiteral("faceID")).toString(), linked, uiWaitMs);
+        QCOMPARE(second.state(), QProcess::Running);
+        QCOMPARE(m_app->state(), QProcess::Running);
+
+        second.terminate();
+        QVERIFY(second.waitForFinished(uiWaitMs));
     }
 
     // A settings folder that cannot be written is told in the window, and the line goes once the

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -165,6 +166,29 @@ private slots:
         QVERIFY2(said.contains(QStringLiteral("the settings folder %1 cannot be written").arg(folder)), qPrintable(said));
         QVERIFY(saveAChange());
         QTRY_VERIFY(!saveLine()->isVisible());
+    }
+
+    // A change that would make the file larger than a read accepts is refused for good: told in the
+    // window at once (not only on stderr), and the line goes once a later change of it is written.
+    void refusedChangeIsTold()
+    {
+        const QString filler = QStringLiteral("filler");
+        const qint64 room = DefaultsStore::maximumFileSize - QFileInfo(suite().filePath()).size();
+        QVERIFY(suite().set(QString(room - 64, QLatin1Char('f')), filler));
+        QVERIFY(QFileInfo(suite().filePath()).size() <= DefaultsStore::maximumFileSize);
+        QVERIFY(!saveLine()->isVisible());
+
+        QVERIFY(!suite().set(QByteArray(300, 'q'), QuellorModeConfiguration::storageKey()));
+        QTRY_VERIFY(saveLine()->isVisible());
+        QCOMPARE(saveText(), QStringLiteral("Not saved: your Quellor Mode choice \u2014 it would make the settings "
+                                            "file larger than the 4 MiB Rarirad Erud reads back, so the file keeps "
+                                            "what it held."));
+        QVERIFY(!suite().contains(QuellorModeConfiguration::storageKey()));
+
+        QVERIFY(suite().removeObject(filler));
+        QVERIFY(suite().set(QByteArray(300, 'q'), QuellorModeConfiguration::storageKey()));
+        QTRY_VERIFY(!saveLine()->isVisible());
+        QVERIFY(DefaultsStore::refusedChanges().isEmpty());
     }
 
     // Another program holding the lock for a moment is ordinary: only a long wait is told.

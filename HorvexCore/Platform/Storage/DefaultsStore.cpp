@@ -371,23 +371,36 @@ public:
     {
         WriteProblem problem;
         WriteOutcome outcome = writeChanges(path, changes, waitMs, &problem);
+        QStringList refusedKeys;
         while (outcome == WriteOutcome::tooLarge && !changes.isEmpty()) {
             const PendingChange dropped = changes.takeLast();
             if (refused)
                 ++*refused;
+            refusedKeys.append(dropped.key);
             qWarning("Rarirad Erud: %s could not be written (the change of \"%s\" would make it larger than %lld "
                      "MiB); that change is not saved",
                      qPrintable(path), qPrintable(dropped.key), maximumFileSize / (1024 * 1024));
             outcome = changes.isEmpty() ? WriteOutcome::unchanged : writeChanges(path, changes, waitMs, &problem);
         }
         if (outcome == WriteOutcome::failed) {
+            noteRefused(path, refusedKeys, {});
             putBack(path, changes, problem);
             return false;
         }
         if (outcome == WriteOutcome::written)
             announceWritten(changes);
+        QStringList writtenKeys;
+        for (const PendingChange& change : changes)
+            writtenKeys.append(change.key);
+        noteRefused(path, refusedKeys, writtenKeys);
         settled(path);
         return true;
+    }
+
+    QList<DefaultsStore::WaitingChange> refusedList()
+    {
+        QMutexLocker locker(&m_mutex);
+        return m_refused;
     }
 
     // Tries every file's waiting changes once, waiting at most `waitMs` for each lock.
@@ -452,6 +465,33 @@ public:
     }
 
 private:
+    // Remembers the changes of `refusedKeys` as refused (once each), and forgets the refusals of
+    // `writtenKeys`, now on disk; tells whoever shows them when that changes what is refused.
+    void noteRefused(const QString& path, const QStringList& refusedKeys, const QStringList& writtenKeys)
+    {
+        bool changed = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            changed = m_refused.removeIf([&](const DefaultsStore::WaitingChange& c) {
+                return c.filePath == path && writtenKeys.contains(c.key);
+            }) > 0;
+            for (const QString& key : refusedKeys) {
+                const DefaultsStore::WaitingChange refusal{
+                    path, key,
+                    QStringLiteral("it would make the settings file larger than the %1 MiB Rarirad Erud reads "
+                                   "back, so the file keeps what it held")
+                        .arg(maximumFileSize / (1024 * 1024)),
+                    false};
+                if (m_refused.contains(refusal))
+                    continue;
+                m_refused.append(refusal);
+                changed = true;
+            }
+        }
+        if (changed)
+            told();
+    }
+
     void putBack(const QString& path, const QList<PendingChange>& changes, const WriteProblem& problem)
     {
         bool changed = false;
@@ -571,6 +611,7 @@ private:
     QHash<QString, QList<PendingChange>> m_byPath;
     QHash<QString, WriteProblem> m_problems;
     QList<DefaultsStore::WaitingChange> m_told;
+    QList<DefaultsStore::WaitingChange> m_refused;
     bool m_retryScheduled = false;
     bool m_exitFlushConnected = false;
     int m_retryDelayMs = 250;
@@ -764,6 +805,14 @@ QList<DefaultsStore::WaitingChange> DefaultsStore::writePendingChanges()
     pendingWrites().flush(exitLockWaitMs);
     return pendingWrites().waiting();
 }
+
+QList<DefaultsStore::WaitingChange> DefaultsStore::tryPendingChangesNow()
+{
+    pendingWrites().flush(0);
+    return pendingWrites().waiting();
+}
+
+QList<DefaultsStore::WaitingChange> DefaultsStore::refusedChanges() { return pendingWrites().refusedList(); }
 
 QList<DefaultsStore::WaitingChange> DefaultsStore::waitingChanges() { return pendingWrites().waiting(); }
 

@@ -105,7 +105,7 @@ public:
     // Each returns true once the change is on disk. False when it is not: a
     // non-finite number (which JSON cannot hold) is refused outright, and so is a
     // change that would make the file larger than a read accepts (named on
-    // stderr; the file stays as it was); a change
+    // stderr and in `refusedChanges`; the file stays as it was); a change
     // that could not take the lock (at once on a window's thread, within a second
     // elsewhere), or could not be written whole, is
     // kept in this process instead (reads here see it at once) and written
@@ -159,6 +159,14 @@ public:
     // lives. Nothing is written after `main` returns: what still waits then is lost, so the
     // program names it before it ends.
     static QList<WaitingChange> writePendingChanges();
+    // Tries every waiting change once without waiting for any lock, and gives what still waits: for
+    // a window that must not stall while it waits for another program to let go of the file.
+    static QList<WaitingChange> tryPendingChangesNow();
+    // The changes of this process refused because they would have made their file larger than a
+    // read accepts (in the form of a waiting change; `problem` says why): never written, the file
+    // keeps what it held. One is forgotten once a later change of its key is written. Told
+    // through `waitingChangesNotification` too.
+    static QList<WaitingChange> refusedChanges();
     // Drops this process's waiting changes of one key, for a caller that gave up on a change
     // it could not write and told the user so: the file keeps what it holds, and reads see it
     // again. True when a change was dropped.
