@@ -7,6 +7,7 @@
 
 #include "Faces/StillLayer.h"
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <QImage>
 #include <QRect>
@@ -109,6 +110,12 @@ void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const 
         cache.pixels = pixels;
         cache.scale = scale;
         cache.key = now;
+        // Let go with the rest of what the thread keeps when its drawing ends.
+        threadkept::hold(&cache, [] {
+            if (cache.coming)
+                cache.coming->drop();
+            cache = Entry();
+        });
     } else if (!(next == now)
                && !(cache.coming && cache.comingPixels == pixels && cache.comingScale == scale
                     && cache.comingKey == next)) {

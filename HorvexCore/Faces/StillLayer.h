@@ -5,6 +5,7 @@
 // per layer so that a frame only composes it and draws what moves.
 
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <QImage>
 #include <QPointF>
@@ -121,6 +122,8 @@ const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, 
         entry.area = area;
         entry.scale = scale;
         entry.key = key;
+        // Let go with the rest of what the thread keeps when its drawing ends.
+        threadkept::hold(&entry, [&entry] { entry = Entry(); });
     }
     context.draw(entry.image, QRectF(x0 / scale, y0 / scale, pw / scale, ph / scale));
     return &entry.pixels;
@@ -198,6 +201,7 @@ void drawStillSprite(GraphicsContext& context, QSizeF size, QRectF extent, QPoin
         cache.extent = extent;
         cache.scale = scale;
         cache.key = key;
+        threadkept::hold(&cache, [] { cache = Entry(); });
     }
     context.draw(cache.image, QRectF((px + x0) / scale, (py + y0) / scale, pw / scale, ph / scale));
 }

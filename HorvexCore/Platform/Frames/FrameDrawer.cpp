@@ -1,5 +1,7 @@
 #include "Platform/Frames/FrameDrawer.h"
 
+#include "Platform/Surface/ThreadKept.h"
+
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
@@ -49,6 +51,9 @@ struct FrameDrawer::Shared {
         }
         thread = nullptr;
         lock.unlock();
+        // What the faces drawn here kept goes with the drawer: the pool may lend this thread to
+        // another drawer next, which draws other faces.
+        threadkept::releaseAll();
         pool->reserveThread(); // the place given back above, taken again as the task ends
         lock.lock();
         finished = true;
