@@ -5,6 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -674,6 +675,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     const int bandRows = kBandRows;
     thread_local QImage pixels;
     thread_local std::vector<uint> starLayer;  // all clear between bands
+    threadkept::holdFresh(pixels);
     if (pixels.width() != pw || pixels.height() != bandRows)
         pixels = QImage(pw, bandRows, QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull()) {

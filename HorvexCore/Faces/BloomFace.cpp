@@ -6,6 +6,7 @@
 #include "Platform/Surface/Blur.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -1402,6 +1403,10 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
 
     thread_local UnionMask lower, upper;
     thread_local QImage pixels, haloPixels;
+    for (QImage* kept : {&pixels, &haloPixels})
+        threadkept::holdFresh(*kept);
+    threadkept::holdFresh(lower);
+    threadkept::holdFresh(upper);
 
     // The blur spreads the halos this far beyond their ink; ink farther out
     // than that beyond the canvas cannot reach into it.

@@ -5,6 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <QImage>
 #include <QRgba64>
@@ -612,6 +613,7 @@ bool drawLatticeAsPixels(GraphicsContext& context, SizeF size, const Lattice& L)
         return false;
 
     thread_local LatticePixels kept;
+    threadkept::holdFresh(kept);
     QImage& pixels = kept.pixels;
     if (pixels.size() != area.size())
         pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);

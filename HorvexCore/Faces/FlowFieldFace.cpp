@@ -4,6 +4,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/SinePair.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -1343,6 +1344,7 @@ private:
 QImage* keptImage(int width, int height)
 {
     thread_local QImage image;
+    threadkept::holdFresh(image);
     if (image.width() != width || image.height() != height)
         image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     else

@@ -4,6 +4,7 @@
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <QImage>
 
@@ -191,6 +192,7 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
     // A band of rows at a time, about a megabyte: it stays in the cache.
     const int bandRows = inPixels ? std::clamp((1 << 18) / int(pw), 16, 512) : 0;
     thread_local QImage pixels;
+    threadkept::holdFresh(pixels);
     if (inPixels && (pixels.width() != int(pw) || pixels.height() != bandRows))
         pixels = QImage(int(pw), bandRows, QImage::Format_ARGB32_Premultiplied);
     if (inPixels && !pixels.isNull()) {

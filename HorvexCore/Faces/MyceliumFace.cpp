@@ -4,6 +4,7 @@
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <QDate>
 #include <QRgba64>
@@ -493,6 +494,7 @@ bool drawBranchesAsPixels(GraphicsContext& layer, const QRectF& area, const std:
         return true;
     // Each thread keeps its last canvas's pixels rather than map fresh memory every frame.
     thread_local QImage image;
+    threadkept::holdFresh(image);
     if (image.width() != int(pixelWidth) || image.height() != int(pixelHeight))
         image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

@@ -4,6 +4,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -238,6 +239,7 @@ const Sprite& sprite(const SpriteKey& key, Color C)
     // One cache per drawing thread: faces take no locks. A change of size,
     // hue or scale makes new keys; old ones are dropped in one go.
     thread_local std::map<SpriteKey, Sprite> cache;
+    threadkept::holdFresh(cache);
     const auto found = cache.find(key);
     if (found != cache.end())
         return found->second;

@@ -3,6 +3,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -94,6 +95,7 @@ WordImage renderWord(const WordKey& key, const Text& text, QSizeF box)
 std::map<WordKey, WordImage>& wordImages()
 {
     thread_local std::map<WordKey, WordImage> cache;
+    threadkept::holdFresh(cache);
     return cache;
 }
 

@@ -4,6 +4,7 @@
 #include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
+#include "Platform/Surface/ThreadKept.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -77,6 +78,7 @@ const Image& cachedPicture(int slot, double w, double h, double scale, const Col
                            const std::function<void(GraphicsContext&)>& paint)
 {
     thread_local std::array<Picture, 2> cache;
+    threadkept::holdFresh(cache);
     Picture& p = cache[size_t(slot)];
     if (p.image.isNull() || p.size != QSizeF(w, h) || p.scale != scale || !(p.background == bg)) {
         QImage pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
@@ -572,6 +574,7 @@ bool drawSkyStarsVeil(GraphicsContext& context, const FaceEnvironment& env, doub
     const int W = pixelSize->width(), H = pixelSize->height();
 
     thread_local StarCanvas cache;
+    threadkept::holdFresh(cache);
     if (cache.composed.isNull() || cache.size != QSizeF(w, h) || cache.scale != scale || !(cache.background == bg)) {
         cache = StarCanvas();
         QImage sky(W, H, QImage::Format_ARGB32_Premultiplied);
@@ -685,6 +688,7 @@ QSizeF drawTime(GraphicsContext& context, QSizeF size, const TimeKey& key, const
         Image image;
     };
     thread_local Picture kept;
+    threadkept::holdFresh(kept);
     const std::optional<double> grid = context.pixelGridScale();
     if (grid && kept.scale == *grid && kept.size == size && kept.key == key && !kept.image.isNull()) {
         context.draw(kept.image, kept.rect);

@@ -21,6 +21,13 @@ namespace horvex::threadkept {
 // held already changes nothing: call it whenever the owner is filled.
 void hold(const void* owner, std::function<void()> release);
 
+// Holds a thread's own kept object (a thread_local), let go by making it fresh again.
+template <typename T>
+void holdFresh(T& kept)
+{
+    hold(&kept, [&kept] { kept = T(); });
+}
+
 // Lets go of everything this thread holds.
 void releaseAll();
 
