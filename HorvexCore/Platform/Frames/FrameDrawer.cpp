@@ -1,6 +1,6 @@
 #include "Platform/Frames/FrameDrawer.h"
 
-#include "Platform/Surface/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
