@@ -7,7 +7,7 @@
 
 #include "Faces/StillLayer.h"
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <QImage>
 #include <QRect>

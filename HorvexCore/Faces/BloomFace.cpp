@@ -6,7 +6,7 @@
 #include "Platform/Surface/Blur.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <QImage>
 #include <QRgba64>

@@ -4,7 +4,7 @@
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <QDate>
 #include <QRgba64>

@@ -4,7 +4,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <QPainter>
 #include <QTransform>

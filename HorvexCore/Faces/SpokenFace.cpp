@@ -3,7 +3,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // per layer so that a frame only composes it and draws what moves.
 
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <QImage>
 #include <QPointF>

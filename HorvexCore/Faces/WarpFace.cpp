@@ -4,7 +4,7 @@
 #include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <QDateTime>
 #include <algorithm>

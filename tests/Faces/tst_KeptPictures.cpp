@@ -7,7 +7,7 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/Frames/FrameDrawer.h"
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "Platform/Frames/FrameDrawer.h"
 
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>

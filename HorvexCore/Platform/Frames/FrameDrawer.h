@@ -14,7 +14,7 @@ namespace horvex {
 // fills in place, so a frame costs one core and at most one hand-off.
 //
 // The thread stays the same for the drawer's whole life, so what a face keeps per thread
-// survives from frame to frame; what it holds with Platform/ThreadKept.h is let go as the
+// survives from frame to frame; what it holds with Platform/Frames/ThreadKept.h is let go as the
 // drawer hands the thread back, so a later drawer that gets the thread finds none of it. It does not count against the pool's thread limit, so other
 // threads' fills never wait for a drawer. Jobs run one at a time, in the order given.
 // As the application object goes, every drawer still alive gives its thread back (the

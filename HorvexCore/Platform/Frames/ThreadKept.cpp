@@ -1,4 +1,4 @@
-#include "Platform/ThreadKept.h"
+#include "Platform/Frames/ThreadKept.h"
 
 #include <atomic>
 #include <utility>
