@@ -108,12 +108,16 @@ int main(int argc, char* argv[])
     const QCommandLineOption fahrenheitOption(QStringLiteral("fahrenheit"), QStringLiteral("Temperatures in °F."));
     const QCommandLineOption sampleDataOption(QStringLiteral("sample-data"),
                                               QStringLiteral("Hand the face the sample weather, tide and place."));
+    const QCommandLineOption staleOption(
+        QStringLiteral("stale-for"),
+        QStringLiteral("With --sample-data: mark the data stale, fetched this many seconds before the instant."),
+        QStringLiteral("seconds"));
     const QCommandLineOption transparentOption(
         QStringLiteral("transparent"),
         QStringLiteral("Leave the background transparent instead of laying down the palette's background."));
     parser.addOptions({sizeOption, dateOption, outputOption, scaleOption, variantOption, paletteOption, languageOption,
                        twelveHourOption, utcOption, reducedMotionOption, widgetCompactOption, widgetRenderingOption,
-                       vibrantOption, fahrenheitOption, sampleDataOption, transparentOption});
+                       vibrantOption, fahrenheitOption, sampleDataOption, staleOption, transparentOption});
 
     if (!parser.parse(arguments))
         return fail(parser.errorText());
@@ -202,6 +206,14 @@ int main(int argc, char* argv[])
         env.data = sampleData<ScreenData>();
         if (!env.data)
             return fail(QStringLiteral("--sample-data: this build has no sample screen data"));
+        if (parser.isSet(staleOption)) {
+            bool ok = false;
+            const double age = parser.value(staleOption).toDouble(&ok);
+            if (!ok || !std::isfinite(age))
+                return fail(QStringLiteral("--stale-for: \"%1\" is not a number of seconds").arg(parser.value(staleOption)));
+            env.data->status = DataStatus::stale;
+            env.data->fetchedAt = date.addingTimeInterval(-age);
+        }
     }
 
     QString output = parser.value(outputOption);

@@ -1,5 +1,6 @@
 #include "Faces/CosmicFace.h"
 
+#include "Model/WeatherReading.h"
 #include "Faces/AheadPicture.h"
 #include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
@@ -436,7 +437,9 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const Astro::MoonState moon = Astro::moonState(date);
     const QString sign = Astro::zodiac(date);
 
-    const WeatherData* weather = weatherVariant && env.data && env.data->weather ? &*env.data->weather : nullptr;
+    // A stale reading is marked with its age; one too old to mean anything is none.
+    const WeatherReading reading = weatherVariant ? WeatherReading::of(env.data, date) : WeatherReading();
+    const WeatherData* weather = reading.weather ? &*reading.weather : nullptr;
     const bool hasHourly = weather && !weather->hourly.isEmpty();
     const double hr = (compact ? compactHorizon : horizon) * R;
 
@@ -471,7 +474,9 @@ void CosmicFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     const double cx = dial.cx, cy = dial.cy;
     const auto temperature = [&] {
-        return QString::number(formattedTemperature(weather->temperatureC, env.temperatureFahrenheit).value) + u"°"_s;
+        const QString age = reading.ageLabel();
+        return QString::number(formattedTemperature(weather->temperatureC, env.temperatureFahrenheit).value) + u"°"_s
+            + (age.isEmpty() ? QString() : u" · "_s + age);
     };
 
     // Captions under the moon: its phase, then the time with the temperature or the sign.

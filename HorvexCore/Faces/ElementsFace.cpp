@@ -1,5 +1,6 @@
 #include "Faces/ElementsFace.h"
 
+#include "Model/WeatherReading.h"
 #include "Faces/FaceMath.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -183,7 +184,10 @@ void ElementsFace::render(GraphicsContext& context, SizeF size, Date date, const
     // A reading the data lacks is shown as missing: its ring stays empty and a
     // dash stands for the number, so that nothing that was not measured looks
     // measured.
-    const WeatherData* weather = env.data && env.data->weather ? &*env.data->weather : nullptr;
+    // A stale reading is marked with its age; one too old to mean anything is none.
+    const WeatherReading reading = WeatherReading::of(env.data, date);
+    const WeatherData* weather = reading.weather ? &*reading.weather : nullptr;
+    const QString age = reading.ageLabel();
     const std::optional<double> A = weather ? weather->aqi : std::nullopt;
     const std::optional<double> U = !weather ? std::nullopt : weather->uvIndex ? weather->uvIndex : weather->uvIndexMax;
     const std::optional<double> M = weather ? weather->humidityPct : std::nullopt;
@@ -208,6 +212,9 @@ void ElementsFace::render(GraphicsContext& context, SizeF size, Date date, const
         drawRing(context, cx, cy, 0.4 * D, 0.05 * D, airQuality.frac, airQuality.color, palette);
         context.draw(Text(temp ? tempValue + u"\u00B0"_s : tempValue).font(semibold(0.3 * D)).foregroundColor(temp ? warm : dimText),
                      PointF(cx, cy - 0.04 * D), UnitPoint::center());
+        if (!age.isEmpty())
+            context.draw(Text(age).font(semibold(0.06 * D)).tracking(0.005 * D).foregroundColor(dimText),
+                         PointF(cx, cy + 0.17 * D), UnitPoint::center());
         context.draw(Text(time).font(semibold(0.13 * D)).foregroundColor(palette.text), PointF(cx, 0.86 * H),
                      UnitPoint::center());
         return;
@@ -275,6 +282,12 @@ void ElementsFace::render(GraphicsContext& context, SizeF size, Date date, const
     const double dateWidth = context.resolve(dateText(1)).measure().width();
     const double dateFit = dateWidth > dateRoom && dateRoom > 0 ? dateRoom / dateWidth : 1.0;
     context.draw(dateText(dateFit), PointF(cx, 0.52 * H + 0.16 * D), UnitPoint::center());
+
+    // Every reading of an old snapshot is as old as the rest: one line between the lower
+    // gauges says when they were taken.
+    if (!age.isEmpty())
+        context.draw(Text(u"READINGS "_s + age).font(semibold(0.024 * D)).tracking(0.01 * D).foregroundColor(dimText),
+                     PointF(cx, 0.78 * H), UnitPoint::center());
 }
 
 } // namespace horvex

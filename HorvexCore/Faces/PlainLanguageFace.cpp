@@ -1,5 +1,6 @@
 #include "Faces/PlainLanguageFace.h"
 
+#include "Model/WeatherReading.h"
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -164,7 +165,21 @@ int PlainLanguageFace::displayTemperature(double celsius, bool fahrenheit)
     return int(std::clamp(rounded, -1999.0, 1999.0));
 }
 
-QString PlainLanguageFace::weatherPhrase(const std::optional<WeatherData>& weather, bool fahrenheit)
+QString PlainLanguageFace::agePhrase(qint64 minutes)
+{
+    const auto capitalised = [](QString text) {
+        if (!text.isEmpty())
+            text[0] = text[0].toUpper();
+        return text;
+    };
+    if (minutes < 60)
+        return minutes <= 1 ? QStringLiteral("A minute ago")
+                            : capitalised(numberWords(int(minutes))) + QStringLiteral(" minutes ago");
+    const qint64 hours = std::min<qint64>(minutes / 60, 1999);
+    return hours == 1 ? QStringLiteral("An hour ago") : capitalised(numberWords(int(hours))) + QStringLiteral(" hours ago");
+}
+
+QString PlainLanguageFace::weatherPhrase(const std::optional<WeatherData>& weather, bool fahrenheit, qint64 ageMinutes)
 {
     // Without a reading the sentence says so, rather than a sky, a warmth and
     // a wind nobody measured.
@@ -181,6 +196,11 @@ QString PlainLanguageFace::weatherPhrase(const std::optional<WeatherData>& weath
         : t < 27                ? QStringLiteral("warm")
         : t < 33                ? QStringLiteral("hot")
                                 : QStringLiteral("sweltering");
+    // A reading of the past is told in the past, with its age first.
+    if (ageMinutes > 0 && !sky.isEmpty()) {
+        sky[0] = sky[0].toLower();
+        sky = agePhrase(ageMinutes) + QStringLiteral(" it was ") + sky;
+    }
     QString phrase = sky + QStringLiteral(" and ") + feel + QStringLiteral(", about ")
         + numberWords(displayTemperature(t, fahrenheit)) + QStringLiteral(" degrees");
     // A reading without the wind says nothing of the wind.
@@ -228,7 +248,7 @@ QList<PlainLanguageFace::PhraseToken> PlainLanguageFace::timeTokens(const QStrin
 QList<PlainLanguageFace::PhraseToken> PlainLanguageFace::weatherTokens(const QString& phrase)
 {
     static const QSet<QString> connectors{QStringLiteral("and"), QStringLiteral("with"), QStringLiteral("the"),
-                                          QStringLiteral("a")};
+                                          QStringLiteral("a"),   QStringLiteral("it"),   QStringLiteral("was")};
     QList<PhraseToken> tokens;
     bool afterAbout = false;
     for (const QString& word : phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
@@ -333,13 +353,14 @@ struct PageLayer;
 struct PageKey {
     QString timePhrase;
     QString weatherPhrase;
+    bool current = true;
     FacePalette palette;
     bool compact = false;
     friend bool operator==(const PageKey&, const PageKey&) = default;
 };
 
 void drawPage(GraphicsContext& context, double W, double H, const QList<PlainLanguageFace::PhraseToken>& time,
-              const QList<PlainLanguageFace::PhraseToken>& sky, const FacePalette& palette, bool compact)
+              const QList<PlainLanguageFace::PhraseToken>& sky, const FacePalette& palette, bool compact, bool current)
 {
     const double M = std::min(W, H) * (compact ? 0.07 : 0.085);
     const double A = W - 2 * M;
@@ -370,7 +391,8 @@ void drawPage(GraphicsContext& context, double W, double H, const QList<PlainLan
         const double U = 0.34 * E;
         context.drawLayer([&](GraphicsContext& layer) { drawGlow(layer, palette, U, M, cy); });
         context.fill(Path::ellipse(RectF(M, cy - U, 2 * U, 2 * U)), Shading::color(palette.accent));
-        context.draw(Text(QStringLiteral("RIGHT NOW"))
+        // An old reading is not "right now"; its sentence says how old it is.
+        context.draw(Text(current ? QStringLiteral("RIGHT NOW") : QStringLiteral("EARLIER"))
                          .font(Font::system(E, FontWeight::semibold, FontDesign::monospaced))
                          .tracking(0.28 * E)
                          .foregroundColor(palette.text.withOpacity(0.55)),
@@ -392,15 +414,17 @@ void PlainLanguageFace::render(GraphicsContext& context, SizeF size, Date date, 
     const double H = size.height();
     const FacePalette palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;
     const ClockTime clock(date, env.useUTC);
-    const std::optional<WeatherData> weather = env.data ? env.data->weather : std::nullopt;
+    // A stale reading is told with its age; one too old to mean anything is no reading.
+    const WeatherReading reading = WeatherReading::of(env.data, date);
     // The words change once a minute at most: the page is laid out and drawn then,
     // and every other frame shows it as it is.
-    const PageKey key{timePhrase(clock.hour, clock.minute), weatherPhrase(weather, env.temperatureFahrenheit), palette,
-                      env.widgetCompact};
+    const PageKey key{timePhrase(clock.hour, clock.minute),
+                      weatherPhrase(reading.weather, env.temperatureFahrenheit, reading.ageMinutes()),
+                      !reading.weather || reading.isCurrent(), palette, env.widgetCompact};
     drawStillLayer<PageLayer>(context, size, key, [&](GraphicsContext& g) {
         g.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.background));
         drawPage(g, W, H, timeTokens(key.timePhrase), weatherTokens(key.weatherPhrase), palette,
-                 env.widgetCompact);
+                 env.widgetCompact, key.current);
     });
 }
 

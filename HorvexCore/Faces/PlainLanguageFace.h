@@ -27,7 +27,11 @@ public:
     // "just past five past two in the afternoon".
     static QString timePhrase(int hour, int minute);
     // "Partly cloudy and warm, about twenty-three degrees, with a light breeze."
-    static QString weatherPhrase(const std::optional<WeatherData>& weather, bool fahrenheit);
+    // A reading `ageMinutes` old (0: the present) is told in the past:
+    // "Three hours ago it was partly cloudy and warm, about twenty-three degrees."
+    static QString weatherPhrase(const std::optional<WeatherData>& weather, bool fahrenheit, qint64 ageMinutes = 0);
+    // "A minute ago", "Forty minutes ago", "An hour ago", "Three hours ago".
+    static QString agePhrase(qint64 minutes);
     // English cardinal words for magnitudes up to 1999 ("minus five", "one hundred five").
     static QString numberWords(int n);
     static QString skyWord(int code);

@@ -1,5 +1,6 @@
 #include "Faces/WordWeatherFace.h"
 
+#include "Model/WeatherReading.h"
 #include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
@@ -150,18 +151,31 @@ QString WordWeatherFace::conditionName(qint64 code)
     }
 }
 
-WordWeatherFace::Shown WordWeatherFace::shownValues(const FaceEnvironment& env)
+namespace {
+// The reading the panel shows, if any: live weather counts only with its hours.
+WeatherReading liveReading(const FaceEnvironment& env, Date date)
+{
+    WeatherReading reading = WeatherReading::of(env.data, date);
+    if (reading.weather && reading.weather->hourly.isEmpty())
+        reading = WeatherReading();
+    return reading;
+}
+} // namespace
+
+WordWeatherFace::Shown WordWeatherFace::shownValues(const FaceEnvironment& env, Date date)
 {
     const bool fahrenheit = env.temperatureFahrenheit || env.variantID == QStringLiteral("fahrenheit");
     Shown shown;
     shown.unit = fahrenheit ? QStringLiteral("°F") : QStringLiteral("°C");
 
-    const bool live = env.data && env.data->weather && !env.data->weather->hourly.isEmpty();
+    const WeatherReading reading = liveReading(env, date);
+    const bool live = reading.weather.has_value();
     shown.sample = !live;
     if (live) {
         // Live readings stand alone: a value the service did not send is shown
         // as missing, never quietly filled in from the sample.
-        const WeatherData& w = *env.data->weather;
+        const WeatherData& w = *reading.weather;
+        shown.age = reading.ageLabel();
         shown.temperature = wholeTemperature(w.temperatureC, fahrenheit);
         shown.conditionCode = w.weatherCode;
         shown.high = wholeTemperature(w.tempMaxC, fahrenheit);
@@ -184,14 +198,18 @@ WordWeatherFace::Shown WordWeatherFace::shownValues(const FaceEnvironment& env)
     return shown;
 }
 
-QString WordWeatherFace::panelTitle(const FaceEnvironment& env)
+QString WordWeatherFace::panelTitle(const FaceEnvironment& env, Date date)
 {
-    const bool live = env.data && env.data->weather && !env.data->weather->hourly.isEmpty();
+    const WeatherReading reading = liveReading(env, date);
     const bool hasPlace = env.data && env.data->location;
     // Sample values say so, so that nobody dresses for a made-up sky.
-    if (!live)
+    if (!reading.weather)
         return hasPlace ? env.data->location->label.toUpper() + QStringLiteral(" · SAMPLE")
                         : QStringLiteral("SAMPLE · NOT LIVE");
+    // An old reading is not "now": it says when it was.
+    if (!reading.isCurrent())
+        return hasPlace ? env.data->location->label.toUpper() + QStringLiteral(" · ") + reading.ageLabel()
+                        : QStringLiteral("OUTSIDE · ") + reading.ageLabel();
     return hasPlace ? env.data->location->label.toUpper() + QStringLiteral(" · NOW")
                     : QStringLiteral("RIGHT NOW · OUTSIDE");
 }
@@ -390,7 +408,7 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
     const FacePalette palette = effectivePalette(env);
     context.fill(Path(RectF(0, 0, w, h)), Shading::color(palette.background));
 
-    const Shown shown = shownValues(env);
+    const Shown shown = shownValues(env, date);
     const QString temperature = numberText(shown.temperature);
 
     if (env.widgetCompact) {
@@ -400,6 +418,8 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         QString third = dayPartPhrase(t.hour) + QStringLiteral(" · ") + temperature + shown.unit;
         if (shown.sample)
             third += QStringLiteral(" (sample)");
+        else if (!shown.age.isEmpty())
+            third += QStringLiteral(" · ") + shown.age.toLower();
         struct Line {
             QString text;
             FontWeight weight;
@@ -453,7 +473,7 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
     // the canvas change.
     const ClockTime now(date, env.useUTC);
     const auto drawStill = [&](GraphicsContext& still) {
-        still.draw(Text(panelTitle(env))
+        still.draw(Text(panelTitle(env, date))
                          .font(font(std::max(0.024 * S, 10.0), FontWeight::semibold, FontDesign::monospaced))
                          .tracking(0.01 * S)
                          .foregroundColor(palette.text),
@@ -541,7 +561,7 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
     };
     const QString key = QStringList{now.timeString(false), QString::number(env.twelveHour),
                                     QString::number(std::floor(date.secondsSinceReferenceDate / 3600), 'f', 0),
-                                    panelTitle(env), temperature, shown.unit, QString::number(shown.conditionCode),
+                                    panelTitle(env, date), temperature, shown.unit, QString::number(shown.conditionCode),
                                     numberText(shown.high), numberText(shown.low), numberText(shown.felt),
                                     numberText(shown.wind), numberText(shown.humidity)}
                             .join(QChar(0x1f));

@@ -39,10 +39,14 @@ public:
         std::optional<qint64> humidity;
         QString unit;       // "°C" or "°F"
         bool sample = true; // the values are the built-in sample, not live weather
+        QString age;        // how old a stale reading is ("3 H AGO"); empty for the present
     };
-    static Shown shownValues(const FaceEnvironment& env);
-    // "LISBON · NOW", or "RIGHT NOW · OUTSIDE" without a place.
-    static QString panelTitle(const FaceEnvironment& env);
+    // The values shown at `date`: a stale reading still counts, with its age; one a day old
+    // or older does not.
+    static Shown shownValues(const FaceEnvironment& env, Date date);
+    // "LISBON · NOW", "LISBON · 3 H AGO" for a stale reading, or "RIGHT NOW · OUTSIDE"
+    // without a place.
+    static QString panelTitle(const FaceEnvironment& env, Date date);
 
     static void drawWordsPanel(GraphicsContext& context, const FacePalette& palette, Date date,
                                const FaceEnvironment& env, const RectF& rect);

@@ -773,6 +773,40 @@ private slots:
         QVERIFY(surfaceStats().textDrawn > 0);
         QVERIFY(surfaceStats().smallestText >= 1);
     }
+
+    // The weather sky's temperature says its age when the snapshot is stale, and is not
+    // shown at all once it is a day old.
+    void staleReadings_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fresh") << true << 600.0 << false << "21°";
+        QTest::newRow("stale, two hours") << false << 2 * 3600.0 << false << "21° · 2 H AGO";
+        QTest::newRow("stale, two hours, compact") << false << 2 * 3600.0 << true << "21° · 2 H AGO";
+        QTest::newRow("stale, a day old") << false << 86400.0 << false << "";
+        QTest::newRow("stale, a day old, compact") << false << 86400.0 << true << "";
+    }
+
+    void staleReadings()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(double, age);
+        QFETCH(bool, compact);
+        QFETCH(QString, shown);
+        FaceEnvironment env = withWeather(weatherAt(21));
+        env.data->status = fresh ? DataStatus::fresh : DataStatus::stale;
+        env.data->fetchedAt = kDate.addingTimeInterval(-age);
+        env.widgetCompact = compact;
+        const QList<test::TextInk> texts = test::renderFaceTexts(CosmicFace(), compact ? QSize(400, 400) : kSize, kDate, env);
+        const QString all = test::describeTexts(texts);
+        QCOMPARE(bool(test::inkOfText(texts, QStringLiteral("21°"))), !shown.isEmpty());
+        if (!shown.isEmpty())
+            QVERIFY2(test::inkOfText(texts, shown), qPrintable(all));
+        if (fresh)
+            QVERIFY2(!test::inkOfText(texts, QStringLiteral("AGO")), qPrintable(all));
+    }
 };
 
 QTEST_MAIN(TestCosmicFace)

@@ -732,6 +732,52 @@ private slots:
                          qPrintable(QStringLiteral("%1 at %2,%3").arg(describe(c)).arg(x).arg(y)));
             }
     }
+
+    // An old snapshot's readings say how old they are; a day old or older they are no
+    // readings at all, and every gauge shows a dash.
+    void staleReadings_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<bool>("readings");
+        QTest::newRow("fresh") << true << 600.0 << false << "" << true;
+        QTest::newRow("stale, ten minutes") << false << 600.0 << false << "READINGS 10 MIN AGO" << true;
+        QTest::newRow("stale, five hours") << false << 5 * 3600.0 << false << "READINGS 5 H AGO" << true;
+        QTest::newRow("stale, five hours, compact") << false << 5 * 3600.0 << true << "5 H AGO" << true;
+        QTest::newRow("stale, a day old") << false << 86400.0 << false << "" << false;
+        QTest::newRow("stale, a day old, compact") << false << 86400.0 << true << "" << false;
+    }
+
+    void staleReadings()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(double, age);
+        QFETCH(bool, compact);
+        QFETCH(QString, mark);
+        QFETCH(bool, readings);
+        const Date at = utc(QStringLiteral("2024-06-21T14:36:12Z"));
+        WeatherData w;
+        w.temperatureC = 23.4;
+        w.humidityPct = 64;
+        ScreenData data = withWeather(w);
+        data.status = fresh ? DataStatus::fresh : DataStatus::stale;
+        data.fetchedAt = at.addingTimeInterval(-age);
+        FaceEnvironment env = environment();
+        env.widgetCompact = compact;
+        env.data = data;
+        const QList<test::TextInk> texts =
+            test::renderFaceTexts(ElementsFace(), compact ? QSize(400, 400) : kCanvas, at, env);
+        const QString all = test::describeTexts(texts);
+        QCOMPARE(bool(test::inkOfText(texts, QStringLiteral("AGO"))), !mark.isEmpty());
+        if (!mark.isEmpty())
+            QVERIFY2(test::inkOfText(texts, mark), qPrintable(all));
+        // The temperature and the humidity are shown only while they mean something.
+        QCOMPARE(bool(test::inkOfText(texts, QStringLiteral("23"))), readings);
+        if (!compact)
+            QCOMPARE(bool(test::inkOfText(texts, QStringLiteral("64"))), readings);
+    }
 };
 
 QTEST_MAIN(TestElementsFace)

@@ -419,6 +419,50 @@ private slots:
         render(QSize(1200, 800), date, env);
         QCOMPARE(render(QSize(1200, 800), date, env), render(QSize(1200, 800), date, env));
     }
+
+    // An old reading is never "right now": a stale one is told in the past with its age,
+    // and one a day old or older is no reading at all.
+    void staleReadings_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("fresh") << true << 600.0 << "RIGHT NOW"
+                               << "Partly cloudy and mild, about nineteen degrees, with a steady wind.";
+        QTest::newRow("stale, forty minutes")
+            << false << 40 * 60.0 << "EARLIER"
+            << "Forty minutes ago it was partly cloudy and mild, about nineteen degrees, with a steady wind.";
+        QTest::newRow("stale, an hour") << false << 3600.0 << "EARLIER"
+                                        << "An hour ago it was partly cloudy and mild, about nineteen degrees, with a "
+                                           "steady wind.";
+        QTest::newRow("stale, three hours")
+            << false << 3 * 3600.0 + 1800 << "EARLIER"
+            << "Three hours ago it was partly cloudy and mild, about nineteen degrees, with a steady wind.";
+        QTest::newRow("stale, a day old") << false << 86400.0 << "RIGHT NOW" << "No weather report just now.";
+        QTest::newRow("stale, a week old") << false << 7 * 86400.0 << "RIGHT NOW" << "No weather report just now.";
+    }
+
+    void staleReadings()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(double, age);
+        QFETCH(QString, header);
+        QFETCH(QString, sentence);
+        const Date at = utc("2026-12-17T14:05:00Z");
+        ScreenData data = ScreenData::mock();
+        data.status = fresh ? DataStatus::fresh : DataStatus::stale;
+        data.fetchedAt = at.addingTimeInterval(-age);
+        FaceEnvironment env = environment();
+        env.data = data;
+        const QList<test::TextInk> texts = test::renderFaceTexts(PlainLanguageFace(), QSize(900, 600), at, env);
+        QStringList words;
+        for (const test::TextInk& t : texts)
+            words << t.text;
+        const QString page = words.join(QLatin1Char(' '));
+        QVERIFY2(page.startsWith(header + QLatin1Char(' ')), qPrintable(page));
+        QVERIFY2(page.endsWith(QLatin1Char(' ') + sentence), qPrintable(page));
+    }
 };
 
 QTEST_MAIN(TestPlainLanguageFace)

@@ -37,12 +37,16 @@ QImage render(QSize size, Date date, const FaceEnvironment& env, double scale = 
 // hourly values of one recording, the daily block of another.
 WeatherData recordedWeather() { return EphemerisService::parseForecast(test::recordedForecast()); }
 
+// When the recorded weather was fetched, and an instant ten minutes later.
+const Date kFetched = utc("2026-08-23T22:45:00Z");
+const Date kNow = kFetched.addingTimeInterval(600);
+
 ScreenData liveData(const WeatherData& weather, DataStatus status = DataStatus::fresh)
 {
     ScreenData data;
     data.location = GeoLocation{40.94, -73.11, "East Setauket", QStringLiteral("America/New_York")};
     data.weather = weather;
-    data.fetchedAt = utc("2026-08-23T22:45:00Z");
+    data.fetchedAt = kFetched;
     data.status = status;
     return data;
 }
@@ -174,23 +178,23 @@ private slots:
     void sampleAndLive()
     {
         FaceEnvironment env = environment();
-        Shown shown = WordWeatherFace::shownValues(env);
+        Shown shown = WordWeatherFace::shownValues(env, kNow);
         QVERIFY(shown.sample);
         const WeatherData sample = *ScreenData::mock().weather;
         QCOMPARE(shown.temperature, std::optional<qint64>(qint64(std::round(sample.temperatureC))));
         QCOMPARE(shown.humidity, std::optional<qint64>(qint64(std::round(*sample.humidityPct))));
-        QCOMPARE(WordWeatherFace::panelTitle(env), QStringLiteral("SAMPLE · NOT LIVE"));
+        QCOMPARE(WordWeatherFace::panelTitle(env, kNow), QStringLiteral("SAMPLE · NOT LIVE"));
 
         // A place but no weather, and weather without hours: still the sample, and said so.
         ScreenData placeOnly = ScreenData::locationOnly(GeoLocation{38.72, -9.14, "Lisbon", std::nullopt});
         env.data = placeOnly;
-        QVERIFY(WordWeatherFace::shownValues(env).sample);
-        QCOMPARE(WordWeatherFace::panelTitle(env), QStringLiteral("LISBON · SAMPLE"));
+        QVERIFY(WordWeatherFace::shownValues(env, kNow).sample);
+        QCOMPARE(WordWeatherFace::panelTitle(env, kNow), QStringLiteral("LISBON · SAMPLE"));
         WeatherData noHours = recordedWeather();
         noHours.hourly.clear();
         noHours.temperatureC = -30;
         env.data = liveData(noHours);
-        shown = WordWeatherFace::shownValues(env);
+        shown = WordWeatherFace::shownValues(env, kNow);
         QVERIFY(shown.sample);
         QCOMPARE(shown.temperature, std::optional<qint64>(qint64(std::round(sample.temperatureC))));
 
@@ -198,9 +202,9 @@ private slots:
         const WeatherData live = recordedWeather();
         QVERIFY(!live.hourly.isEmpty());
         env.data = liveData(live);
-        shown = WordWeatherFace::shownValues(env);
+        shown = WordWeatherFace::shownValues(env, kNow);
         QVERIFY(!shown.sample);
-        QCOMPARE(WordWeatherFace::panelTitle(env), QStringLiteral("EAST SETAUKET · NOW"));
+        QCOMPARE(WordWeatherFace::panelTitle(env, kNow), QStringLiteral("EAST SETAUKET · NOW"));
         QCOMPARE(shown.temperature, std::optional<qint64>(23));  // 23.4
         QCOMPARE(shown.felt, std::optional<qint64>(25));         // 25.2
         QCOMPARE(shown.humidity, std::optional<qint64>(81));
@@ -209,7 +213,7 @@ private slots:
 
         // Stale live data is still live data, not the sample.
         env.data = liveData(live, DataStatus::stale);
-        QVERIFY(!WordWeatherFace::shownValues(env).sample);
+        QVERIFY(!WordWeatherFace::shownValues(env, kNow).sample);
 
         // Fields the service left out stay missing instead of borrowing the sample's.
         WeatherData partial = live;
@@ -219,10 +223,57 @@ private slots:
         partial.windSpeedKph.reset();
         partial.humidityPct.reset();
         env.data = liveData(partial);
-        shown = WordWeatherFace::shownValues(env);
+        shown = WordWeatherFace::shownValues(env, kNow);
         QVERIFY(!shown.sample);
         QCOMPARE(shown.temperature, std::optional<qint64>(23));
         QVERIFY(!shown.high && !shown.low && !shown.felt && !shown.wind && !shown.humidity);
+    }
+
+    // An old reading is never titled "now": a stale one says its age, and one a day old or
+    // older (or of unknown age) is no reading at all, so the sample is shown and marked.
+    void staleReadingsSayTheirAge_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<bool>("stamped");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("compactLine");
+        QTest::newRow("fresh") << true << 600.0 << true << "EAST SETAUKET · NOW" << "at night · 23°C";
+        QTest::newRow("stale, ten minutes") << false << 600.0 << true << "EAST SETAUKET · 10 MIN AGO"
+                                            << "at night · 23°C · 10 min ago";
+        QTest::newRow("stale, under a minute") << false << 20.0 << true << "EAST SETAUKET · 1 MIN AGO"
+                                               << "at night · 23°C · 1 min ago";
+        QTest::newRow("stale, nearly four hours") << false << 3 * 3600.0 + 59 * 60 << true
+                                                  << "EAST SETAUKET · 3 H AGO" << "at night · 23°C · 3 h ago";
+        QTest::newRow("stale, a day old") << false << 86400.0 << true << "EAST SETAUKET · SAMPLE"
+                                          << "at night · 19°C (sample)";
+        QTest::newRow("stale, a week old") << false << 7 * 86400.0 << true << "EAST SETAUKET · SAMPLE"
+                                           << "at night · 19°C (sample)";
+        QTest::newRow("stale, of unknown age") << false << 600.0 << false << "EAST SETAUKET · SAMPLE"
+                                               << "at night · 19°C (sample)";
+    }
+
+    void staleReadingsSayTheirAge()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(double, age);
+        QFETCH(bool, stamped);
+        QFETCH(QString, title);
+        QFETCH(QString, compactLine);
+        FaceEnvironment env = environment();
+        env.data = liveData(recordedWeather(), fresh ? DataStatus::fresh : DataStatus::stale);
+        // Drawn at 22:55 UTC, the reading taken `age` seconds before.
+        env.data->fetchedAt = stamped ? std::optional(kNow.addingTimeInterval(-age)) : std::nullopt;
+        QCOMPARE(WordWeatherFace::panelTitle(env, kNow), title);
+
+        // What the face draws: the full panel's title, and the compact line.
+        const QList<test::TextInk> texts = test::renderFaceTexts(WordWeatherFace(), QSize(1200, 700), kNow, env);
+        QVERIFY2(test::inkOfText(texts, title), qPrintable(test::describeTexts(texts)));
+        for (const test::TextInk& t : texts)
+            QVERIFY2(fresh || !t.text.contains(QStringLiteral("NOW")), qPrintable(t.text));
+        env.widgetCompact = true;
+        const QList<test::TextInk> compact = test::renderFaceTexts(WordWeatherFace(), QSize(400, 400), kNow, env);
+        QVERIFY2(test::inkOfText(compact, compactLine), qPrintable(test::describeTexts(compact)));
     }
 
     void wholeNumbers_data()
@@ -258,7 +309,7 @@ private slots:
         FaceEnvironment env = environment();
         env.temperatureFahrenheit = fahrenheit;
         env.data = liveData(w);
-        const Shown shown = WordWeatherFace::shownValues(env);
+        const Shown shown = WordWeatherFace::shownValues(env, kNow);
         QCOMPARE(shown.temperature, want);
         QCOMPARE(shown.high, want);
         QCOMPARE(shown.low, want);
@@ -290,7 +341,7 @@ private slots:
         FaceEnvironment env = environment();
         env.temperatureFahrenheit = true; // wind is never converted
         env.data = liveData(w);
-        const Shown shown = WordWeatherFace::shownValues(env);
+        const Shown shown = WordWeatherFace::shownValues(env, kNow);
         QCOMPARE(shown.wind, opt(wind));
         QCOMPARE(shown.humidity, opt(humidity));
     }
@@ -314,7 +365,7 @@ private slots:
         env.temperatureFahrenheit = fahrenheitSetting;
         if (!variant.isEmpty())
             env.variantID = variant;
-        QCOMPARE(WordWeatherFace::shownValues(env).unit, unit);
+        QCOMPARE(WordWeatherFace::shownValues(env, kNow).unit, unit);
     }
 
     void spokenTime_data()
