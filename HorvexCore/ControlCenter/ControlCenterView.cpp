@@ -205,7 +205,9 @@ void ControlCenterView::setSettings(const HorvexSettings& settings)
 void ControlCenterView::setScreenData(const ScreenData& data)
 {
     m_screenData = data;
-    if (auto* widgets = qobject_cast<WidgetJourneyView*>(m_page))
+    if (auto* gallery = qobject_cast<FaceGridView*>(m_page))
+        gallery->setScreenData(data);
+    else if (auto* widgets = qobject_cast<WidgetJourneyView*>(m_page))
         widgets->setScreenData(data);
     else if (auto* displays = qobject_cast<DisplayJourneyView*>(m_page))
         displays->setScreenData(data);
@@ -320,6 +322,7 @@ void ControlCenterView::rebuildDetail()
                                 },
                                 // The toolbar above carries the settings button.
                                 {});
+        static_cast<FaceGridView*>(page)->setScreenData(m_screenData);
     } else if (!m_selectedRoute) {
         page = new ControlCenterHubPage(
             m_showWelcome, [this] { if (m_actions.onDismissWelcome) m_actions.onDismissWelcome(); },

@@ -166,12 +166,13 @@ bool FaceTile::renderPreview()
     // Drawn on a worker; the tile keeps showing its previous picture until then.
     // The grid receives it, so that it counts the drawing done even when this tile has
     // gone with its section meanwhile.
-    renderFacePreviewLater(m_grid, m_descriptor.id, m_grid->settings(), m_grid->tileDate(), pixels, ratio,
-                           [grid = m_grid, tile = QPointer<FaceTile>(this), tick](const QImage& image) {
-                               if (tile)
-                                   tile->takePreview(tick, image);
-                               grid->notePreviewDrawn();
-                           });
+    renderFaceTilePreviewLater(m_grid, m_descriptor.id, m_grid->settings(), m_grid->screenData(), m_grid->tileDate(),
+                               pixels, ratio,
+                               [grid = m_grid, tile = QPointer<FaceTile>(this), tick](const QImage& image) {
+                                   if (tile)
+                                       tile->takePreview(tick, image);
+                                   grid->notePreviewDrawn();
+                               });
     return true;
 }
 
@@ -258,12 +259,13 @@ bool SurfaceShowcaseTile::renderCard()
     // stays on screen until it arrives.
     drawPreviewLater(
         m_grid,
-        [model = m_model, settings = m_grid->settings(), date = m_grid->cardDate(), size = size(), ratio] {
+        [model = m_model, settings = m_grid->settings(), data = m_grid->screenData(), date = m_grid->cardDate(),
+         size = size(), ratio] {
             QImage card(size * ratio, QImage::Format_ARGB32_Premultiplied);
             card.setDevicePixelRatio(ratio);
             card.fill(Qt::transparent);
             QPainter p(&card);
-            SurfaceShowcase::paintCard(p, QRectF(QPointF(0, 0), QSizeF(size)), model, settings, date, ratio);
+            SurfaceShowcase::paintCard(p, QRectF(QPointF(0, 0), QSizeF(size)), model, settings, date, ratio, {}, data);
             return card;
         },
         [grid = m_grid, card = QPointer<SurfaceShowcaseTile>(this), tick](const QImage& image) {
@@ -467,6 +469,16 @@ void FaceGridView::setSettings(const HorvexSettings& settings)
         return;
     m_settings = settings;
     // Every picture is due again.
+    m_cardDate = Date::now();
+    ++m_cardTick;
+    tick();
+}
+
+void FaceGridView::setScreenData(const ScreenData& data)
+{
+    if (data == m_screenData)
+        return;
+    m_screenData = data;
     m_cardDate = Date::now();
     ++m_cardTick;
     tick();

@@ -42,6 +42,8 @@ public:
     bool isOnScreen() const;
     // A finished picture for the grid's tick `tick`, on the GUI thread.
     void takePreview(qint64 tick, const QImage& image);
+    // The picture shown (null until the first one arrives).
+    const QImage& preview() const { return m_preview; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -136,6 +138,10 @@ public:
 
     const HorvexSettings& settings() const { return m_settings; }
     void setSettings(const HorvexSettings& settings);
+    // The screen data the previews are drawn beside: the same as every other page's, so
+    // that a tile shows the weather that was measured or none, never a sample.
+    const ScreenData& screenData() const { return m_screenData; }
+    void setScreenData(const ScreenData& data);
     const QString& selectedFaceID() const { return m_selectedFaceID; }
     // Moves the "current" outline to another face (the face now shown elsewhere).
     void setSelectedFaceID(const QString& faceID);
@@ -171,6 +177,7 @@ private:
     void tick();
 
     HorvexSettings m_settings;
+    ScreenData m_screenData;
     QString m_selectedFaceID;
     std::function<void(const QString&)> m_onSelect;
     std::function<void()> m_onOpenSettings;

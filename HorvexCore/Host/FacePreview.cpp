@@ -39,10 +39,10 @@ QImage renderPreview(QSize pixelSize, double devicePixelRatio, const std::functi
 }
 } // namespace
 
-void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
-                     Date date)
+void drawFaceTilePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
+                         const ScreenData& data, Date date)
 {
-    drawPreview(context, size, faceID, settings.environment(faceID, true, false, ScreenData::mock()), date);
+    drawPreview(context, size, faceID, settings.environment(faceID, true, false, data), date);
 }
 
 void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
@@ -51,11 +51,11 @@ void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID
     drawPreview(context, size, faceID, settings.environment(faceID, false, false, data), date);
 }
 
-QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, Date date, QSize pixelSize,
-                         double devicePixelRatio)
+QImage renderFaceTilePreview(const QString& faceID, const HorvexSettings& settings, const ScreenData& data, Date date,
+                             QSize pixelSize, double devicePixelRatio)
 {
     return renderPreview(pixelSize, devicePixelRatio, [&](GraphicsContext& context, SizeF size) {
-        drawFacePreview(context, size, faceID, settings, date);
+        drawFaceTilePreview(context, size, faceID, settings, data, date);
     });
 }
 
@@ -107,13 +107,14 @@ void drawPreviewLater(QObject* receiver, std::function<QImage()> draw, std::func
     }));
 }
 
-void renderFacePreviewLater(QObject* receiver, const QString& faceID, const HorvexSettings& settings, Date date,
-                            QSize pixelSize, double devicePixelRatio, std::function<void(const QImage&)> done)
+void renderFaceTilePreviewLater(QObject* receiver, const QString& faceID, const HorvexSettings& settings,
+                                const ScreenData& data, Date date, QSize pixelSize, double devicePixelRatio,
+                                std::function<void(const QImage&)> done)
 {
     drawPreviewLater(
         receiver,
-        [faceID, settings, date, pixelSize, devicePixelRatio] {
-            return renderFacePreview(faceID, settings, date, pixelSize, devicePixelRatio);
+        [faceID, settings, data, date, pixelSize, devicePixelRatio] {
+            return renderFaceTilePreview(faceID, settings, data, date, pixelSize, devicePixelRatio);
         },
         std::move(done));
 }

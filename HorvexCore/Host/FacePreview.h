@@ -15,15 +15,16 @@ namespace horvex {
 
 class GraphicsContext;
 
-// Draws one face as a gallery preview: the sample data, reduced motion and the
-// compact widget forms, with the user's per-face style, language and palette.
-// Nothing is kept between calls.
-void drawFacePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
-                     Date date);
+// Draws one face as a gallery tile previews it: the compact widget forms with reduced motion
+// and the user's per-face style, language and palette, beside the same screen data as every
+// other page (a face given none draws what it draws without data, never sample values, so
+// that no tile shows weather nobody measured). Nothing is kept between calls.
+void drawFaceTilePreview(GraphicsContext& context, SizeF size, const QString& faceID, const HorvexSettings& settings,
+                         const ScreenData& data, Date date);
 
 // The same into a new image of a size in device pixels at a device pixel ratio.
-QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, Date date, QSize pixelSize,
-                         double devicePixelRatio = 1.0);
+QImage renderFaceTilePreview(const QString& faceID, const HorvexSettings& settings, const ScreenData& data, Date date,
+                             QSize pixelSize, double devicePixelRatio = 1.0);
 
 // A face as a page previews it beside real data: the page's own screen data (a face given
 // none draws what it draws without data, never sample values) in the full layout, with
@@ -37,8 +38,9 @@ QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, 
 // holds up input or scrolling. The finished image is handed to `done` on the GUI
 // thread by a queued call, and only while `receiver` (an object of the GUI thread)
 // still exists; a receiver deleted before then gets nothing.
-void renderFacePreviewLater(QObject* receiver, const QString& faceID, const HorvexSettings& settings, Date date,
-                            QSize pixelSize, double devicePixelRatio, std::function<void(const QImage&)> done);
+void renderFaceTilePreviewLater(QObject* receiver, const QString& faceID, const HorvexSettings& settings,
+                                const ScreenData& data, Date date, QSize pixelSize, double devicePixelRatio,
+                                std::function<void(const QImage&)> done);
 
 // Any picture made for the gallery the same way: `draw` runs on a worker and must only
 // use what it holds; `done` gets its image as above.

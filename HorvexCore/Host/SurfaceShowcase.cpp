@@ -76,8 +76,10 @@ namespace {
 
 constexpr int sceneHeight = 180;
 
-// The picture source of the card being painted (cards are painted on several threads).
+// The picture source and the screen data of the card being painted (cards are painted on
+// several threads).
 thread_local const FacePictures* currentPictures = nullptr;
+thread_local const ScreenData* currentData = nullptr;
 
 QImage picture(const QString& faceID, const HorvexSettings& settings, Date date, QSize pixels, double ratio)
 {
@@ -86,7 +88,7 @@ QImage picture(const QString& faceID, const HorvexSettings& settings, Date date,
         image.setDevicePixelRatio(ratio);
         return image;
     }
-    return renderFacePreview(faceID, settings, date, pixels, ratio);
+    return renderFaceTilePreview(faceID, settings, currentData ? *currentData : ScreenData(), date, pixels, ratio);
 }
 constexpr int padding = 14;
 
@@ -259,13 +261,22 @@ int cardHeight(int width)
 }
 
 void paintCard(QPainter& p, const QRectF& rect, const SurfaceShowcaseModel& model, const HorvexSettings& settings,
-               Date date, double ratio, const FacePictures& pictures)
+               Date date, double ratio, const FacePictures& pictures, const ScreenData& data)
 {
     struct Scope {
         const FacePictures* previous;
-        explicit Scope(const FacePictures* now) : previous(currentPictures) { currentPictures = now; }
-        ~Scope() { currentPictures = previous; }
-    } scope(&pictures);
+        const ScreenData* previousData;
+        Scope(const FacePictures* now, const ScreenData* nowData) : previous(currentPictures), previousData(currentData)
+        {
+            currentPictures = now;
+            currentData = nowData;
+        }
+        ~Scope()
+        {
+            currentPictures = previous;
+            currentData = previousData;
+        }
+    } scope(&pictures, &data);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

@@ -47,10 +47,10 @@ QStringList widgetScenePicks(const QList<WidgetCollection>& collections);
 // image (a null image leaves that frame empty).
 using FacePictures = std::function<QImage(const QString& faceID, QSize pixels)>;
 // Draws a whole card (scene, title row, subtitle) into a rectangle. Without `pictures`,
-// every face is drawn on the spot.
+// every face is drawn on the spot, beside `data` as a gallery tile is.
 void paintCard(QPainter& painter, const QRectF& rect, const SurfaceShowcaseModel& model,
                const HorvexSettings& settings, Date date, double devicePixelRatio,
-               const FacePictures& pictures = {});
+               const FacePictures& pictures = {}, const ScreenData& data = ScreenData());
 // Height a card needs at a width.
 int cardHeight(int width);
 } // namespace SurfaceShowcase

@@ -1,4 +1,5 @@
 #include "Host/FaceGridView.h"
+#include "Host/FacePreview.h"
 #include "Model/FaceRegistry.h"
 
 #include <QGraphicsOpacityEffect>
@@ -154,6 +155,50 @@ private slots:
         QVERIFY(onScreen >= 1);
         QVERIFY(tiles(gallery).size() > onScreen); // the rest lies below the fold
         QCOMPARE(drawnOffScreen, 0);
+    }
+
+    // Offline, a weather face's tile shows what the face shows without weather (or its own
+    // sample mark), never sample weather passed off as measured.
+    void offlineTilesInventNoWeather_data()
+    {
+        QTest::addColumn<QString>("faceID");
+        QTest::newRow("In Plain Language") << QStringLiteral("plainlanguage");
+        QTest::newRow("Word + Weather") << QStringLiteral("wordWeather");
+        QTest::newRow("Elements") << QStringLiteral("elements");
+    }
+
+    void offlineTilesInventNoWeather()
+    {
+        QFETCH(QString, faceID);
+        const HorvexSettings settings;
+        const ScreenData offline = ScreenData::locationOnly(GeoLocation{38.72, -9.14, "Lisbon", std::nullopt});
+        FaceGridView gallery(settings, faceID, {}, {});
+        gallery.setScreenData(offline);
+        gallery.resize(900, 700);
+        gallery.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&gallery));
+        FaceTile* tile = nullptr;
+        for (FaceTile* t : tiles(gallery))
+            if (t->descriptor().id == faceID)
+                tile = t;
+        QVERIFY(tile);
+        gallery.ensureWidgetVisible(tile);
+        QTRY_VERIFY_WITH_TIMEOUT(!tile->preview().isNull(), 10000);
+
+        const auto drawn = [&](const ScreenData& data) {
+            const QImage& shown = tile->preview();
+            return renderFaceTilePreview(faceID, settings, data, gallery.tileDate(), shown.size(),
+                                         shown.devicePixelRatio());
+        };
+        // The sample would draw another picture; the tile is the face without weather.
+        QVERIFY(drawn(offline) != drawn(ScreenData::mock()));
+        QTRY_VERIFY_WITH_TIMEOUT(tile->preview() == drawn(offline), 5000);
+
+        // Once weather is measured, the tiles show it.
+        ScreenData measured = ScreenData::mock();
+        measured.weather->temperatureC = -12;
+        gallery.setScreenData(measured);
+        QTRY_VERIFY_WITH_TIMEOUT(tile->preview() == drawn(measured), 5000);
     }
 
     void tappingATileReportsItsFace()

@@ -81,7 +81,7 @@ private slots:
                 &receiver,
                 [&] {
                     drawnOn = QThread::currentThread();
-                    return renderFacePreview(faceID, settings, instant, pixels, ratio);
+                    return renderFaceTilePreview(faceID, settings, ScreenData(), instant, pixels, ratio);
                 },
                 [&](const QImage& image) {
                     deliveredOn = QThread::currentThread();
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(drawnOn != QThread::currentThread());
         QCOMPARE(deliveredOn, QThread::currentThread());
         // The picture is the face's own preview, as drawn on the GUI thread.
-        const QImage here = renderFacePreview(faceID, settings, instant, pixels, ratio);
+        const QImage here = renderFaceTilePreview(faceID, settings, ScreenData(), instant, pixels, ratio);
         QCOMPARE(delivered.size(), pixels);
         QCOMPARE(delivered.devicePixelRatio(), ratio);
         QCOMPARE(delivered, here);
@@ -112,10 +112,10 @@ private slots:
         QImage delivered;
         HorvexSettings settings;
         settings.twelveHour = !settings.twelveHour;
-        renderFacePreviewLater(&receiver, QStringLiteral("wordclock"), settings, instant, QSize(300, 300), 1.0,
+        renderFaceTilePreviewLater(&receiver, QStringLiteral("wordclock"), settings, ScreenData(), instant, QSize(300, 300), 1.0,
                                [&](const QImage& image) { delivered = image; });
         QTRY_VERIFY_WITH_TIMEOUT(!delivered.isNull(), 15000);
-        QCOMPARE(delivered, renderFacePreview(QStringLiteral("wordclock"), settings, instant, QSize(300, 300)));
+        QCOMPARE(delivered, renderFaceTilePreview(QStringLiteral("wordclock"), settings, ScreenData(), instant, QSize(300, 300)));
     }
 
     void pagePreviewsDrawThePagesOwnData()
@@ -124,7 +124,7 @@ private slots:
         const QString face = QStringLiteral("wordWeather");
         const QSize size(480, 300);
         const HorvexSettings settings;
-        const QImage sample = renderFacePreview(face, settings, instant, size);
+        const QImage sample = renderFaceTilePreview(face, settings, ScreenData::mock(), instant, size);
         const QImage none = renderFacePreview(face, settings, ScreenData(), instant, size);
         QVERIFY(distinctColours(none) > 3);
         QVERIFY(none != sample);
@@ -148,7 +148,7 @@ private slots:
         {
             PoolBlock block;
             auto* receiver = new QObject;
-            renderFacePreviewLater(receiver, QStringLiteral("wordclock"), HorvexSettings(), instant, QSize(120, 120),
+            renderFaceTilePreviewLater(receiver, QStringLiteral("wordclock"), HorvexSettings(), ScreenData(), instant, QSize(120, 120),
                                    1.0, [&](const QImage&) { ++deliveries; });
             delete receiver;
         }
@@ -158,7 +158,7 @@ private slots:
 
         // A receiver that lives on is still served afterwards.
         QObject alive;
-        renderFacePreviewLater(&alive, QStringLiteral("wordclock"), HorvexSettings(), instant, QSize(120, 120), 1.0,
+        renderFaceTilePreviewLater(&alive, QStringLiteral("wordclock"), HorvexSettings(), ScreenData(), instant, QSize(120, 120), 1.0,
                                [&](const QImage&) { ++deliveries; });
         QTRY_COMPARE_WITH_TIMEOUT(deliveries, 1, 15000);
     }
@@ -173,14 +173,14 @@ private slots:
         QList<QImage> delivered(ids.size());
         int count = 0;
         for (qsizetype i = 0; i < ids.size(); ++i)
-            renderFacePreviewLater(&receiver, ids[i], HorvexSettings(), instant.addingTimeInterval(double(i)),
+            renderFaceTilePreviewLater(&receiver, ids[i], HorvexSettings(), ScreenData(), instant.addingTimeInterval(double(i)),
                                    QSize(160 + int(i), 120), 1.0, [&, i](const QImage& image) {
                                        delivered[i] = image;
                                        ++count;
                                    });
         QTRY_COMPARE_WITH_TIMEOUT(count, int(ids.size()), 20000);
         for (qsizetype i = 0; i < ids.size(); ++i)
-            QCOMPARE(delivered[i], renderFacePreview(ids[i], HorvexSettings(), instant.addingTimeInterval(double(i)),
+            QCOMPARE(delivered[i], renderFaceTilePreview(ids[i], HorvexSettings(), ScreenData(), instant.addingTimeInterval(double(i)),
                                                      QSize(160 + int(i), 120)));
     }
 };
