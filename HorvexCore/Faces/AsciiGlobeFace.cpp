@@ -296,24 +296,29 @@ void AsciiGlobeFace::render(GraphicsContext& context, SizeF size, Date date, con
     const double J = 1.5 * u;
     const double P = 0.25 * std::min(1.6 * g, 0.94 * w);
     const double Y0 = h / 2 + g / 2 + 2.2 * J;
-    const Text timeLine =
-        Text(env.twelveHour ? QString::asprintf("%d:%02d:%02d", clock.displayHour(true), clock.minute, clock.second)
-                            : QString::asprintf("%02d:%02d:%02d", clock.hour, clock.minute, clock.second))
-            .font(mono(s, FontWeight::medium))
-            .foregroundColor(palette.text);
+    // A widget is drawn afresh once a minute: it shows no seconds it could not keep current.
+    const bool seconds = !env.widgetRendering;
+    const QString timeText =
+        seconds ? (env.twelveHour ? QString::asprintf("%d:%02d:%02d", clock.displayHour(true), clock.minute, clock.second)
+                                  : QString::asprintf("%02d:%02d:%02d", clock.hour, clock.minute, clock.second))
+                : (env.twelveHour ? QString::asprintf("%d:%02d", clock.displayHour(true), clock.minute)
+                                  : QString::asprintf("%02d:%02d", clock.hour, clock.minute));
+    const Text timeLine = Text(timeText).font(mono(s, FontWeight::medium)).foregroundColor(palette.text);
     const Font offsetFont = mono(0.85 * u, FontWeight::regular);
 
     // On canvases wider than tall that stack is taller than the canvas: the time
     // would lose its top and the second row of cities its bottom. The whole face
-    // is then drawn smaller about the canvas centre, just enough for both to show.
+    // is then drawn smaller about the canvas centre, just enough for both to show;
+    // in a widget, clear of its rounded corners as well.
     double fit = 1;
     if (!env.widgetCompact) {
+        const double margin = env.widgetRendering ? std::max(6.0, 0.045 * std::min(w, h)) : 0.0;
         const double top = T - 1.35 * s - context.resolve(timeLine).measure().height() / 2;
         const double bottom = Y0 + 3.6 * J + 2 * J + context.resolve(Text(u"UTC"_s).font(offsetFont)).measure().height() / 2;
-        if (top < 0)
-            fit = std::min(fit, (h / 2) / (h / 2 - top));
-        if (bottom > h)
-            fit = std::min(fit, (h / 2) / (bottom - h / 2));
+        if (top < margin)
+            fit = std::min(fit, (h / 2 - margin) / (h / 2 - top));
+        if (bottom > h - margin)
+            fit = std::min(fit, (h / 2 - margin) / (bottom - h / 2));
     }
 
     context.drawLayer([&](GraphicsContext& layer) {

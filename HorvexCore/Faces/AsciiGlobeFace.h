@@ -36,6 +36,11 @@ public:
     static const FaceDescriptor& descriptor();
     const FaceDescriptor& faceDescriptor() const override { return descriptor(); }
     void render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const override;
+    // In a widget the time shows no seconds; a still globe then changes only with the minute.
+    bool changesOnlyOnTheMinute(const FaceEnvironment& env) const override
+    {
+        return env.widgetRendering && env.reducedMotion;
+    }
 
     // Nine characters from darkest to brightest.
     static const std::array<QChar, 9>& asciiRamp();

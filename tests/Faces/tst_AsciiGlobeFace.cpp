@@ -418,15 +418,47 @@ private slots:
         const Date d = utc("2025-01-15T13:05:09Z");
         FaceEnvironment env = environment();
         const QImage reference = render(size, d, env);
-        QList<FaceEnvironment> changed(6, env);
+        // (Drawn as a widget, the time drops its seconds: see widgetShowsTheMinute.)
+        QList<FaceEnvironment> changed(5, env);
         changed[0].useUTC = true;
         changed[1].vibrant = true;
-        changed[2].widgetRendering = true;
-        changed[3].language = QStringLiteral("fr");
-        changed[4].variantID = QStringLiteral("x");
-        changed[5].data = ScreenData::mock();
+        changed[2].language = QStringLiteral("fr");
+        changed[3].variantID = QStringLiteral("x");
+        changed[4].data = ScreenData::mock();
         for (const FaceEnvironment& e : changed)
             QCOMPARE(render(size, d, e), reference);
+    }
+
+    // A widget turns once a minute: drawn as one, the full layout's time has no seconds
+    // (12-hour too), and the picture stays the same through the minute.
+    void widgetShowsTheMinute_data()
+    {
+        QTest::addColumn<bool>("twelveHour");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("24-hour") << false << "13:05";
+        QTest::newRow("12-hour") << true << "1:05";
+    }
+
+    void widgetShowsTheMinute()
+    {
+        QFETCH(bool, twelveHour);
+        QFETCH(QString, time);
+        FaceEnvironment env = environment();
+        env.widgetRendering = true;
+        env.reducedMotion = true;
+        env.twelveHour = twelveHour;
+        const QSize size(364, 382);
+        const QList<test::TextInk> texts = test::renderFaceTexts(AsciiGlobeFace(), size, utc("2025-01-15T13:05:20Z"), env);
+        // The time is drawn without its seconds.
+        QVERIFY2(test::inkOfText(texts, time + QStringLiteral(":")) == std::nullopt, qPrintable(test::describeTexts(texts)));
+        bool shown = false;
+        for (const test::TextInk& t : texts)
+            shown = shown || t.text == time;
+        QVERIFY2(shown, qPrintable(test::describeTexts(texts)));
+        QVERIFY(AsciiGlobeFace().changesOnlyOnTheMinute(env));
+        QCOMPARE(render(size, utc("2025-01-15T13:05:20Z"), env), render(size, utc("2025-01-15T13:05:59Z"), env));
+        env.widgetRendering = false;
+        QVERIFY(!AsciiGlobeFace().changesOnlyOnTheMinute(env));
     }
 
     // On a canvas wider than tall, the time and the last row of cities still

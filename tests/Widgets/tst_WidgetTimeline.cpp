@@ -6,15 +6,20 @@
 #include "Model/HorvexSettings.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "UtilityWidgetIntent.h"
+#include "WidgetBundle.h"
+#include "WidgetContent.h"
+#include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace horvex;
 
 Q_DECLARE_METATYPE(WidgetTier)
+Q_DECLARE_METATYPE(ClockWidgetKind)
 Q_DECLARE_METATYPE(TimelineReloadPolicy::Kind)
 
 namespace {
@@ -270,7 +275,55 @@ private slots:
         t.policy = TimelineReloadPolicy::never();
         QVERIFY(!t.reloadDate());
     }
+
+    // A widget is drawn once a minute: at 01:39:20 the ASCII world clock shows 01:39, with
+    // no seconds standing still, and every text, the last row of cities' offsets included,
+    // lies on the widget clear of its edge.
+    void aWidgetShowsNoSecondItCannotUpdate_data()
+    {
+        QTest::addColumn<ClockWidgetKind>("kind");
+        QTest::addColumn<bool>("twelveHour");
+        QTest::newRow("showcase") << ClockWidgetKind::showcase << false;
+        QTest::newRow("extra large") << ClockWidgetKind::extraLarge << false;
+        QTest::newRow("showcase, 12-hour") << ClockWidgetKind::showcase << true;
+    }
+
+    void aWidgetShowsNoSecondItCannotUpdate()
+    {
+        QFETCH(ClockWidgetKind, kind);
+        QFETCH(bool, twelveHour);
+        HorvexSettings settings;
+        settings.twelveHour = twelveHour;
+        store(settings);
+        const Date now = test::utc("2026-12-17T01:39:20Z");
+        const Timeline<ClockEntry> t = FaceProvider{}.timeline(clock(kind, "ascii-globe"), now);
+        const ClockEntry* shown = t.entryAt(now);
+        QVERIFY(shown);
+        QCOMPARE(shown->faceID, QStringLiteral("ascii-globe"));
+        const WidgetDescriptor* descriptor = nullptr;
+        for (const WidgetDescriptor& d : HorvexWidgetsBundle::widgets())
+            if (d.isClock && d.clockKind == kind)
+                descriptor = &d;
+        QVERIFY(descriptor);
+        const WidgetEnvironment environment{descriptor->family, true, false};
+        const QSize size = HorvexWidgetsBundle::pixelSize(descriptor->family);
+        QImage image;
+        const QList<test::TextInk> texts =
+            test::textsDrawnBy([&] { return WidgetContent::render(*shown, environment, size, 1.0); }, &image);
+        const QString all = test::describeTexts(texts);
+        const QString time = twelveHour ? QStringLiteral("1:39") : QStringLiteral("01:39");
+        bool timeShown = false;
+        const QRegularExpression withSeconds(QStringLiteral("\\d:\\d\\d:\\d\\d"));
+        for (const test::TextInk& text : texts) {
+            timeShown = timeShown || text.text == time;
+            QVERIFY2(!withSeconds.match(text.text).hasMatch(), qPrintable(all));
+            QVERIFY2(text.ink.isEmpty() || QRectF(image.rect()).adjusted(4, 4, -4, -4).contains(text.ink),
+                     qPrintable(text.text + QStringLiteral(" in ") + all));
+        }
+        QVERIFY2(timeShown, qPrintable(all));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestWidgetTimeline)
+// A GUI application: one test draws the widget an entry makes.
+QTEST_MAIN(TestWidgetTimeline)
 #include "tst_WidgetTimeline.moc"

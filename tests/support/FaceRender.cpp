@@ -164,6 +164,35 @@ QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, con
     return texts;
 }
 
+QList<TextInk> textsDrawnBy(const std::function<QImage()>& draw, QImage* image)
+{
+    std::vector<DrawnText> log;
+    const QImage drawn = renderOnFreshThread([&] {
+        drawnTextLog() = &log;
+        QImage picture = draw();
+        drawnTextLog() = nullptr;
+        return picture;
+    });
+    if (image)
+        *image = drawn;
+    QList<TextInk> texts;
+    for (const DrawnText& t : log) {
+        // A text set in a faint colour still has a place: any pixel its glyphs touch.
+        QRectF ink = t.ink;
+        if (ink.isEmpty() && !t.coverage.isNull()) {
+            QRect touched;
+            for (int y = 0; y < t.coverage.height(); ++y)
+                for (int x = 0; x < t.coverage.width(); ++x)
+                    if (qAlpha(t.coverage.pixel(x, y)) > 0)
+                        touched |= QRect(x, y, 1, 1);
+            if (!touched.isEmpty())
+                ink = QRectF(touched.translated(t.coverageOrigin));
+        }
+        texts.append({t.text, ink});
+    }
+    return texts;
+}
+
 std::optional<QRectF> inkOfText(const QList<TextInk>& texts, const QString& part)
 {
     for (const TextInk& t : texts)

@@ -86,6 +86,10 @@ struct TextInk {
 // afresh, and lists every text drawn, in drawing order.
 QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                                double scale = 1.0, QImage* image = nullptr);
+// Runs any drawing (a widget's, a page's) the same way, on a fresh thread, and lists every
+// text it drew with its ink box in the pixels of the context it was drawn in; a text too
+// faint to count as ink there is boxed by every pixel its glyphs touch.
+QList<TextInk> textsDrawnBy(const std::function<QImage()>& draw, QImage* image = nullptr);
 // The ink box of the first text that contains `part`; absent when none does.
 std::optional<QRectF> inkOfText(const QList<TextInk>& texts, const QString& part);
 // Describes the texts for a failure message ("TEXT@x,y wxh; …").
