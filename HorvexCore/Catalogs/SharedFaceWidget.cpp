@@ -99,19 +99,17 @@ std::optional<ScreenData> WidgetSnapshotDataPolicy::resolve(bool isPreview,
 
 namespace {
 
-// The palette of that id among the face's own palettes first, then the
-// built-in ones; the fallback palette when neither has it.
-FacePalette paletteFor(const std::optional<QString>& id, const QList<FacePalette>& custom)
+// A theme the widget chose: the palette of that id among the face's own palettes first,
+// then the built-in ones; when neither has it, the face's default as the app shows it.
+FacePalette chosenPalette(const QString& id, const QList<FacePalette>& custom)
 {
-    if (id) {
-        for (const FacePalette& p : custom)
-            if (p.id == *id)
-                return p;
-        for (const FacePalette& p : FacePalette::all())
-            if (p.id == *id)
-                return p;
-    }
-    return FacePalette::bio();
+    for (const FacePalette& p : custom)
+        if (p.id == id)
+            return p;
+    for (const FacePalette& p : FacePalette::all())
+        if (p.id == id)
+            return p;
+    return FacePalette::by(std::nullopt, custom);
 }
 
 std::optional<FaceDescriptor> registryOrImplemented(const QString& id)
@@ -160,7 +158,9 @@ FaceEnvironment SharedFaceWidgetView::environment() const
     if (settings.faceLanguages.contains(f))
         env.language = settings.faceLanguages.value(f);
     env.reducedMotion = true;
-    env.palette = paletteFor(paletteID, custom);
+    // Following the app, the widget shows the face as the app does: the face's own palette
+    // choice, else its first palette (a face without palettes of its own: the global one).
+    env.palette = FacePalette::by(paletteID, custom);
     env.widgetCompact = SharedWidgetFamilies::widgetCompact(configuration.family);
     env.widgetRendering = true;
     env.temperatureFahrenheit = isFahrenheit(settings.temperatureUnit, QLocale());
@@ -168,7 +168,7 @@ FaceEnvironment SharedFaceWidgetView::environment() const
 
     if (configuration.themeID) {
         const auto registered = FaceRegistry::descriptor(f);
-        env.palette = paletteFor(configuration.themeID, registered ? registered->customPalettes : QList<FacePalette>());
+        env.palette = chosenPalette(*configuration.themeID, registered ? registered->customPalettes : QList<FacePalette>());
     }
     if (configuration.language)
         env.language = configuration.language;

@@ -89,7 +89,8 @@ private slots:
         SharedFaceWidgetView v = view(QStringLiteral("binary"), SharedWidgetFamily::systemSmall);
         FaceEnvironment env = v.environment();
         QVERIFY(env.reducedMotion && env.widgetRendering && env.widgetCompact && !env.vibrant);
-        QCOMPARE(env.palette.id, QStringLiteral("bio"));  // no per-face choice: the fallback
+        // No per-face choice: the face's first palette, as the app shows it.
+        QCOMPARE(env.palette.id, QStringLiteral("phosphor-green"));
         v.configuration.settings.facePalettes.insert(QStringLiteral("binary"), QStringLiteral("sodium"));
         v.configuration.settings.faceVariants.insert(QStringLiteral("binary"), QStringLiteral("x"));
         QCOMPARE(v.environment().palette.id, QStringLiteral("sodium"));
@@ -99,7 +100,7 @@ private slots:
         QCOMPARE(v.environment().palette.id, QStringLiteral("mono"));
         QCOMPARE(v.environment().variantID, std::optional<QString>("y"));
         v.configuration.themeID = QStringLiteral("no-such-theme");
-        QCOMPARE(v.environment().palette.id, QStringLiteral("bio"));
+        QCOMPARE(v.environment().palette.id, QStringLiteral("phosphor-green"));
 
         // Accessory families are always tinted: white on black.
         const FaceEnvironment acc = view(QStringLiteral("binary"), SharedWidgetFamily::accessoryRectangular).environment();
@@ -111,6 +112,41 @@ private slots:
         SharedFaceWidgetView mandaza = view(QStringLiteral("mandaza"), SharedWidgetFamily::systemLarge);
         mandaza.configuration.settings.paletteID = QStringLiteral("sodium");
         QCOMPARE(mandaza.environment().palette.id, QStringLiteral("sodium"));
+    }
+
+    // "Follow App" means what the app shows: in a fresh profile, and with a global palette
+    // and a face's own choice, every face's widget has the palette the app draws it in.
+    void followingTheAppShowsTheFaceAsTheAppDoes_data()
+    {
+        QTest::addColumn<QString>("globalPalette");
+        QTest::addColumn<bool>("ownChoice");
+        QTest::newRow("fresh profile") << QString() << false;
+        QTest::newRow("global sodium") << QStringLiteral("sodium") << false;
+        QTest::newRow("each face's second palette") << QString() << true;
+    }
+
+    void followingTheAppShowsTheFaceAsTheAppDoes()
+    {
+        QFETCH(QString, globalPalette);
+        QFETCH(bool, ownChoice);
+        int compared = 0;
+        for (const auto& type : FaceRegistry::all()) {
+            const FaceDescriptor& d = type.descriptor();
+            HorvexSettings settings;
+            if (!globalPalette.isEmpty())
+                settings.paletteID = globalPalette;
+            if (ownChoice && d.customPalettes.size() > 1)
+                settings.facePalettes.insert(d.id, d.customPalettes.at(1).id);
+            SharedFaceWidgetView widget = view(d.id, SharedWidgetFamily::systemExtraLarge);
+            widget.configuration.settings = settings;
+            const QString shown = widget.resolvedFaceID();
+            const FacePalette app = settings.environment(shown, false, false, std::nullopt).palette;
+            QVERIFY2(widget.environment().palette == app,
+                     qPrintable(shown + QStringLiteral(": widget ") + widget.environment().palette.id
+                                + QStringLiteral(", app ") + app.id));
+            ++compared;
+        }
+        QVERIFY(compared > 40);
     }
 
     void backgrounds()
@@ -135,6 +171,8 @@ private slots:
         const SharedFaceWidgetView v = view(QStringLiteral("mandaza"), SharedWidgetFamily::systemLarge);
         QCOMPARE(v.content(), SharedFaceWidgetView::Content::faceCanvas);
         SharedFaceWidgetView word = view(QStringLiteral("wordclock"), SharedWidgetFamily::systemLarge);
+        // A face nobody knows has no palettes of its own: it is drawn in the global one.
+        word.configuration.themeID = QStringLiteral("bio");
         const QImage a = test::renderDrawing(QSize(300, 300), [&](GraphicsContext& c) { v.render(c, QSizeF(300, 300)); });
         const QImage b = test::renderDrawing(QSize(300, 300), [&](GraphicsContext& c) { word.render(c, QSizeF(300, 300)); });
         QCOMPARE(a, b);
