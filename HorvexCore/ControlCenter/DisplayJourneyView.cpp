@@ -451,6 +451,16 @@ void DisplayJourneyView::startOnAllDisplays()
         m_actions.onStartQuellorMode(m_configuration.presentation);
 }
 
+void DisplayJourneyView::previewOnAllDisplays(const SaverPresentation& presentation)
+{
+    if (m_actions.onStartQuellorMode)
+        m_actions.onStartQuellorMode(presentation);
+    // Starting stores what was started as the Quellor Mode choice: the page names it at once
+    // rather than the choice it replaced.
+    m_configuration = QuellorModeConfiguration::load(HorvexSettings::sharedDefaults(), m_settings.selectedFaceID);
+    refreshMarks();
+}
+
 // ---- Saving for the TV --------------------------------------------------------------------------------------
 
 DisplayConfiguration DisplayJourneyView::configurationFor(const QString& presetID,
@@ -744,10 +754,7 @@ QWidget* DisplayJourneyView::makeAfterDarkCard(const FaceDescriptor& d, QWidget*
     card->stack()->addWidget(badgeRow);
     auto* start = borderedButton(QStringLiteral("Preview on All Displays"), card);
     start->setObjectName(QStringLiteral("display-start-after-dark-") + id);
-    connect(start, &QPushButton::clicked, this, [this, id] {
-        if (m_actions.onStartQuellorMode)
-            m_actions.onStartQuellorMode(SaverPresentation::face(id));
-    });
+    connect(start, &QPushButton::clicked, this, [this, id] { previewOnAllDisplays(SaverPresentation::face(id)); });
     addCardActions(card, {start, useButton(card)},
                saveButton(card, QStringLiteral("display-save-after-dark-") + id, [this, id] { saveFaceForTV(id); }));
     m_cards << card;
@@ -793,10 +800,7 @@ QWidget* DisplayJourneyView::makeQuellorHomePage(QWidget* parent)
     });
     auto* start = borderedButton(QStringLiteral("Preview on All Displays"), card);
     start->setObjectName(QStringLiteral("display-start-quellor-home-") + home->sceneID);
-    connect(start, &QPushButton::clicked, this, [this, p] {
-        if (m_actions.onStartQuellorMode)
-            m_actions.onStartQuellorMode(p);
-    });
+    connect(start, &QPushButton::clicked, this, [this, p] { previewOnAllDisplays(p); });
     const QString workspace = home->workspaceID, scene = home->sceneID;
     addCardActions(card, {open, start, useButton(card)},
                saveButton(card, QStringLiteral("display-save-quellor-home-") + scene,

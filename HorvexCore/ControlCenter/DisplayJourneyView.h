@@ -104,6 +104,9 @@ public:
 
     bool isSelectedForQuellorMode(const SaverPresentation& presentation) const;
     void useInQuellorMode(const SaverPresentation& presentation);
+    // "Preview on All Displays": starts Quellor Mode with a card's presentation and shows the
+    // choice that start stored.
+    void previewOnAllDisplays(const SaverPresentation& presentation);
     void startOnAllDisplays();
     void saveFaceForTV(const QString& faceID);
     void saveDashboardForTV(const QString& presetID);

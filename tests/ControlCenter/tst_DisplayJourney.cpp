@@ -379,6 +379,38 @@ private slots:
         QCOMPARE(storedWhenStarted, QList<int>{1});
     }
 
+    // Starting a card's scene on all displays stores it as the Quellor Mode choice (as the
+    // application does): the page names it at once, not the choice it replaced.
+    void previewOnAllDisplaysNamesWhatItStarted()
+    {
+        DisplayJourneyActions actions;
+        QList<SaverPresentation> started;
+        actions.onStartQuellorMode = [&](const SaverPresentation& p) {
+            started << p;
+            QuellorModeConfiguration c = storedQuellorMode();
+            c.presentation = p;
+            QVERIFY(c.save(HorvexSettings::sharedDefaults()));
+        };
+        DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, actions);
+        view.resize(1000, 800);
+        view.show();
+        QLabel* selected = view.findChild<QLabel*>(QStringLiteral("quellor-mode-selected"));
+        QVERIFY(selected);
+        const QString before = selected->text();
+        view.setJourney(DisplayJourney::afterDark);
+        const FaceDescriptor scene = DisplayJourneyView::afterDarkDescriptors().first();
+        DisplayCandidateCard* startedCard = card(view, QStringLiteral("display-after-dark-") + scene.id);
+        QVERIFY(startedCard);
+        QVERIFY(!startedCard->isSelected());
+        auto* start = view.findChild<QPushButton*>(QStringLiteral("display-start-after-dark-") + scene.id);
+        QVERIFY(start);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(started, QList<SaverPresentation>{SaverPresentation::face(scene.id)});
+        QVERIFY(selected->text() != before);
+        QCOMPARE(selected->text(), QStringLiteral("Selected: ") + scene.name);
+        QVERIFY(startedCard->isSelected());
+    }
+
     void saveForTheTVMovesTheMark()
     {
         DisplayJourneyView view(HorvexSettings(), ScreenData(), std::nullopt, {});
