@@ -282,6 +282,12 @@ void ControlCenterView::setShowWelcome(bool show)
         rebuildDetail();
 }
 
+void ControlCenterView::showWelcome()
+{
+    m_showWelcome = true;
+    selectRoute(std::nullopt);
+}
+
 void ControlCenterView::syncSidebar()
 {
     if (!m_sidebar)
@@ -325,7 +331,14 @@ void ControlCenterView::rebuildDetail()
         static_cast<FaceGridView*>(page)->setScreenData(m_screenData);
     } else if (!m_selectedRoute) {
         page = new ControlCenterHubPage(
-            m_showWelcome, [this] { if (m_actions.onDismissWelcome) m_actions.onDismissWelcome(); },
+            m_showWelcome,
+            [this] {
+                if (m_actions.onDismissWelcome)
+                    m_actions.onDismissWelcome();
+                // "Start exploring" starts: the card goes and the clocks, the first thing it
+                // names, come up.
+                selectRoute(ControlCenterRoute::clocks);
+            },
             [this](ControlCenterRoute route) { selectRoute(route); });
     } else {
         page = routePage(*m_selectedRoute);

@@ -46,6 +46,8 @@ public:
     // New settings from the root view: the gallery redraws with them.
     void setSettings(const HorvexSettings& settings);
     void setShowWelcome(bool show);
+    // Shows the welcome card where it lives, on the hub, at once.
+    void showWelcome();
     // The latest environmental data, handed to the pages' previews.
     void setScreenData(const ScreenData& data);
     // The page of the selected route (or the hub, or the gallery).

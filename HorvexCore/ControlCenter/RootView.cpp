@@ -354,8 +354,12 @@ void RootView::restartTour()
     changed.hasCompletedAppTour = false;
     setSettings(changed);
     m_showTour = true;
-    if (m_controlCenter)
-        m_controlCenter->setShowWelcome(true);
+    // The card is shown at once, on the hub, whichever page the sheet was opened over.
+    if (m_controlCenter) {
+        m_controlCenter->showWelcome();
+        if (!m_host)
+            m_stack->setCurrentWidget(m_controlCenter);
+    }
 }
 
 } // namespace horvex

@@ -100,6 +100,39 @@ private slots:
         QVERIFY(!again.showTour());
     }
 
+    // Each does what its words say, at once: "Show welcome card" shows the card (on the hub,
+    // whichever page the sheet was opened over), "Start exploring" puts it away and opens the
+    // clocks.
+    void welcomeCardButtonsActAtOnce()
+    {
+        RootView root;
+        root.resize(1000, 700);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        const auto card = [&] {
+            auto* c = root.controlCenter()->findChild<QWidget*>(QStringLiteral("control-center-welcome"));
+            return c && c->isVisible() ? c : nullptr;
+        };
+        QTRY_VERIFY(card());
+        auto* start = card()->findChild<QAbstractButton*>(QStringLiteral("control-center-welcome-continue"));
+        QVERIFY(start);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY(!card());
+        QCOMPARE(root.controlCenter()->selectedRoute(), std::optional(ControlCenterRoute::clocks));
+        QVERIFY(stored().hasCompletedAppTour);
+
+        root.controlCenter()->selectRoute(ControlCenterRoute::widgets);
+        root.openSettings();
+        QTRY_VERIFY(root.settingsSheet());
+        auto* show = root.settingsSheet()->findChild<QAbstractButton*>(QStringLiteral("settings-show-welcome"));
+        QVERIFY(show);
+        show->click();
+        QTRY_VERIFY(!root.settingsSheet());
+        QTRY_VERIFY(card());
+        QCOMPARE(root.controlCenter()->selectedRoute(), std::nullopt);
+        QVERIFY(!stored().hasCompletedAppTour);
+    }
+
     void boardPreviewsCoverTheWindowAndLeave_data()
     {
         QTest::addColumn<bool>("dashboard");
