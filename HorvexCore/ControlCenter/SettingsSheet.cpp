@@ -276,6 +276,15 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
         auto* layout = new QFormLayout(box);
         toggle(layout, QStringLiteral("12-hour time"), QStringLiteral("settings-twelve-hour"),
                &HorvexSettings::twelveHour);
+        // Some clocks are drawn around one form of the time: the line says which, so that
+        // the setting promises nothing they do not do.
+        auto* ownForm = caption(QStringLiteral("Some clocks keep their own form: Neon, Carousel, Binary, Lorenz, Cipher "
+                                               "and Maya, the city times of ASCII World Clock and the entries "
+                                               "of Inkwell Ledger always count the hours 0 to 23; Tide writes its times "
+                                               "as this computer does; Quellor Sky always shows AM or PM."),
+                                form);
+        ownForm->setObjectName(QStringLiteral("settings-twelve-hour-note"));
+        layout->addRow(ownForm);
         toggle(layout, QStringLiteral("UTC"), QStringLiteral("settings-utc"), &HorvexSettings::useUTC);
         const QList<TemperatureUnit> units = {TemperatureUnit::automatic, TemperatureUnit::celsius,
                                               TemperatureUnit::fahrenheit};

@@ -1,6 +1,8 @@
 #include "ControlCenter/CityPickerView.h"
 #include "ControlCenter/HelpViewer.h"
 #include "ControlCenter/SettingsSheet.h"
+#include "Model/FaceRegistry.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
 
@@ -361,6 +363,39 @@ private slots:
         QCOMPARE(posted.first().first().toString(), QStringLiteral("com.tarnwick.horvex.quellor-mode-start-requested"));
         QVERIFY(!s->isVisible());
         QCOMPARE(m_writes, 0);
+    }
+
+    // The 12-hour line names the clocks that keep their own form, and every clock it names
+    // as counting 0 to 23 looks the same whichever way the setting is.
+    void twelveHourNoteTellsTheTruth_data()
+    {
+        QTest::addColumn<QString>("faceID");
+        for (const char* id : {"neon", "carousel", "binary", "lorenz", "cipher", "maya"})
+            QTest::newRow(id) << QString::fromLatin1(id);
+    }
+
+    void twelveHourNoteTellsTheTruth()
+    {
+        QFETCH(QString, faceID);
+        auto s = sheet(descriptor({}, {}, FaceThemeBehavior::fixed));
+        auto* note = s->findChild<QLabel*>(QStringLiteral("settings-twelve-hour-note"));
+        QVERIFY(note);
+        const auto face = FaceRegistry::makeFace(faceID);
+        QVERIFY(face);
+        QVERIFY2(note->text().contains(face->faceDescriptor().name), qPrintable(note->text()));
+        // An afternoon instant, drawn both ways.
+        const auto draw = [&](bool twelveHour) {
+            QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            FaceEnvironment env;
+            env.useUTC = true;
+            env.reducedMotion = true;
+            env.twelveHour = twelveHour;
+            GraphicsContext context(image, 1.0);
+            face->render(context, SizeF(600, 400), Date(819818100), env);
+            return image;
+        };
+        QCOMPARE(draw(true), draw(false));
     }
 };
 
