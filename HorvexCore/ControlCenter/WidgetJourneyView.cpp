@@ -60,8 +60,12 @@ QString desktopWidgetKind(WidgetTier tier, bool utility)
 QString addStatus(WidgetGallery::Result result, const QString& widgetName)
 {
     switch (result) {
-    case WidgetGallery::Result::added:
-        return QStringLiteral("Added a %1 widget to the desktop, in the first free spot.").arg(widgetName);
+    case WidgetGallery::Result::added: {
+        // "an Extra Large Clock widget", "a Compact Clock widget".
+        const bool vowel = !widgetName.isEmpty() && QStringLiteral("AEIOUaeiou").contains(widgetName.front());
+        return QStringLiteral("Added %1 %2 widget to the desktop, in the first free spot.")
+            .arg(vowel ? QStringLiteral("an") : QStringLiteral("a"), widgetName);
+    }
     case WidgetGallery::Result::hostStarted:
         return QStringLiteral("Started the widget host with a new %1 widget, in the first free spot.")
             .arg(widgetName);

@@ -557,7 +557,8 @@ void FaceGridView::rebuild()
         const QString sectionID = QStringLiteral("clock-") + group.id;
         const auto descriptors = ClockGrouping::descriptors(group);
         auto* section = new LandingAccordionSection(
-            group.name, QString(), QString::number(descriptors.size()) + QStringLiteral(" clocks"),
+            group.name, QString(),
+            descriptors.size() == 1 ? QStringLiteral("1 clock") : QString::number(descriptors.size()) + QStringLiteral(" clocks"),
             QStringLiteral("clock-genre-") + group.id + QStringLiteral("-accordion"), m_expanded.contains(sectionID),
             [this, descriptors](QWidget* parent) {
                 QList<QWidget*> tiles;

@@ -784,6 +784,9 @@ private slots:
                                                        "not be reached or started. Build it with scripts/run, then try again.";
         QTest::newRow("large instrument") << 2 << "utility" << "ShowcaseUtilityWidget" << int(R::added)
                                           << "Added a Showcase Utility widget to the desktop, in the first free spot.";
+        QTest::newRow("extra large clock, host running")
+            << 3 << "clock" << "ExtraLargeWidget" << int(R::added)
+            << "Added an Extra Large Clock widget to the desktop, in the first free spot.";
     }
 
     void addToDesktopHandsTheChosenKindOver()

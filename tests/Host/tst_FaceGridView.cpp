@@ -47,6 +47,23 @@ private slots:
         QVERIFY(tiles(none).isEmpty());
     }
 
+    // Each section counts its clocks in words that read right: "1 clock", "12 clocks".
+    void sectionsCountTheirClocks()
+    {
+        FaceGridView gallery(HorvexSettings(), QString(), {}, {});
+        int single = 0;
+        for (const auto& group : FaceGridView::visibleGroups()) {
+            const qsizetype n = ClockGrouping::descriptors(group).size();
+            auto* header = gallery.widget()->findChild<QAbstractButton*>(QStringLiteral("clock-genre-") + group.id
+                                                                         + QStringLiteral("-accordion"));
+            QVERIFY(header);
+            const QString count = n == 1 ? QStringLiteral("1 clock") : QString::number(n) + QStringLiteral(" clocks");
+            QCOMPARE(header->accessibleName(), group.name + QStringLiteral(", ") + count);
+            single += n == 1;
+        }
+        QVERIFY(single >= 1);
+    }
+
     void togglingOpensAndCloses()
     {
         FaceGridView gallery(HorvexSettings(), QString(), {}, {});
