@@ -23,12 +23,14 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 
 using namespace horvex;
 
@@ -133,8 +135,10 @@ int main(int argc, char** argv)
                                                 [root] { return root->settings(); }, &window);
     commands->keysTakenElsewhere = [passive] { return passive->isShown(); };
 
+    // Bad links that arrive while one box is open are added to that box: one box lists them.
+    auto linkErrors = std::make_shared<QPointer<QMessageBox>>();
     QObject::connect(&instance, &SingleInstance::messageReceived, &window,
-                     [&window, root, passive](const QString& message) {
+                     [&window, root, passive, linkErrors](const QString& message) {
                          if (message == kDisplayMessage) {
                              passive->show();
                              return;
@@ -147,10 +151,18 @@ int main(int argc, char** argv)
                          if (problem.isEmpty())
                              problem = QStringLiteral("the link “%1” cannot be opened").arg(message);
                          problem[0] = problem.at(0).toUpper();
-                         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Rarirad Erud"),
-                                                     problem + QLatin1Char('.'), QMessageBox::Close, &window);
+                         problem += QLatin1Char('.');
+                         if (QMessageBox* open = *linkErrors) {
+                             open->setText(open->text() + QLatin1Char('\n') + problem);
+                             open->raise();
+                             return;
+                         }
+                         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Rarirad Erud"), problem,
+                                                     QMessageBox::Close, &window);
                          box->setObjectName(QStringLiteral("link-error"));
+                         box->setTextFormat(Qt::PlainText);
                          box->setAttribute(Qt::WA_DeleteOnClose);
+                         *linkErrors = box;
                          box->open();
                      });
 

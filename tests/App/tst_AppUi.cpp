@@ -261,6 +261,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("link-error")), uiWaitMs);
         QVERIFY2(text(QStringLiteral("qt_msgbox_label")).contains(QStringLiteral("no face “no-such-face”")),
                  qPrintable(text(QStringLiteral("qt_msgbox_label"))));
+        // A second bad link while the box is open joins it: one box lists both.
+        QCOMPARE(secondStart(QStringLiteral("rariraderud://face/also-missing")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("qt_msgbox_label")).contains(QStringLiteral("“also-missing”")),
+                                 uiWaitMs);
+        QVERIFY2(text(QStringLiteral("qt_msgbox_label")).contains(QStringLiteral("no face “no-such-face”")),
+                 qPrintable(text(QStringLiteral("qt_msgbox_label"))));
         QCOMPARE(secondStart(QStringLiteral("rariraderud:/%%face")), 1);
         QTest::qWait(500);
         QCOMPARE(suiteBytes(), before);
