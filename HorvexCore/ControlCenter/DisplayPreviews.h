@@ -24,7 +24,10 @@ void drawAfterDarkPreview(GraphicsContext& context, QSizeF size, const QString& 
 QImage renderAfterDarkPreview(const QString& faceID, const HorvexSettings& settings, const ScreenData& data,
                               bool reduceMotion, Date date, QSize pixels, double devicePixelRatio);
 
-// A dashboard preset's board for a date.
+// A dashboard preset's board for a date: the board as a display shows it, laid out at
+// `naturalBoardWidth` points wide (or the thumbnail's own width when wider) and drawn at
+// the thumbnail's size.
+inline constexpr double naturalBoardWidth = 1280;
 QImage renderDashboardPreview(const DashboardPreset& preset, const HorvexSettings& settings, const ScreenData& data,
                               Date date, QSize pixels, double devicePixelRatio);
 

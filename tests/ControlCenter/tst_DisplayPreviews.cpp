@@ -2,7 +2,9 @@
 
 #include "ControlCenter/DisplayPreviews.h"
 #include "Catalogs/GeneratedSurfaceCatalog.h"
+#include "Display/DashboardBoard.h"
 #include "Display/QuellorHome/QuellorHomeNativeBridge.h"
+#include "support/FaceRender.h"
 
 #include <QSet>
 #include <QTest>
@@ -87,6 +89,55 @@ private slots:
         QVERIFY(distinctColours(board, QRect(20, 20, 240, 220)) > 4);
         // The instruments fill the right part: it is not the empty background.
         QVERIFY(distinctColours(board, QRect(300, 10, 170, 250)) > 2);
+    }
+
+    // A board's thumbnail shows what Preview shows, smaller: the World board's Word Phrase
+    // tile says the time in words, and a face's date line (Weather Now's) lies whole inside
+    // its tile.
+    void thumbnailsShowWhatPreviewShows_data()
+    {
+        QTest::addColumn<QString>("presetID");
+        for (const auto& p : DashboardPresetCatalog::presets())
+            QTest::newRow(qPrintable(p.id)) << p.id;
+    }
+
+    void thumbnailsShowWhatPreviewShows()
+    {
+        QFETCH(QString, presetID);
+        const DashboardPreset preset = *DashboardPresetCatalog::preset(presetID);
+        // The size of a card's picture on the page, on a day with a long date line.
+        const QSize size(300, 169);
+        const Date noon = *Date::fromISO8601(QStringLiteral("2026-12-17T17:00:00Z"));
+        QImage thumbnail;
+        const QList<test::TextInk> texts = test::textsDrawnBy(
+            [&] { return renderDashboardPreview(preset, HorvexSettings(), ScreenData(), noon, size, 1); }, &thumbnail);
+        const QString all = test::describeTexts(texts);
+        QStringList lines;
+        for (const test::TextInk& text : texts)
+            lines << text.text;
+        const QString read = lines.join(QLatin1Char(' '));
+        const DashboardBoard board{preset, HorvexSettings(), ScreenData(), noon};
+        const double shrink = size.width() / naturalBoardWidth;
+        const DashboardBoardLayout layout = board.layout(SizeF(size.width() / shrink, size.height() / shrink));
+        QList<QRectF> tiles;
+        if (layout.clock)
+            tiles << layout.clock->rect;
+        for (const auto& tile : layout.information) {
+            tiles << tile.rect;
+            if (!tile.isCard)
+                QVERIFY2(read.contains(tile.value), qPrintable(tile.value + QStringLiteral(" in ") + all));
+        }
+        for (QRectF& tile : tiles)
+            tile = QRectF(tile.topLeft() * shrink, tile.size() * shrink).adjusted(-1, -1, 1, 1);
+        // The faces' caption and date lines ("THURSDAY · DECEMBER 17") lie whole in a tile.
+        for (const test::TextInk& text : texts) {
+            if (text.ink.isEmpty() || !text.text.contains(QStringLiteral(" · ")))
+                continue;
+            bool inside = false;
+            for (const QRectF& tile : std::as_const(tiles))
+                inside = inside || tile.contains(text.ink);
+            QVERIFY2(inside, qPrintable(text.text + QStringLiteral(" leaves its tile: ") + all));
+        }
     }
 
     void quellorHomeShowsTheFirstSceneOfTheBuiltInWorkspace()
