@@ -88,9 +88,15 @@ void PassiveDisplayPresenter::leave()
     m_layout->removeWidget(host);
     host->hide();
     host->deleteLater();
-    if (m_chrome)
-        m_chrome->show();
-    MainWindowCommands::showNormalOnScreen(m_window, m_normalGeometry);
+    // The window goes back as it was: in full screen when the user had put it there (the
+    // full-screen command still says so, and its next F11 or Escape leaves), else a window.
+    if (keepsFullScreen && keepsFullScreen()) {
+        MainWindowCommands::showFullScreenCovering(m_window);
+    } else {
+        if (m_chrome)
+            m_chrome->show();
+        MainWindowCommands::showNormalOnScreen(m_window, m_normalGeometry);
+    }
     if (m_content)
         m_content->setFocus(Qt::OtherFocusReason);
     emit shownChanged(false);

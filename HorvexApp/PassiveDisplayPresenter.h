@@ -36,6 +36,9 @@ public:
     void show();
     void leave();
     bool isShown() const { return m_host != nullptr; }
+    // Whether the window is to stay in full screen once the display is left (it was put in
+    // full screen by the user before); unset: it goes back to a normal window.
+    std::function<bool()> keepsFullScreen;
     PassiveDisplayHostView* host() const { return m_host; }
 
 signals:

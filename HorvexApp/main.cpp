@@ -134,6 +134,7 @@ int main(int argc, char** argv)
     auto* passive = new PassiveDisplayPresenter(&window, layout, root, menuBar, quellorData,
                                                 [root] { return root->settings(); }, &window);
     commands->keysTakenElsewhere = [passive] { return passive->isShown(); };
+    passive->keepsFullScreen = [commands] { return commands->inFullScreen(); };
 
     // Bad links that arrive while one box is open are added to that box: one box lists them.
     auto linkErrors = std::make_shared<QPointer<QMessageBox>>();

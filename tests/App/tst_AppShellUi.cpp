@@ -142,6 +142,33 @@ private slots:
         QCOMPARE(geometry(), normal);
     }
 
+    // F11, then --display handed to the window, then Back: the window is in full screen again,
+    // as its command says, and the next F11 leaves it.
+    void displayOverFullScreenGivesFullScreenBack()
+    {
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(window().value(QStringLiteral("visible")).toBool(), uiWaitMs);
+        const QJsonArray normal = geometry();
+        focusWindow();
+        key(QStringLiteral("F11"));
+        QTRY_VERIFY_WITH_TIMEOUT(fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), wholeScreen(), uiWaitMs);
+
+        QCOMPARE(runApp({QStringLiteral("--display")}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!passiveDisplay().isEmpty(), uiWaitMs);
+        key(QStringLiteral("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(passiveDisplay().isEmpty(), uiWaitMs);
+        QTest::qWait(300);
+        QVERIFY(fullScreen());
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), wholeScreen(), uiWaitMs);
+        QVERIFY(!shown(QStringLiteral("menu-bar")));
+
+        key(QStringLiteral("F11"));
+        QTRY_VERIFY_WITH_TIMEOUT(!fullScreen(), uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometry(), normal, uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("menu-bar")), uiWaitMs);
+    }
+
     void quitFromTheKeyboard()
     {
         launch();
