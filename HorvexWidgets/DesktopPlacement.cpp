@@ -1,9 +1,12 @@
 #include "DesktopPlacement.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 // Xlib last: its macros (None, Bool, Status, ...) would clash with Qt's names.
@@ -11,6 +14,34 @@
 #include <X11/Xlib.h>
 
 namespace horvex::DesktopPlacement {
+
+QPoint keptOnScreen(QPoint topLeft, QSize size, const QList<QRect>& screens)
+{
+    std::optional<QPoint> best;
+    qint64 bestDistance = 0;
+    for (const QRect& area : screens) {
+        if (area.isEmpty())
+            continue;
+        const int keepX = std::min(keptOnDesktop, size.width()), keepY = std::min(keptOnDesktop, size.height());
+        const QPoint placed(std::clamp(topLeft.x(), area.left() - size.width() + keepX, area.right() + 1 - keepX),
+                            std::clamp(topLeft.y(), area.top() - size.height() + keepY, area.bottom() + 1 - keepY));
+        const QPoint off = placed - topLeft;
+        const qint64 distance = qint64(off.x()) * off.x() + qint64(off.y()) * off.y();
+        if (!best || distance < bestDistance) {
+            best = placed;
+            bestDistance = distance;
+        }
+    }
+    return best.value_or(topLeft);
+}
+
+QList<QRect> availableScreens()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
 
 QString apply(QWidget* window)
 {

@@ -116,8 +116,10 @@ void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
     const QPoint global = event->globalPosition().toPoint();
     if (!m_dragging && (global - *m_pressGlobal).manhattanLength() >= QApplication::startDragDistance())
         m_dragging = true;
+    // Some of the widget stays on the desktop, where it can be taken hold of again.
     if (m_dragging)
-        move(global - m_pressOffset);
+        move(DesktopPlacement::keptOnScreen(global - m_pressOffset, frameGeometry().size(),
+                                            DesktopPlacement::availableScreens()));
 }
 
 void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)

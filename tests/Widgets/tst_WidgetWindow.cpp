@@ -2,6 +2,7 @@
 // the entry that is due, and asks for a new timeline when told to, or when the
 // wall clock is set or the time zone changes.
 
+#include "DesktopPlacement.h"
 #include "WidgetWindow.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
@@ -114,10 +115,11 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage before = window.grab().toImage();
-        QVERIFY(test::colorNear(test::qColorAt(before, {2, 2}), FacePalette::bio().background.toQColor(), 2));
-
+        // Following the app: the face's first palette, as the app shows it.
         const QList<FacePalette> palettes = FaceRegistry::descriptor(QStringLiteral("binary"))->customPalettes;
         QVERIFY(palettes.size() > 1);
+        QVERIFY(test::colorNear(test::qColorAt(before, {2, 2}), palettes.first().background.toQColor(), 2));
+
         HorvexSettings settings;
         settings.facePalettes.insert(QStringLiteral("binary"), palettes.last().id);
         QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
@@ -200,6 +202,51 @@ private slots:
         QTRY_COMPARE(window.reloadCount(), reloads + 1);
         QVERIFY(window.grab().toImage() == freshPicture(p, wallClock));
         QVERIFY(window.msecsUntilWake() <= 60);
+    }
+
+    // However a widget is dragged, some of it stays on the desktop to be taken hold of again.
+    void keptOnScreen_data()
+    {
+        QTest::addColumn<QPoint>("dragged");
+        QTest::addColumn<QPoint>("placed");
+        const int k = DesktopPlacement::keptOnDesktop;
+        QTest::newRow("inside") << QPoint(100, 80) << QPoint(100, 80);
+        QTest::newRow("partly past the right edge") << QPoint(1800, 80) << QPoint(1800, 80);
+        QTest::newRow("wholly past the right edge") << QPoint(5000, 80) << QPoint(1920 + 2560 - k, 80);
+        QTest::newRow("wholly past the top left") << QPoint(-900, -900) << QPoint(-170 + k, -170 + k);
+        QTest::newRow("below the bottom") << QPoint(300, 3000) << QPoint(300, 1080 - k);
+        QTest::newRow("onto the second screen") << QPoint(2500, 300) << QPoint(2500, 300);
+        QTest::newRow("below the second screen") << QPoint(2500, 5000) << QPoint(2500, 1440 - k);
+    }
+
+    void keptOnScreen()
+    {
+        QFETCH(QPoint, dragged);
+        QFETCH(QPoint, placed);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 2560, 1440)};
+        QCOMPARE(DesktopPlacement::keptOnScreen(dragged, QSize(170, 170), screens), placed);
+        QCOMPARE(DesktopPlacement::keptOnScreen(dragged, QSize(170, 170), {}), dragged);
+    }
+
+    void dragStopsShortOfLeavingTheDesktop()
+    {
+        WidgetWindow window(placement("CompactWidget", {{"face", "braun"}}));
+        window.move(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy moves(&window, &WidgetWindow::moved);
+        QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(80, 80));
+        QTest::mouseMove(&window, QPoint(60, 60));
+        QTest::mouseMove(&window, QPoint(-20000, -20000));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, window.mapFromGlobal(window.pos() + QPoint(80, 80)));
+        QCOMPARE(moves.size(), 1);
+        bool onScreen = false;
+        for (const QRect& area : DesktopPlacement::availableScreens()) {
+            const QRect seen = area.intersected(window.frameGeometry());
+            onScreen = onScreen || (seen.width() >= DesktopPlacement::keptOnDesktop
+                                    && seen.height() >= DesktopPlacement::keptOnDesktop);
+        }
+        QVERIFY2(onScreen, qPrintable(QStringLiteral("%1,%2").arg(window.x()).arg(window.y())));
     }
 
     void clickOpensDragMoves()
