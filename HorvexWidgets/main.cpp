@@ -6,6 +6,7 @@
 #include "WidgetHost.h"
 #include "WidgetPlacements.h"
 
+#include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/SettingsFileNotice.h"
 #include "Host/WheelFocus.h"
 #include "Platform/Desktop/TerminationSignals.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
     }
     if (headless)
         return snapshot(parser);
+    // The menus and the Edit dialog look like the application's own.
+    AppTheme::apply();
 
     const QString addKind = parser.value(QStringLiteral("add"));
     if (!addKind.isEmpty() && !HorvexWidgetsBundle::widget(addKind))

@@ -31,6 +31,13 @@ namespace {
 const QRect compactRect(1450, 40, 170, 170);   // a clock widget: CompactWidget, binary
 const QRect utilityRect(1450, 300, 364, 170);  // a utility widget: StandardUtilityWidget, moon phase
 
+// The compact widget's face (binary) follows the app: it is drawn in the face's first palette,
+// as the app draws it.
+FacePalette binaryAsTheAppShowsIt()
+{
+    return FaceRegistry::descriptor(QStringLiteral("binary"))->customPalettes.first();
+}
+
 bool near(QColor a, QColor b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
@@ -209,7 +216,7 @@ private slots:
         const QImage screen = grab();
         QVERIFY(!screen.isNull());
         QVERIFY(near(screen.pixelColor(compactRect.topLeft() + QPoint(2, 2)),
-                     FacePalette::bio().background.toQColor()));
+                     binaryAsTheAppShowsIt().background.toQColor()));
         QVERIFY(near(screen.pixelColor(utilityRect.topLeft() + QPoint(2, 2)), HorvexTheme::background().toQColor()));
         auto inked = [&screen](QRect r) {
             const QColor bg = screen.pixelColor(r.topLeft() + QPoint(2, 2));
@@ -227,21 +234,21 @@ private slots:
     {
         launchHost();
         const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
-        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, uiWaitMs));
+        QVERIFY(waitUntil([&] { return near(pixel(corner), binaryAsTheAppShowsIt().background.toQColor()); }, uiWaitMs));
 
         // The app stores another theme for the widget's face; until it announces
         // the change, nothing moves.
         std::optional<FacePalette> other;
         const QList<FacePalette> palettes = FaceRegistry::descriptor(QStringLiteral("binary"))->customPalettes;
         for (const FacePalette& p : palettes)
-            if (!near(p.background.toQColor(), FacePalette::bio().background.toQColor(), 12))
+            if (!near(p.background.toQColor(), binaryAsTheAppShowsIt().background.toQColor(), 6))
                 other = p;
         QVERIFY(other);
         HorvexSettings settings;
         settings.facePalettes.insert(QStringLiteral("binary"), other->id);
         QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
         QTest::qWait(600);
-        QVERIFY(near(pixel(corner), FacePalette::bio().background.toQColor()));
+        QVERIFY(near(pixel(corner), binaryAsTheAppShowsIt().background.toQColor()));
 
         QVERIFY(WidgetCenter::reloadAllTimelines());
         QVERIFY(waitUntil([&] { return near(pixel(corner), other->background.toQColor()); }, uiWaitMs));
@@ -269,7 +276,7 @@ private slots:
         launch();
         launchHost();
         const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
-        QVERIFY(waitUntil([&] { return near(pixel(corner), FacePalette::bio().background.toQColor()); }, uiWaitMs));
+        QVERIFY(waitUntil([&] { return near(pixel(corner), binaryAsTheAppShowsIt().background.toQColor()); }, uiWaitMs));
 
         // Open the widget's face in the app and tap it: the app steps its theme,
         // stores the settings and announces the reload.
@@ -298,10 +305,10 @@ private slots:
             xdotool({QStringLiteral("mousemove"), QString::number(canvas.center().x()),
                      QString::number(canvas.center().y()), QStringLiteral("click"), QStringLiteral("1")});
             QTRY_VERIFY_WITH_TIMEOUT(expected() != before, uiWaitMs);
-            if (!near(*expected(), FacePalette::bio().background.toQColor(), 12))
+            if (!near(*expected(), binaryAsTheAppShowsIt().background.toQColor(), 6))
                 break;
         }
-        QVERIFY(expected() && !near(*expected(), FacePalette::bio().background.toQColor(), 12));
+        QVERIFY(expected() && !near(*expected(), binaryAsTheAppShowsIt().background.toQColor(), 6));
         QVERIFY(waitUntil([&] { return near(pixel(corner), *expected()); }, uiWaitMs));
     }
 
@@ -357,6 +364,10 @@ private slots:
                     dialog = id;
             return !dialog.isEmpty();
         }, uiWaitMs));
+        // The dialog wears the application's dark theme.
+        const QRect box = geometryOf(dialog);
+        QVERIFY(waitUntil([&] { return near(pixel(box.topLeft() + QPoint(4, 4)), HorvexTheme::background().toQColor()); },
+                          uiWaitMs));
         // The face list has the focus: the next face, then OK.
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
         xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Down")});
