@@ -5,6 +5,7 @@
 #include "WidgetContent.h"
 #include "Catalogs/HomeUtilityWidgetView.h"
 #include "Model/FacePalette.h"
+#include "Model/FaceRegistry.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
@@ -104,12 +105,14 @@ private slots:
         const FaceWidgetView tinted{clockEntry("binary"), WidgetEnvironment{SharedWidgetFamily::systemSmall, false, false}};
         QVERIFY(tinted.configuration().vibrant);
 
-        // Full colour: the widget is laid on its palette's background, corner to corner.
+        // Full colour: the widget is laid on its palette's background, corner to corner (the
+        // face's first palette: following the app, as the app shows the face).
         const QImage plain = draw(clockEntry("binary"), {SharedWidgetFamily::systemSmall, true, false});
         QCOMPARE(plain.size(), QSize(170, 170));
-        QVERIFY(test::colorNear(test::qColorAt(plain, {1, 1}), FacePalette::bio().background.toQColor(), 2));
-        QVERIFY(test::colorNear(test::qColorAt(plain, {168, 168}), FacePalette::bio().background.toQColor(), 2));
-        QVERIFY(!test::inkBounds(plain, FacePalette::bio().background.toQColor(), 24).isEmpty());
+        const QColor ground = FaceRegistry::descriptor(QStringLiteral("binary"))->customPalettes.first().background.toQColor();
+        QVERIFY(test::colorNear(test::qColorAt(plain, {1, 1}), ground, 2));
+        QVERIFY(test::colorNear(test::qColorAt(plain, {168, 168}), ground, 2));
+        QVERIFY(!test::inkBounds(plain, ground, 24).isEmpty());
 
         // A theme of the widget's own replaces the settings' palette.
         const FacePalette other = FacePalette::all().last();
