@@ -8,10 +8,10 @@
 #include "ControlCenter/JourneyKit.h"
 #include "ControlCenter/SettingsSheet.h"
 #include "Model/FaceRegistry.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,13 +20,7 @@ using namespace horvex;
 
 namespace {
 
-void settle(int ms = 200)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void settle(int ms = 200) { test::settle(ms); }
 
 bool hasPrivateUse(const QString& text)
 {
@@ -102,8 +96,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
-            qputenv(name, "http://127.0.0.1:9");
+        test::pointServicesAtNowhere();
         AppTheme::apply();
     }
 

@@ -9,6 +9,7 @@
 #include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 #include "support/PermissionChecks.h"
+#include "support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,13 +28,7 @@ using namespace horvex;
 
 namespace {
 
-void settle(int ms = 150)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void settle(int ms = 150) { test::settle(ms); }
 
 QStringList ids(const QList<FaceDescriptor>& list)
 {
@@ -67,8 +62,7 @@ private slots:
     {
         QVERIFY(m_home.isValid() && m_cloud.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
-            qputenv(name, "http://127.0.0.1:9");
+        test::pointServicesAtNowhere();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 

@@ -11,6 +11,7 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "Platform/Desktop/WidgetGallery.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,13 +47,7 @@ int distinctColours(const QImage& image)
     return int(colours.size());
 }
 
-void settle(int ms = 200)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void settle(int ms = 200) { test::settle(ms); }
 
 } // namespace
 
@@ -65,8 +60,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
-            qputenv(name, "http://127.0.0.1:9");
+        test::pointServicesAtNowhere();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // As the program has it: Enter presses whichever button has the keyboard.
         EnterPressesButtons::install();

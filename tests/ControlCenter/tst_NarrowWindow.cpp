@@ -5,9 +5,9 @@
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/ControlCenterView.h"
 #include "ControlCenter/JourneyKit.h"
+#include "support/TestSupport.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,13 +20,7 @@ using namespace horvex;
 
 namespace {
 
-void settle(int ms = 150)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void settle(int ms = 150) { test::settle(ms); }
 
 QLabel* labelSaying(QWidget* root, const QString& text)
 {
@@ -67,8 +61,7 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
-        for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
-            qputenv(name, "http://127.0.0.1:9");
+        test::pointServicesAtNowhere();
         AppTheme::apply();
     }
 

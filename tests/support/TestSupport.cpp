@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include "Data/ScreenDataStore.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/FakeLocationSource.h"
@@ -105,6 +108,20 @@ HorvexSettings settingsOnDisk()
     } catch (const Failure<SettingsDecodingError>&) {
         return HorvexSettings();
     }
+}
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void pointServicesAtNowhere()
+{
+    for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
+        qputenv(name, "http://127.0.0.1:9");
 }
 
 } // namespace horvex::test

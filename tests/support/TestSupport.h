@@ -45,4 +45,12 @@ HorvexSettings settingsOnDisk();
 QString spelledFolder(const QString& root, const QString& spelling);
 QStringList otherFolderSpellings();
 
+// Runs the event loop for `ms` milliseconds, so that queued work, layouts and timers due in
+// that time have run.
+void settle(int ms = 200);
+
+// Points the three service hosts at a port on 127.0.0.1 where nothing answers: the views under
+// test ask no real service and see the network as down.
+void pointServicesAtNowhere();
+
 } // namespace horvex::test
