@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
 namespace horvex {
 
 namespace {
@@ -83,12 +88,12 @@ QuellorModeController::QuellorModeController(QuellorModePlatform platform, Timin
         m_inputArmed = true;
     });
 
-    m_idleTimer.setInterval(m_timing.idleCheckIntervalMs);
+    m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { checkIdle(); });
     // Without an automatic start the idle check decides nothing, so its timer rests and the
     // program does not wake for it. Every save renames a file into the settings folder, so
     // watching the folder tells when the choice may have changed. Where the folder cannot be
-    // watched, the timer runs on as before.
+    // watched, the timer runs on, looking for a choice now and then.
     const QString folder = QFileInfo(HorvexSettings::sharedDefaults().filePath()).absolutePath();
     if (QDir().mkpath(folder) && m_settingsFolder.addPath(folder))
         connect(&m_settingsFolder, &QFileSystemWatcher::directoryChanged, this, [this] { followAutomaticStart(); });
@@ -99,12 +104,18 @@ void QuellorModeController::followAutomaticStart()
 {
     const bool automatic = loadConfiguration().automaticStartMinutes >= 1;
     if (automatic || m_settingsFolder.directories().isEmpty()) {
-        if (!m_idleTimer.isActive())
-            m_idleTimer.start();
+        // A choice just made (a shorter idle time, say) is checked soon; a nearer check stays.
+        if (!m_idleTimer.isActive() || m_idleTimer.remainingTime() > m_timing.shortestIdleWaitMs)
+            checkIdleIn(m_timing.shortestIdleWaitMs);
     } else {
         m_idleTimer.stop();
     }
     followScreens();
+}
+
+void QuellorModeController::checkIdleIn(qint64 ms)
+{
+    m_idleTimer.start(int(std::clamp<qint64>(ms, m_timing.shortestIdleWaitMs, std::numeric_limits<int>::max())));
 }
 
 void QuellorModeController::followScreens()
@@ -122,6 +133,10 @@ QuellorModeController::~QuellorModeController()
 void QuellorModeController::setActive(bool active)
 {
     m_active = active;
+    // A run that ended by input left the idle time at nought; one that ended otherwise (the
+    // screens changed, say) may leave the user long idle: asked again soon either way.
+    if (!active && m_idleTimer.isActive())
+        checkIdleIn(m_timing.shortestIdleWaitMs);
     followScreens();
     emit activeChanged(active);
 }
@@ -274,7 +289,8 @@ void QuellorModeController::handleSessionEvent(QuellorSessionEvent event)
     case QuellorSessionEvent::didWake:
     case QuellorSessionEvent::screensDidWake:
     case QuellorSessionEvent::sessionDidBecomeActive:
-        m_sessionAvailable = true;
+        if (!std::exchange(m_sessionAvailable, true) && m_idleTimer.isActive())
+            checkIdleIn(m_timing.shortestIdleWaitMs);
         break;
     }
 }
@@ -287,11 +303,21 @@ void QuellorModeController::handleScreenParametersChanged()
 
 void QuellorModeController::checkIdle()
 {
-    if (m_active || !m_sessionAvailable || !m_platform.idle || m_idleQueryPending)
-        return;
     // With no automatic start the idle time decides nothing: it is not asked, so the idle
     // check costs no round trip to the X server or the desktop's services.
-    if (loadConfiguration().automaticStartMinutes < 1)
+    const int minutes = loadConfiguration().automaticStartMinutes;
+    if (minutes < 1) {
+        // Where the settings folder cannot be watched, a choice made since is looked for now and then.
+        if (m_settingsFolder.directories().isEmpty())
+            checkIdleIn(60'000);
+        return;
+    }
+    // No run starts sooner than the whole idle time from now while one shows, while the session
+    // is away (a run's end and the session's return ask again at once), or while an answer is on
+    // its way (which sets the next check itself).
+    const qint64 threshold = qint64(minutes) * 60'000;
+    checkIdleIn(threshold);
+    if (m_active || !m_sessionAvailable || !m_platform.idle || m_idleQueryPending)
         return;
     m_idleQueryPending = true;
     QPointer<QuellorModeController> guard(this);
@@ -303,8 +329,21 @@ void QuellorModeController::checkIdle()
         if (!seconds || guard->m_active || !guard->m_sessionAvailable)
             return;
         const QuellorModeConfiguration configuration = loadConfiguration();
-        if (configuration.automaticStartMinutes >= 1 &&
-            QuellorModeConfiguration::shouldActivate(*seconds, configuration.automaticStartMinutes))
+        if (configuration.automaticStartMinutes < 1)
+            return;
+        if (!QuellorModeConfiguration::shouldActivate(*seconds, configuration.automaticStartMinutes)) {
+            // The idle time grows no faster than the clock: nothing can start before it has
+            // grown the rest of the way, and input meanwhile only puts that off.
+            const double left = double(configuration.automaticStartMinutes) * 60.0 - *seconds;
+            if (std::isfinite(left) && guard->m_idleTimer.isActive())
+                guard->checkIdleIn(qint64(std::ceil(left * 1000.0)));
+            return;
+        }
+        // Screens that sleep show nothing: where only asking tells it, they are asked now, and a
+        // "sleeping" answer ends the idea (the session is unavailable until they wake).
+        if (guard->m_platform.session)
+            guard->m_platform.session->askScreens();
+        if (guard && guard->m_sessionAvailable && !guard->m_active)
             guard->start(configuration.presentation, false);
     });
 }

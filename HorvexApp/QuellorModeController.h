@@ -21,7 +21,9 @@ class QuellorModeController : public QObject {
     Q_OBJECT
 public:
     struct Timing {
-        int idleCheckIntervalMs = 2000;
+        // The shortest wait between two idle checks. Otherwise each check waits as long as the
+        // idle time still needs to reach the automatic start's: it grows no faster than the clock.
+        int shortestIdleWaitMs = 1000;
         int armingDelayMs = 450;
     };
 
@@ -56,7 +58,9 @@ public:
     bool keepAwakeHeld() const { return m_keepAwakeHeld; }
     bool monitorInstalled() const { return m_monitorInstalled; }
     // Whether the idle time is checked now and then (only while an automatic start is set).
+    // How long the next check waits: idleCheckWait(); -1 when none is armed.
     bool idleCheckRunning() const { return m_idleTimer.isActive(); }
+    int idleCheckWait() const { return m_idleTimer.isActive() ? m_idleTimer.interval() : -1; }
     int windowCount() const { return int(m_windows.size()); }
     QPointF pointerOrigin() const { return m_pointerOrigin; }
 
@@ -73,6 +77,8 @@ private:
     void setActive(bool active);
     void followAutomaticStart();
     void followScreens();
+    // The next idle check in `ms` (at least the shortest wait).
+    void checkIdleIn(qint64 ms);
     QuellorModePlatform m_platform;
     Timing m_timing;
 

@@ -144,6 +144,10 @@ public:
     // and while an automatic start waits. Telling it costs the desktop a question now and then.
     virtual void setScreensFollowed(bool followed) { screensFollowed = followed; }
     bool screensFollowed = false;
+    // A run is about to start by itself: whether the screens sleep is asked now where the desktop
+    // must be asked rather than telling it. A change comes through onEvent before this returns.
+    virtual void askScreens() { ++screensAsked; }
+    int screensAsked = 0;
 };
 
 // The environmental data the windows show; started with every run that shows something.

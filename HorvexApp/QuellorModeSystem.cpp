@@ -201,6 +201,11 @@ public:
         QuellorSessionEvents::setScreensFollowed(followed);
         DisplaySleepMonitor::shared().setNeeded(this, followed);
     }
+    void askScreens() override
+    {
+        QuellorSessionEvents::askScreens();
+        DisplaySleepMonitor::shared().refresh();
+    }
 
 private:
     SessionEvents m_events;

@@ -106,7 +106,11 @@ int main(int argc, char** argv)
     ViewExposure::setScreensAsleep(DisplaySleepMonitor::shared().asleep());
     QObject::connect(&DisplaySleepMonitor::shared(), &DisplaySleepMonitor::asleepChanged, &app,
                      &ViewExposure::setScreensAsleep);
-    // Whether the screens sleep matters to the views only while one of them would draw.
+    // Where only asking tells whether the screens sleep, a view asks as it is about to draw
+    // (the monitor keeps an answer a few seconds): a waiting face costs no question between its
+    // frames.
+    ViewExposure::setAskBeforeDrawing([] { DisplaySleepMonitor::shared().refresh(); });
+    // Whether the screens wake matters to the views only while one of them would draw.
     static const char views = 0;
     DisplaySleepMonitor::shared().setNeeded(&views, ViewExposure::anyViewShown());
     ViewExposure::whenAnyViewShownChanges(&app, [](bool shown) { DisplaySleepMonitor::shared().setNeeded(&views, shown); });

@@ -119,7 +119,12 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
-    connect(&m_schedule, &FrameSchedule::tick, this, [this] { drawDueFrame(); });
+    connect(&m_schedule, &FrameSchedule::tick, this, [this] {
+        // Screens found asleep as the frame comes due: nothing drawn, and the timer stopped
+        // (through the exposure's word) until they wake.
+        if (m_exposure->readyToDraw())
+            drawDueFrame();
+    });
     // Out of sight nothing is drawn; the current picture is drawn the moment it can be seen again.
     m_exposure = new ViewExposure(this);
     connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {

@@ -175,6 +175,10 @@ QColor FaceFrames::ground() const
 
 void FaceFrames::frameDue()
 {
+    // Screens found asleep as the frame comes due: nothing drawn, and the timer stopped (through
+    // the exposure's word) until they wake.
+    if (!m_exposure->readyToDraw())
+        return;
     if (!m_source.continuous() && showFrameDrawnAhead())
         return;
     draw();

@@ -649,6 +649,75 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!c.idleCheckRunning(), 15000);
     }
 
+    // The idle time grows no faster than the clock: the next check waits for what it still
+    // needs, and the idle control center wakes once in that stretch rather than every second.
+    void theIdleCheckWaitsForWhatTheIdleTimeStillNeeds_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<double>("idle");
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("5 min, just used") << 5 << 0.0 << 300000;
+        QTest::newRow("5 min, idle 100 s") << 5 << 100.0 << 200000;
+        QTest::newRow("5 min, idle 299.5 s") << 5 << 299.5 << 500;
+        QTest::newRow("5 min, idle 299.99 s: the shortest wait") << 5 << 299.99 << 100;
+        QTest::newRow("60 min, idle 1 s") << 60 << 1.0 << 3599000;
+        QTest::newRow("unknown idle time: a whole idle time") << 5 << qQNaN() << 300000;
+    }
+    void theIdleCheckWaitsForWhatTheIdleTimeStillNeeds()
+    {
+        QFETCH(int, minutes);
+        QFETCH(double, idle);
+        QFETCH(int, waitMs);
+        storeConfiguration(minutes);
+        QuellorModeController c(idleOnlyPlatform(), QuellorModeController::Timing{100, 20});
+        w.idleSeconds = std::isnan(idle) ? std::nullopt : std::optional<double>(idle);
+        QTRY_COMPARE(w.idleQueries, 1);
+        QVERIFY(!c.isActive());
+        QCOMPARE(c.idleCheckWait(), waitMs);
+        // A run that ends leaves the idle time to be asked again soon.
+        c.start(SaverPresentation::fallback(), true);
+        c.stop(false);
+        QCOMPARE(c.idleCheckWait(), 100);
+    }
+
+    // Before a run starts by itself, the screens are asked whether they sleep (the X server
+    // announces no change of its power state); sleeping ones keep it from starting.
+    void anAutomaticStartAsksWhetherTheScreensSleep_data()
+    {
+        QTest::addColumn<bool>("asleep");
+        QTest::newRow("awake") << false;
+        QTest::newRow("asleep") << true;
+    }
+    void anAutomaticStartAsksWhetherTheScreensSleep()
+    {
+        QFETCH(bool, asleep);
+        struct AskedScreens : QuellorSessionEvents {
+            bool asleep = false;
+            void askScreens() override
+            {
+                QuellorSessionEvents::askScreens();
+                if (asleep && onEvent)
+                    onEvent(QuellorSessionEvent::screensDidSleep);
+            }
+        };
+        storeConfiguration(5);
+        QuellorModePlatform platform = idleOnlyPlatform();
+        auto session = std::make_unique<AskedScreens>();
+        session->asleep = asleep;
+        AskedScreens* screens = session.get();
+        platform.session = std::move(session);
+        QuellorModeController c(std::move(platform), QuellorModeController::Timing{3600000, 20});
+        // Not asked while the idle time is short of the threshold.
+        w.idleSeconds = 10;
+        c.checkIdle();
+        QCOMPARE(screens->screensAsked, 0);
+        w.idleSeconds = 100000;
+        c.checkIdle();
+        QCOMPARE(screens->screensAsked, 1);
+        QCOMPARE(c.isActive(), !asleep);
+        QCOMPARE(c.sessionAvailable(), !asleep);
+    }
+
     void theScreensAreFollowedOnlyWhileARunShowsOrWaits()
     {
         storeConfiguration(0);

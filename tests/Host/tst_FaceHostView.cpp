@@ -2,6 +2,7 @@
 #include "Host/FaceHostView.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/Frames/ViewExposure.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
@@ -10,6 +11,7 @@
 #include <QBackingStore>
 #include <QDir>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
@@ -638,6 +640,47 @@ private slots:
         QCOMPARE(host->framesDrawn(), asleep);
         ViewExposure::setScreensAsleep(false);
         QCOMPARE(host->framesDrawn(), asleep + 1);
+    }
+
+    // Where only asking tells whether the screens sleep, a face asks as each frame comes due and
+    // at no other time; screens found asleep then get no frame and no timer until they wake.
+    void theScreensAreAskedAboutAsAFrameComesDue()
+    {
+        const auto continuous = firstFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
+        QVERIFY(continuous);
+        const auto reset = qScopeGuard([] {
+            ViewExposure::setAskBeforeDrawing({});
+            ViewExposure::setScreensAsleep(false);
+        });
+        auto host = makeHost(contextOf({continuous->id}), {320, 240});
+        host->move(50, 50);
+        host->show();
+        QVERIFY(host->canBeSeen());
+        int asked = 0;
+        ViewExposure::setAskBeforeDrawing([&] { ++asked; });
+        const quint64 before = host->framesDrawn();
+        QTRY_VERIFY(asked >= 5);
+        QVERIFY(quint64(asked) <= host->framesDrawn() - before);
+
+        // The screens went to sleep: the frame then due is not drawn, and nothing more is scheduled.
+        bool sleeping = false;
+        ViewExposure::setAskBeforeDrawing([&] {
+            ++asked;
+            ViewExposure::setScreensAsleep(sleeping);
+        });
+        sleeping = true;
+        const int askedAwake = asked;
+        QTRY_COMPARE(host->scheduledFrameDelay(), -1);
+        QCOMPARE(asked, askedAwake + 1);
+        const quint64 asleep = host->framesDrawn();
+        QTest::qWait(200);
+        QCOMPARE(host->framesDrawn(), asleep);
+        QCOMPARE(asked, askedAwake + 1);
+        // Awake again (as the monitor learns it): the present frame at once, and the beat again.
+        sleeping = false;
+        ViewExposure::setScreensAsleep(false);
+        QCOMPARE(host->framesDrawn(), asleep + 1);
+        QVERIFY(host->scheduledFrameDelay() >= 0);
     }
 
     void introShownOncePerFace()

@@ -71,7 +71,7 @@ private slots:
     {
         QFETCH(QString, service);
         QFETCH(QString, path);
-        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 0);
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus());
         QSignalSpy spy(&monitor, &DisplaySleepMonitor::asleepChanged);
         QCOMPARE(monitor.asleep(), false);
 
@@ -86,7 +86,7 @@ private slots:
 
     void signalFromAnotherServiceIsNotTheScreenSaver()
     {
-        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 0);
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus());
         // The right interface and path, sent by a client that does not own the screen saver's name.
         QVERIFY(m_bus.services().registerService(QStringLiteral("org.example.Impostor")));
         QVERIFY(m_bus.emitSignal(QStringLiteral("/org/freedesktop/ScreenSaver"),
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(m_bus.serve(QStringLiteral("org.gnome.Mutter.DisplayConfig"), path, &config));
 
         // Read when the monitor starts.
-        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 0);
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus());
         QTRY_COMPARE(monitor.asleep(), true);
         QVERIFY(m_bus.announce(path, interface, QStringLiteral("PowerSaveMode"), 0));
         QTRY_COMPARE(monitor.asleep(), false);
@@ -131,27 +131,69 @@ private slots:
         QTRY_COMPARE(monitor.asleep(), false);
     }
 
-    void dpmsIsAskedOnlyWhileNeeded()
+    // Asked as views are about to draw, at most once per fresh answer's life, on a clock the test
+    // moves; never by a timer of the monitor's own while the screens are awake.
+    void dpmsIsAskedOnlyAsSomethingIsAboutToDraw()
     {
         FakeDpms dpms;
-        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 20, nullptr, dpms.reader());
+        qint64 now = 0;
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), dpms.reader(), {1000, 20, [&now] { return now; }});
         QCOMPARE(dpms.reads, 1); // once at the start
-        QTest::qWait(150);
-        QCOMPARE(dpms.reads, 1);
-        QVERIFY(!monitor.polling());
 
-        // A view that draws: asked at once, then now and then.
-        const int view = 0, quellor = 0;
-        dpms.off = true;
+        // A face on screen, waiting for its next frame: however long it waits, nothing is asked.
+        const int view = 0;
         monitor.setNeeded(&view, true);
-        QCOMPARE(dpms.reads, 2);
+        QCOMPARE(dpms.reads, 1); // the answer from the start is still fresh
+        QVERIFY(!monitor.polling());
+        QTest::qWait(200); // ten times the poll's interval: a timer of its own would have asked
+        QCOMPARE(dpms.reads, 1);
+
+        // Frames due ten times a second for a minute: asked once a second, as each one comes due.
+        for (int frame = 0; frame < 600; ++frame) {
+            now += 100;
+            monitor.refresh();
+        }
+        QCOMPARE(dpms.reads, 61);
+        QCOMPARE(int(monitor.dpmsReads()), 61);
+        // A face that draws once a minute asks once a minute.
+        for (int frame = 0; frame < 5; ++frame) {
+            now += 60000;
+            monitor.refresh();
+        }
+        QCOMPARE(dpms.reads, 66);
+        QCOMPARE(monitor.asleep(), false);
+    }
+
+    void asleepIsAskedAgainUntilTheScreensWake()
+    {
+        FakeDpms dpms;
+        qint64 now = 0;
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), dpms.reader(), {1000, 20, [&now] { return now; }});
+        QSignalSpy spy(&monitor, &DisplaySleepMonitor::asleepChanged);
+        const int view = 0, quellor = 0;
+        monitor.setNeeded(&view, true);
+
+        // The screens went to sleep: the next frame due finds it, and nothing draws from then on,
+        // so the monitor asks by itself until they wake.
+        dpms.off = true;
+        now += 1000;
+        monitor.refresh();
         QCOMPARE(monitor.asleep(), true);
+        QCOMPARE(spy.size(), 1);
         QVERIFY(monitor.polling());
         dpms.off = false;
         QTRY_COMPARE(monitor.asleep(), false);
-        QVERIFY(dpms.reads > 2);
+        QVERIFY(!monitor.polling());
+        QCOMPARE(spy.size(), 2);
+        const int awake = dpms.reads;
+        QTest::qWait(150);
+        QCOMPARE(dpms.reads, awake);
 
-        // Held by two, kept while either needs it.
+        // Asleep again; held by two, the poll lasts while either waits for the screens to wake.
+        dpms.off = true;
+        now += 1000;
+        monitor.refresh();
+        QVERIFY(monitor.polling());
         monitor.setNeeded(&quellor, true);
         monitor.setNeeded(&view, false);
         QVERIFY(monitor.polling());
@@ -162,18 +204,28 @@ private slots:
         const int settled = dpms.reads;
         QTest::qWait(150);
         QCOMPARE(dpms.reads, settled);
-        QCOMPARE(int(monitor.dpmsReads()), settled);
+
+        // Needed again after a while: asked at once, so a listener does not wait for a poll to
+        // learn that they woke meanwhile.
+        dpms.off = false;
+        now += 1000;
+        monitor.setNeeded(&view, true);
+        QCOMPARE(dpms.reads, settled + 1);
+        QCOMPARE(monitor.asleep(), false);
+        QVERIFY(!monitor.polling());
     }
 
     void noDpmsNothingToAsk()
     {
         FakeDpms dpms;
         dpms.off = std::nullopt;
-        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 20, nullptr, dpms.reader());
+        qint64 now = 0;
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), dpms.reader(), {1000, 20, [&now] { return now; }});
         const int view = 0;
         monitor.setNeeded(&view, true);
+        now += 5000;
+        monitor.refresh();
         QVERIFY(!monitor.polling());
-        QTest::qWait(100);
         QCOMPARE(dpms.reads, 1);
         QCOMPARE(monitor.asleep(), false);
     }
@@ -181,29 +233,41 @@ private slots:
     void mutterStandsInForDpms()
     {
         FakeDpms dpms;
-        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 20, nullptr, dpms.reader());
+        qint64 now = 0;
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), dpms.reader(), {1000, 20, [&now] { return now; }});
         const int view = 0;
         monitor.setNeeded(&view, true);
+        dpms.off = true;
+        now += 1000;
+        monitor.refresh();
         QVERIFY(monitor.polling());
 
-        // Mutter tells the power state itself: nothing more is asked of the X server.
+        // Mutter tells the power state itself: its word replaces the X server's, and nothing more
+        // is asked of the X server.
         FakeDisplayConfig config;
         QVERIFY(m_bus.serve(QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
                             &config));
         QTRY_VERIFY(!monitor.polling());
+        QCOMPARE(monitor.asleep(), false);
         const int settled = dpms.reads;
-        QTest::qWait(150);
+        now += 5000;
+        monitor.refresh();
+        QTest::qWait(100);
         QCOMPARE(dpms.reads, settled);
         // Gone again: the X server is asked as before.
         m_bus.dropServices();
-        QTRY_VERIFY(monitor.polling());
-        monitor.setNeeded(&view, false);
-        QVERIFY(!monitor.polling());
+        const auto askedAgain = [&] {
+            now += 5000;
+            monitor.refresh();
+            return dpms.reads > settled;
+        };
+        QTRY_VERIFY(askedAgain());
+        QCOMPARE(monitor.asleep(), true);
     }
 
     void mutterAppearingLaterIsRead()
     {
-        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), 0);
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus());
         QTest::qWait(100);
         FakeDisplayConfig config;
         config.mode = 2;

@@ -11,17 +11,32 @@ namespace horvex {
 
 class DesktopPropertyWatch;
 
+// How often DisplaySleepMonitor asks the X server for the display power state.
+struct DpmsTiming {
+    // An answer younger than this serves every view about to draw: screens that went to sleep
+    // meanwhile are drawn on for at most this long.
+    int freshMs = 5000;
+    // While the answer is "asleep" and someone waits for the screens to wake, they are asked
+    // this often (0: never).
+    int asleepPollMs = 2000;
+    // Milliseconds on a steady clock; the process's own unless a test gives another.
+    std::function<qint64()> clock;
+};
+
 // Whether this desktop's screens are asleep (blanked, powered down or behind the screen
 // saver), from three sources, any one of which is enough:
 // - the desktop screen saver's ActiveChanged signal (org.freedesktop.ScreenSaver, and
 //   org.gnome.ScreenSaver on GNOME) on the session bus;
 // - Mutter's PowerSaveMode (org.gnome.Mutter.DisplayConfig) on the session bus, which also
 //   covers GNOME on Wayland, where DPMS cannot be asked;
-// - the X server's display power state (DPMS: standby, suspend or off). X announces no change
-//   of it, so it is asked every few seconds, and only while something needs the answer (a view
-//   that draws, Quellor Mode running or waiting to start by itself) and Mutter does not tell
-//   the same thing by itself. A screen saver's word does not stand in for it: a desktop may
-//   power its screens down without starting its screen saver.
+// - the X server's display power state (DPMS: standby, suspend or off), unless Mutter tells the
+//   same thing by itself. X announces no change of it, and asking costs a round trip to the X
+//   server, so it is asked only when an answer is about to matter: as a view is about to draw
+//   (refresh(), at most once in a few seconds, however often views draw) and before Quellor Mode
+//   starts by itself. While the answer is "asleep" and someone waits to hear the screens wake
+//   (setNeeded), it is asked again every few seconds: nothing draws then, so no drawing asks.
+//   A screen saver's word does not stand in for it: a desktop may power its screens down
+//   without starting its screen saver.
 // Without any of them the screens are always awake.
 class DisplaySleepMonitor : public QObject {
     Q_OBJECT
@@ -30,10 +45,10 @@ public:
     // X11 or its DPMS extension.
     using DpmsReader = std::function<std::optional<bool>()>;
 
-    // The desktop's own services on `bus`; the display power state from `dpms` every
-    // `dpmsPollMs` (0: never) while it is needed.
-    DisplaySleepMonitor(const QDBusConnection& bus, int dpmsPollMs, QObject* parent = nullptr,
-                        DpmsReader dpms = &DisplaySleepMonitor::x11DisplaysOff);
+    // The desktop's own services on `bus`; the display power state from `dpms` (none: never
+    // asked), asked as `timing` says.
+    explicit DisplaySleepMonitor(const QDBusConnection& bus, DpmsReader dpms = {}, DpmsTiming timing = {},
+                                 QObject* parent = nullptr);
     ~DisplaySleepMonitor() override;
 
     // The one monitor of the process, on the session bus and this application's X server.
@@ -41,17 +56,21 @@ public:
 
     bool asleep() const { return m_asleep; }
 
+    // Something is about to be drawn, or to start, on the screens: the display power state is
+    // asked now unless its last answer is still fresh or another source tells it. A change is
+    // announced (asleepChanged) before this returns.
+    void refresh();
+
     // `who` (any address that names it) needs to hear when the screens sleep and wake, or no
-    // longer does. The display power state is asked only while someone does.
+    // longer does. Only while someone does, and the display power state says asleep, is it
+    // asked again now and then, to learn when they wake.
     void setNeeded(const void* who, bool needed);
-    // Whether the display power state is being asked now and then.
-    bool polling() const { return m_dpmsTimer.isActive(); }
+    // Whether the display power state is being asked now and then (only while it says asleep).
+    bool polling() const { return m_asleepPoll.isActive(); }
     // How many times it was asked (for measurements).
     quint64 dpmsReads() const { return m_dpmsReads; }
 
     static std::optional<bool> x11DisplaysOff();
-
-    static constexpr int defaultDpmsPollMs = 3000;
 
 signals:
     // Announced on every change, after `asleep()` has taken the new value.
@@ -63,18 +82,21 @@ private slots:
 private:
     void update();
     void readDpms();
-    void followDpms();
+    bool asksDpms() const;
+    void followWaking();
 
     DpmsReader m_dpms;
+    DpmsTiming m_timing;
     bool m_dpmsAvailable = false;
     bool m_asleep = false;
     bool m_screenSaverActive = false;
     bool m_mutterPowerSave = false;
     bool m_mutterPresent = false; // Mutter tells the display power state itself
     bool m_dpmsOff = false;
+    std::optional<qint64> m_lastRead; // on m_timing.clock
     quint64 m_dpmsReads = 0;
     QSet<const void*> m_needed;
-    QTimer m_dpmsTimer;
+    QTimer m_asleepPoll;
     DesktopPropertyWatch* m_mutter = nullptr;
 };
 

@@ -21,6 +21,7 @@ public:
     }
     QList<QPointer<QWidget>> covering;
     bool asleep = false;
+    std::function<void()> askBeforeDrawing;
     QSet<const ViewExposure*> shown; // would draw were the screens awake
 
     void setShown(const ViewExposure* view, bool on)
@@ -71,6 +72,16 @@ ViewExposure::~ViewExposure() { ExposureHub::instance().setShown(this, false); }
 bool ViewExposure::canBeSeen() const
 {
     return !ExposureHub::instance().asleep && shownAwake();
+}
+
+bool ViewExposure::readyToDraw()
+{
+    // Not asked for a view nobody could see anyway.
+    if (!shownAwake())
+        return false;
+    if (const std::function<void()>& ask = ExposureHub::instance().askBeforeDrawing)
+        ask();
+    return canBeSeen();
 }
 
 void ViewExposure::noteShown() { ExposureHub::instance().setShown(this, shownAwake()); }
@@ -179,6 +190,11 @@ void ViewExposure::setScreensAsleep(bool asleep)
 }
 
 bool ViewExposure::screensAsleep() { return ExposureHub::instance().asleep; }
+
+void ViewExposure::setAskBeforeDrawing(std::function<void()> ask)
+{
+    ExposureHub::instance().askBeforeDrawing = std::move(ask);
+}
 
 bool ViewExposure::anyViewShown() { return !ExposureHub::instance().shown.isEmpty(); }
 

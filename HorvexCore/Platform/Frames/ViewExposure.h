@@ -19,6 +19,10 @@ public:
     ~ViewExposure() override;
 
     bool canBeSeen() const;
+    // The view is about to draw a frame: whether the screens sleep is asked now, where it must be
+    // asked at all (see setAskBeforeDrawing), and then whether the view can be seen. A view that
+    // learns here that it cannot hears it through `changed` before this returns.
+    bool readyToDraw();
 
     // Process-wide: a window that covers its whole screen and everything under it while shown.
     static void addCoveringWindow(QWidget* window);
@@ -26,6 +30,10 @@ public:
     // Process-wide: the screens are asleep (blanked by power saving); nothing shows.
     static void setScreensAsleep(bool asleep);
     static bool screensAsleep();
+    // Process-wide: what asks whether the screens sleep, where no signal tells it (its answer
+    // comes back through setScreensAsleep). Asked only as a view is about to draw; unset,
+    // nothing is asked.
+    static void setAskBeforeDrawing(std::function<void()> ask);
     // Process-wide: whether some watched view would draw were the screens awake (what tells when
     // they sleep and wake is needed only then); `changed` hears each turn of it while `context`
     // lives.
