@@ -107,27 +107,36 @@ void FaceHostChromeButton::paintEvent(QPaintEvent*)
 {
     // The button lies over the face and is painted again with every frame of it. Drawn afresh,
     // its smooth disc is enough spans for Qt to hand slices of it to every pooled thread (and
-    // wake each) on every frame; its finished picture is a plain copy of a few rows.
+    // wake each) on every frame; its finished pictures are plain copies of a few rows. The disc
+    // and the symbol are drawn apart at full strength and each laid at the chrome's opacity, the
+    // symbol over the disc, as drawing both at that opacity would lay them: a fade of the chrome
+    // draws neither again.
     const double ratio = devicePixelRatioF();
-    if (m_picture.isNull() || m_pictureAccent != m_accent || m_pictureOpacity != m_opacity ||
-        m_picture.devicePixelRatio() != ratio) {
-        m_picture = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        m_picture.setDevicePixelRatio(ratio);
-        m_picture.fill(Qt::transparent);
-        QPainter p(&m_picture);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(m_opacity);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
-        p.drawEllipse(rect());
-        p.setFont(Symbols::font(26));
-        p.setPen(withAlpha(m_accent, 0.75));
-        p.drawText(rect(), Qt::AlignCenter, m_glyph);
+    if (m_disc.isNull() || m_pictureAccent != m_accent || m_disc.devicePixelRatio() != ratio) {
+        const auto blank = [&] {
+            QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        m_disc = blank();
+        QPainter disc(&m_disc);
+        disc.setRenderHint(QPainter::Antialiasing);
+        disc.setPen(Qt::NoPen);
+        disc.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
+        disc.drawEllipse(rect());
+        m_symbol = blank();
+        QPainter symbol(&m_symbol);
+        symbol.setRenderHint(QPainter::Antialiasing);
+        symbol.setFont(Symbols::font(26));
+        symbol.setPen(withAlpha(m_accent, 0.75));
+        symbol.drawText(rect(), Qt::AlignCenter, m_glyph);
         m_pictureAccent = m_accent;
-        m_pictureOpacity = m_opacity;
     }
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), m_picture);
+    p.setOpacity(m_opacity);
+    p.drawImage(QPoint(0, 0), m_disc);
+    p.drawImage(QPoint(0, 0), m_symbol);
 }
 
 // ---- Canvas -------------------------------------------------------------------
@@ -147,8 +156,20 @@ FaceCanvasWidget::FaceCanvasWidget(FaceHostView* host) : QWidget(host), m_host(h
 void FaceCanvasWidget::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    m_host->m_frames->paint(p, event->region());
-    m_host->paintCanvas(p);
+    const QRegion& region = event->region();
+    if (region.rectCount() <= 1) {
+        m_host->m_frames->paint(p, region);
+        m_host->paintCanvas(p);
+        return;
+    }
+    // Under a clip of several rectangles (the chrome's two buttons fading, say) Qt paints in
+    // spans, and hands a paint of enough spans to its pooled threads, waking each; one
+    // rectangle at a time it copies rows on this thread.
+    for (const QRect& rect : region) {
+        p.setClipRect(rect);
+        m_host->m_frames->paint(p, QRegion(rect));
+        m_host->paintCanvas(p);
+    }
 }
 
 namespace {

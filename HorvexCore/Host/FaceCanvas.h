@@ -25,9 +25,11 @@ private:
     QString m_glyph;
     QColor m_accent;
     double m_opacity = 0.24;
-    QImage m_picture; // the button as last painted, for the accent and opacity below
+    // The disc and the symbol as last drawn, opaque, for the accent below; each is laid at the
+    // chrome's opacity in turn, as they were drawn.
+    QImage m_disc;
+    QImage m_symbol;
     QColor m_pictureAccent;
-    double m_pictureOpacity = -1;
 };
 
 // The area the face is drawn in; it takes the drags, taps and accessibility actions.

@@ -6,6 +6,7 @@
 #include "Platform/Surface/TextAreas.h"
 
 #include <QPainter>
+#include <QFontMetrics>
 #include <QPainterPath>
 
 #include <cmath>
@@ -121,21 +122,41 @@ void FaceHostView::paintCanvas(QPainter& p)
     const QColor accent = palette.accent.toQColor();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    const double ratio = m_canvas->devicePixelRatioF();
+    // A transparent picture of `area`'s size, to draw an overlay in at full strength.
+    const auto overlay = [ratio](const QRect& area) {
+        QImage image((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    };
     if (m_hintOpacity > 0 && hasCategorySiblings()) {
+        const QRect strip = hintArea();
+        const QString key = QStringLiteral("%1 %2 %3 %4 %5")
+                                .arg(strip.width()).arg(strip.height()).arg(m_canvas->height()).arg(ratio)
+                                .arg(accent.rgba());
+        if (m_hintPicture.key != key) {
+            m_hintPicture = {overlay(strip), key};
+            QPainter q(&m_hintPicture.image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setRenderHint(QPainter::TextAntialiasing);
+            q.translate(-strip.topLeft());
+            q.setPen(withAlpha(accent, 0.45));
+            q.setFont(Symbols::font(34));
+            const QRect area = hintBounds();
+            q.drawText(area, Qt::AlignHCenter | Qt::AlignTop, Symbols::glyph(QStringLiteral("chevron.compact.up")));
+            q.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, Symbols::glyph(QStringLiteral("chevron.compact.down")));
+        }
         p.save();
         p.setOpacity(m_hintOpacity);
-        p.setPen(withAlpha(accent, 0.45));
-        p.setFont(Symbols::font(34));
-        const QRect area = m_canvas->rect().adjusted(18, 18, -18, -18);
-        p.drawText(area, Qt::AlignHCenter | Qt::AlignTop, Symbols::glyph(QStringLiteral("chevron.compact.up")));
-        p.drawText(area, Qt::AlignHCenter | Qt::AlignBottom, Symbols::glyph(QStringLiteral("chevron.compact.down")));
+        p.drawImage(strip.topLeft(), m_hintPicture.image);
         p.restore();
+    } else if (m_hintOpacity <= 0) {
+        m_hintPicture = {};
     }
     // The card waits for the face's words to be found, so it never lands on them first.
     if (m_introOpacity > 0 && m_textScan->isCurrent()) {
         const FaceDescriptor& d = currentDescriptor();
-        p.save();
-        p.setOpacity(m_introOpacity);
         QFont title = font();
         title.setPixelSize(17);
         title.setWeight(QFont::DemiBold);
@@ -162,24 +183,40 @@ void FaceHostView::paintCanvas(QPainter& p)
         const int maxText = layouts.at(chosen).maxText;
         const QRect titleRect = layouts.at(chosen).titleRect, bodyRect = layouts.at(chosen).bodyRect;
         m_introCard = card;
-        QPainterPath shape;
-        shape.addRoundedRect(card, 12, 12);
         // The card is made of the palette's own ground, nearly opaque, so its words read on a
         // light face as on a dark one and the face's labels beneath do not show through; the
         // accent writes them only where it stands out from that ground, else the palette's text.
         const QColor ground = palette.background.toQColor();
         const QColor ink = contrastRatio(accent, ground) >= 4.5 ? accent : palette.text.toQColor();
-        p.fillPath(shape, withAlpha(ground, 0.94));
-        p.setPen(withAlpha(ink, 0.35));
-        p.drawPath(shape);
-        p.setPen(ink);
-        p.setFont(title);
-        p.drawText(QRect(card.left() + 14, card.top() + 14, maxText, titleRect.height()), Qt::TextWordWrap, d.name);
-        p.setPen(withAlpha(ink, 0.8));
-        p.setFont(body);
-        p.drawText(QRect(card.left() + 14, card.top() + 18 + titleRect.height(), maxText, bodyRect.height()),
-                   Qt::TextWordWrap, d.blurb);
+        const QRect area = card.adjusted(-2, -2, 2, 2);
+        const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                                .arg(area.width()).arg(area.height()).arg(ratio).arg(ground.rgba()).arg(ink.rgba())
+                                .arg(d.name, d.blurb).arg(title.family()).arg(maxText);
+        if (m_introPicture.key != key) {
+            m_introPicture = {overlay(area), key};
+            QPainter q(&m_introPicture.image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setRenderHint(QPainter::TextAntialiasing);
+            q.translate(-area.topLeft());
+            QPainterPath shape;
+            shape.addRoundedRect(card, 12, 12);
+            q.fillPath(shape, withAlpha(ground, 0.94));
+            q.setPen(withAlpha(ink, 0.35));
+            q.drawPath(shape);
+            q.setPen(ink);
+            q.setFont(title);
+            q.drawText(QRect(card.left() + 14, card.top() + 14, maxText, titleRect.height()), Qt::TextWordWrap, d.name);
+            q.setPen(withAlpha(ink, 0.8));
+            q.setFont(body);
+            q.drawText(QRect(card.left() + 14, card.top() + 18 + titleRect.height(), maxText, bodyRect.height()),
+                       Qt::TextWordWrap, d.blurb);
+        }
+        p.save();
+        p.setOpacity(m_introOpacity);
+        p.drawImage(area.topLeft(), m_introPicture.image);
         p.restore();
+    } else if (m_introOpacity <= 0) {
+        m_introPicture = {};
     }
 }
 
@@ -197,6 +234,20 @@ void FaceHostView::placeChrome()
     }
     m_chromeBelow = below;
     m_chrome->setGeometry(0, below ? height() - strip : 0, width(), strip);
+}
+
+QRect FaceHostView::hintBounds() const { return m_canvas->rect().adjusted(18, 18, -18, -18); }
+
+QRect FaceHostView::hintArea() const
+{
+    // The rectangles the chevrons are laid out in, with room for ink past them and antialiasing.
+    const QFontMetrics metrics(Symbols::font(34));
+    const QRect area = hintBounds();
+    const QRect up = metrics.boundingRect(area, Qt::AlignHCenter | Qt::AlignTop,
+                                          Symbols::glyph(QStringLiteral("chevron.compact.up")));
+    const QRect down = metrics.boundingRect(area, Qt::AlignHCenter | Qt::AlignBottom,
+                                            Symbols::glyph(QStringLiteral("chevron.compact.down")));
+    return up.united(down).adjusted(-8, -8, 8, 8).intersected(m_canvas->rect());
 }
 
 QRect FaceHostView::introCardAt(const QList<QSize>& cards, qsizetype* chosen) const

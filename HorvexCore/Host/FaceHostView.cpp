@@ -104,13 +104,20 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
         animation->setDuration(450);
     }
     m_introAnimation.setDuration(500);
+    // A fade repaints only what fades: a whole canvas painted each step of it (the frame copied,
+    // and Qt handing the spans of a large paint to its pooled threads) cost as much in half a
+    // second as the face costs in minutes.
     connect(&m_hintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_hintOpacity = v.toDouble();
-        m_canvas->update();
+        m_canvas->update(hintArea());
     });
     connect(&m_introAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_introOpacity = v.toDouble();
-        m_canvas->update();
+        // The card's place is known once it was painted; until then the canvas is painted whole.
+        if (m_introCard.isEmpty())
+            m_canvas->update();
+        else
+            m_canvas->update(m_introCard.adjusted(-3, -3, 3, 3));
     });
     connect(&m_chromeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_chromeOpacity = v.toDouble();

@@ -8,6 +8,7 @@
 #include "Platform/Date.h"
 #include "Platform/Desktop/DisplaySleepInhibitor.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
@@ -145,6 +146,19 @@ private:
     // the first size that fits clear of the words somewhere, else the widest over the fewest.
     // `chosen` gets the index of the size taken.
     QRect introCardAt(const QList<QSize>& cards, qsizetype* chosen) const;
+    // Where the hint's chevrons lie on the canvas: one strip from the top one to the bottom one,
+    // so a fade step repaints a single rectangle (Qt paints under one rectangle without
+    // splitting the work into spans for its pooled threads).
+    QRect hintArea() const;
+    QRect hintBounds() const;
+    // An overlay (the hint, the intro card) drawn once at full strength, laid at its opacity by
+    // each paint while it shows or fades; drawn again only when what it shows (the key) changes.
+    struct OverlayPicture {
+        QImage image;
+        QString key;
+    };
+    OverlayPicture m_hintPicture;
+    OverlayPicture m_introPicture;
     void setHintVisible(bool visible);
     void setIntroVisible(bool visible);
     HostGestureLayoutDirection gestureDirection() const;

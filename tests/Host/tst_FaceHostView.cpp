@@ -857,6 +857,46 @@ private slots:
         }
     }
 
+    // A fade repaints what fades, not the whole canvas at every step of it: painting the whole
+    // canvas thirty times in half a second (and Qt handing each paint to its pooled threads)
+    // cost more than minutes of the face itself.
+    void theIntroCardFadesWithoutRepaintingTheCanvas()
+    {
+        // A face that changes once a minute: no frame of its own repaints much meanwhile.
+        HorvexSettings s;
+        s.showFaceIntro = true;
+        QVERIFY(s.save(HorvexSettings::sharedDefaults()));
+        auto host = makeHost(contextOf({QStringLiteral("wordclock")}), QSize(900, 600));
+        auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+        QVERIFY(canvas);
+        struct Paints : QObject {
+            QWidget* canvas = nullptr;
+            int all = 0;
+            int whole = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint) {
+                    ++all;
+                    if (static_cast<QPaintEvent*>(e)->region().boundingRect().contains(canvas->rect()))
+                        ++whole;
+                }
+                return false;
+            }
+        } paints;
+        paints.canvas = canvas;
+        canvas->installEventFilter(&paints);
+        host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        QVERIFY(host->introVisible());
+        // The card fades in over half a second; its place is known from its first paint on.
+        QTRY_VERIFY(!host->introCardArea().isEmpty());
+        const int wholeBefore = paints.whole, before = paints.all;
+        QTest::qWait(700);
+        QVERIFY2(paints.all - before >= 5, qPrintable(QString::number(paints.all - before)));
+        // A turn of the minute may fall in the fade: one whole paint at most.
+        QVERIFY2(paints.whole - wholeBefore <= 1, qPrintable(QString::number(paints.whole - wholeBefore)));
+    }
+
     void introCardReadsOnLightAndDarkPalettes_data()
     {
         QTest::addColumn<bool>("light");
