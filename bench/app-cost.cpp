@@ -4,16 +4,21 @@
 // thread's time on a core in nanoseconds from the scheduler's own account, so a program that
 // runs a millisecond a second is not read in the kernel's 10 ms ticks), its wake-ups a second
 // (every thread's voluntary and involuntary context switches, from the scheduler's counters in
-// /proc) and its resident memory at the end. Each figure is also given
-// as a ratio to the lightest peer, `xclock -update 1`, measured the same way in the same run.
+// /proc) and its resident memory at the end; the X server's CPU and wake-ups over the same
+// time, since what a program asks of it is paid there; and how many round trips its DPMS
+// questions made. Each figure is also given as a ratio to the lightest peer, `xclock -update 1`,
+// measured the same way in the same run, the CPU with the X server's added on both sides.
+// The table is printed in Markdown, headed by the commit, the machine's load and the cores.
 // The program finds what a laptop's desktop offers and Xvfb does not: the X server answers its
-// DPMS questions (a small library loaded ahead of libXext) and one thermal zone stands in a
+// DPMS questions (a small library loaded ahead of libXext, making the round trip the real one
+// makes and counting it) and one thermal zone stands in a
 // folder of its own, so whatever it does to follow the screens' power and the machine's heat
 // counts in its figures. A once-a-minute face is measured over at least 75 s, so the window
 // holds a turn of the minute wherever it starts.
 //
 // usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
-//        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center
+//        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center,
+//        idle-start
 
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
@@ -32,6 +37,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -48,6 +55,7 @@ struct Case {
     QStringList arguments;
     bool quellor = false; // start Quellor Mode over what the program shows
     double minSeconds = 0; // measured at least this long, whatever --seconds says
+    int idleStartMinutes = 0; // Quellor Mode's automatic start, armed (it does not come in the run)
 };
 
 QList<Case> allCases()
@@ -64,6 +72,8 @@ QList<Case> allCases()
         {QStringLiteral("quellor-over-host"), QStringLiteral("Quellor Mode, Braun, face host open"), {},
          {QStringLiteral("rariraderud://face/braun")}, true},
         {QStringLiteral("control-center"), QStringLiteral("horvex-app, control center idle"), {}, {}, false},
+        {QStringLiteral("idle-start"), QStringLiteral("horvex-app, control center, Quellor Mode's idle start armed"), {},
+         {}, false, 0, 5},
     };
 }
 
@@ -114,6 +124,79 @@ double rssMegabytes(qint64 pid)
     return 0;
 }
 
+// One process followed over the measured time. Threads come and go (a pool's idle threads end
+// after a while), and an ended thread's switches and time leave the count with it: each thread's
+// last count is kept from samples taken every quarter second, so one that ends loses at most its
+// last quarter second.
+class Watched {
+public:
+    explicit Watched(qint64 pid) : m_pid(pid), m_before(sample(pid)), m_after(m_before)
+    {
+        if (m_before) {
+            m_lastSeen = m_before->switches;
+            m_lastOnCpu = m_before->onCpu;
+        }
+    }
+    void read()
+    {
+        if (const std::optional<Sample> now = sample(m_pid)) {
+            m_after = now;
+            for (const auto& [task, count] : now->switches)
+                m_lastSeen[task] = count;
+            for (const auto& [task, ns] : now->onCpu)
+                m_lastOnCpu[task] = ns;
+        }
+    }
+    bool valid() const { return m_before && m_after; }
+    double cpuSeconds() const
+    {
+        return m_before->onCpu.empty() ? m_after->cpuSeconds - m_before->cpuSeconds
+                                       : double(grown(m_lastOnCpu, m_before->onCpu)) / 1e9;
+    }
+    qint64 switches() const { return grown(m_lastSeen, m_before->switches); }
+
+private:
+    // What each thread counted from the start (or from its birth) to its last sample.
+    static qint64 grown(const std::map<QString, qint64>& last, const std::map<QString, qint64>& atStart)
+    {
+        qint64 sum = 0;
+        for (const auto& [task, count] : last) {
+            const auto start = atStart.find(task);
+            sum += count - (start == atStart.end() ? 0 : start->second);
+        }
+        return sum;
+    }
+    qint64 m_pid;
+    std::optional<Sample> m_before;
+    std::optional<Sample> m_after;
+    std::map<QString, qint64> m_lastSeen;
+    std::map<QString, qint64> m_lastOnCpu;
+};
+
+// The round trips the DPMS shim counted so far (0 before the first).
+qint64 roundTrips(const QString& countFile)
+{
+    QFile f(countFile);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0) : QStringLiteral("?");
+}
+
+// The source's commit, with "-dirty" when it has changes not committed.
+QString sourceCommit()
+{
+    QProcess git;
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), QStringLiteral(HORVEX_SOURCE_DIR), QStringLiteral("describe"),
+                                      QStringLiteral("--always"), QStringLiteral("--dirty")});
+    if (!git.waitForFinished(5000) || git.exitCode() != 0)
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(git.readAllStandardOutput().trimmed());
+}
+
 void stop(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -157,6 +240,7 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HORVEX_DPMS_ANSWERS_PATH));
+        env.insert(QStringLiteral("DPMS_ANSWERS_COUNT"), home + QStringLiteral("/dpms-round-trips"));
         env.insert(QStringLiteral("RARIRAD_ERUD_THERMAL_ROOT"), home + QStringLiteral("/thermal"));
         // Nothing leaves the machine: every service host answers "refused" at once.
         for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
@@ -184,6 +268,8 @@ public:
         return !p.readAllStandardOutput().trimmed().isEmpty();
     }
 
+    qint64 serverPid() const { return m_x.processId(); }
+
 private:
     QProcess m_x;
     QProcess m_bus;
@@ -194,6 +280,9 @@ private:
 struct Figures {
     double cpu = 0;    // % of one core
     double wakeups = 0; // per second
+    double serverCpu = 0;     // the X server's, % of one core
+    double serverWakeups = 0; // the X server's, per second
+    double dpmsPerMinute = 0; // round trips the program's DPMS questions made
     double rss = 0;    // MB
     bool ok = false;
     QString note;
@@ -236,11 +325,11 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     QTemporaryDir home;
     QDir().mkpath(home.path() + QStringLiteral("/config"));
     writeThermalZone(home.path() + QStringLiteral("/thermal/thermal_zone0"));
-    if (c.quellor) {
+    if (c.quellor || c.idleStartMinutes > 0) {
         // The presentation Quellor Mode shows, stored as the display journey stores it.
         qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-        const QString face = c.arguments.value(0).section(QLatin1Char('/'), -1);
-        QuellorModeConfiguration(SaverPresentation::face(face), 0, 1).save(HorvexSettings::sharedDefaults());
+        const QString face = c.quellor ? c.arguments.value(0).section(QLatin1Char('/'), -1) : QStringLiteral("lorenz");
+        QuellorModeConfiguration(SaverPresentation::face(face), c.idleStartMinutes, 1).save(HorvexSettings::sharedDefaults());
     }
     QProcess program;
     program.setProcessEnvironment(desktop.environment(home.path()));
@@ -270,40 +359,25 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     }
     wait(settle);
     const qint64 pid = program.processId();
-    const std::optional<Sample> before = sample(pid);
+    const QString dpmsCount = home.path() + QStringLiteral("/dpms-round-trips");
+    const qint64 dpmsBefore = roundTrips(dpmsCount);
+    Watched measured(pid);
+    Watched server(desktop.serverPid());
     QElapsedTimer wall;
     wall.start();
-    // Threads come and go (a pool's idle threads end after a while), and an ended thread's
-    // switches and time leave the count with it: each thread's last count is kept from samples
-    // taken every quarter second, so one that ends loses at most its last quarter second.
-    std::map<QString, qint64> lastSeen = before ? before->switches : std::map<QString, qint64>();
-    std::map<QString, qint64> lastOnCpu = before ? before->onCpu : std::map<QString, qint64>();
-    std::optional<Sample> after = before;
     while (wall.elapsed() < qint64(seconds * 1000)) {
         wait(std::min(0.25, seconds - double(wall.elapsed()) / 1000));
-        if (const std::optional<Sample> now = sample(pid)) {
-            after = now;
-            for (const auto& [task, count] : now->switches)
-                lastSeen[task] = count;
-            for (const auto& [task, ns] : now->onCpu)
-                lastOnCpu[task] = ns;
-        }
+        measured.read();
+        server.read();
     }
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     f.rss = rssMegabytes(pid);
-    // What each thread counted from the start (or from its birth) to its last sample.
-    const auto grown = [](const std::map<QString, qint64>& last, const std::map<QString, qint64>& atStart) {
-        qint64 sum = 0;
-        for (const auto& [task, count] : last) {
-            const auto start = atStart.find(task);
-            sum += count - (start == atStart.end() ? 0 : start->second);
-        }
-        return sum;
-    };
-    if (before && after && program.state() == QProcess::Running) {
-        f.cpu = before->onCpu.empty() ? (after->cpuSeconds - before->cpuSeconds) / elapsed * 100.0
-                                      : double(grown(lastOnCpu, before->onCpu)) / 1e9 / elapsed * 100.0;
-        f.wakeups = double(grown(lastSeen, before->switches)) / elapsed;
+    if (measured.valid() && server.valid() && program.state() == QProcess::Running) {
+        f.cpu = measured.cpuSeconds() / elapsed * 100.0;
+        f.wakeups = double(measured.switches()) / elapsed;
+        f.serverCpu = server.cpuSeconds() / elapsed * 100.0;
+        f.serverWakeups = double(server.switches()) / elapsed;
+        f.dpmsPerMinute = double(roundTrips(dpmsCount) - dpmsBefore) / elapsed * 60.0;
         f.ok = true;
     } else if (f.note.isEmpty()) {
         f.note = QStringLiteral("the program ended early");
@@ -365,27 +439,40 @@ int main(int argc, char** argv)
         cases = chosen;
     }
 
-    std::printf("# %s\n# 1920x1080 Xvfb answering DPMS, one thermal zone, cores %s, %.0f s settle, %.0f s measured "
-                "(a once-a-minute face at least 75 s); ratios to xclock -update 1\n",
-                qPrintable(program), qPrintable(cores), settle, seconds);
-    std::printf("%-40s %7s %10s %7s | %8s %9s %7s\n", "case", "CPU %", "wakeups/s", "RSS MB", "CPU x", "wakeups x",
-                "RSS x");
-    std::fflush(stdout);
-    std::optional<Figures> peer;
+    const QString loadAtStart = loadAverage();
+    std::vector<std::pair<const Case*, Figures>> results;
     for (const Case& c : cases) {
-        const Figures f = measure(c, settle, std::max(seconds, c.minSeconds), cores, program);
-        if (!peer && c.name == QLatin1String("xclock") && f.ok)
-            peer = f;
+        results.emplace_back(&c, measure(c, settle, std::max(seconds, c.minSeconds), cores, program));
+        std::fprintf(stderr, "app-cost: %s measured\n", qPrintable(c.name));
+    }
+    const QString loadAtEnd = loadAverage();
+
+    std::printf("Commit %s (%s), load %s at the start and %s at the end, the program pinned to cores %s "
+                "(the X server not pinned); a 1920x1080 Xvfb answering DPMS by a round trip, one thermal zone; "
+                "%.0f s to settle, then %.0f s measured (a once-a-minute face at least 75 s). Ratios to "
+                "`xclock -update 1` in the same run; CPU with the X server's added on both sides.\n\n",
+                qPrintable(sourceCommit()), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
+                qPrintable(loadAtEnd), qPrintable(cores), settle, seconds);
+    std::printf("| case | CPU | wake-ups/s | X server CPU | X server wake-ups/s | DPMS round trips/min | RSS "
+                "| × xclock (CPU with X / wake-ups / RSS) |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    const Figures* peer = nullptr;
+    for (const auto& [c, f] : results)
+        if (c->name == QLatin1String("xclock") && f.ok)
+            peer = &f;
+    for (const auto& [c, f] : results) {
         if (!f.ok) {
-            std::printf("%-40s %s\n", qPrintable(c.what), qPrintable(f.note));
-            std::fflush(stdout);
+            std::printf("| %s | %s | | | | | | |\n", qPrintable(c->what), qPrintable(f.note));
             continue;
         }
-        auto ratio = [](double value, double base) { return base > 0 ? value / base : 0.0; };
-        std::printf("%-40s %7.3f %10.1f %7.0f | %8.1f %9.1f %7.1f%s%s\n", qPrintable(c.what), f.cpu, f.wakeups, f.rss,
-                    peer ? ratio(f.cpu, peer->cpu) : 0.0, peer ? ratio(f.wakeups, peer->wakeups) : 0.0,
-                    peer ? ratio(f.rss, peer->rss) : 0.0, f.note.isEmpty() ? "" : "  ", qPrintable(f.note));
-        std::fflush(stdout);
+        auto ratio = [](double value, double base) { return base > 0 ? QString::number(value / base, 'f', 1) : QStringLiteral("–"); };
+        const QString ratios = peer ? QStringLiteral("%1 / %2 / %3")
+                                          .arg(ratio(f.cpu + f.serverCpu, peer->cpu + peer->serverCpu),
+                                               ratio(f.wakeups, peer->wakeups), ratio(f.rss, peer->rss))
+                                    : QStringLiteral("no peer");
+        std::printf("| %s | %.3f %% | %.1f | %.3f %% | %.1f | %.1f | %.0f MB | %s |%s%s\n", qPrintable(c->what), f.cpu,
+                    f.wakeups, f.serverCpu, f.serverWakeups, f.dpmsPerMinute, f.rss, qPrintable(ratios),
+                    f.note.isEmpty() ? "" : " ", qPrintable(f.note));
     }
     return 0;
 }

@@ -129,7 +129,14 @@ int main(int argc, char** argv)
     const double base = baselineMs(host->size() * host->devicePixelRatioF());
 
     std::printf("platform              %s\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("face                  %s (%s)\n", qPrintable(faceID), host->isContinuous() ? "continuous" : "per second");
+    // What the face's own timer says, not a guess from whether it moves: a face that changes
+    // only on the minute is woken once a minute.
+    const char* cadence = "30 frames a second";
+    if (host->frameStep() == FrameSchedule::Step::second)
+        cadence = "once a second";
+    else if (host->frameStep() == FrameSchedule::Step::minute)
+        cadence = "once a minute";
+    std::printf("face                  %s (%s)\n", qPrintable(faceID), cadence);
     std::printf("baseline frame        %.3f ms at %dx%d\n", base, host->width(), host->height());
     std::printf("cold start to frame   %.1f ms  (target <= 400 ms)  = %.0f baseline frames\n", firstFrame,
                 firstFrame / base);
