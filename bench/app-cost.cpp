@@ -23,6 +23,7 @@
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Storage/DefaultsStore.h"
+#include "RunHeader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -178,23 +179,6 @@ qint64 roundTrips(const QString& countFile)
 {
     QFile f(countFile);
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
-}
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 0) : QStringLiteral("?");
-}
-
-// The source's commit, with "-dirty" when it has changes not committed.
-QString sourceCommit()
-{
-    QProcess git;
-    git.start(QStringLiteral("git"), {QStringLiteral("-C"), QStringLiteral(HORVEX_SOURCE_DIR), QStringLiteral("describe"),
-                                      QStringLiteral("--always"), QStringLiteral("--dirty")});
-    if (!git.waitForFinished(5000) || git.exitCode() != 0)
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(git.readAllStandardOutput().trimmed());
 }
 
 void stop(QProcess& process)
@@ -439,19 +423,19 @@ int main(int argc, char** argv)
         cases = chosen;
     }
 
-    const QString loadAtStart = loadAverage();
+    const QString loadAtStart = bench::loadAverage();
     std::vector<std::pair<const Case*, Figures>> results;
     for (const Case& c : cases) {
         results.emplace_back(&c, measure(c, settle, std::max(seconds, c.minSeconds), cores, program));
         std::fprintf(stderr, "app-cost: %s measured\n", qPrintable(c.name));
     }
-    const QString loadAtEnd = loadAverage();
+    const QString loadAtEnd = bench::loadAverage();
 
     std::printf("Commit %s (%s), load %s at the start and %s at the end, the program pinned to cores %s "
                 "(the X server not pinned); a 1920x1080 Xvfb answering DPMS by a round trip, one thermal zone; "
                 "%.0f s to settle, then %.0f s measured (a once-a-minute face at least 75 s). Ratios to "
                 "`xclock -update 1` in the same run; CPU with the X server's added on both sides.\n\n",
-                qPrintable(sourceCommit()), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
+                qPrintable(bench::sourceCommit()), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
                 qPrintable(loadAtEnd), qPrintable(cores), settle, seconds);
     std::printf("| case | CPU | wake-ups/s | X server CPU | X server wake-ups/s | DPMS round trips/min | RSS "
                 "| × xclock (CPU with X / wake-ups / RSS) |\n");

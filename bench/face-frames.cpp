@@ -12,6 +12,8 @@
 // running pace: it pays for what a face rebuilds each minute and could not
 // prepare while it ran.
 //
+// The table is printed in Markdown, headed by the commit, the load and the cores it ran on.
+//
 // Frames are drawn as the hosts draw them, on a frame drawer's thread where Qt fills in
 // place (one core per frame). The hand-over to that thread is not counted: it is a wait, not
 // work, and Quellor Mode does not even wait for it.
@@ -20,6 +22,7 @@
 //                    [--palette id] [--budget R] [face-id ...]
 
 #include "BenchFigures.h"
+#include "RunHeader.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/Frames/FrameDrawer.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -157,14 +160,6 @@ std::optional<QSize> parseSize(const QString& text)
     return QSize(w, h);
 }
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(file.readLine()).section(QLatin1Char(' '), 0, 2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,52 +257,80 @@ int main(int argc, char** argv)
     }
 
     const std::vector<Date> startDates = startInstants(starts);
-    std::printf("# load average %s; %d start instants x %d frames 1/30 s apart; cold = first frame of a minute\n",
-                qPrintable(loadAverage()), starts, frames);
-    std::printf("%-22s %-10s %10s %9s %9s %7s %10s %7s\n", "face", "size", "median ms", "p10 ms", "p90 ms", "ratio",
-                "cold ms", "cold x");
+    const QString loadAtStart = bench::loadAverage();
+    // Per face (the baseline first), per size: the running frame and the first frame of a minute.
+    struct Row {
+        QString name;
+        std::vector<Figures> figures;
+    };
+    std::vector<Row> rows{{QStringLiteral("(baseline frame)"), {}}};
+    for (const Subject& subject : subjects)
+        rows.push_back({subject.face->faceDescriptor().name, {}});
+    std::vector<double> baseMedians;
     std::map<int, int> within;  // per size index: faces within budget
     std::map<int, int> withinMs; // per size index: faces within a 30 fps frame on one core
     FrameDrawer drawer;
     for (size_t s = 0; s < sizes.size(); ++s) {
         const QSize size = sizes[s];
-        const QString sizeText = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         Bench baseBench(drawer, size, QColor(4, 9, 18));
         const Figures base = baseBench.measure(startDates, frames,
                                                [&](GraphicsContext& c, Date) { bench::drawBaselineFrame(c, size); });
-        std::printf("%-22s %-10s %10.3f %9.3f %9.3f %7.2f %10.3f %7.2f\n", "(baseline)", qPrintable(sizeText),
-                    base.median, base.p10, base.p90, 1.0, base.cold, 1.0);
-        std::fflush(stdout);
+        rows[0].figures.push_back(base);
+        baseMedians.push_back(base.median);
         within[int(s)] = 0;
         withinMs[int(s)] = 0;
-        for (Subject& subject : subjects) {
+        for (size_t i = 0; i < subjects.size(); ++i) {
+            Subject& subject = subjects[i];
             Bench bench(drawer, size, subject.env.palette.background.toQColor());
             const Figures f = bench.measure(startDates, frames, [&](GraphicsContext& c, Date date) {
                 subject.face->render(c, SizeF(size), date, subject.env);
             });
-            const double ratio = base.median > 0 ? f.median / base.median : 0.0;
-            const double coldRatio = base.median > 0 ? f.cold / base.median : 0.0;
-            if (ratio <= budget)
+            rows[i + 1].figures.push_back(f);
+            if (base.median > 0 && f.median / base.median <= budget)
                 ++within[int(s)];
             if (f.median <= bench::frameBudgetMs)
                 ++withinMs[int(s)];
-            const bool overMs = size.width() >= 3840 && f.median > bench::frameBudgetMs;
-            std::printf("%-22s %-10s %10.3f %9.3f %9.3f %7.2f %10.3f %7.2f%s%s\n", qPrintable(subject.id),
-                        qPrintable(sizeText), f.median, f.p10, f.p90, ratio, f.cold, coldRatio,
-                        ratio <= budget ? "" : "  over", overMs ? "  over 33 ms" : "");
-            std::fflush(stdout);
         }
+        std::fprintf(stderr, "face-frames: %dx%d measured\n", size.width(), size.height());
     }
-    std::printf("# within %gx (running median):", budget);
+
+    // One Markdown table, headed by what it was measured on.
+    std::printf("Commit %s, load %s at the start and %s at the end, %s; %d start instants x %d frames 1/30 s "
+                "apart%s%s. Running: the median frame (p10-p90) and its ratio to the baseline frame of the same "
+                "size; first: the first frame of a minute.\n\n",
+                qPrintable(bench::sourceCommit()), qPrintable(loadAtStart), qPrintable(bench::loadAverage()),
+                qPrintable(bench::pinning()), starts, frames,
+                variant ? qPrintable(QStringLiteral(", variant ") + *variant) : "",
+                paletteID ? qPrintable(QStringLiteral(", palette ") + *paletteID) : "");
+    std::printf("| face |");
+    for (const QSize& size : sizes)
+        std::printf(" %dx%d running | first |", size.width(), size.height());
+    std::printf("\n|---|");
     for (size_t s = 0; s < sizes.size(); ++s)
-        std::printf("%s %dx%d %d/%zu", s ? "," : "", sizes[s].width(), sizes[s].height(), within[int(s)],
+        std::printf("---|---|");
+    std::printf("\n");
+    for (const Row& row : rows) {
+        std::printf("| %s |", qPrintable(row.name));
+        for (size_t s = 0; s < sizes.size(); ++s) {
+            const Figures& f = row.figures[s];
+            const double base = baseMedians[s];
+            const auto ratio = [base](double ms) { return base > 0 ? ms / base : 0.0; };
+            const bool over = ratio(f.median) > budget || (sizes[s].width() >= 3840 && f.median > bench::frameBudgetMs);
+            std::printf(" %.2f ms (%.2f-%.2f) %.1fx%s | %.2f ms %.1fx |", f.median, f.p10, f.p90, ratio(f.median),
+                        over ? " **over**" : "", f.cold, ratio(f.cold));
+        }
+        std::printf("\n");
+    }
+    std::printf("\nWithin %gx the baseline (running median):", budget);
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf("%s %dx%d %d of %zu", s ? "," : "", sizes[s].width(), sizes[s].height(), within[int(s)],
                     subjects.size());
     // At 4K and above 20x the baseline is more than a 30 fps frame allows: the budget there is
     // the frame itself, 33 ms per screen on one core.
-    std::printf("\n# within %.0f ms (30 fps on one core; the budget at 3840x2160 and above):", bench::frameBudgetMs);
+    std::printf(". Within %.0f ms (30 fps on one core; the budget at 3840x2160 and above):", bench::frameBudgetMs);
     for (size_t s = 0; s < sizes.size(); ++s)
-        std::printf("%s %dx%d %d/%zu", s ? "," : "", sizes[s].width(), sizes[s].height(), withinMs[int(s)],
+        std::printf("%s %dx%d %d of %zu", s ? "," : "", sizes[s].width(), sizes[s].height(), withinMs[int(s)],
                     subjects.size());
-    std::printf("; load average %s\n", qPrintable(loadAverage()));
+    std::printf(".\n");
     return 0;
 }
