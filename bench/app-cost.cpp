@@ -3,7 +3,9 @@
 // after a settling time measured for `--seconds`: the process's CPU (100 % = one core, every
 // thread's time on a core in nanoseconds from the scheduler's own account, so a program that
 // runs a millisecond a second is not read in the kernel's 10 ms ticks), its wake-ups a second
-// (every thread's voluntary and involuntary context switches, from the scheduler's counters in
+// (every thread's voluntary context switches: each is the thread going to sleep to be woken
+// later; the involuntary ones, a running thread put off its core, are counted apart, since under
+// load they measure the machine more than the program; both from the scheduler's counters in
 // /proc) and its resident memory at the end; the X server's CPU and wake-ups over the same
 // time, since what a program asks of it is paid there; and how many round trips its DPMS
 // questions made. Each figure is also given as a ratio to the lightest peer, `xclock -update 1`,
@@ -80,7 +82,8 @@ QList<Case> allCases()
 
 struct Sample {
     double cpuSeconds = 0;              // the process's, counted in clock ticks
-    std::map<QString, qint64> switches; // each thread's, by its id
+    std::map<QString, qint64> switches;    // each thread's voluntary ones, by its id
+    std::map<QString, qint64> preemptions; // each thread's involuntary ones, by its id
     std::map<QString, qint64> onCpu;    // each thread's time on a core in ns, where the kernel tells it
 };
 
@@ -102,8 +105,10 @@ std::optional<Sample> sample(qint64 pid)
         if (!status.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray& row : status.readAll().split('\n'))
-            if (row.contains("ctxt_switches:"))
+            if (row.startsWith("voluntary_ctxt_switches:"))
                 s.switches[task] += row.mid(row.indexOf(':') + 1).trimmed().toLongLong();
+            else if (row.startsWith("nonvoluntary_ctxt_switches:"))
+                s.preemptions[task] += row.mid(row.indexOf(':') + 1).trimmed().toLongLong();
         // The first figure is the thread's time on a core, in nanoseconds.
         QFile schedstat(tasks.filePath(task) + QStringLiteral("/schedstat"));
         bool read = false;
@@ -135,6 +140,7 @@ public:
     {
         if (m_before) {
             m_lastSeen = m_before->switches;
+            m_lastPreempted = m_before->preemptions;
             m_lastOnCpu = m_before->onCpu;
         }
     }
@@ -144,6 +150,8 @@ public:
             m_after = now;
             for (const auto& [task, count] : now->switches)
                 m_lastSeen[task] = count;
+            for (const auto& [task, count] : now->preemptions)
+                m_lastPreempted[task] = count;
             for (const auto& [task, ns] : now->onCpu)
                 m_lastOnCpu[task] = ns;
         }
@@ -155,6 +163,7 @@ public:
                                        : double(grown(m_lastOnCpu, m_before->onCpu)) / 1e9;
     }
     qint64 switches() const { return grown(m_lastSeen, m_before->switches); }
+    qint64 preemptions() const { return grown(m_lastPreempted, m_before->preemptions); }
 
 private:
     // What each thread counted from the start (or from its birth) to its last sample.
@@ -171,6 +180,7 @@ private:
     std::optional<Sample> m_before;
     std::optional<Sample> m_after;
     std::map<QString, qint64> m_lastSeen;
+    std::map<QString, qint64> m_lastPreempted;
     std::map<QString, qint64> m_lastOnCpu;
 };
 
@@ -264,6 +274,7 @@ private:
 struct Figures {
     double cpu = 0;    // % of one core
     double wakeups = 0; // per second
+    double preemptions = 0; // per second: put off a core while running
     double serverCpu = 0;     // the X server's, % of one core
     double serverWakeups = 0; // the X server's, per second
     double dpmsPerMinute = 0; // round trips the program's DPMS questions made
@@ -359,6 +370,7 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     if (measured.valid() && server.valid() && program.state() == QProcess::Running) {
         f.cpu = measured.cpuSeconds() / elapsed * 100.0;
         f.wakeups = double(measured.switches()) / elapsed;
+        f.preemptions = double(measured.preemptions()) / elapsed;
         f.serverCpu = server.cpuSeconds() / elapsed * 100.0;
         f.serverWakeups = double(server.switches()) / elapsed;
         f.dpmsPerMinute = double(roundTrips(dpmsCount) - dpmsBefore) / elapsed * 60.0;
@@ -423,6 +435,8 @@ int main(int argc, char** argv)
         cases = chosen;
     }
 
+    // Read before the run: the source may change while it runs.
+    const QString commit = bench::sourceCommit();
     const QString loadAtStart = bench::loadAverage();
     std::vector<std::pair<const Case*, Figures>> results;
     for (const Case& c : cases) {
@@ -435,18 +449,18 @@ int main(int argc, char** argv)
                 "(the X server not pinned); a 1920x1080 Xvfb answering DPMS by a round trip, one thermal zone; "
                 "%.0f s to settle, then %.0f s measured (a once-a-minute face at least 75 s). Ratios to "
                 "`xclock -update 1` in the same run; CPU with the X server's added on both sides.\n\n",
-                qPrintable(bench::sourceCommit()), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
+                qPrintable(commit), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
                 qPrintable(loadAtEnd), qPrintable(cores), settle, seconds);
-    std::printf("| case | CPU | wake-ups/s | X server CPU | X server wake-ups/s | DPMS round trips/min | RSS "
-                "| × xclock (CPU with X / wake-ups / RSS) |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
+    std::printf("| case | CPU | wake-ups/s | put off a core/s | X server CPU | X server wake-ups/s | DPMS round "
+                "trips/min | RSS | × xclock (CPU with X / wake-ups / RSS) |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
     const Figures* peer = nullptr;
     for (const auto& [c, f] : results)
         if (c->name == QLatin1String("xclock") && f.ok)
             peer = &f;
     for (const auto& [c, f] : results) {
         if (!f.ok) {
-            std::printf("| %s | %s | | | | | | |\n", qPrintable(c->what), qPrintable(f.note));
+            std::printf("| %s | %s | | | | | | | |\n", qPrintable(c->what), qPrintable(f.note));
             continue;
         }
         auto ratio = [](double value, double base) { return base > 0 ? QString::number(value / base, 'f', 1) : QStringLiteral("–"); };
@@ -454,8 +468,9 @@ int main(int argc, char** argv)
                                           .arg(ratio(f.cpu + f.serverCpu, peer->cpu + peer->serverCpu),
                                                ratio(f.wakeups, peer->wakeups), ratio(f.rss, peer->rss))
                                     : QStringLiteral("no peer");
-        std::printf("| %s | %.3f %% | %.1f | %.3f %% | %.1f | %.1f | %.0f MB | %s |%s%s\n", qPrintable(c->what), f.cpu,
-                    f.wakeups, f.serverCpu, f.serverWakeups, f.dpmsPerMinute, f.rss, qPrintable(ratios),
+        std::printf("| %s | %.3f %% | %.2f | %.2f | %.3f %% | %.2f | %.1f | %.0f MB | %s |%s%s\n", qPrintable(c->what),
+                    f.cpu, f.wakeups, f.preemptions, f.serverCpu, f.serverWakeups, f.dpmsPerMinute, f.rss,
+                    qPrintable(ratios),
                     f.note.isEmpty() ? "" : " ", qPrintable(f.note));
     }
     return 0;

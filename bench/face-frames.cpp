@@ -257,6 +257,8 @@ int main(int argc, char** argv)
     }
 
     const std::vector<Date> startDates = startInstants(starts);
+    // Read before the run: the source may change while it runs.
+    const QString commit = bench::sourceCommit();
     const QString loadAtStart = bench::loadAverage();
     // Per face (the baseline first), per size: the running frame and the first frame of a minute.
     struct Row {
@@ -298,7 +300,7 @@ int main(int argc, char** argv)
     std::printf("Commit %s, load %s at the start and %s at the end, %s; %d start instants x %d frames 1/30 s "
                 "apart%s%s. Running: the median frame (p10-p90) and its ratio to the baseline frame of the same "
                 "size; first: the first frame of a minute.\n\n",
-                qPrintable(bench::sourceCommit()), qPrintable(loadAtStart), qPrintable(bench::loadAverage()),
+                qPrintable(commit), qPrintable(loadAtStart), qPrintable(bench::loadAverage()),
                 qPrintable(bench::pinning()), starts, frames,
                 variant ? qPrintable(QStringLiteral(", variant ") + *variant) : "",
                 paletteID ? qPrintable(QStringLiteral(", palette ") + *paletteID) : "");
