@@ -18,7 +18,8 @@
 // counts in its figures. A once-a-minute face is measured over at least 75 s, so the window
 // holds a turn of the minute wherever it starts.
 //
-// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
+// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [--screen WxH] [--screens N]
+//                 [--fill] [--opening] [case ...]
 //        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center,
 //        idle-start
 
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -205,11 +207,17 @@ void stop(QProcess& process)
 // One X server and one session bus, for one case.
 class Desktop {
 public:
-    bool start()
+    // `count` screens of `size` side by side (one desktop across them, as Xinerama joins them).
+    bool start(QSize size, int count)
     {
-        m_x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
+        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")};
+        for (int i = 0; i < count; ++i)
+            arguments << QStringLiteral("-screen") << QString::number(i)
+                      << QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height());
+        if (count > 1)
+            arguments << QStringLiteral("+xinerama");
+        m_x.start(QStringLiteral("Xvfb"), arguments);
         if (!m_x.waitForStarted() || !m_x.waitForReadyRead(10000))
             return false;
         m_display = QStringLiteral(":") + QString::fromLatin1(m_x.readLine().trimmed());
@@ -309,11 +317,22 @@ void wait(double seconds)
     }
 }
 
-Figures measure(const Case& c, double settle, double seconds, const QString& cores, const QString& app)
+// How the X server is laid out and when the measuring starts.
+struct Setup {
+    QSize screen{1920, 1080};
+    int screens = 1;
+    // The program's window is made as large as the first screen (the face host fills it).
+    bool fill = false;
+    // Measured from the program's start: what a face costs as it opens.
+    bool opening = false;
+};
+
+Figures measure(const Case& c, double settle, double seconds, const QString& cores, const QString& app,
+                const Setup& setup)
 {
     Figures f;
     Desktop desktop;
-    if (!desktop.start()) {
+    if (!desktop.start(setup.screen, setup.screens)) {
         f.note = QStringLiteral("no X server or session bus");
         return f;
     }
@@ -338,7 +357,19 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
         f.note = QStringLiteral("could not start");
         return f;
     }
-    wait(3);
+    if (!setup.opening)
+        wait(3);
+    if (setup.fill && !setup.opening && c.command.isEmpty()) {
+        desktop.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                         QStringLiteral("^Rarirad Erud$"), QStringLiteral("windowmove"), QStringLiteral("0"),
+                         QStringLiteral("0"), QStringLiteral("windowsize"), QString::number(setup.screen.width()),
+                         QString::number(setup.screen.height())});
+        wait(1);
+    }
+    if (c.quellor && setup.opening) {
+        f.note = QStringLiteral("Quellor Mode is started once the program runs: not measured from the start");
+        return f;
+    }
     if (c.quellor) {
         // The main window is given the keyboard, then the shortcut is pressed. Not by a click:
         // a click on an open face is a tap that moves it to its next style (Braun to
@@ -352,7 +383,8 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
         if (!desktop.windowNamed(QStringLiteral("Quellor Mode")))
             f.note = QStringLiteral("Quellor Mode did not start");
     }
-    wait(settle);
+    if (!setup.opening)
+        wait(settle);
     const qint64 pid = program.processId();
     const QString dpmsCount = home.path() + QStringLiteral("/dpms-round-trips");
     const qint64 dpmsBefore = roundTrips(dpmsCount);
@@ -399,13 +431,33 @@ int main(int argc, char** argv)
     // Another build of the program (an earlier one, to compare) measured the same way.
     QCommandLineOption appOption(QStringLiteral("app"), QStringLiteral("The horvex-app to measure."), QStringLiteral("PATH"),
                                  QStringLiteral(HORVEX_APP_PATH));
-    parser.addOptions({secondsOption, settleOption, coresOption, appOption});
+    QCommandLineOption screenOption(QStringLiteral("screen"), QStringLiteral("Each screen's size."),
+                                    QStringLiteral("WxH"), QStringLiteral("1920x1080"));
+    QCommandLineOption screensOption(QStringLiteral("screens"), QStringLiteral("Screens side by side (1-4)."),
+                                     QStringLiteral("N"), QStringLiteral("1"));
+    QCommandLineOption fillOption(QStringLiteral("fill"),
+                                  QStringLiteral("Make the program's window as large as the first screen."));
+    QCommandLineOption openingOption(QStringLiteral("opening"),
+                                     QStringLiteral("Measure from the program's start, without settling."));
+    parser.addOptions({secondsOption, settleOption, coresOption, appOption, screenOption, screensOption, fillOption,
+                       openingOption});
     parser.addPositionalArgument(QStringLiteral("case"), QStringLiteral("Cases to run (default: all)."));
     parser.process(app);
     const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());
     const double settle = std::max(0.0, parser.value(settleOption).toDouble());
     const QString cores = parser.value(coresOption);
     const QString program = parser.value(appOption);
+    Setup setup;
+    const QStringList screenSize = parser.value(screenOption).split(QLatin1Char('x'));
+    setup.screen = QSize(screenSize.value(0).toInt(), screenSize.value(1).toInt());
+    setup.screens = parser.value(screensOption).toInt();
+    setup.fill = parser.isSet(fillOption);
+    setup.opening = parser.isSet(openingOption);
+    if (screenSize.size() != 2 || setup.screen.width() < 640 || setup.screen.height() < 480 || setup.screen.width() > 8192
+        || setup.screen.height() > 8192 || setup.screens < 1 || setup.screens > 4) {
+        std::fprintf(stderr, "app-cost: screens of 640x480 to 8192x8192, one to four of them\n");
+        return 2;
+    }
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "app-cost: %s is not a program\n", qPrintable(program));
         return 2;
@@ -440,17 +492,25 @@ int main(int argc, char** argv)
     const QString loadAtStart = bench::loadAverage();
     std::vector<std::pair<const Case*, Figures>> results;
     for (const Case& c : cases) {
-        results.emplace_back(&c, measure(c, settle, std::max(seconds, c.minSeconds), cores, program));
+        results.emplace_back(&c, measure(c, settle, setup.opening ? seconds : std::max(seconds, c.minSeconds), cores,
+                                         program, setup));
         std::fprintf(stderr, "app-cost: %s measured\n", qPrintable(c.name));
     }
     const QString loadAtEnd = bench::loadAverage();
 
+    const QString screens = (setup.screens > 1 ? QStringLiteral("%1 screens of ").arg(setup.screens) : QStringLiteral("a "))
+                            + QStringLiteral("%1x%2").arg(setup.screen.width()).arg(setup.screen.height());
+    const QString when = setup.opening
+                             ? QStringLiteral("measured for %1 s from the program's start").arg(seconds)
+                             : QStringLiteral("%1 s to settle, then %2 s measured (a once-a-minute face at least 75 s)")
+                                   .arg(settle)
+                                   .arg(seconds);
     std::printf("Commit %s (%s), load %s at the start and %s at the end, the program pinned to cores %s "
-                "(the X server not pinned); a 1920x1080 Xvfb answering DPMS by a round trip, one thermal zone; "
-                "%.0f s to settle, then %.0f s measured (a once-a-minute face at least 75 s). Ratios to "
-                "`xclock -update 1` in the same run; CPU with the X server's added on both sides.\n\n",
+                "(the X server not pinned); Xvfb with %s%s answering DPMS by a round trip, one thermal zone; %s. "
+                "Ratios to `xclock -update 1` in the same run; CPU with the X server's added on both sides.\n\n",
                 qPrintable(commit), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
-                qPrintable(loadAtEnd), qPrintable(cores), settle, seconds);
+                qPrintable(loadAtEnd), qPrintable(cores), qPrintable(screens),
+                setup.fill ? " (the window filling the first)" : "", qPrintable(when));
     std::printf("| case | CPU | wake-ups/s | put off a core/s | X server CPU | X server wake-ups/s | DPMS round "
                 "trips/min | RSS | × xclock (CPU with X / wake-ups / RSS) |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
