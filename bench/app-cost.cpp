@@ -18,10 +18,9 @@
 // counts in its figures. A once-a-minute face is measured over at least 75 s, so the window
 // holds a turn of the minute wherever it starts.
 //
-// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [--screen WxH] [--screens N]
-//                 [--fill] [--opening] [case ...]
+// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
 //        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center,
-//        idle-start
+//        idle-start, second-face-4k, continuous-face-4k, quellor-four-screens, second-face-opening
 
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
@@ -53,6 +52,16 @@ using namespace horvex;
 
 namespace {
 
+// How the X server is laid out and when the measuring starts.
+struct Setup {
+    QSize screen{1920, 1080};
+    int screens = 1;
+    // The program's window is made as large as the first screen (the face host fills it).
+    bool fill = false;
+    // Measured from the program's start: what a face costs as it opens.
+    bool opening = false;
+};
+
 struct Case {
     QString name;
     QString what;
@@ -61,6 +70,7 @@ struct Case {
     bool quellor = false; // start Quellor Mode over what the program shows
     double minSeconds = 0; // measured at least this long, whatever --seconds says
     int idleStartMinutes = 0; // Quellor Mode's automatic start, armed (it does not come in the run)
+    Setup setup = {};
 };
 
 QList<Case> allCases()
@@ -79,6 +89,17 @@ QList<Case> allCases()
         {QStringLiteral("control-center"), QStringLiteral("horvex-app, control center idle"), {}, {}, false},
         {QStringLiteral("idle-start"), QStringLiteral("horvex-app, control center, Quellor Mode's idle start armed"), {},
          {}, false, 0, 5},
+        // Memory where frames are large: a face in a window filling a 4K screen, Quellor Mode on
+        // four 1080p screens.
+        {QStringLiteral("second-face-4k"), QStringLiteral("horvex-app, Binary, window filling a 3840x2160 screen"), {},
+         {QStringLiteral("rariraderud://face/binary")}, false, 0, 0, Setup{{3840, 2160}, 1, true, false}},
+        {QStringLiteral("continuous-face-4k"), QStringLiteral("horvex-app, Lorenz, window filling a 3840x2160 screen"),
+         {}, {QStringLiteral("rariraderud://face/lorenz")}, false, 0, 0, Setup{{3840, 2160}, 1, true, false}},
+        {QStringLiteral("quellor-four-screens"), QStringLiteral("Quellor Mode, Braun, four 1920x1080 screens"), {},
+         {QStringLiteral("rariraderud://face/braun")}, true, 0, 0, Setup{{1920, 1080}, 4, false, false}},
+        // What a face costs as it opens (its hint and intro card fade in and out meanwhile).
+        {QStringLiteral("second-face-opening"), QStringLiteral("horvex-app, Binary, its first 6 s"), {},
+         {QStringLiteral("rariraderud://face/binary")}, false, 0, 0, Setup{{1920, 1080}, 1, false, true}},
     };
 }
 
@@ -317,19 +338,9 @@ void wait(double seconds)
     }
 }
 
-// How the X server is laid out and when the measuring starts.
-struct Setup {
-    QSize screen{1920, 1080};
-    int screens = 1;
-    // The program's window is made as large as the first screen (the face host fills it).
-    bool fill = false;
-    // Measured from the program's start: what a face costs as it opens.
-    bool opening = false;
-};
-
-Figures measure(const Case& c, double settle, double seconds, const QString& cores, const QString& app,
-                const Setup& setup)
+Figures measure(const Case& c, double settle, double seconds, const QString& cores, const QString& app)
 {
+    const Setup& setup = c.setup;
     Figures f;
     Desktop desktop;
     if (!desktop.start(setup.screen, setup.screens)) {
@@ -431,33 +442,13 @@ int main(int argc, char** argv)
     // Another build of the program (an earlier one, to compare) measured the same way.
     QCommandLineOption appOption(QStringLiteral("app"), QStringLiteral("The horvex-app to measure."), QStringLiteral("PATH"),
                                  QStringLiteral(HORVEX_APP_PATH));
-    QCommandLineOption screenOption(QStringLiteral("screen"), QStringLiteral("Each screen's size."),
-                                    QStringLiteral("WxH"), QStringLiteral("1920x1080"));
-    QCommandLineOption screensOption(QStringLiteral("screens"), QStringLiteral("Screens side by side (1-4)."),
-                                     QStringLiteral("N"), QStringLiteral("1"));
-    QCommandLineOption fillOption(QStringLiteral("fill"),
-                                  QStringLiteral("Make the program's window as large as the first screen."));
-    QCommandLineOption openingOption(QStringLiteral("opening"),
-                                     QStringLiteral("Measure from the program's start, without settling."));
-    parser.addOptions({secondsOption, settleOption, coresOption, appOption, screenOption, screensOption, fillOption,
-                       openingOption});
+    parser.addOptions({secondsOption, settleOption, coresOption, appOption});
     parser.addPositionalArgument(QStringLiteral("case"), QStringLiteral("Cases to run (default: all)."));
     parser.process(app);
     const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());
     const double settle = std::max(0.0, parser.value(settleOption).toDouble());
     const QString cores = parser.value(coresOption);
     const QString program = parser.value(appOption);
-    Setup setup;
-    const QStringList screenSize = parser.value(screenOption).split(QLatin1Char('x'));
-    setup.screen = QSize(screenSize.value(0).toInt(), screenSize.value(1).toInt());
-    setup.screens = parser.value(screensOption).toInt();
-    setup.fill = parser.isSet(fillOption);
-    setup.opening = parser.isSet(openingOption);
-    if (screenSize.size() != 2 || setup.screen.width() < 640 || setup.screen.height() < 480 || setup.screen.width() > 8192
-        || setup.screen.height() > 8192 || setup.screens < 1 || setup.screens > 4) {
-        std::fprintf(stderr, "app-cost: screens of 640x480 to 8192x8192, one to four of them\n");
-        return 2;
-    }
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "app-cost: %s is not a program\n", qPrintable(program));
         return 2;
@@ -492,25 +483,19 @@ int main(int argc, char** argv)
     const QString loadAtStart = bench::loadAverage();
     std::vector<std::pair<const Case*, Figures>> results;
     for (const Case& c : cases) {
-        results.emplace_back(&c, measure(c, settle, setup.opening ? seconds : std::max(seconds, c.minSeconds), cores,
-                                         program, setup));
+        results.emplace_back(&c, measure(c, settle, c.setup.opening ? 6.0 : std::max(seconds, c.minSeconds), cores,
+                                         program));
         std::fprintf(stderr, "app-cost: %s measured\n", qPrintable(c.name));
     }
     const QString loadAtEnd = bench::loadAverage();
 
-    const QString screens = (setup.screens > 1 ? QStringLiteral("%1 screens of ").arg(setup.screens) : QStringLiteral("a "))
-                            + QStringLiteral("%1x%2").arg(setup.screen.width()).arg(setup.screen.height());
-    const QString when = setup.opening
-                             ? QStringLiteral("measured for %1 s from the program's start").arg(seconds)
-                             : QStringLiteral("%1 s to settle, then %2 s measured (a once-a-minute face at least 75 s)")
-                                   .arg(settle)
-                                   .arg(seconds);
     std::printf("Commit %s (%s), load %s at the start and %s at the end, the program pinned to cores %s "
-                "(the X server not pinned); Xvfb with %s%s answering DPMS by a round trip, one thermal zone; %s. "
-                "Ratios to `xclock -update 1` in the same run; CPU with the X server's added on both sides.\n\n",
+                "(the X server not pinned); Xvfb with one 1920x1080 screen unless the case says otherwise, answering "
+                "DPMS by a round trip, one thermal zone; %.0f s to settle, then %.0f s measured (a once-a-minute face "
+                "at least 75 s; an opening its first 6 s, from the program's start). Ratios to `xclock -update 1` in "
+                "the same run; CPU with the X server's added on both sides.\n\n",
                 qPrintable(commit), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
-                qPrintable(loadAtEnd), qPrintable(cores), qPrintable(screens),
-                setup.fill ? " (the window filling the first)" : "", qPrintable(when));
+                qPrintable(loadAtEnd), qPrintable(cores), settle, seconds);
     std::printf("| case | CPU | wake-ups/s | put off a core/s | X server CPU | X server wake-ups/s | DPMS round "
                 "trips/min | RSS | × xclock (CPU with X / wake-ups / RSS) |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
