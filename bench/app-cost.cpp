@@ -20,7 +20,7 @@
 //
 // usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
 //        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center,
-//        idle-start, second-face-4k, continuous-face-4k, quellor-four-screens, second-face-opening
+//        idle-start, second-face-4k, continuous-face-4k, second-face-opening
 
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
@@ -55,8 +55,7 @@ namespace {
 // How the X server is laid out and when the measuring starts.
 struct Setup {
     QSize screen{1920, 1080};
-    int screens = 1;
-    // The program's window is made as large as the first screen (the face host fills it).
+    // The program's window is made as large as the screen (the face host fills it).
     bool fill = false;
     // Measured from the program's start: what a face costs as it opens.
     bool opening = false;
@@ -89,17 +88,16 @@ QList<Case> allCases()
         {QStringLiteral("control-center"), QStringLiteral("horvex-app, control center idle"), {}, {}, false},
         {QStringLiteral("idle-start"), QStringLiteral("horvex-app, control center, Quellor Mode's idle start armed"), {},
          {}, false, 0, 5},
-        // Memory where frames are large: a face in a window filling a 4K screen, Quellor Mode on
-        // four 1080p screens.
+        // Memory where frames are large: a face in a window filling a 4K screen. (Xvfb lays the
+        // heads of several screens joined by Xinerama all at one place, so Qt sees one screen:
+        // Quellor Mode on several screens is not measured here.)
         {QStringLiteral("second-face-4k"), QStringLiteral("horvex-app, Binary, window filling a 3840x2160 screen"), {},
-         {QStringLiteral("rariraderud://face/binary")}, false, 0, 0, Setup{{3840, 2160}, 1, true, false}},
+         {QStringLiteral("rariraderud://face/binary")}, false, 0, 0, Setup{{3840, 2160}, true, false}},
         {QStringLiteral("continuous-face-4k"), QStringLiteral("horvex-app, Lorenz, window filling a 3840x2160 screen"),
-         {}, {QStringLiteral("rariraderud://face/lorenz")}, false, 0, 0, Setup{{3840, 2160}, 1, true, false}},
-        {QStringLiteral("quellor-four-screens"), QStringLiteral("Quellor Mode, Braun, four 1920x1080 screens"), {},
-         {QStringLiteral("rariraderud://face/braun")}, true, 0, 0, Setup{{1920, 1080}, 4, false, false}},
+         {}, {QStringLiteral("rariraderud://face/lorenz")}, false, 0, 0, Setup{{3840, 2160}, true, false}},
         // What a face costs as it opens (its hint and intro card fade in and out meanwhile).
         {QStringLiteral("second-face-opening"), QStringLiteral("horvex-app, Binary, its first 6 s"), {},
-         {QStringLiteral("rariraderud://face/binary")}, false, 0, 0, Setup{{1920, 1080}, 1, false, true}},
+         {QStringLiteral("rariraderud://face/binary")}, false, 0, 0, Setup{{1920, 1080}, false, true}},
     };
 }
 
@@ -228,17 +226,12 @@ void stop(QProcess& process)
 // One X server and one session bus, for one case.
 class Desktop {
 public:
-    // `count` screens of `size` side by side (one desktop across them, as Xinerama joins them).
-    bool start(QSize size, int count)
+    // One screen of `size`.
+    bool start(QSize size)
     {
-        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")};
-        for (int i = 0; i < count; ++i)
-            arguments << QStringLiteral("-screen") << QString::number(i)
-                      << QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height());
-        if (count > 1)
-            arguments << QStringLiteral("+xinerama");
-        m_x.start(QStringLiteral("Xvfb"), arguments);
+        m_x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});
         if (!m_x.waitForStarted() || !m_x.waitForReadyRead(10000))
             return false;
         m_display = QStringLiteral(":") + QString::fromLatin1(m_x.readLine().trimmed());
@@ -343,7 +336,7 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     const Setup& setup = c.setup;
     Figures f;
     Desktop desktop;
-    if (!desktop.start(setup.screen, setup.screens)) {
+    if (!desktop.start(setup.screen)) {
         f.note = QStringLiteral("no X server or session bus");
         return f;
     }
