@@ -67,9 +67,26 @@ public:
         m_windowManager.setProcessEnvironment(env);
         m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_windowManager.setStandardOutputFile(QProcess::nullDevice());
-        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY(m_windowManager.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(horvex::test::xWindowManagerRuns(m_display), uiWaitMs);
+        // Now and then openbox ends on its own, silently, before it has taken the screen (seen
+        // with a server only just up); then it is started again. One that keeps running without
+        // ever announcing itself is a fault all the same.
+        for (int attempt = 1;; ++attempt) {
+            m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            QVERIFY(m_windowManager.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(horvex::test::xWindowManagerRuns(m_display)
+                                         || m_windowManager.state() == QProcess::NotRunning,
+                                     uiWaitMs);
+            if (horvex::test::xWindowManagerRuns(m_display))
+                return;
+            QVERIFY2(attempt < 10, qPrintable(QStringLiteral("openbox ended before taking the screen, %1 times (last "
+                                                            "status %2)")
+                                                 .arg(attempt)
+                                                 .arg(m_windowManager.exitCode())));
+            qWarning("openbox ended before taking the screen (status %d, %s); starting it again",
+                     m_windowManager.exitCode(),
+                     m_windowManager.exitStatus() == QProcess::CrashExit ? "a signal" : "its own exit");
+            QTest::qWait(200);
+        }
     }
     void stopX()
     {
