@@ -52,6 +52,15 @@ class tst_WidgetHostUi : public AppUiHarness {
     std::unique_ptr<QProcess> m_host;
 
     QString placementsPath() const { return m_home->path() + QStringLiteral("/config/rarirad-erud/widgets.json"); }
+    // The choices of the first widget in the placements file as it stands.
+    QJsonObject firstStoredConfiguration() const
+    {
+        QFile f(placementsPath());
+        if (!f.open(QIODevice::ReadOnly))
+            return QJsonObject();
+        return QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().at(0).toObject()
+            .value("configuration").toObject();
+    }
 
     QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
     {
@@ -103,6 +112,29 @@ class tst_WidgetHostUi : public AppUiHarness {
         return true;
     }
     // The X window of a widget, by its title.
+    // Opens the compact clock's Edit dialog from its menu ("Edit Widget…" is the first item), as a
+    // person does; the dialog's window, or nothing when it did not come.
+    QString openCompactClockEditor()
+    {
+        const QString widget = windowNamed(QStringLiteral("Compact Clock"));
+        const QPoint at = compactRect.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("3")});
+        QTest::qWait(400);
+        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QString dialog;
+        waitUntil([&] {
+            const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
+                                        .split(u'\n', Qt::SkipEmptyParts);
+            for (const QString& id : ids)
+                if (id != widget)
+                    dialog = id;
+            return !dialog.isEmpty();
+        }, uiWaitMs);
+        return dialog;
+    }
+
     QString windowNamed(const QString& title)
     {
         const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -347,23 +379,8 @@ private slots:
     void editingThroughTheMenuIsKept()
     {
         launchHost();
-        const QString widget = windowNamed(QStringLiteral("Compact Clock"));
-        const QPoint at = compactRect.center();
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                 QStringLiteral("3")});
-        QTest::qWait(400);
-        // "Edit Widget…" is the menu's first item.
-        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QString dialog;
-        QVERIFY(waitUntil([&] {
-            const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
-                                        .split(u'\n', Qt::SkipEmptyParts);
-            for (const QString& id : ids)
-                if (id != widget)
-                    dialog = id;
-            return !dialog.isEmpty();
-        }, uiWaitMs));
+        const QString dialog = openCompactClockEditor();
+        QVERIFY(!dialog.isEmpty());
         // The dialog wears the application's dark theme.
         const QRect box = geometryOf(dialog);
         QVERIFY(waitUntil([&] { return near(pixel(box.topLeft() + QPoint(4, 4)), HorvexTheme::background().toQColor()); },
@@ -373,13 +390,7 @@ private slots:
         xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Down")});
         QTest::qWait(200);
         xdotool({QStringLiteral("key"), QStringLiteral("--window"), dialog, QStringLiteral("Return")});
-        auto storedFace = [this] {
-            QFile f(placementsPath());
-            if (!f.open(QIODevice::ReadOnly))
-                return QString();
-            return QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().at(0).toObject()
-                .value("configuration").toObject().value("face").toString();
-        };
+        auto storedFace = [this] { return firstStoredConfiguration().value("face").toString(); };
         // "binary" is the first compact face; the next one is the Classic face.
         QTRY_COMPARE_WITH_TIMEOUT(storedFace(), QStringLiteral("braun"), uiWaitMs);
         stopHost();
@@ -392,22 +403,8 @@ private slots:
     void theWheelLeavesTheEditDialogsChoices()
     {
         launchHost();
-        const QString widget = windowNamed(QStringLiteral("Compact Clock"));
-        const QPoint at = compactRect.center();
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                 QStringLiteral("3")});
-        QTest::qWait(400);
-        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QString dialog;
-        QVERIFY(waitUntil([&] {
-            const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
-                                        .split(u'\n', Qt::SkipEmptyParts);
-            for (const QString& id : ids)
-                if (id != widget)
-                    dialog = id;
-            return !dialog.isEmpty();
-        }, uiWaitMs));
+        const QString dialog = openCompactClockEditor();
+        QVERIFY(!dialog.isEmpty());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
         // The face list has the focus; Tab gives it to the theme list, which takes the next
         // theme; three more bring the keyboard to OK, past the language and style lists.
@@ -428,13 +425,7 @@ private slots:
                 xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
                          QStringLiteral("5")});
         press("Return");
-        const auto stored = [this] {
-            QFile f(placementsPath());
-            if (!f.open(QIODevice::ReadOnly))
-                return QJsonObject();
-            return QJsonDocument::fromJson(f.readAll()).object().value("widgets").toArray().at(0).toObject()
-                .value("configuration").toObject();
-        };
+        const auto stored = [this] { return firstStoredConfiguration(); };
         QTRY_VERIFY_WITH_TIMEOUT(stored().value("theme").toString() != QStringLiteral("__follow__"), uiWaitMs);
         QCOMPARE(stored().value("face").toString(), QStringLiteral("binary"));
         QCOMPARE(stored().value("language").toString(), QStringLiteral("__follow__"));
