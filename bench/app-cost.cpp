@@ -17,10 +17,12 @@
 // folder of its own, so whatever it does to follow the screens' power and the machine's heat
 // counts in its figures. A once-a-minute face is measured over at least 75 s, so the window
 // holds a turn of the minute wherever it starts.
+// Several screens are one Xvfb screen cut into RandR monitors (`xrandr --setmonitor`), which Qt
+// reads as as many screens: Xvfb's own screens joined by Xinerama would all lie at one place.
 //
 // usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
 //        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center,
-//        idle-start, second-face-4k, continuous-face-4k, second-face-opening
+//        idle-start, second-face-4k, continuous-face-4k, second-face-opening, quellor-four-screens
 
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"
@@ -34,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -59,7 +62,19 @@ struct Setup {
     bool fill = false;
     // Measured from the program's start: what a face costs as it opens.
     bool opening = false;
+    // The screen cut into these monitors, each a screen of its own to the program (none: the
+    // screen is one).
+    QList<QRect> monitors = {};
 };
+
+// Four 1080p screens side by side.
+QList<QRect> fourScreens()
+{
+    QList<QRect> monitors;
+    for (int i = 0; i < 4; ++i)
+        monitors << QRect(i * 1920, 0, 1920, 1080);
+    return monitors;
+}
 
 struct Case {
     QString name;
@@ -88,9 +103,7 @@ QList<Case> allCases()
         {QStringLiteral("control-center"), QStringLiteral("horvex-app, control center idle"), {}, {}, false},
         {QStringLiteral("idle-start"), QStringLiteral("horvex-app, control center, Quellor Mode's idle start armed"), {},
          {}, false, 0, 5},
-        // Memory where frames are large: a face in a window filling a 4K screen. (Xvfb lays the
-        // heads of several screens joined by Xinerama all at one place, so Qt sees one screen:
-        // Quellor Mode on several screens is not measured here.)
+        // Memory where frames are large: a face in a window filling a 4K screen.
         {QStringLiteral("second-face-4k"), QStringLiteral("horvex-app, Binary, window filling a 3840x2160 screen"), {},
          {QStringLiteral("rariraderud://face/binary")}, false, 0, 0, Setup{{3840, 2160}, true, false}},
         {QStringLiteral("continuous-face-4k"), QStringLiteral("horvex-app, Lorenz, window filling a 3840x2160 screen"),
@@ -98,6 +111,9 @@ QList<Case> allCases()
         // What a face costs as it opens (its hint and intro card fade in and out meanwhile).
         {QStringLiteral("second-face-opening"), QStringLiteral("horvex-app, Binary, its first 6 s"), {},
          {QStringLiteral("rariraderud://face/binary")}, false, 0, 0, Setup{{1920, 1080}, false, true}},
+        // A face on every screen of a desk with four: four windows, four frames drawn.
+        {QStringLiteral("quellor-four-screens"), QStringLiteral("Quellor Mode, Braun, on four 1920x1080 screens"), {},
+         {QStringLiteral("rariraderud://face/braun")}, true, 0, 0, Setup{{7680, 1080}, false, false, fourScreens()}},
     };
 }
 
@@ -226,15 +242,20 @@ void stop(QProcess& process)
 // One X server and one session bus, for one case.
 class Desktop {
 public:
-    // One screen of `size`.
-    bool start(QSize size)
+    // One screen of `size`, cut into `monitors` where there are any.
+    bool start(QSize size, const QList<QRect>& monitors)
     {
+        // Not reset when its last client leaves: the monitors are set by clients that leave
+        // before the program comes, and a reset would forget them.
         m_x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                          QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"),
                                           QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height())});
         if (!m_x.waitForStarted() || !m_x.waitForReadyRead(10000))
             return false;
         m_display = QStringLiteral(":") + QString::fromLatin1(m_x.readLine().trimmed());
+        if (!monitors.isEmpty() && !setMonitors(monitors))
+            return false;
         m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                     QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
@@ -263,6 +284,42 @@ public:
             env.insert(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:9"));
         return env;
     }
+    // Each monitor at 96 dpi. The first takes Xvfb's one output ("screen"), so the monitor
+    // RandR makes of it by itself, the whole screen, is no longer listed beside them.
+    bool setMonitors(const QList<QRect>& monitors) const
+    {
+        for (qsizetype i = 0; i < monitors.size(); ++i) {
+            const QRect& m = monitors.at(i);
+            const QString geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                         .arg(m.width())
+                                         .arg(qRound(m.width() * 25.4 / 96))
+                                         .arg(m.height())
+                                         .arg(qRound(m.height() * 25.4 / 96))
+                                         .arg(m.x())
+                                         .arg(m.y());
+            if (!xrandr({QStringLiteral("--setmonitor"), QStringLiteral("bench-%1").arg(i), geometry,
+                         i == 0 ? QStringLiteral("screen") : QStringLiteral("none")}))
+                return false;
+        }
+        QProcess list;
+        list.setProcessEnvironment(displayEnvironment());
+        list.start(QStringLiteral("xrandr"), {QStringLiteral("--listmonitors")});
+        list.waitForFinished(5000);
+        return list.readAllStandardOutput().startsWith(QStringLiteral("Monitors: %1\n").arg(monitors.size()).toLatin1());
+    }
+    bool xrandr(const QStringList& arguments) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(displayEnvironment());
+        p.start(QStringLiteral("xrandr"), arguments);
+        return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    QProcessEnvironment displayEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        return env;
+    }
     void xdotool(const QStringList& arguments) const
     {
         QProcess p;
@@ -272,7 +329,8 @@ public:
         p.start(QStringLiteral("xdotool"), arguments);
         p.waitForFinished(5000);
     }
-    bool windowNamed(const QString& name) const
+    // How many windows shown bear this name.
+    qsizetype windowsNamed(const QString& name) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -281,7 +339,8 @@ public:
         p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                             QStringLiteral("--name"), name});
         p.waitForFinished(5000);
-        return !p.readAllStandardOutput().trimmed().isEmpty();
+        const QByteArray ids = p.readAllStandardOutput().trimmed();
+        return ids.isEmpty() ? 0 : ids.split('\n').size();
     }
 
     qint64 serverPid() const { return m_x.processId(); }
@@ -336,8 +395,8 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     const Setup& setup = c.setup;
     Figures f;
     Desktop desktop;
-    if (!desktop.start(setup.screen)) {
-        f.note = QStringLiteral("no X server or session bus");
+    if (!desktop.start(setup.screen, setup.monitors)) {
+        f.note = QStringLiteral("no X server, its monitors or a session bus");
         return f;
     }
     QTemporaryDir home;
@@ -384,8 +443,13 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
         wait(0.5);
         desktop.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+a")});
         wait(1.5);
-        if (!desktop.windowNamed(QStringLiteral("Quellor Mode")))
+        // One window on every screen.
+        const qsizetype screens = std::max<qsizetype>(1, setup.monitors.size());
+        const qsizetype shown = desktop.windowsNamed(QStringLiteral("Quellor Mode"));
+        if (shown == 0)
             f.note = QStringLiteral("Quellor Mode did not start");
+        else if (shown != screens)
+            f.note = QStringLiteral("Quellor Mode showed %1 windows on %2 screens").arg(shown).arg(screens);
     }
     if (!setup.opening)
         wait(settle);
@@ -447,9 +511,11 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "xclock", "taskset"})
+    for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "xclock", "taskset", "xrandr"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
-            std::fprintf(stderr, "app-cost: %s is missing (Debian: xvfb, dbus, xdotool, x11-apps, util-linux)\n", tool);
+            std::fprintf(stderr,
+                         "app-cost: %s is missing (Debian: xvfb, dbus, xdotool, x11-apps, util-linux, x11-xserver-utils)\n",
+                         tool);
             return 2;
         }
 
