@@ -197,6 +197,7 @@ void FaceFrames::draw()
     const SizeF size(m_canvas->width(), m_canvas->height());
     // A face drawn 30 times a second changes everything each time: nothing to hold for it.
     const auto holding = m_source.continuous() ? RetainedFrame::Holding::none : RetainedFrame::Holding::pictures;
+    m_holdsAhead = false; // the frame is drawn afresh for now: no turn is held ahead in it
     m_drawer.run([&] {
         m_frame.redraw(framePixels(), ratio, env.palette.background.toQColor(), holding, [&](GraphicsContext& context) {
             if (face)
@@ -209,10 +210,12 @@ void FaceFrames::draw()
 
 bool FaceFrames::showFrameDrawnAhead()
 {
-    if (!m_aheadPending || m_halted || !m_exposure->canBeSeen())
+    if (!m_aheadPending && !m_holdsAhead)
         return false;
     finishDrawing(); // waits for the drawer, which has normally finished long before the turn
-    if (m_ahead.size() != framePixels() || m_ahead.devicePixelRatio() != m_view->devicePixelRatioF())
+    if (!m_holdsAhead || m_halted || !m_exposure->canBeSeen())
+        return false;
+    if (m_frame.size() != framePixels() || m_frame.devicePixelRatio() != m_view->devicePixelRatioF())
         return false;
     // Shown only in the stretch of time it was drawn for: a tick that comes early, or so late
     // that the clock has turned again (a machine waking from sleep), draws the present instead.
@@ -220,7 +223,8 @@ bool FaceFrames::showFrameDrawnAhead()
     if (now < m_aheadDate || now >= m_aheadUntil)
         return false;
     const QPointF offsetBefore = m_source.shift(m_frameDate);
-    m_frame.swap(m_ahead);
+    m_frame.dropBefore();
+    m_holdsAhead = false;
     m_frameDate = m_aheadDate;
     if (m_source.shift(m_frameDate) != offsetBefore) {
         frameShown(); // the whole picture moved
@@ -243,7 +247,7 @@ void FaceFrames::drawAhead()
     // window never waits for it to hand a frame back.
     finishDrawing();
     if (m_source.continuous() || m_halted || !m_exposure->canBeSeen() || m_canvas->width() <= 0
-        || m_canvas->height() <= 0)
+        || m_canvas->height() <= 0 || m_holdsAhead)
         return;
     const ClockFace* face = m_source.face();
     if (!face)
@@ -257,11 +261,11 @@ void FaceFrames::drawAhead()
     const SizeF size(m_canvas->width(), m_canvas->height());
     m_aheadPending = true;
     m_drawer.start([this, face, ratio, size, pixels = framePixels(), date = m_aheadDate, env = m_source.environment()] {
-        // The buffer holds the picture of the turn before the one on show, and its held pictures.
-        m_ahead.redraw(pixels, ratio, env.palette.background.toQColor(), RetainedFrame::Holding::pictures,
-                       [&](GraphicsContext& context) { face->render(context, size, date, env); });
-        // The picture on show is only read meanwhile, on either thread.
-        m_aheadChanged = m_ahead.changedSince(m_frame);
+        // Drawn over the picture on show, whose pixels it changes are kept aside meanwhile. A
+        // frame of another size or ground is not drawn ahead: the turn draws it afresh.
+        m_holdsAhead = m_frame.redrawKeepingBefore(pixels, ratio, env.palette.background.toQColor(),
+                                                   [&](GraphicsContext& context) { face->render(context, size, date, env); });
+        m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : QRect();
     });
 }
 
@@ -342,7 +346,7 @@ bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, cons
     // holds what paint() puts there: the frame copied at its burn-in offset, its edge continued.
     // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
     const QImage& frame = m_frame.image();
-    if (frame.isNull() || m_source.covered(native, inWindow))
+    if (frame.isNull() || m_holdsAhead || m_source.covered(native, inWindow))
         return false;
     const int scale = int(std::round(picture.devicePixelRatio()));
     if (frame.devicePixelRatio() != picture.devicePixelRatio() || frame.format() != picture.format())
@@ -412,6 +416,7 @@ void FaceFrames::paint(QPainter& p, const QRegion& region)
         m_sentPastQt -= region; // Qt's copy holds the present there again
     // Asks again only when the face, its options or the size changed.
     m_textScan->follow(m_source.faceID(), m_canvas->size(), m_source.environment(), m_clock());
+    finishDrawing(); // the drawer may be drawing the next turn into the frame
     if (m_frame.isNull()) {
         p.fillRect(m_canvas->rect(), ground());
         return;
@@ -420,7 +425,18 @@ void FaceFrames::paint(QPainter& p, const QRegion& region)
     // than blended, Qt moves it in one pass on this thread instead of handing slices of it to
     // every pooled thread and waking each of them once a frame. What its burn-in offset bares at
     // the canvas's edges continues the picture's own edge.
-    drawContinued(p, m_frame.image(), frameOffset(), m_canvas->rect());
+    const QPoint offset = frameOffset();
+    drawContinued(p, m_frame.image(), offset, m_canvas->rect());
+    if (!m_holdsAhead)
+        return;
+    // The frame holds the next turn already: what that turn changed is laid back as it is on
+    // show until then.
+    const double ratio = m_frame.devicePixelRatio();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const FramePiece& piece : m_frame.before())
+        p.drawImage(QRectF(QPointF(offset) + QPointF(piece.at) / ratio, QSizeF(piece.pixels.size()) / ratio),
+                    piece.pixels, QRectF(QPointF(0, 0), QSizeF(piece.pixels.size())));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 } // namespace horvex

@@ -29,9 +29,11 @@ class FaceTextScan;
 // time, or just after the second or minute turns for one that changes only then; nothing is
 // drawn while the view cannot be seen (ViewExposure), and the current picture is drawn the
 // moment it can be again.
-// What: two retained frames, the one on show and the one of the next turn, drawn ahead on the
-// drawer's thread while the first is shown and swapped in at the turn; only what changed between
-// the two is painted again.
+// What: one retained frame. For a face that changes only as the clock turns, the next turn's
+// picture is drawn ahead into it on the drawer's thread, in place, with the pixels that drawing
+// changed kept aside as they were: laid back over the frame, they give the picture on show until
+// the turn, where they are let go and only what changed is painted again. A second whole frame
+// would cost the window's size again in memory for a picture that changes a few dots a second.
 // Where: on X11 what changed once a second goes straight to the window (WindowPixels), past Qt's
 // backing store; an expose of such pixels is painted afresh through Qt, whose copy is older.
 //
@@ -119,14 +121,15 @@ private:
     FaceTextScan* m_textScan = nullptr; // where the face writes, for the chrome and the card
     FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
     ViewExposure* m_exposure = nullptr;
-    RetainedFrame m_frame; // the picture on show
-    // The picture for the next turn of the clock, drawn while the current one is on show. Only
-    // the drawer touches it while m_aheadPending; the GUI thread waits for the drawer first.
-    RetainedFrame m_ahead;
-    Date m_aheadDate;  // the turn it shows
+    // The picture on show; or, while m_holdsAhead, the next turn's, with the pixels of the one on
+    // show kept in its before(). Only the drawer touches it while m_aheadPending; the GUI thread
+    // waits for the drawer first.
+    RetainedFrame m_frame;
+    Date m_aheadDate;  // the turn drawn ahead
     Date m_aheadUntil; // the turn after, when it is out of date
-    QRect m_aheadChanged; // in its pixels: where it differs from the picture on show
-    bool m_aheadPending = false;
+    QRect m_aheadChanged; // in the frame's pixels: where the turn drawn ahead differs from the picture on show
+    bool m_aheadPending = false; // the drawer may still be drawing ahead
+    bool m_holdsAhead = false;   // set by the drawer: m_frame holds the next turn
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
     WindowPixels m_windowPixels; // once-a-second changes, sent to the X window past Qt
     // Where the window shows pixels sent past Qt, in the canvas's coordinates: Qt's own copy of

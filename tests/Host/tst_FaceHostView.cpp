@@ -535,6 +535,42 @@ private slots:
         QVERIFY2(secondApart.beyondFar >= 0.001, qPrintable(QString::number(secondApart.beyondFar)));
     }
 
+    // While the next second's picture waits in the frame (drawn ahead in place), the canvas
+    // painted for any reason (an expose, the chrome over it) shows the second on show, never
+    // the one to come.
+    void aPaintWhileTheNextSecondWaitsShowsThisOne()
+    {
+        HorvexSettings settings = stored();
+        settings.burnInShift = false;
+        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
+        const QSize size(320, 240);
+        auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+        QVERIFY(canvas);
+        const Date start = utc("2026-03-14T09:59:55Z");
+        Date now = start.addingTimeInterval(0.4);
+        host->frames().setClock([&now] { return now; });
+        host->show();
+        const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("binary"));
+        for (int second = 1; second <= 6; ++second) {
+            now = start.addingTimeInterval(second + 0.002);
+            host->frames().frameDue();
+            host->frames().finishDrawing(); // the next second is drawn into the frame by now
+            const QImage painted = canvas->grab().toImage();
+            const FaceEnvironment env = shownEnvironment(*host);
+            const Color ground = env.palette.background;
+            const QImage thisSecond = test::renderFace(*face, size, host->frameDate(), env, ground);
+            const QImage nextSecond = test::renderFace(*face, size, host->frameDate().addingTimeInterval(1), env, ground);
+            QCOMPARE(host->frameDate(), start.addingTimeInterval(second));
+            const test::ImageDifference off = test::imageDifference(painted.convertToFormat(thisSecond.format()), thisSecond);
+            QVERIFY2(off.beyondFar < 0.001, qPrintable(QStringLiteral("second %1: %2 of the pixels unlike its picture")
+                                                           .arg(second).arg(off.beyondFar)));
+            const test::ImageDifference ahead = test::imageDifference(painted.convertToFormat(nextSecond.format()), nextSecond);
+            QVERIFY2(ahead.beyondFar >= 0.001, qPrintable(QStringLiteral("second %1 shows the next one").arg(second)));
+        }
+        host->hide();
+    }
+
     // Once a second only what changed is painted again: the window still holds the whole picture
     // of each second, with nothing of an earlier second left around what changed. The frames
     // run on a given clock, a second a tick, with the window painted between ticks.

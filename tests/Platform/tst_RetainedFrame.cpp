@@ -4,6 +4,7 @@
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/RetainedFrame.h"
 
+#include <QPainter>
 #include <QTest>
 
 #include <array>
@@ -20,6 +21,9 @@ private slots:
     void heldPicturesLeaveTheCanvasAsDrawnAfresh_data();
     void heldPicturesLeaveTheCanvasAsDrawnAfresh();
     void aHeldPictureInPlaceIsNotComposedAgain();
+    void drawnInPlaceThePictureBeforeStaysAtHand_data() { heldPicturesLeaveTheCanvasAsDrawnAfresh_data(); }
+    void drawnInPlaceThePictureBeforeStaysAtHand();
+    void drawingInPlaceIsRefusedWhereEveryPixelWouldChange();
 };
 
 namespace {
@@ -45,6 +49,26 @@ const Image& keptPicture(int which)
 void lay(GraphicsContext& c, int which, QPointF at) { c.draw(keptPicture(which), QRectF(at, QSizeF(100, 80))); }
 
 void disc(GraphicsContext& c, QRectF r) { c.fill(Path::ellipse(r), Shading::color(Color(0.9, 0.3, 0.2, 0.7))); }
+
+QImage drawnFresh(QSize size, const QColor& ground, const Draw& draw)
+{
+    QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+    fresh.fill(ground);
+    GraphicsContext c(fresh);
+    draw(c);
+    return fresh;
+}
+
+// The smallest rectangle holding every pixel where two images of one size differ.
+QRect differing(const QImage& a, const QImage& b)
+{
+    QRect r;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
 } // namespace
 
 void tst_RetainedFrame::heldPicturesLeaveTheCanvasAsDrawnAfresh_data()
@@ -122,13 +146,68 @@ void tst_RetainedFrame::heldPicturesLeaveTheCanvasAsDrawnAfresh()
     frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, before);
     QVERIFY(!frame.held().empty());
     frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, then);
-    QImage fresh(frame.size(), QImage::Format_ARGB32_Premultiplied);
-    fresh.fill(ground);
-    {
-        GraphicsContext c(fresh);
-        then(c);
+    QCOMPARE(frame.image(), drawnFresh(frame.size(), ground, then));
+}
+
+// Drawn in place while the picture before is still on show, the frame becomes the next drawing
+// exactly, its pieces laid back give the picture before exactly, they say where the two differ,
+// and they keep only what the drawing changed.
+void tst_RetainedFrame::drawnInPlaceThePictureBeforeStaysAtHand()
+{
+    QFETCH(Draw, before);
+    QFETCH(Draw, then);
+    const QColor ground(20, 40, 60);
+    RetainedFrame frame;
+    frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, before);
+    const QImage shown = frame.image().copy();
+    const QRegion drawnBefore = frame.drawnArea();
+    QVERIFY(frame.redrawKeepingBefore(QSize(300, 200), 1, ground, then));
+    const QImage next = drawnFresh(frame.size(), ground, then);
+    QCOMPARE(frame.image(), next);
+
+    QImage givenBack = frame.image().copy();
+    QRegion kept;
+    for (const FramePiece& piece : frame.before()) {
+        QPainter(&givenBack).drawImage(piece.at, piece.pixels);
+        QVERIFY(!kept.intersects(QRect(piece.at, piece.pixels.size()))); // each pixel kept once
+        kept += QRect(piece.at, piece.pixels.size());
     }
-    QCOMPARE(frame.image(), fresh);
+    QCOMPARE(givenBack, shown);
+    QCOMPARE(frame.changedSinceBefore(), differing(shown, next));
+    // Only what either drawing reached can have been kept; where a held picture is drawn again
+    // in place, nothing is.
+    QVERIFY((kept - drawnBefore - frame.drawnArea()).isEmpty());
+    if (QByteArray(QTest::currentDataTag()) == "the same again")
+        QVERIFY(!kept.intersects(QRect(10, 10, 100, 80)) && !kept.intersects(QRect(150, 30, 100, 80)));
+
+    frame.dropBefore();
+    QVERIFY(frame.before().empty());
+    QCOMPARE(frame.image(), next);
+}
+
+// Another size, ratio or ground changes every pixel: the frame is left as it is, for a drawing
+// afresh.
+void tst_RetainedFrame::drawingInPlaceIsRefusedWhereEveryPixelWouldChange()
+{
+    const QColor ground(20, 40, 60);
+    const Draw draw = [](GraphicsContext& c) { lay(c, 0, {10, 10}); };
+    RetainedFrame never;
+    QVERIFY(!never.redrawKeepingBefore(QSize(300, 200), 1, ground, draw));
+    QVERIFY(never.isNull());
+    struct Asked {
+        QSize size;
+        double ratio;
+        QColor ground;
+    };
+    for (const Asked& asked : {Asked{QSize(301, 200), 1, ground}, Asked{QSize(300, 200), 2, ground},
+                               Asked{QSize(300, 200), 1, QColor(21, 40, 60)}}) {
+        RetainedFrame frame;
+        frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, draw);
+        const QImage shown = frame.image().copy();
+        QVERIFY(!frame.redrawKeepingBefore(asked.size, asked.ratio, asked.ground, draw));
+        QCOMPARE(frame.image(), shown);
+        QVERIFY(frame.before().empty());
+    }
 }
 
 // What is held and drawn again at its place is left as it is: a mark put there stays, and is

@@ -101,9 +101,12 @@ void GraphicsContext::Impl::sink(DrawOp op)
     // Widened by a pixel: an antialiased edge on a bound's fraction still lands inside.
     const QRect reach = op.bounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect());
     RetainedDrawing::Held* again = retained ? retained->before(*painter, op, reach) : nullptr;
+    const QRegion againArea = again ? RetainedDrawing::againArea(*again, op, reach) : QRegion();
+    if (retained && retained->keep)
+        retained->keep->keep(again ? againArea : op.pieces.isEmpty() ? QRegion(reach) : QRegion(reach).intersected(op.pieces));
     painter->save();
     if (again)
-        RetainedDrawing::composeAgain(*painter, *again, op, reach);
+        RetainedDrawing::composeAgain(*painter, *again, op, againArea);
     else
         op.paint(*painter);
     painter->restore();

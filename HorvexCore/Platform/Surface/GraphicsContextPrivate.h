@@ -70,6 +70,17 @@ struct DrawnArea {
     QRegion region() const;
 };
 
+// Copies aside the pixels of an image that a drawing is about to change, each pixel once, as it
+// was before the drawing began (RetainedFrame::redrawKeepingBefore).
+struct BeforeCopy {
+    const QImage* image = nullptr;
+    std::vector<FramePiece>* pieces = nullptr;
+    QRegion kept; // the pixels copied so far
+
+    // Copies what of `area` is not copied yet.
+    void keep(const QRegion& area);
+};
+
 // The bookkeeping of a drawing into a retained frame (RetainedFrame.cpp): the pictures the frame
 // holds from before and what becomes of each, and what the drawing lays alone for the next one.
 // Only such a drawing keeps it; every other drawing (a 30 fps face, a layer, a preview) spends
@@ -91,12 +102,15 @@ struct RetainedDrawing {
     };
     std::vector<Laid> laid;
     DrawnArea others;
+    BeforeCopy* keep = nullptr; // where what the drawing changes is copied aside first, if asked
 
     // Before `op` lands at `reach`: clears every held picture it reaches but itself; returns the
     // held picture it draws again at its place, if it does.
     Held* before(QPainter& painter, const DrawOp& op, const QRect& reach);
-    // `op` drawing again the picture `again` holds: only what of it is not held is composed.
-    static void composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRect& reach);
+    // Where `op`, drawing again the picture `again` holds, composes: only what of it is not held.
+    static QRegion againArea(const Held& again, const DrawOp& op, const QRect& reach);
+    // Composes that area of the picture.
+    static void composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRegion& area);
     // After `op` landed at `reach`.
     void after(const DrawOp& op, const QRect& reach);
     // When the drawing ends: clears what is held but was not drawn again.

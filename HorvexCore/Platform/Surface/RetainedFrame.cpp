@@ -11,12 +11,32 @@ namespace horvex {
 
 void RetainedFrame::redraw(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing)
 {
+    redrawWith(pixels, ratio, ground, holding, drawing, nullptr);
+}
+
+bool RetainedFrame::redrawKeepingBefore(QSize pixels, double ratio, QColor ground, const Drawing& drawing)
+{
+    // Another size or ground would change every pixel: keeping them all aside spares nothing.
+    if (m_image.isNull() || m_image.size() != pixels || m_image.devicePixelRatio() != ratio || ground != m_ground
+        || !m_ground.isValid())
+        return false;
+    std::vector<FramePiece> before;
+    redrawWith(pixels, ratio, ground, Holding::pictures, drawing, &before);
+    m_before = std::move(before);
+    return true;
+}
+
+void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing,
+                               std::vector<FramePiece>* before)
+{
+    m_before.clear();
     if (m_image.size() != pixels || m_image.isNull()) {
         m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_ground = QColor(); // nothing known of its pixels
         m_held.clear();
         m_drawn = QRegion();
     }
+    BeforeCopy keep{&m_image, before, {}};
     // On the same ground, only what the last drawing reached is cleared, the pictures it held
     // excepted: they stay for the drawing to find in place (it clears those it does not).
     const bool hold = holding == Holding::pictures && ground == m_ground;
@@ -25,8 +45,13 @@ void RetainedFrame::redraw(QSize pixels, double ratio, QColor ground, Holding ho
         held.reserve(m_held.size());
         for (const HeldPicture& picture : m_held)
             held.push_back(picture.alone);
-        fillArea(m_image, m_drawn - unitedAll(std::move(held)), ground);
+        const QRegion cleared = m_drawn - unitedAll(std::move(held));
+        if (before)
+            keep.keep(cleared);
+        fillArea(m_image, cleared, ground);
     } else {
+        if (before)
+            keep.keep(QRegion(m_image.rect()));
         m_image.fill(ground);
         m_held.clear();
     }
@@ -36,6 +61,7 @@ void RetainedFrame::redraw(QSize pixels, double ratio, QColor ground, Holding ho
         if (holding == Holding::pictures && context.d->painter && context.d->painter->isActive()) {
             auto retained = std::make_unique<RetainedDrawing>();
             retained->ground = ground;
+            retained->keep = before ? &keep : nullptr;
             for (HeldPicture& picture : m_held) {
                 const QRect bounds = picture.alone.boundingRect();
                 retained->held.push_back({std::move(picture), bounds});
@@ -52,6 +78,29 @@ void RetainedFrame::redraw(QSize pixels, double ratio, QColor ground, Holding ho
     m_image.setDevicePixelRatio(ratio);
 }
 
+QRect RetainedFrame::changedSinceBefore() const
+{
+    QRect changed;
+    for (const FramePiece& piece : m_before) {
+        // Pieces are copied from within the frame, which keeps its size while they are kept.
+        const QRect area(piece.at, piece.pixels.size());
+        if (!m_image.rect().contains(area))
+            return m_image.rect();
+        // The frame's pixels under the piece, read in place.
+        const QImage under(m_image.constScanLine(area.top()) + qsizetype(area.left()) * 4, area.width(), area.height(),
+                           m_image.bytesPerLine(), m_image.format());
+        const QRect differs = changedBounds(piece.pixels, under, QRect(QPoint(0, 0), area.size()));
+        if (!differs.isEmpty())
+            changed |= differs.translated(area.topLeft());
+    }
+    return changed;
+}
+
+void RetainedFrame::dropBefore()
+{
+    m_before.clear();
+}
+
 QRect RetainedFrame::changedSince(const RetainedFrame& before) const
 {
     if (m_ground != before.m_ground || !m_ground.isValid())
@@ -66,6 +115,7 @@ QRect RetainedFrame::changedSince(const RetainedFrame& before) const
 
 void RetainedFrame::swap(RetainedFrame& other) noexcept
 {
+    std::swap(m_before, other.m_before);
     std::swap(m_image, other.m_image);
     std::swap(m_ground, other.m_ground);
     std::swap(m_drawn, other.m_drawn);
@@ -73,6 +123,16 @@ void RetainedFrame::swap(RetainedFrame& other) noexcept
 }
 
 // ---- The drawing's bookkeeping -----------------------------------------------------------
+
+void BeforeCopy::keep(const QRegion& area)
+{
+    const QRegion fresh = area.intersected(image->rect()) - kept;
+    if (fresh.isEmpty())
+        return;
+    for (const QRect& r : fresh)
+        pieces->push_back({r.topLeft(), image->copy(r)});
+    kept += fresh;
+}
 
 RetainedDrawing::Held* RetainedDrawing::before(QPainter& painter, const DrawOp& op, const QRect& reach)
 {
@@ -99,10 +159,15 @@ RetainedDrawing::Held* RetainedDrawing::before(QPainter& painter, const DrawOp& 
     return again;
 }
 
-void RetainedDrawing::composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRect& reach)
+QRegion RetainedDrawing::againArea(const Held& again, const DrawOp& op, const QRect& reach)
+{
+    return QRegion(reach).intersected(op.pieces) - again.picture.alone;
+}
+
+void RetainedDrawing::composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRegion& area)
 {
     again.state = Held::State::drawnAgain;
-    for (const QRect& piece : QRegion(reach).intersected(op.pieces) - again.picture.alone)
+    for (const QRect& piece : area)
         painter.drawImage(piece.topLeft(), op.picture->image, piece.translated(-op.picture->at));
 }
 
@@ -155,6 +220,8 @@ std::vector<HeldPicture> RetainedDrawing::laidAlone() const
 void RetainedDrawing::clear(QPainter& painter, Held& h) const
 {
     h.state = Held::State::cleared;
+    if (keep)
+        keep->keep(h.picture.alone);
     painter.save();
     painter.setClipping(false);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

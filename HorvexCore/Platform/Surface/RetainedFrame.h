@@ -17,6 +17,8 @@
 // - held: a picture the frame still shows alone from its last drawing. The next drawing into the
 //   frame leaves a held picture's pixels as they are when it lays the same picture at the same
 //   place before anything else reaches it; otherwise they are cleared first.
+// - before: the pixels a drawing changed, as they were just before it changed them; laid back
+//   over the frame, they give the picture it held before that drawing.
 //
 // Faces never see this type: they draw into a GraphicsContext. The hosts that show faces keep
 // their frames as these.
@@ -41,6 +43,12 @@ struct HeldPicture {
     QRegion alone;
 };
 
+// A rectangle of a frame's pixels as they were before a drawing changed them.
+struct FramePiece {
+    QPoint at; // device pixel of its top left corner
+    QImage pixels;
+};
+
 class RetainedFrame {
 public:
     // Whether a drawing records what it laid alone, for the next drawing to hold: worth it for a
@@ -53,6 +61,21 @@ public:
     // with the ground. A frame of another size or ground is cleared whole; otherwise only its drawn
     // area is cleared, and the pictures it held stay for the drawing to find in place.
     void redraw(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing);
+
+    // Redraws in place as redraw() does, holding pictures, after copying aside every pixel the
+    // drawing is about to change (before()), so that the picture held until now can still be
+    // shown while this one waits for its turn. What is copied is only what the drawing changes: a
+    // picture that changes little keeps little beside it. Refused, with nothing drawn, unless the
+    // frame already holds a drawing of that size, ratio and ground.
+    bool redrawKeepingBefore(QSize pixels, double ratio, QColor ground, const Drawing& drawing);
+    // The pixels the last redrawKeepingBefore() changed, as they were; empty after any other
+    // redraw and after dropBefore().
+    const std::vector<FramePiece>& before() const { return m_before; }
+    // The smallest rectangle of device pixels holding every pixel where the frame differs from
+    // the picture before() gives back. Empty when nothing differs.
+    QRect changedSinceBefore() const;
+    // The picture held before is no longer wanted: its pieces go.
+    void dropBefore();
 
     // What changed since that frame: the smallest rectangle of device pixels holding every pixel
     // where this frame differs from `before`. Two frames on one ground can differ only where one
@@ -72,10 +95,14 @@ public:
     void swap(RetainedFrame& other) noexcept;
 
 private:
+    void redrawWith(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing,
+                    std::vector<FramePiece>* before);
+
     QImage m_image;
     QColor m_ground;
     QRegion m_drawn;
     std::vector<HeldPicture> m_held;
+    std::vector<FramePiece> m_before;
 };
 
 } // namespace horvex
