@@ -1,10 +1,17 @@
 #include "Faces/FaceTextScan.h"
 
 #include "Model/FaceRegistry.h"
+#include "Platform/Frames/ThreadKept.h"
 #include "Platform/Surface/TextAreas.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace horvex {
 
@@ -21,6 +28,26 @@ QString keyOf(const QString& faceID, QSizeF size, const FaceEnvironment& env)
         .arg(env.twelveHour)
         .arg(env.widgetCompact)
         .arg(env.data.has_value());
+}
+
+// Every second pixel of `picture` across and down: 255 where it holds ink (more than faintly
+// opaque) that stands off `ground`, else 0.
+QImage inkedEverySecondPoint(const QImage& picture, const QColor& ground)
+{
+    if (picture.isNull())
+        return {};
+    QImage inked((picture.width() + 1) / 2, (picture.height() + 1) / 2, QImage::Format_Grayscale8);
+    for (int y = 0; y < inked.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(2 * y));
+        uchar* out = inked.scanLine(y);
+        for (int x = 0; x < inked.width(); ++x) {
+            const QColor c = QColor::fromRgba(qUnpremultiply(row[2 * x]));
+            const int apart = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                              + std::abs(c.blue() - ground.blue());
+            out[x] = c.alpha() > 32 && apart > 16 ? 255 : 0;
+        }
+    }
+    return inked;
 }
 
 } // namespace
@@ -63,22 +90,31 @@ void FaceTextScan::start()
         m_worker.join();
     m_worker = std::thread([self, key, faceID, size, env, date] {
         QList<QRectF> ink;
-        QImage picture;
-        if (const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(faceID))
+        QImage inked;
+        if (const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(faceID)) {
+            QImage picture;
             ink = TextAreas::of(
                 size,
                 [&](GraphicsContext& context) { face->render(context, SizeF(size.width(), size.height()), date, env); },
                 &picture);
+            inked = inkedEverySecondPoint(picture, env.palette.background.toQColor());
+        }
+        // What the face kept on this thread goes with it, and the heap it took is handed back: a
+        // scan at a large size leaves tens of megabytes free in this thread's heap otherwise.
+        threadkept::releaseAll();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
         // Back on the GUI thread, for a scan that still exists.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, key, ink, picture] {
+            [self, key, ink, inked] {
                 if (!self)
                     return;
                 self->m_running = false;
                 self->m_scannedKey = key;
                 self->m_ink = ink;
-                self->m_picture = picture;
+                self->m_inked = inked;
                 if (key != self->m_askedKey)
                     self->start();  // asked again meanwhile: that answer is the one wanted
                 else

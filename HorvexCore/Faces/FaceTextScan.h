@@ -30,9 +30,11 @@ public:
     void follow(const QString& faceID, QSizeF size, const FaceEnvironment& env, Date date = Date::now());
     // The ink boxes of the words, in the canvas's points, of the last scan finished.
     const QList<QRectF>& ink() const { return m_ink; }
-    // The face as the scan drew it (one pixel a point, on a clear ground): where it draws more
-    // than words.
-    const QImage& picture() const { return m_picture; }
+    // Where the face draws more than words: one byte for every second point across and down
+    // (the point at twice the byte's place), non-zero where the scan's drawing left ink that
+    // stands off the face's ground. Kept so small because it lives as long as the view: the
+    // drawing itself is a whole canvas of pixels.
+    const QImage& inked() const { return m_inked; }
     // True once the last question is answered.
     bool isCurrent() const { return !m_running && m_scannedKey == m_askedKey && !m_askedKey.isEmpty(); }
 
@@ -50,7 +52,7 @@ private:
     Date m_date;
     bool m_running = false;
     QList<QRectF> m_ink;
-    QImage m_picture;
+    QImage m_inked;
     // A thread of its own for each scan: a face keeps pictures per drawing thread, and one that
     // drew the face before would lay its kept words without drawing them again, unseen.
     std::thread m_worker;

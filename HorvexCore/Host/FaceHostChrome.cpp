@@ -255,7 +255,7 @@ QRect FaceHostView::introCardAt(const QList<QSize>& cards, qsizetype* chosen) co
     // Top leading below the chrome first; then the other corners, the first where the card
     // covers none of the face's words nor the chrome's buttons.
     const int w = m_canvas->width(), h = m_canvas->height();
-    const auto asked = std::make_tuple(cards, QSize(w, h), m_chromeBelow, m_textScan->picture().cacheKey());
+    const auto asked = std::make_tuple(cards, QSize(w, h), m_chromeBelow, m_textScan->inked().cacheKey());
     if (asked == m_introCardAsked) {
         *chosen = m_introCardSize;
         return m_introCardChosen;
@@ -273,8 +273,7 @@ QRect FaceHostView::introCardAt(const QList<QSize>& cards, qsizetype* chosen) co
     // Of the corners clear of words and buttons, the one over the least of the rest of the face
     // (Binary's dots, say); else, at the next narrower size, the same; else the widest card where
     // it covers the fewest words.
-    const QImage& drawn = m_textScan->picture();
-    const QColor ground = currentPalette().background.toQColor();
+    const QImage& inkedMap = m_textScan->inked();
     QRectF place;
     qsizetype size = -1;
     for (qsizetype s = 0; s < cards.size() && size < 0; ++s) {
@@ -284,13 +283,15 @@ QRect FaceHostView::introCardAt(const QList<QSize>& cards, qsizetype* chosen) co
             if (corner.left() < 0 || corner.top() < 0 || TextAreas::covered({corner}, avoid, 6) > 0)
                 continue;
             qint64 inked = 0;
-            const QRect area = corner.toAlignedRect().intersected(drawn.rect());
-            for (int y = area.top(); y <= area.bottom(); y += 2)
-                for (int x = area.left(); x <= area.right(); x += 2) {
-                    const QColor c = drawn.pixelColor(x, y);
-                    inked += c.alpha() > 32 && std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
-                                                       std::abs(c.blue() - ground.blue()) > 16;
-                }
+            const QRect point = corner.toAlignedRect();
+            const QRect area = QRect(QPoint((point.left() + 1) / 2, (point.top() + 1) / 2),
+                                     QPoint(point.right() / 2, point.bottom() / 2))
+                                   .intersected(inkedMap.rect());
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                const uchar* row = inkedMap.constScanLine(y);
+                for (int x = area.left(); x <= area.right(); ++x)
+                    inked += row[x] != 0;
+            }
             if (inked < leastDrawn) {
                 leastDrawn = inked;
                 place = corner;
