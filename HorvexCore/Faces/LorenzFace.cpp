@@ -96,6 +96,29 @@ struct TrackKey {
     bool operator==(const TrackKey&) const = default;
 };
 
+// The smallest rectangle holding every pixel of `image` (32 bits a pixel) that is not fully
+// transparent.
+QRect inkedBounds(const QImage& image)
+{
+    int top = image.height(), bottom = -1, left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && qAlpha(row[first]) == 0)
+            ++first;
+        if (first == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (qAlpha(row[last]) == 0)
+            --last;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa, SizeF size, Color accent)
 {
     // The finished track is kept at every size an image can hold (5K screens included): drawn
@@ -108,21 +131,26 @@ void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa
         context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent, S); });
         return;
     }
+    // Kept is only the part of the canvas the track inks: a third of a 16:9 canvas's pixels.
+    struct Kept {
+        QImage pixels;
+        QPoint at; // device pixel of its top left corner on the canvas
+    };
     static QMutex mutex;
-    static std::list<std::pair<TrackKey, QImage>> recent;
+    static std::list<std::pair<TrackKey, Kept>> recent;
     const TrackKey key{aizawa, size.width(), size.height(), *scale, accent.red, accent.green, accent.blue, accent.opacity};
-    QImage pixels;
+    Kept kept;
     {
         QMutexLocker lock(&mutex);
         for (auto it = recent.begin(); it != recent.end(); ++it)
             if (it->first == key) {
                 recent.splice(recent.begin(), recent, it);
-                pixels = recent.front().second;
+                kept = recent.front().second;
                 break;
             }
     }
-    if (pixels.isNull()) {
-        pixels = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    if (kept.pixels.isNull()) {
+        QImage pixels(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
         if (pixels.isNull()) {
             context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent, S); });
             return;
@@ -132,12 +160,17 @@ void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa
             GraphicsContext offscreen(pixels, *scale);
             strokeTrack(offscreen, t, accent, S);
         }
+        const QRect inked = inkedBounds(pixels);
+        if (inked.isEmpty())
+            return;
+        kept = {pixels.copy(inked), inked.topLeft()};
         QMutexLocker lock(&mutex);
-        recent.emplace_front(key, pixels);
+        recent.emplace_front(key, kept);
         while (recent.size() > 2)
             recent.pop_back();
     }
-    context.draw(Image(pixels), RectF(0, 0, pixelWidth / *scale, pixelHeight / *scale));
+    context.draw(Image(kept.pixels), RectF(kept.at.x() / *scale, kept.at.y() / *scale, kept.pixels.width() / *scale,
+                                           kept.pixels.height() / *scale));
 }
 
 } // namespace
