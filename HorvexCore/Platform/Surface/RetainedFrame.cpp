@@ -101,27 +101,6 @@ void RetainedFrame::dropBefore()
     m_before.clear();
 }
 
-QRect RetainedFrame::changedSince(const RetainedFrame& before) const
-{
-    if (m_ground != before.m_ground || !m_ground.isValid())
-        return changedBounds(before.m_image, m_image);
-    std::vector<QRegion> same;
-    for (const HeldPicture& a : m_held)
-        for (const HeldPicture& b : before.m_held)
-            if (a.picture == b.picture && a.at == b.at)
-                same.push_back(a.alone.intersected(b.alone));
-    return changedBounds(before.m_image, m_image, (m_drawn | before.m_drawn) - unitedAll(std::move(same)));
-}
-
-void RetainedFrame::swap(RetainedFrame& other) noexcept
-{
-    std::swap(m_before, other.m_before);
-    std::swap(m_image, other.m_image);
-    std::swap(m_ground, other.m_ground);
-    std::swap(m_drawn, other.m_drawn);
-    std::swap(m_held, other.m_held);
-}
-
 // ---- The drawing's bookkeeping -----------------------------------------------------------
 
 void BeforeCopy::keep(const QRegion& area)

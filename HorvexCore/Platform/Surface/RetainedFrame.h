@@ -77,12 +77,6 @@ public:
     // The picture held before is no longer wanted: its pieces go.
     void dropBefore();
 
-    // What changed since that frame: the smallest rectangle of device pixels holding every pixel
-    // where this frame differs from `before`. Two frames on one ground can differ only where one
-    // of them was drawn, and not where both hold the same picture at the same place, so only
-    // that is compared. Empty when they are alike; the whole frame when their sizes differ.
-    QRect changedSince(const RetainedFrame& before) const;
-
     const QImage& image() const { return m_image; }
     bool isNull() const { return m_image.isNull(); }
     QSize size() const { return m_image.size(); }
@@ -91,8 +85,6 @@ public:
     QColor ground() const { return m_ground; }
     const QRegion& drawnArea() const { return m_drawn; }
     const std::vector<HeldPicture>& held() const { return m_held; }
-
-    void swap(RetainedFrame& other) noexcept;
 
 private:
     void redrawWith(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing,
