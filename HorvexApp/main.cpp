@@ -16,7 +16,6 @@
 #include "QuellorModeSystem.h"
 #include "Platform/Desktop/DisplaySleepMonitor.h"
 #include "Platform/Desktop/TerminationSignals.h"
-#include "Platform/Frames/LargeBlocks.h"
 #include "Platform/Frames/ViewExposure.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
@@ -45,7 +44,6 @@ const QString kDisplayMessage = QStringLiteral("--display");
 int main(int argc, char** argv)
 {
     TerminationSignals::ignoreFileSizeLimit();
-    largeblocks::returnWhenFreed();
     applyApplicationIdentity();
     AppCommandLine commandLine;
     const AppCommandLine::Outcome outcome = commandLine.parse(AppCommandLine::arguments(argc, argv));

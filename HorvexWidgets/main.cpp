@@ -10,7 +10,6 @@
 #include "ControlCenter/SettingsFileNotice.h"
 #include "Host/WheelFocus.h"
 #include "Platform/Desktop/TerminationSignals.h"
-#include "Platform/Frames/LargeBlocks.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -127,7 +126,6 @@ void describeOptions(QCommandLineParser& parser)
 int main(int argc, char** argv)
 {
     TerminationSignals::ignoreFileSizeLimit();
-    largeblocks::returnWhenFreed();
     const bool headless = hasArgument(argc, argv, "--snapshot");
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

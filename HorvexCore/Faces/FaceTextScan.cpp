@@ -1,6 +1,7 @@
 #include "Faces/FaceTextScan.h"
 
 #include "Model/FaceRegistry.h"
+#include "Platform/Frames/FreeHeap.h"
 #include "Platform/Frames/ThreadKept.h"
 #include "Platform/Surface/TextAreas.h"
 
@@ -8,10 +9,6 @@
 #include <QPointer>
 
 #include <cstdlib>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace horvex {
 
@@ -102,9 +99,7 @@ void FaceTextScan::start()
         // What the face kept on this thread goes with it, and the heap it took is handed back: a
         // scan at a large size leaves tens of megabytes free in this thread's heap otherwise.
         threadkept::releaseAll();
-#if defined(__GLIBC__)
-        malloc_trim(0);
-#endif
+        freeheap::handBack();
         // Back on the GUI thread, for a scan that still exists.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

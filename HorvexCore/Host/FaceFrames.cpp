@@ -2,6 +2,7 @@
 
 #include "Faces/FaceTextScan.h"
 #include "Platform/Desktop/ThermalState.h"
+#include "Platform/Frames/FreeHeap.h"
 #include "Platform/Frames/ViewExposure.h"
 
 #include <QEvent>
@@ -74,6 +75,9 @@ FaceFrames::FaceFrames(QWidget* view, QWidget* canvas, Source source)
     : QObject(view), m_view(view), m_canvas(canvas), m_source(std::move(source)), m_clock([] { return Date::now(); })
 {
     m_textScan = new FaceTextScan(this);
+    m_handBackHeap.setSingleShot(true);
+    m_handBackHeap.setInterval(2000);
+    connect(&m_handBackHeap, &QTimer::timeout, this, [this] { m_drawer.start([] { freeheap::handBack(); }); });
     connect(&m_schedule, &FrameSchedule::tick, this, [this] { frameDue(); });
     // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
     // drawn; the current picture is drawn the moment it can be seen again.
@@ -198,6 +202,8 @@ void FaceFrames::draw()
     // A face drawn 30 times a second changes everything each time: nothing to hold for it.
     const auto holding = m_source.continuous() ? RetainedFrame::Holding::none : RetainedFrame::Holding::pictures;
     m_holdsAhead = false; // the frame is drawn afresh for now: no turn is held ahead in it
+    if (m_frame.size() != framePixels())
+        m_handBackHeap.start();
     m_drawer.run([&] {
         m_frame.redraw(framePixels(), ratio, env.palette.background.toQColor(), holding, [&](GraphicsContext& context) {
             if (face)

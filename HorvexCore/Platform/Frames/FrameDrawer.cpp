@@ -1,5 +1,6 @@
 #include "Platform/Frames/FrameDrawer.h"
 
+#include "Platform/Frames/FreeHeap.h"
 #include "Platform/Frames/ThreadKept.h"
 
 #include <QCoreApplication>
@@ -12,9 +13,6 @@
 #include <mutex>
 #include <set>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace horvex {
 
@@ -58,12 +56,10 @@ struct FrameDrawer::Shared {
         // What the faces drawn here kept goes with the drawer: the pool may lend this thread to
         // another drawer next, which draws other faces.
         threadkept::releaseAll();
-#if defined(__GLIBC__)
         // Pictures let go on a pool thread return to that thread's own heap, where they stay
         // mapped for whatever that thread draws next; handed back to the system, they do not
         // count against the program while nothing needs them.
-        malloc_trim(0);
-#endif
+        freeheap::handBack();
         pool->reserveThread(); // the place given back above, taken again as the task ends
         lock.lock();
         finished = true;
