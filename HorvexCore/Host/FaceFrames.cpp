@@ -238,9 +238,13 @@ bool FaceFrames::showFrameDrawnAhead()
         // Only what changed is painted and sent to the X server again, the chrome over the rest
         // of the face included.
         const double ratio = m_frame.devicePixelRatio();
-        const QRectF changed(QPointF(m_aheadChanged.topLeft()) / ratio, QSizeF(m_aheadChanged.size()) / ratio);
-        frameShown(m_aheadChanged.isEmpty() ? QRect()
-                                            : changed.toAlignedRect().translated(frameOffset()).adjusted(-1, -1, 1, 1));
+        QRegion changed;
+        for (const QRect& r : m_aheadChanged)
+            changed += QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio)
+                           .toAlignedRect()
+                           .translated(frameOffset())
+                           .adjusted(-1, -1, 1, 1);
+        frameShown(changed);
     }
     drawAhead();
     return true;
@@ -271,7 +275,7 @@ void FaceFrames::drawAhead()
         // frame of another size or ground is not drawn ahead: the turn draws it afresh.
         m_holdsAhead = m_frame.redrawKeepingBefore(pixels, ratio, env.palette.background.toQColor(),
                                                    [&](GraphicsContext& context) { face->render(context, size, date, env); });
-        m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : QRect();
+        m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : QRegion();
     });
 }
 
@@ -283,7 +287,7 @@ void FaceFrames::finishDrawing()
     m_aheadPending = false;
 }
 
-void FaceFrames::frameShown(std::optional<QRect> changed)
+void FaceFrames::frameShown(std::optional<QRegion> changed)
 {
     ++m_framesDrawn;
     // Read once per frame on show: every paint and every send until the next one lays it.
@@ -296,7 +300,7 @@ void FaceFrames::frameShown(std::optional<QRect> changed)
     emit shown();
 }
 
-bool FaceFrames::putChanged(const QRect& changed)
+bool FaceFrames::putChanged(const QRegion& changed)
 {
     // Painted through Qt, what changed each second would wait on a round trip to the X server
     // first (see WindowPixels); sent from a picture of our own, nothing waits or wakes for it.
@@ -307,13 +311,32 @@ bool FaceFrames::putChanged(const QRect& changed)
     const double ratio = native->devicePixelRatioF();
     if (ratio != std::round(ratio))
         return false; // a fractional scale does not map the changed points onto whole pixels
+    // Each changed rectangle goes on its own, not their bounds: at 4K the dots a second turns are
+    // hundreds of kilobytes apart, and what does not fit the connection's buffer at once keeps the
+    // window's thread waiting for the X server to read it.
+    for (const QRect& rect : changed)
+        if (!putRect(window, native, int(ratio), rect)) {
+            WindowPixels::flush();
+            return false;
+        }
+    WindowPixels::flush(); // all of them at once: the X server wakes once for them
+    if (m_exposeWatched != window) {
+        if (m_exposeWatched)
+            m_exposeWatched->removeEventFilter(this);
+        m_exposeWatched = window;
+        window->installEventFilter(this);
+    }
+    return true;
+}
+
+bool FaceFrames::putRect(QWindow* window, QWidget* native, int scale, const QRect& changed)
+{
     const QRect onCanvas = changed.intersected(m_canvas->rect());
     const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
     if (inWindow.isEmpty())
         return true;
-    const int scale = int(ratio);
     QImage picture(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
+    picture.setDevicePixelRatio(scale);
     // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
     // The canvas is opaque, so only the view and what lies over it show; the view alone is drawn
     // unless a widget outside it does (drawing the whole window first readies every widget in it).
@@ -334,14 +357,8 @@ bool FaceFrames::putChanged(const QRect& changed)
         drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
         m_renderingToSend = false;
     }
-    if (!m_windowPixels.put(window, picture, inWindow.topLeft() * scale))
+    if (!m_windowPixels.put(window, picture, inWindow.topLeft() * scale, false))
         return false;
-    if (m_exposeWatched != window) {
-        if (m_exposeWatched)
-            m_exposeWatched->removeEventFilter(this);
-        m_exposeWatched = window;
-        window->installEventFilter(this);
-    }
     m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
     return true;
 }

@@ -105,8 +105,9 @@ private:
     FrameSchedule::Step waitingStep();
     bool showFrameDrawnAhead();
     void drawAhead();
-    void frameShown(std::optional<QRect> changed = std::nullopt);
-    bool putChanged(const QRect& changed);
+    void frameShown(std::optional<QRegion> changed = std::nullopt);
+    bool putChanged(const QRegion& changed);
+    bool putRect(QWindow* window, QWidget* native, int scale, const QRect& changed);
     bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
     void groundTheWindow();
     void releaseWindowGround();
@@ -128,7 +129,7 @@ private:
     RetainedFrame m_frame;
     Date m_aheadDate;  // the turn drawn ahead
     Date m_aheadUntil; // the turn after, when it is out of date
-    QRect m_aheadChanged; // in the frame's pixels: where the turn drawn ahead differs from the picture on show
+    QRegion m_aheadChanged; // in the frame's pixels: where the turn drawn ahead differs from the picture on show
     bool m_aheadPending = false; // the drawer may still be drawing ahead
     bool m_holdsAhead = false;   // set by the drawer: m_frame holds the next turn
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core

@@ -173,7 +173,14 @@ void tst_RetainedFrame::drawnInPlaceThePictureBeforeStaysAtHand()
         kept += QRect(piece.at, piece.pixels.size());
     }
     QCOMPARE(givenBack, shown);
-    QCOMPARE(frame.changedSinceBefore(), differing(shown, next));
+    // Every differing pixel is in the changed area, which lies within what was kept.
+    const QRegion changed = frame.changedSinceBefore();
+    QCOMPARE(changed.boundingRect(), differing(shown, next));
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != next.pixel(x, y))
+                QVERIFY2(changed.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1,%2 changed unsaid").arg(x).arg(y)));
+    QVERIFY((changed - kept).isEmpty());
     // Only what either drawing reached can have been kept; where a held picture is drawn again
     // in place, nothing is.
     QVERIFY((kept - drawnBefore - frame.drawnArea()).isEmpty());

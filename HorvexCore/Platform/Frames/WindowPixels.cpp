@@ -89,7 +89,7 @@ bool WindowPixels::prepare(QWindow* window)
     return m_usable;
 }
 
-bool WindowPixels::put(QWindow* window, const QImage& picture, QPoint at)
+bool WindowPixels::put(QWindow* window, const QImage& picture, QPoint at, bool flush)
 {
     if (!window || !window->handle() || picture.isNull() || picture.depth() != 32)
         return false;
@@ -113,8 +113,15 @@ bool WindowPixels::put(QWindow* window, const QImage& picture, QPoint at)
                       int16_t(at.x()), int16_t(at.y() + y), 0, m_depth, uint32_t(row * quint64(rows)),
                       picture.constScanLine(y));
     }
-    xcb_flush(c);
+    if (flush)
+        xcb_flush(c);
     return true;
+}
+
+void WindowPixels::flush()
+{
+    if (xcb_connection_t* c = xcbConnection())
+        xcb_flush(c);
 }
 
 bool WindowPixels::setGround(QWindow* window, const QColor& ground)

@@ -27,7 +27,11 @@ public:
 
     // Puts `picture` (32 bits a pixel, its device pixels taken one for one) with its top left at
     // `at`, in device pixels of `window`. False, with nothing sent, where this cannot be done.
-    bool put(QWindow* window, const QImage& picture, QPoint at);
+    // Unless `flush`, it waits in the connection's buffer for flush() (or whatever Qt sends
+    // next): pictures put together wake the X server once.
+    bool put(QWindow* window, const QImage& picture, QPoint at, bool flush = true);
+    // Sends what waits in the connection's buffer.
+    static void flush();
     // Has the X server fill what `window` gains as it grows (or shows again from under another
     // window) with the opaque `ground` at once, until the program paints there; an invalid colour
     // leaves such pixels as they were again, the server's way for Qt's windows. False where this

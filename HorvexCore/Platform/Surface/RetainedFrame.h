@@ -71,9 +71,9 @@ public:
     // The pixels the last redrawKeepingBefore() changed, as they were; empty after any other
     // redraw and after dropBefore().
     const std::vector<FramePiece>& before() const { return m_before; }
-    // The smallest rectangle of device pixels holding every pixel where the frame differs from
-    // the picture before() gives back. Empty when nothing differs.
-    QRect changedSinceBefore() const;
+    // The device pixels where the frame differs from the picture before() gives back: for each
+    // piece, the smallest rectangle holding its pixels that differ. Empty when nothing differs.
+    QRegion changedSinceBefore() const;
     // The picture held before is no longer wanted: its pieces go.
     void dropBefore();
 
