@@ -9,6 +9,7 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
+#include "Platform/Frames/FreeHeap.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Desktop/ReduceMotion.h"
 #include "Platform/Surface/Symbols.h"
@@ -115,6 +116,9 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
       m_surface(quellorHomeSurface),
       m_quellorHomeLoader([] { return QuellorHomeDefaultCatalog::load(); })
 {
+    m_handBackHeap.setSingleShot(true);
+    m_handBackHeap.setInterval(2000);
+    connect(&m_handBackHeap, &QTimer::timeout, this, [this] { m_drawer.start([] { freeheap::handBack(); }); });
     // The view never takes pointer input; its host owns all of it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -341,8 +345,10 @@ void SaverPresentationView::drawFrame(Date date)
         return;
     const double ratio = devicePixelRatioF();
     const QSize pixels(int(std::ceil(canvas.width() * ratio)), int(std::ceil(canvas.height() * ratio)));
-    if (m_frame.size() != pixels)
+    if (m_frame.size() != pixels) {
         m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_handBackHeap.start();
+    }
     const FaceEnvironment env = environment();
     m_frame.setDevicePixelRatio(1);
     const SizeF size(canvas.width(), canvas.height());
@@ -393,9 +399,13 @@ void SaverPresentationView::drawFrameOffThread(Date date)
         return;
     const double ratio = devicePixelRatioF();
     const QSize pixels(int(std::ceil(canvas.width() * ratio)), int(std::ceil(canvas.height() * ratio)));
-    QImage target = std::move(m_spareFrame);
-    if (target.size() != pixels)
-        target = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    // One frame, drawn into while nothing shows it: the one before is already on screen (it is
+    // painted the moment it is finished), so a second screen-sized frame would cost a screen's
+    // worth of memory per display for nothing.
+    if (m_frame.size() != pixels) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_handBackHeap.start();
+    }
     const SizeF size(canvas.width(), canvas.height());
     // What the drawing thread draws: the face, or a Quellor Home scene (a board of many tiles,
     // far too dear for the GUI thread once a second).
@@ -419,31 +429,30 @@ void SaverPresentationView::drawFrameOffThread(Date date)
     const quint64 generation = m_generation;
     m_frameInFlight = true;
     // The GUI thread keeps only putting finished frames on screen, so two or more displays
-    // at 30 frames a second draw side by side on their own threads.
-    m_drawer.start([this, draw = std::move(draw), ground, ratio, date, generation,
-                    target = std::move(target)]() mutable {
-        target.setDevicePixelRatio(1);
-        target.fill(ground);
+    // at 30 frames a second draw side by side on their own threads. The frame is the drawer's
+    // until it is finished: the GUI thread waits for the drawer before it reads it.
+    m_drawer.start([this, draw = std::move(draw), ground, ratio, date, generation] {
+        m_frame.setDevicePixelRatio(1);
+        m_frame.fill(ground);
         {
-            GraphicsContext context(target, ratio);
+            GraphicsContext context(m_frame, ratio);
             draw(context);
         }
-        target.setDevicePixelRatio(ratio);
+        m_frame.setDevicePixelRatio(ratio);
         QMetaObject::invokeMethod(
             this,
-            [this, date, generation, target = std::move(target)]() mutable {
+            [this, date, generation] {
                 m_frameInFlight = false;
-                if (generation != m_generation) {
-                    m_spareFrame = std::move(target);
-                } else {
-                    m_spareFrame = std::move(m_frame);
-                    m_frame = std::move(target);
+                // Drawn over meanwhile by a frame of the GUI thread's (which waited for this one),
+                // it is not shown.
+                if (generation == m_generation) {
                     m_frameDate = date;
                     ++m_framesDrawn;
                     const QString value = accessibilityValue(date);
                     if (accessibleDescription() != value)
                         setAccessibleDescription(value);
-                    update();
+                    // Painted now, before the next beat draws into the frame again.
+                    repaint();
                 }
                 if (std::exchange(m_frameOwed, false) && m_schedule.isActive())
                     drawFrameOffThread(Date::now());
@@ -504,6 +513,8 @@ void SaverPresentationView::scheduleTick()
 
 void SaverPresentationView::paintEvent(QPaintEvent*)
 {
+    if (m_frameInFlight)
+        m_drawer.waitForDone(); // the frame is being drawn into: read once it is whole
     QPainter p(this);
     const bool framed = !m_content && !m_frame.isNull();
     const QPointF at = framed ? pictureRect(m_frameDate).topLeft() : QPointF();
