@@ -3,6 +3,7 @@
 #include "Faces/FaceTextScan.h"
 #include "Platform/Desktop/ThermalState.h"
 #include "Platform/Frames/FreeHeap.h"
+#include "Platform/Frames/ThreadKept.h"
 #include "Platform/Frames/ViewExposure.h"
 
 #include <QEvent>
@@ -85,6 +86,8 @@ FaceFrames::FaceFrames(QWidget* view, QWidget* canvas, Source source)
     connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
         if (seen)
             draw();
+        else
+            letGoOfPictures();
         schedule();
     });
 }
@@ -276,6 +279,20 @@ void FaceFrames::drawAhead()
         m_holdsAhead = m_frame.redrawKeepingBefore(pixels, ratio, env.palette.background.toQColor(),
                                                    [&](GraphicsContext& context) { face->render(context, size, date, env); });
         m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : QRegion();
+    });
+}
+
+void FaceFrames::letGoOfPictures()
+{
+    // Out of sight the frame is never shown, and the moment the view can be seen again it is
+    // drawn afresh: a window's size of pixels (and what the face keeps on the drawer's thread)
+    // is let go meanwhile, under Quellor Mode say, or minimised.
+    finishDrawing();
+    m_holdsAhead = false;
+    m_frame = RetainedFrame();
+    m_drawer.start([] {
+        threadkept::releaseAll();
+        freeheap::handBack();
     });
 }
 

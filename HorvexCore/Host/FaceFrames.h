@@ -104,6 +104,7 @@ protected:
 private:
     FrameSchedule::Step waitingStep();
     bool showFrameDrawnAhead();
+    void letGoOfPictures();
     void drawAhead();
     void frameShown(std::optional<QRegion> changed = std::nullopt);
     bool putChanged(const QRegion& changed);

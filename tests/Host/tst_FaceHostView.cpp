@@ -2,6 +2,7 @@
 #include "Host/FaceHostView.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/Frames/ThreadKept.h"
 #include "Platform/Frames/ViewExposure.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/FaceRender.h"
@@ -676,6 +677,40 @@ private slots:
         QCOMPARE(host->framesDrawn(), asleep);
         ViewExposure::setScreensAsleep(false);
         QCOMPARE(host->framesDrawn(), asleep + 1);
+    }
+
+    // Out of sight, what a face keeps to draw its next frame (the frame, the pictures kept on its
+    // drawer's thread) is let go; seen again, its whole picture is there at once.
+    void outOfSightWhatItKeepsIsLetGo()
+    {
+        HorvexSettings settings = stored();
+        settings.burnInShift = false;
+        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
+        const QSize size(320, 240);
+        auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        host->move(50, 50);
+        host->show();
+        QVERIFY(host->canBeSeen());
+        QTRY_VERIFY(threadkept::heldEverywhere() > 0); // the dots' pictures, on the drawer
+        const qsizetype kept = threadkept::heldEverywhere();
+
+        QWidget cover;
+        cover.setGeometry(0, 0, 1920, 1080);
+        cover.show();
+        ViewExposure::addCoveringWindow(&cover);
+        QVERIFY(!host->canBeSeen());
+        QTRY_VERIFY(threadkept::heldEverywhere() < kept);
+
+        ViewExposure::removeCoveringWindow(&cover);
+        QVERIFY(host->canBeSeen());
+        auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+        QVERIFY(canvas);
+        const QImage painted = canvas->grab().toImage();
+        const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(QStringLiteral("binary"));
+        const FaceEnvironment env = shownEnvironment(*host);
+        const QImage expected = test::renderFace(*face, size, host->frameDate(), env, env.palette.background);
+        const double off = test::imageDifference(painted.convertToFormat(expected.format()), expected).beyondFar;
+        QVERIFY2(off < 0.001, qPrintable(QString::number(off)));
     }
 
     // Where only asking tells whether the screens sleep, a face asks as each frame comes due and
