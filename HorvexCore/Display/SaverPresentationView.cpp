@@ -11,6 +11,7 @@
 #include "Model/TemperatureUnit.h"
 #include "Platform/Frames/FreeHeap.h"
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 #include "Platform/Desktop/ReduceMotion.h"
 #include "Platform/Surface/Symbols.h"
 #include "Platform/Desktop/ThermalState.h"
@@ -527,9 +528,10 @@ void SaverPresentationView::paintEvent(QPaintEvent*)
     }
     if (!framed)
         return;
-    // The frame is opaque (filled before the face draws): copy it rather than blend it.
+    // The frame is opaque (filled before the face draws): copied rather than blended, on this
+    // thread alone (see asOpaqueRgb32).
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(at, m_frame);
+    p.drawImage(at, asOpaqueRgb32(m_frame));
 }
 
 void SaverPresentationView::resizeEvent(QResizeEvent*)

@@ -5,6 +5,7 @@
 #include "Platform/Frames/FreeHeap.h"
 #include "Platform/Frames/ThreadKept.h"
 #include "Platform/Frames/ViewExposure.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -56,6 +57,8 @@ void drawContinued(QPainter& p, const QImage& frame, QPoint at, const QRect& can
     const int w = frame.width(), h = frame.height();
     const int sx[3][2] = {{0, 1}, {0, w}, {w - 1, 1}}; // first pixel and width of each band's source
     const int sy[3][2] = {{0, 1}, {0, h}, {h - 1, 1}};
+    // Copied as the opaque pixels they are: one pass on this thread (see asOpaqueRgb32).
+    const QImage opaque = asOpaqueRgb32(frame);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
@@ -63,10 +66,21 @@ void drawContinued(QPainter& p, const QImage& frame, QPoint at, const QRect& can
             if (target.width() <= 0 || target.height() <= 0)
                 continue;
             // The frame itself is copied whole, on whole pixels; only the strips are stretched.
-            if (row == 1 && column == 1)
-                p.drawImage(at, frame);
-            else
-                p.drawImage(target, frame, QRect(sx[column][0], sy[row][0], sx[column][1], sy[row][1]));
+            if (row == 1 && column == 1) {
+                p.drawImage(at, opaque);
+            } else if (row == 1 && std::abs(target.width() * ratio - std::round(target.width() * ratio)) < 1e-9) {
+                // A strip beside the frame, as tall as it: stretched, it would be blended in
+                // slices on every pooled thread; laid out here, it is copied in one pass.
+                QImage strip(int(std::round(target.width() * ratio)), h, QImage::Format_RGB32);
+                for (int y = 0; y < h; ++y) {
+                    const QRgb edge = reinterpret_cast<const QRgb*>(opaque.constScanLine(y))[sx[column][0]];
+                    std::fill_n(reinterpret_cast<QRgb*>(strip.scanLine(y)), strip.width(), edge);
+                }
+                strip.setDevicePixelRatio(ratio);
+                p.drawImage(target.topLeft(), strip);
+            } else {
+                p.drawImage(target, opaque, QRect(sx[column][0], sy[row][0], sx[column][1], sy[row][1]));
+            }
         }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

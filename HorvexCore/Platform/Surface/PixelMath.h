@@ -105,6 +105,20 @@ inline void fillArea(QImage& image, const QRegion& area, const QColor& color)
         fillArea(image, r, color);
 }
 
+// The pixels of `image`, premultiplied and opaque throughout, read in place as 32-bit RGB (the
+// format of a window's backing store on a 24-bit X visual): Qt copies such a picture onto such a
+// surface row by row, where it would otherwise blend it in slices handed to every thread of its
+// pool, waking each of them for every picture painted. Valid while `image` lives unchanged; any
+// other image is given back as it is.
+inline QImage asOpaqueRgb32(const QImage& image)
+{
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image;
+    QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+    view.setDevicePixelRatio(image.devicePixelRatio());
+    return view;
+}
+
 // The smallest rectangle holding every pixel of `area` where two 32-bit images differ: what has to
 // be shown again when one replaces the other, for a caller that knows they can differ only there.
 // Empty when they are alike there; the whole of `after` when their sizes or formats differ.
