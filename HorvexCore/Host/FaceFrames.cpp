@@ -342,10 +342,16 @@ bool FaceFrames::putChanged(const QRegion& changed)
     const double ratio = native->devicePixelRatioF();
     if (ratio != std::round(ratio))
         return false; // a fractional scale does not map the changed points onto whole pixels
-    // Each changed rectangle goes on its own, not their bounds: at 4K the dots a second turns are
-    // hundreds of kilobytes apart, and what does not fit the connection's buffer at once keeps the
-    // window's thread waiting for the X server to read it.
+    // Changed rectangles far apart go on their own, not their bounds: at 4K the dots a second
+    // turns lie hundreds of kilobytes apart, and what does not fit the connection's buffer at once
+    // keeps the window's thread waiting for the X server to read it. Rectangles close together go
+    // as one: each request of an image is written to the X server on its own, and wakes it.
+    qint64 area = 0;
     for (const QRect& rect : changed)
+        area += qint64(rect.width()) * rect.height();
+    const QRect bounds = changed.boundingRect();
+    const QRegion sent = qint64(bounds.width()) * bounds.height() <= area * 3 / 2 ? QRegion(bounds) : changed;
+    for (const QRect& rect : sent)
         if (!putRect(window, native, int(ratio), rect)) {
             WindowPixels::flush();
             return false;
