@@ -74,6 +74,17 @@ class tst_FaceHostView : public QObject {
         return host;
     }
 
+    // Binary with its picture where a fresh drawing lays it (no burn-in shift); null where the
+    // choice could not be stored.
+    std::unique_ptr<FaceHostView> makeUnshiftedBinary(QSize size)
+    {
+        HorvexSettings settings = stored();
+        settings.burnInShift = false;
+        if (!settings.save(HorvexSettings::sharedDefaults()))
+            return nullptr;
+        return makeHost(contextOf({QStringLiteral("binary")}), size);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -458,11 +469,9 @@ private slots:
     void eachTickShowsThePictureOfItsSecond()
     {
         QFETCH(bool, stepTheme);
-        HorvexSettings settings = stored();
-        settings.burnInShift = false; // the picture lies on the canvas unmoved
-        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
         const QSize size(320, 240);
-        auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        auto host = makeUnshiftedBinary(size);
+        QVERIFY(host);
         auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
         QVERIFY(canvas);
         Date now = utc("2026-03-14T09:59:55Z").addingTimeInterval(0.4);
@@ -541,11 +550,9 @@ private slots:
     // the one to come.
     void aPaintWhileTheNextSecondWaitsShowsThisOne()
     {
-        HorvexSettings settings = stored();
-        settings.burnInShift = false;
-        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
         const QSize size(320, 240);
-        auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        auto host = makeUnshiftedBinary(size);
+        QVERIFY(host);
         auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
         QVERIFY(canvas);
         const Date start = utc("2026-03-14T09:59:55Z");
@@ -577,11 +584,9 @@ private slots:
     // run on a given clock, a second a tick, with the window painted between ticks.
     void theWindowHoldsTheWholePictureOfEachSecond()
     {
-        HorvexSettings settings = stored();
-        settings.burnInShift = false;
-        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
         const QSize size(640, 480);
-        auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        auto host = makeUnshiftedBinary(size);
+        QVERIFY(host);
         const Date start = utc("2026-03-14T10:59:56Z").addingTimeInterval(0.3);
         Date now = start;
         host->frames().setClock([&now] { return now; });
@@ -683,11 +688,9 @@ private slots:
     // drawer's thread) is let go; seen again, its whole picture is there at once.
     void outOfSightWhatItKeepsIsLetGo()
     {
-        HorvexSettings settings = stored();
-        settings.burnInShift = false;
-        QVERIFY(settings.save(HorvexSettings::sharedDefaults()));
         const QSize size(320, 240);
-        auto host = makeHost(contextOf({QStringLiteral("binary")}), size);
+        auto host = makeUnshiftedBinary(size);
+        QVERIFY(host);
         host->move(50, 50);
         host->show();
         QVERIFY(host->canBeSeen());

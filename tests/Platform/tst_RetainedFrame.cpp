@@ -50,6 +50,16 @@ void lay(GraphicsContext& c, int which, QPointF at) { c.draw(keptPicture(which),
 
 void disc(GraphicsContext& c, QRectF r) { c.fill(Path::ellipse(r), Shading::color(Color(0.9, 0.3, 0.2, 0.7))); }
 
+const QColor kGround(20, 40, 60);
+
+// A frame of 300 by 200 pixels drawn once with `first`, holding its pictures.
+RetainedFrame drawnOnce(const Draw& first)
+{
+    RetainedFrame frame;
+    frame.redraw(QSize(300, 200), 1, kGround, RetainedFrame::Holding::pictures, first);
+    return frame;
+}
+
 QImage drawnFresh(QSize size, const QColor& ground, const Draw& draw)
 {
     QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
@@ -141,12 +151,10 @@ void tst_RetainedFrame::heldPicturesLeaveTheCanvasAsDrawnAfresh()
 {
     QFETCH(Draw, before);
     QFETCH(Draw, then);
-    const QColor ground(20, 40, 60);
-    RetainedFrame frame;
-    frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, before);
+    RetainedFrame frame = drawnOnce(before);
     QVERIFY(!frame.held().empty());
-    frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, then);
-    QCOMPARE(frame.image(), drawnFresh(frame.size(), ground, then));
+    frame.redraw(QSize(300, 200), 1, kGround, RetainedFrame::Holding::pictures, then);
+    QCOMPARE(frame.image(), drawnFresh(frame.size(), kGround, then));
 }
 
 // Drawn in place while the picture before is still on show, the frame becomes the next drawing
@@ -156,13 +164,11 @@ void tst_RetainedFrame::drawnInPlaceThePictureBeforeStaysAtHand()
 {
     QFETCH(Draw, before);
     QFETCH(Draw, then);
-    const QColor ground(20, 40, 60);
-    RetainedFrame frame;
-    frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, before);
+    RetainedFrame frame = drawnOnce(before);
     const QImage shown = frame.image().copy();
     const QRegion drawnBefore = frame.drawnArea();
-    QVERIFY(frame.redrawKeepingBefore(QSize(300, 200), 1, ground, then));
-    const QImage next = drawnFresh(frame.size(), ground, then);
+    QVERIFY(frame.redrawKeepingBefore(QSize(300, 200), 1, kGround, then));
+    const QImage next = drawnFresh(frame.size(), kGround, then);
     QCOMPARE(frame.image(), next);
 
     QImage givenBack = frame.image().copy();
@@ -196,7 +202,7 @@ void tst_RetainedFrame::drawnInPlaceThePictureBeforeStaysAtHand()
 // afresh.
 void tst_RetainedFrame::drawingInPlaceIsRefusedWhereEveryPixelWouldChange()
 {
-    const QColor ground(20, 40, 60);
+    const QColor ground = kGround;
     const Draw draw = [](GraphicsContext& c) { lay(c, 0, {10, 10}); };
     RetainedFrame never;
     QVERIFY(!never.redrawKeepingBefore(QSize(300, 200), 1, ground, draw));
@@ -208,8 +214,7 @@ void tst_RetainedFrame::drawingInPlaceIsRefusedWhereEveryPixelWouldChange()
     };
     for (const Asked& asked : {Asked{QSize(301, 200), 1, ground}, Asked{QSize(300, 200), 2, ground},
                                Asked{QSize(300, 200), 1, QColor(21, 40, 60)}}) {
-        RetainedFrame frame;
-        frame.redraw(QSize(300, 200), 1, ground, RetainedFrame::Holding::pictures, draw);
+        RetainedFrame frame = drawnOnce(draw);
         const QImage shown = frame.image().copy();
         QVERIFY(!frame.redrawKeepingBefore(asked.size, asked.ratio, asked.ground, draw));
         QCOMPARE(frame.image(), shown);
