@@ -9,7 +9,6 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
-#include "Platform/Frames/FreeHeap.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
 #include "Platform/Desktop/ReduceMotion.h"
@@ -117,9 +116,6 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
       m_surface(quellorHomeSurface),
       m_quellorHomeLoader([] { return QuellorHomeDefaultCatalog::load(); })
 {
-    m_handBackHeap.setSingleShot(true);
-    m_handBackHeap.setInterval(2000);
-    connect(&m_handBackHeap, &QTimer::timeout, this, [this] { m_drawer.start([] { freeheap::handBack(); }); });
     // The view never takes pointer input; its host owns all of it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -348,7 +344,7 @@ void SaverPresentationView::drawFrame(Date date)
     const QSize pixels(int(std::ceil(canvas.width() * ratio)), int(std::ceil(canvas.height() * ratio)));
     if (m_frame.size() != pixels) {
         m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_handBackHeap.start();
+        m_drawer.handBackHeapSoon(); // what the sizes before left free
     }
     const FaceEnvironment env = environment();
     m_frame.setDevicePixelRatio(1);
@@ -405,7 +401,7 @@ void SaverPresentationView::drawFrameOffThread(Date date)
     // worth of memory per display for nothing.
     if (m_frame.size() != pixels) {
         m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_handBackHeap.start();
+        m_drawer.handBackHeapSoon(); // what the sizes before left free
     }
     const SizeF size(canvas.width(), canvas.height());
     // What the drawing thread draws: the face, or a Quellor Home scene (a board of many tiles,

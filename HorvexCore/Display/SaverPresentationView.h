@@ -115,9 +115,6 @@ private:
     bool m_frameInFlight = false;
     quint64 m_generation = 0; // a frame drawn for an older one is not shown
     FrameDrawer m_drawer; // continuous faces draw here, off the GUI thread
-    // A while after the frame last took another size, what drawing at the sizes before (and the
-    // first frames' one-off pictures) left free in the threads' heaps is handed back, once.
-    QTimer m_handBackHeap;
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
     FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock

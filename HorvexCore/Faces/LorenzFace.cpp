@@ -2,6 +2,7 @@
 
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -96,29 +97,6 @@ struct TrackKey {
     bool operator==(const TrackKey&) const = default;
 };
 
-// The smallest rectangle holding every pixel of `image` (32 bits a pixel) that is not fully
-// transparent.
-QRect inkedBounds(const QImage& image)
-{
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int first = 0;
-        while (first < image.width() && qAlpha(row[first]) == 0)
-            ++first;
-        if (first == image.width())
-            continue;
-        int last = image.width() - 1;
-        while (qAlpha(row[last]) == 0)
-            --last;
-        top = std::min(top, y);
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa, SizeF size, Color accent)
 {
     // The finished track is kept at every size an image can hold (5K screens included): drawn
@@ -160,7 +138,7 @@ void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa
             GraphicsContext offscreen(pixels, *scale);
             strokeTrack(offscreen, t, accent, S);
         }
-        const QRect inked = inkedBounds(pixels);
+        const QRect inked = alphaInkBounds(pixels);
         if (inked.isEmpty())
             return;
         kept = {pixels.copy(inked), inked.topLeft()};

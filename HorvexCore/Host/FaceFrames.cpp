@@ -2,8 +2,6 @@
 
 #include "Faces/FaceTextScan.h"
 #include "Platform/Desktop/ThermalState.h"
-#include "Platform/Frames/FreeHeap.h"
-#include "Platform/Frames/ThreadKept.h"
 #include "Platform/Frames/ViewExposure.h"
 #include "Platform/Surface/PixelMath.h"
 
@@ -90,9 +88,6 @@ FaceFrames::FaceFrames(QWidget* view, QWidget* canvas, Source source)
     : QObject(view), m_view(view), m_canvas(canvas), m_source(std::move(source)), m_clock([] { return Date::now(); })
 {
     m_textScan = new FaceTextScan(this);
-    m_handBackHeap.setSingleShot(true);
-    m_handBackHeap.setInterval(2000);
-    connect(&m_handBackHeap, &QTimer::timeout, this, [this] { m_drawer.start([] { freeheap::handBack(); }); });
     connect(&m_schedule, &FrameSchedule::tick, this, [this] { frameDue(); });
     // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
     // drawn; the current picture is drawn the moment it can be seen again.
@@ -220,7 +215,7 @@ void FaceFrames::draw()
     const auto holding = m_source.continuous() ? RetainedFrame::Holding::none : RetainedFrame::Holding::pictures;
     m_holdsAhead = false; // the frame is drawn afresh for now: no turn is held ahead in it
     if (m_frame.size() != framePixels())
-        m_handBackHeap.start();
+        m_drawer.handBackHeapSoon();
     m_drawer.run([&] {
         m_frame.redraw(framePixels(), ratio, env.palette.background.toQColor(), holding, [&](GraphicsContext& context) {
             if (face)
@@ -304,10 +299,7 @@ void FaceFrames::letGoOfPictures()
     finishDrawing();
     m_holdsAhead = false;
     m_frame = RetainedFrame();
-    m_drawer.start([] {
-        threadkept::releaseAll();
-        freeheap::handBack();
-    });
+    m_drawer.letGoOfKept();
 }
 
 void FaceFrames::finishDrawing()
@@ -494,8 +486,7 @@ void FaceFrames::paint(QPainter& p, const QRegion& region)
     const double ratio = m_frame.devicePixelRatio();
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const FramePiece& piece : m_frame.before())
-        p.drawImage(QRectF(QPointF(offset) + QPointF(piece.at) / ratio, QSizeF(piece.pixels.size()) / ratio),
-                    piece.pixels, QRectF(QPointF(0, 0), QSizeF(piece.pixels.size())));
+        p.drawImage(QPointF(offset) + QPointF(piece.at) / ratio, asOpaqueRgb32(piece.pixels));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
-#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -134,9 +133,6 @@ private:
     bool m_aheadPending = false; // the drawer may still be drawing ahead
     bool m_holdsAhead = false;   // set by the drawer: m_frame holds the next turn
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
-    // A while after the frame last took another size, what drawing at the sizes before left free
-    // in the threads' heaps is handed back (once, not with every size of a window dragged larger).
-    QTimer m_handBackHeap;
     WindowPixels m_windowPixels; // once-a-second changes, sent to the X window past Qt
     // Where the window shows pixels sent past Qt, in the canvas's coordinates: Qt's own copy of
     // it is older, so an expose there is painted afresh rather than copied from that copy.

@@ -7,14 +7,27 @@
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <set>
 
-
 namespace horvex {
+
+namespace {
+
+// Lets go of what the faces drawn on this thread keep. Pictures let go on a pool thread return to
+// that thread's own heap, where they stay mapped for whatever that thread draws next; handed back
+// to the system, they do not count against the program while nothing needs them.
+void letGoOfKeptHere()
+{
+    threadkept::releaseAll();
+    freeheap::handBack();
+}
+
+} // namespace
 
 struct FrameDrawer::Shared {
     std::mutex mutex;
@@ -55,11 +68,7 @@ struct FrameDrawer::Shared {
         lock.unlock();
         // What the faces drawn here kept goes with the drawer: the pool may lend this thread to
         // another drawer next, which draws other faces.
-        threadkept::releaseAll();
-        // Pictures let go on a pool thread return to that thread's own heap, where they stay
-        // mapped for whatever that thread draws next; handed back to the system, they do not
-        // count against the program while nothing needs them.
-        freeheap::handBack();
+        letGoOfKeptHere();
         pool->reserveThread(); // the place given back above, taken again as the task ends
         lock.lock();
         finished = true;
@@ -176,6 +185,22 @@ void FrameDrawer::waitForDone()
     if (d->thread == QThread::currentThread())
         return;
     d->settled.wait(lock, [this] { return (d->jobs.empty() && !d->busy) || d->finished; });
+}
+
+void FrameDrawer::letGoOfKept()
+{
+    start(letGoOfKeptHere);
+}
+
+void FrameDrawer::handBackHeapSoon()
+{
+    if (!m_handBackSoon) {
+        m_handBackSoon = std::make_unique<QTimer>();
+        m_handBackSoon->setSingleShot(true);
+        m_handBackSoon->setInterval(2000);
+        QObject::connect(m_handBackSoon.get(), &QTimer::timeout, [this] { start(freeheap::handBack); });
+    }
+    m_handBackSoon->start();
 }
 
 bool FrameDrawer::fillsInPlace()

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+class QTimer;
+
 namespace horvex {
 
 // A thread of its own for drawing frames, lent by QThreadPool::globalInstance().
@@ -32,6 +34,13 @@ public:
     void run(const std::function<void()>& job);
     // Waits until every job given so far has run.
     void waitForDone();
+    // After the jobs given, lets go of what the faces drawn on the drawer's thread keep there
+    // (Platform/Frames/ThreadKept.h) and hands the free heap back: for a view out of sight, which
+    // draws afresh when it is seen again.
+    void letGoOfKept();
+    // Hands the free heap back on the drawer's thread 2 s after the last call, once: for a view
+    // whose frames took another size (not with every size of a window dragged larger).
+    void handBackHeapSoon();
     // Whether the calling thread is one where Qt fills in place.
     static bool fillsInPlace();
 
@@ -39,6 +48,7 @@ public:
 
 private:
     std::shared_ptr<Shared> d;
+    std::unique_ptr<QTimer> m_handBackSoon; // made at the first call, on the caller's thread
 };
 
 } // namespace horvex

@@ -50,8 +50,6 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
             keep.keep(cleared);
         fillArea(m_image, cleared, ground);
     } else {
-        if (before)
-            keep.keep(QRegion(m_image.rect()));
         m_image.fill(ground);
         m_held.clear();
     }
