@@ -5,6 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Model/FacePalette.h"
 #include "Model/TemperatureUnit.h"
+#include "Platform/ThreadKept.h"
 
 #include <QHash>
 #include <QLocale>
@@ -1170,7 +1171,8 @@ private:
         // Row heights depend on the fonts and the number of rows, never on the words (cities and
         // phrases only shrink sideways), so the scale found for an area and a row count holds for
         // every later frame of it.
-        thread_local QHash<QString, double> chosenScales;
+        thread_local ThreadKept<QHash<QString, double>> chosenScalesKept;
+        QHash<QString, double>& chosenScales = *chosenScalesKept;
         const QString key = QStringLiteral("%1x%2/%3/%4")
                                 .arg(area.width())
                                 .arg(area.height())
@@ -1340,7 +1342,8 @@ void HomeUtilityWidgetView::render(GraphicsContext& context, QSizeF size, CardLa
         QImage pixels;
         Image image;
     };
-    thread_local std::array<Kept, 8> kept;
+    thread_local ThreadKept<std::array<Kept, 8>> keptHere;
+    std::array<Kept, 8>& kept = *keptHere;
     Kept& entry = kept[size_t(std::clamp(int(*homeUtilityKind(utilityID)), 0, int(kept.size()) - 1))];
     if (entry.image.isNull() || entry.key != key || entry.size != size || entry.scale != scale) {
         entry.image = Image();

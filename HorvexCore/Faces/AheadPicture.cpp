@@ -93,7 +93,17 @@ QThreadPool& workers()
 
 void startOnWorker(const std::shared_ptr<Job>& job)
 {
-    workers().start([job] { job->runOnWorker(); });
+    workers().start([job] {
+        job->runOnWorker();
+        // What the drawing kept on the worker (text layouts, scratch rows) is not kept for a
+        // picture a minute or more away, made by whichever worker gets it.
+        threadkept::releaseAll();
+    });
+}
+
+void waitForWorkers()
+{
+    workers().waitForDone();
 }
 
 QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw)

@@ -7,7 +7,7 @@
 
 #include "Faces/StillLayer.h"
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QImage>
 #include <QRect>
@@ -46,6 +46,10 @@ private:
 // below the drawing threads' priority).
 void startOnWorker(const std::shared_ptr<Job>& job);
 
+// Waits until the workers have finished every picture handed to them (for a measurement that
+// must not count a picture still being made).
+void waitForWorkers();
+
 // The picture for a canvas in pixels at a resolution, drawn by `draw` (transparent
 // where it draws nothing); null when the canvas cannot be held.
 QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw);
@@ -73,8 +77,16 @@ void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const 
         QRect comingPixels;
         double comingScale = 0;
         Key comingKey{};
+        // Let go (with the rest of what the thread keeps, when its drawing ends), a coming
+        // picture is no longer wanted: a worker that has not begun it skips it.
+        ~Entry()
+        {
+            if (coming)
+                coming->drop();
+        }
     };
-    thread_local Entry cache;
+    thread_local ThreadKept<Entry> cacheKept;
+    Entry& cache = *cacheKept;
     const double scale = context.pointScale();
     area = area.intersected(QRectF(0, 0, size.width(), size.height()));
     // Nothing to keep, or too large to keep: drawn straight away.
@@ -110,12 +122,6 @@ void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const 
         cache.pixels = pixels;
         cache.scale = scale;
         cache.key = now;
-        // Let go with the rest of what the thread keeps when its drawing ends.
-        threadkept::hold(&cache, [] {
-            if (cache.coming)
-                cache.coming->drop();
-            cache = Entry();
-        });
     } else if (!(next == now)
                && !(cache.coming && cache.comingPixels == pixels && cache.comingScale == scale
                     && cache.comingKey == next)) {

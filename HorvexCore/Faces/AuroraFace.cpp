@@ -5,7 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -90,7 +90,8 @@ const std::vector<Strip>& curtainStrips(double w, double h, double t, double day
     // Columns at x = 0, p, 2p, ... up to w, counted in whole steps so that
     // rounding cannot drop the last one.
     const int columns = stepsUpTo(w, p);
-    thread_local std::vector<Strip> strips;
+    thread_local ThreadKept<std::vector<Strip>> stripsKept;
+    std::vector<Strip>& strips = *stripsKept;
     strips.clear();
     strips.reserve(size_t(columns) * kCurtains.size() * 2);
     for (const Curtain& curtain : kCurtains) {
@@ -461,7 +462,8 @@ std::vector<uchar> coverage(QImage& scratch, double scale, const StarSprite& box
 
 const StarSprites& starSprites(const std::vector<Star>& stars, double w, double h, double scale, bool compact)
 {
-    thread_local StarSprites kept;
+    thread_local ThreadKept<StarSprites> keptHere;
+    StarSprites& kept = *keptHere;
     if (kept.w == w && kept.h == h && kept.scale == scale && kept.compact == compact
         && kept.sprites.size() == stars.size())
         return kept;
@@ -562,7 +564,8 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     const int pw = int(x1), ph = int(y1);
 
     // The sky's colour on each row, as the surface's gradient gives it.
-    thread_local std::vector<uint> skyRows;
+    thread_local ThreadKept<std::vector<uint>> skyRowsKept;
+    std::vector<uint>& skyRows = *skyRowsKept;
     thread_local double skyHeight = -1, skyScale = 0;
     if (withSky && (skyHeight != h || skyScale != scale || skyRows.size() != size_t(ph))) {
         QImage column(1, ph, QImage::Format_ARGB32_Premultiplied);
@@ -604,7 +607,8 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         laid.emplace_back(&band, s);
     }
     // All the bands' rows in one buffer kept from frame to frame.
-    thread_local std::vector<uint> colours;
+    thread_local ThreadKept<std::vector<uint>> coloursKept;
+    std::vector<uint>& colours = *coloursKept;
     size_t total = 0;
     for (const Band& band : bands)
         total += size_t(band.last - band.first);
@@ -618,8 +622,10 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         layStrip(*band, *s, scale, ph);
 
     // Each pair of neighbouring columns, with the pixels between their centres.
-    thread_local std::vector<Blend> blends;
-    thread_local std::vector<quint16> weights;
+    thread_local ThreadKept<std::vector<Blend>> blendsKept;
+    std::vector<Blend>& blends = *blendsKept;
+    thread_local ThreadKept<std::vector<quint16>> weightsKept;
+    std::vector<quint16>& weights = *weightsKept;
     blends.clear();
     weights.clear();
     if (!strips.empty()) {
@@ -673,9 +679,10 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
 
     // Rows a band at a time, each put down in one piece.
     const int bandRows = kBandRows;
-    thread_local QImage pixels;
-    thread_local std::vector<uint> starLayer;  // all clear between bands
-    threadkept::holdFresh(pixels);
+    thread_local ThreadKept<QImage> pixelsKept;
+    QImage& pixels = *pixelsKept;
+    thread_local ThreadKept<std::vector<uint>> starLayerKept;  // all clear between bands
+    std::vector<uint>& starLayer = *starLayerKept;
     if (pixels.width() != pw || pixels.height() != bandRows)
         pixels = QImage(pw, bandRows, QImage::Format_ARGB32_Premultiplied);
     if (pixels.isNull()) {
@@ -745,7 +752,8 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
             context.draw(Image(pixels), where);
         } else {
             // The last, shorter band: its rows into a buffer of their own, also kept.
-            thread_local QImage tail;
+            thread_local ThreadKept<QImage> tailKept;
+            QImage& tail = *tailKept;
             if (tail.width() != pw || tail.height() != rows)
                 tail = QImage(pw, rows, QImage::Format_ARGB32_Premultiplied);
             if (tail.isNull())
@@ -894,7 +902,8 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
         QSizeF canvas;
         QSizeF box;
     };
-    thread_local TimeBox measured;
+    thread_local ThreadKept<TimeBox> measuredKept;
+    TimeBox& measured = *measuredKept;
     if (measured.text != timeString || measured.size != S || measured.canvas != size) {
         measured = {timeString, S, size, context.resolve(timeText.foregroundColor(ink)).measure(size)};
     }

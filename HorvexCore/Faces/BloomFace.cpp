@@ -6,7 +6,7 @@
 #include "Platform/Surface/Blur.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -402,7 +402,8 @@ private:
             lay(column, int(c * 255 + 0.5));
         };
         // The edge pixels not covered yet, from both ends of the row.
-        thread_local std::vector<int> open;
+        thread_local ThreadKept<std::vector<int>> openKept;
+        std::vector<int>& open = *openKept;
         open.clear();
         for (int column = left; column < std::min(fullLeft, right + 1); ++column)
             if (line[column] != 255)
@@ -511,7 +512,8 @@ double flattenedRadius(double r)
 double flattenedRadiusNear(double r)
 {
     constexpr int steps = 16, count = 256 * steps;
-    thread_local std::vector<double> ratios(size_t(count) + 1, -1.0);
+    thread_local ThreadKept<std::vector<double>> ratiosKept([] { return std::vector<double>(size_t(count) + 1, -1.0); });
+    std::vector<double>& ratios = *ratiosKept;
     const double at = r * steps;
     if (!(at >= 1 && at < count))
         return r >= 1 ? flattenedRadius(r) : r;
@@ -528,7 +530,8 @@ double flattenedRadiusNear(double r)
 void rasterise(UnionMask& mask, const std::vector<Circle>& circles, double scale, const QRect& area,
                int reduction = 1)
 {
-    thread_local std::vector<Circle> device;
+    thread_local ThreadKept<std::vector<Circle>> deviceKept;
+    std::vector<Circle>& device = *deviceKept;
     device.clear();
     for (const Circle& c : circles) {
         const Circle d{c.x * scale, c.y * scale, c.r * scale};
@@ -698,8 +701,9 @@ class UnionComposer {
 public:
     UnionComposer(const Color& lowerColor, const Color& upperColor) : lowerColor_(lowerColor), upperColor_(upperColor)
     {
-        table_.assign(256 * 256, unknown);
-        entries_ = table_.data();
+        std::vector<quint32>& table = *table_;
+        table.assign(256 * 256, unknown);
+        entries_ = table.data();
     }
 
     void row(quint32* out, const quint8* l, const quint8* u, int width, bool over)
@@ -808,10 +812,10 @@ private:
 
     Color lowerColor_, upperColor_;
     quint32* entries_;  // the thread's table, found once rather than on every look-up
-    static thread_local std::vector<quint32> table_;
+    static thread_local ThreadKept<std::vector<quint32>> table_;
 };
 
-thread_local std::vector<quint32> UnionComposer::table_;
+thread_local ThreadKept<std::vector<quint32>> UnionComposer::table_;
 
 // Two unions in their colours as an image of their area's size.
 void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColor, const UnionMask& upper,
@@ -834,7 +838,8 @@ void composeUnions(QImage& image, const UnionMask& lower, const Color& lowerColo
 void composeRow(UnionComposer& composer, quint32* out, int y, int first, int last, const UnionMask& lower,
                 const UnionMask& upper)
 {
-    thread_local std::vector<quint8> nothing;
+    thread_local ThreadKept<std::vector<quint8>> nothingKept;
+    std::vector<quint8>& nothing = *nothingKept;
     if (nothing.size() < size_t(last - first + 1))
         nothing.assign(size_t(last - first + 1), 0);
     std::array<int, 6> cuts{first, last + 1};
@@ -1401,12 +1406,13 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
         return false;
     const QRect canvas(0, 0, int(wide), int(high));
 
-    thread_local UnionMask lower, upper;
-    thread_local QImage pixels, haloPixels;
-    for (QImage* kept : {&pixels, &haloPixels})
-        threadkept::holdFresh(*kept);
-    threadkept::holdFresh(lower);
-    threadkept::holdFresh(upper);
+    struct Kept {
+        UnionMask lower, upper;
+        QImage pixels, haloPixels;
+    };
+    thread_local ThreadKept<Kept> keptHere;
+    UnionMask &lower = keptHere->lower, &upper = keptHere->upper;
+    QImage &pixels = keptHere->pixels, &haloPixels = keptHere->haloPixels;
 
     // The blur spreads the halos this far beyond their ink; ink farther out
     // than that beyond the canvas cannot reach into it.
@@ -1496,7 +1502,8 @@ bool drawOnPixelGrid(GraphicsContext& context, SizeF size, double blurRadius, co
             if (const QRect bounds = bloomBounds(*b, scale) & canvas; !bounds.isEmpty())
                 underneath.emplace_back(bounds, BloomPainter(*b, scale));
     const int haloLeft = haloArea.left() - area.left(), haloRight = haloLeft + haloArea.width();
-    thread_local std::vector<quint32> rowBuffer;
+    thread_local ThreadKept<std::vector<quint32>> rowBufferKept;
+    std::vector<quint32>& rowBuffer = *rowBufferKept;
     if (canvasRows)
         rowBuffer.resize(size_t(area.width()));
     // Rows beyond the canvas show nothing; they are left out when the rows go onto it.

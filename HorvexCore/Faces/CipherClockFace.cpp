@@ -5,6 +5,7 @@
 #include "Faces/FaceMath.h"
 #include "Faces/UserCharacters.h"
 #include "Model/ClockTime.h"
+#include "Platform/ThreadKept.h"
 
 #include <QHash>
 
@@ -106,7 +107,8 @@ constexpr double kSmallestText = 1.0;
 const ResolvedText& resolvedText(GraphicsContext& context, const QString& s, const Font& font, Color color,
                                  double tracking = 0)
 {
-    thread_local QHash<QString, ResolvedText> layouts;
+    thread_local ThreadKept<QHash<QString, ResolvedText>> layoutsKept;
+    QHash<QString, ResolvedText>& layouts = *layoutsKept;
     const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6,%7,%8,%9")
                             .arg(s)
                             .arg(font.size, 0, 'g', 17)

@@ -5,7 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QImage>
 #include <QRgba64>
@@ -517,11 +517,16 @@ std::array<PointF, 18> innerStrokeSide(PointF c, double rho, double width)
 // about the origin, all four quarters.
 const std::vector<PointF>& flattenedCircle(double r)
 {
-    thread_local double kept = -1;
-    thread_local std::vector<PointF> corners;
-    if (r == kept)
+    struct Circle {
+        double radius = -1;
+        std::vector<PointF> corners;
+    };
+    thread_local ThreadKept<Circle> keptHere;
+    Circle& kept = *keptHere;
+    std::vector<PointF>& corners = kept.corners;
+    if (r == kept.radius)
         return corners;
-    kept = r;
+    kept.radius = r;
     corners.clear();
     std::vector<PointF> quarter{PointF(r, 0)};
     flattenQuarterCircle(r, [&quarter](double x, double y) { quarter.emplace_back(x, y); });
@@ -558,7 +563,8 @@ void drawPlatedLine(GraphicsContext& context, SizeF size, const Text& words, dou
         ResolvedText text;
         QSizeF box;
     };
-    thread_local std::optional<Laid> laid;
+    thread_local ThreadKept<std::optional<Laid>> laidKept;
+    std::optional<Laid>& laid = *laidKept;
     const QString plain = words.plainText();
     if (!laid || laid->words != plain || laid->fontSize != fontSize || laid->weight != weight
         || !(laid->color == color)) {
@@ -612,8 +618,8 @@ bool drawLatticeAsPixels(GraphicsContext& context, SizeF size, const Lattice& L)
     if (double(area.width()) * area.height() > 64.0 * 1024 * 1024)
         return false;
 
-    thread_local LatticePixels kept;
-    threadkept::holdFresh(kept);
+    thread_local ThreadKept<LatticePixels> keptHere;
+    LatticePixels& kept = *keptHere;
     QImage& pixels = kept.pixels;
     if (pixels.size() != area.size())
         pixels = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);

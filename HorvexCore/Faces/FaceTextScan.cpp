@@ -2,7 +2,7 @@
 
 #include "Model/FaceRegistry.h"
 #include "Platform/Frames/FreeHeap.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 #include "Platform/Surface/TextAreas.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/SinePair.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -508,13 +508,16 @@ public:
     {
         const int columns = (width_ + tile - 1) / tile, rows = (height_ + tile - 1) / tile;
         // The marks reaching each tile, in drawing order.
-        thread_local std::vector<std::vector<quint32>> reaching;
+        thread_local ThreadKept<std::vector<std::vector<quint32>>> reachingKept;
+        std::vector<std::vector<quint32>>& reaching = *reachingKept;
         reaching.resize(size_t(columns) * size_t(rows));
         for (auto& list : reaching)
             list.clear();
         // Each polyline's segments, worked out once for all the tiles they reach.
-        thread_local std::vector<Segment> segments;
-        thread_local std::vector<size_t> firstSegment;
+        thread_local ThreadKept<std::vector<Segment>> segmentsKept;
+        std::vector<Segment>& segments = *segmentsKept;
+        thread_local ThreadKept<std::vector<size_t>> firstSegmentKept;
+        std::vector<size_t>& firstSegment = *firstSegmentKept;
         segments.clear();
         firstSegment.resize(marks.size());
         for (size_t m = 0; m < marks.size(); ++m) {
@@ -596,7 +599,8 @@ private:
     // tile is in the processor's cache from here on while its marks land).
     void fillTile()
     {
-        thread_local std::vector<QRect> within;
+        thread_local ThreadKept<std::vector<QRect>> withinKept;
+        std::vector<QRect>& within = *withinKept;
         within.clear();
         const QRect tileRect(QPoint(x0_, y0_), QPoint(x1_, y1_));
         for (const QRect& r : kept_)
@@ -625,11 +629,12 @@ private:
     static const Table& keptFor(double radius)
     {
         constexpr size_t most = 4;
-        thread_local std::vector<Table> kept = [] {
+        thread_local ThreadKept<std::vector<Table>> keptHere([] {
             std::vector<Table> tables;
             tables.reserve(most);
             return tables;
-        }();
+        });
+        std::vector<Table>& kept = *keptHere;
         for (const Table& table : kept)
             if (table.radius == radius)
                 return table;
@@ -681,7 +686,8 @@ private:
     static void coverage(PointF c, double radius, int x0, int x1, int y0, int y1, Level&& level)
     {
         constexpr int columns = 16;
-        thread_local std::vector<std::array<float, 2>> extent;
+        thread_local ThreadKept<std::vector<std::array<float, 2>>> extentKept;
+        std::vector<std::array<float, 2>>& extent = *extentKept;
         const size_t across = size_t(x1 - x0 + 1);
         extent.resize(across * columns);
         for (size_t i = 0; i < extent.size(); ++i) {
@@ -1343,8 +1349,8 @@ private:
 // fresh memory every frame (one image a thread, however it is drawn).
 QImage* keptImage(int width, int height)
 {
-    thread_local QImage image;
-    threadkept::holdFresh(image);
+    thread_local ThreadKept<QImage> imageKept;
+    QImage& image = *imageKept;
     if (image.width() != width || image.height() != height)
         image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     else
@@ -1360,13 +1366,15 @@ thread_local qint64 trailPixelsLaid = 0;
 const std::vector<TrailPixels::Mark>& trailMarks(double s, QPoint origin, const std::vector<PointF>& points,
                                                  const std::vector<Trail>& trails, Color dotColor)
 {
-    thread_local std::vector<PointF> device;
+    thread_local ThreadKept<std::vector<PointF>> deviceKept;
+    std::vector<PointF>& device = *deviceKept;
     device.resize(points.size());
     const PointF shift(origin.x(), origin.y());
     for (size_t i = 0; i < points.size(); ++i)
         device[i] = points[i] * s - shift;
     const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba()); };
-    thread_local std::vector<TrailPixels::Mark> marks;
+    thread_local ThreadKept<std::vector<TrailPixels::Mark>> marksKept;
+    std::vector<TrailPixels::Mark>& marks = *marksKept;
     marks.clear();
     // The head lies over the body in the same colour, so where both cover a
     // pixel whole they blend as one layer of the opacity they make together.
@@ -1436,7 +1444,8 @@ bool drawFaceAsPixels(GraphicsContext& context, SizeF size, const FacePalette& p
     // The rim's marks first, each painted on the ground laid within a
     // rectangle about it (two pixels wider for the painter's antialiasing);
     // the tiles lay the ground everywhere else.
-    thread_local std::vector<QRect> kept;
+    thread_local ThreadKept<std::vector<QRect>> keptHere;
+    std::vector<QRect>& kept = *keptHere;
     kept.clear();
     rim.bounds([&](const RectF& b) {
         // The canvas is on whole pixels and no larger than a screen, so the
@@ -1558,8 +1567,10 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
 
     // Kept by each thread between frames: freshly mapped memory for every frame
     // costs more than filling it.
-    thread_local std::vector<Trail> trails;
-    thread_local std::vector<PointF> points;
+    thread_local ThreadKept<std::vector<Trail>> trailsKept;
+    std::vector<Trail>& trails = *trailsKept;
+    thread_local ThreadKept<std::vector<PointF>> pointsKept;
+    std::vector<PointF>& points = *pointsKept;
     trails.clear();
     points.clear();
     // Each trail's points get their place first, then are stepped along the field.
@@ -1581,7 +1592,8 @@ void FlowFieldFace::render(GraphicsContext& context, SizeF size, Date date, cons
     if (sineFourAvailable()) {
         // Four trails go at the pace of the longest: taken by length, the four
         // are near alike and few lanes ride along idle.
-        thread_local std::vector<quint32> byLength;
+        thread_local ThreadKept<std::vector<quint32>> byLengthKept;
+        std::vector<quint32>& byLength = *byLengthKept;
         byLength.resize(seedList.size());
         const auto length = [](const Trail& trail) { return std::min(trail.count, maxPoints); };
         std::array<quint32, maxPoints + 2> firstOfLength{};

@@ -6,7 +6,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QImage>
 #include <QRgba64>
@@ -569,8 +569,8 @@ bool drawFansAsPixels(GraphicsContext& context, SizeF size, PointF c, double r0,
 
     // Kept from frame to frame as large as the dial can need on this canvas:
     // fresh pages every frame cost more than the drawing.
-    thread_local FanPixels kept;
-    threadkept::holdFresh(kept);
+    thread_local ThreadKept<FanPixels> keptHere;
+    FanPixels& kept = *keptHere;
     QImage& pixels = kept.pixels;
     if (pixels.width() < area.width() || pixels.height() < area.height()
         || double(pixels.width()) * pixels.height() > 4 * canvas.width() * canvas.height() + 4096)

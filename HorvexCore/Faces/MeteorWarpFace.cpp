@@ -4,7 +4,7 @@
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QImage>
 
@@ -191,8 +191,8 @@ void MeteorWarpFace::render(GraphicsContext& context, SizeF size, Date date, con
     const bool inPixels = grid && pw >= 1 && ph >= 1 && pw == std::floor(pw) && ph == std::floor(ph) && pw <= 16384 && ph <= 16384;
     // A band of rows at a time, about a megabyte: it stays in the cache.
     const int bandRows = inPixels ? std::clamp((1 << 18) / int(pw), 16, 512) : 0;
-    thread_local QImage pixels;
-    threadkept::holdFresh(pixels);
+    thread_local ThreadKept<QImage> pixelsKept;
+    QImage& pixels = *pixelsKept;
     if (inPixels && (pixels.width() != int(pw) || pixels.height() != bandRows))
         pixels = QImage(int(pw), bandRows, QImage::Format_ARGB32_Premultiplied);
     if (inPixels && !pixels.isNull()) {

@@ -4,7 +4,7 @@
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QDate>
 #include <QRgba64>
@@ -125,7 +125,8 @@ const std::vector<MyceliumFace::Branch>& sortedNetwork(std::uint32_t seed, QPoin
         QRectF room;
         std::vector<MyceliumFace::Branch> branches;
     };
-    thread_local Entry cache;
+    thread_local ThreadKept<Entry> cacheKept;
+    Entry& cache = *cacheKept;
     if (cache.base != base || cache.seed != seed || cache.centre != centre || cache.room != room) {
         cache.branches = MyceliumFace::grow(seed, centre, base);
         const double scale = fitScale(cache.branches, centre, room);
@@ -323,7 +324,8 @@ public:
     {
         // Every stroke leaves the coverage as it found it, all zero, so it is
         // cleared only when it is made.
-        thread_local std::vector<quint8> coverage;
+        thread_local ThreadKept<std::vector<quint8>> coverageKept;
+        std::vector<quint8>& coverage = *coverageKept;
         const std::size_t cells = std::size_t(width_) * std::size_t(height_);
         if (coverage.size() != cells)
             coverage.assign(cells, 0);
@@ -493,8 +495,8 @@ bool drawBranchesAsPixels(GraphicsContext& layer, const QRectF& area, const std:
     if (marks.empty())
         return true;
     // Each thread keeps its last canvas's pixels rather than map fresh memory every frame.
-    thread_local QImage image;
-    threadkept::holdFresh(image);
+    thread_local ThreadKept<QImage> imageKept;
+    QImage& image = *imageKept;
     if (image.width() != int(pixelWidth) || image.height() != int(pixelHeight))
         image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -523,7 +525,8 @@ void drawNetwork(GraphicsContext& context, const QRectF& area, const Frame& f,
     // A light palette draws the network plainly, where order counts: then
     // every shape is drawn in turn.
     const bool additive = !f.palette.isLight;
-    thread_local std::vector<BranchMarks> marks;
+    thread_local ThreadKept<std::vector<BranchMarks>> marksKept;
+    std::vector<BranchMarks>& marks = *marksKept;
     branchMarks(f, branches, marks);
     context.drawLayer([&](GraphicsContext& layer) {
         layer.clip(Path::rect(area));

@@ -4,7 +4,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -238,8 +238,8 @@ const Sprite& sprite(const SpriteKey& key, Color C)
 {
     // One cache per drawing thread: faces take no locks. A change of size,
     // hue or scale makes new keys; old ones are dropped in one go.
-    thread_local std::map<SpriteKey, Sprite> cache;
-    threadkept::holdFresh(cache);
+    thread_local ThreadKept<std::map<SpriteKey, Sprite>> cacheKept;
+    std::map<SpriteKey, Sprite>& cache = *cacheKept;
     const auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
@@ -302,7 +302,8 @@ const Sprite& rowSprite(const RowKey& key, Color C)
         std::vector<quint8> opacity;
         Sprite sprite;
     };
-    thread_local Row cached;
+    thread_local ThreadKept<Row> cachedKept;
+    Row& cached = *cachedKept;
     if (cached.key && *cached.key == key)
         return cached.sprite;
     const double W = key.unit, T = 0.16 * W;
@@ -771,7 +772,8 @@ bool drawFrameAsPixels(GraphicsContext& context, double w, double h, const Shadi
     }
 
     const quint32 color = C.toQColor().rgba() | 0xff000000u;
-    thread_local PixelFrame frame;
+    thread_local ThreadKept<PixelFrame> frameKept;
+    PixelFrame& frame = *frameKept;
     if (frame.band.isNull() || frame.width != width || frame.height != height || frame.pointHeight != h
         || frame.scale != scale || frame.color != color) {
         frame = PixelFrame();

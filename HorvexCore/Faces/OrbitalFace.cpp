@@ -2,6 +2,7 @@
 
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/ThreadKept.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -184,7 +185,8 @@ struct StillPart {
 const Image& stillPart(double W, double H, const Geometry& g, Color background, bool compact,
                        const std::array<double, 9>& f)
 {
-    thread_local StillPart cache;
+    thread_local ThreadKept<StillPart> cacheKept;
+    StillPart& cache = *cacheKept;
     const std::array<double, 5> slow{f[4], f[5], f[6], f[7], f[8]};
     if (cache.image.isNull() || cache.size != QSizeF(W, H) || !(cache.background == background)
         || cache.compact != compact || cache.slow != slow) {

@@ -2,6 +2,7 @@
 
 #include "Faces/ArcadeKit.h"
 #include "Model/ClockTime.h"
+#include "Platform/ThreadKept.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -139,9 +140,13 @@ void drawSky(GraphicsContext& context, double W, double H)
 const Image& skyFor(double W, double H)
 {
     // Per thread, so that concurrent renderers never share it and take no lock.
-    thread_local QSizeF cachedSize;
-    thread_local Image cached;
-    if (cachedSize != QSizeF(W, H) || cached.isNull()) {
+    struct Sky {
+        QSizeF size;
+        Image image;
+    };
+    thread_local ThreadKept<Sky> keptHere;
+    Sky& kept = *keptHere;
+    if (kept.size != QSizeF(W, H) || kept.image.isNull()) {
         // A canvas larger than any screen has no cached sky.
         const bool makeable = W > 0 && H > 0 && W <= 16384 && H <= 16384;
         const double scale = 1.0;
@@ -152,10 +157,10 @@ const Image& skyFor(double W, double H)
             GraphicsContext sky(pixels, scale);
             drawSky(sky, W, H);
         }
-        cached = Image(std::move(pixels));
-        cachedSize = QSizeF(W, H);
+        kept.image = Image(std::move(pixels));
+        kept.size = QSizeF(W, H);
     }
-    return cached;
+    return kept.image;
 }
 
 StrokeStyle roundStroke(double width)

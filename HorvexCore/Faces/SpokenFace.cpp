@@ -3,7 +3,7 @@
 #include "Model/ClockTime.h"
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Surface/PixelMath.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -94,8 +94,8 @@ WordImage renderWord(const WordKey& key, const Text& text, QSizeF box)
 // or palette makes new keys; the old ones are dropped in one go.
 std::map<WordKey, WordImage>& wordImages()
 {
-    thread_local std::map<WordKey, WordImage> cache;
-    threadkept::holdFresh(cache);
+    thread_local ThreadKept<std::map<WordKey, WordImage>> cacheKept;
+    std::map<WordKey, WordImage>& cache = *cacheKept;
     return cache;
 }
 
@@ -245,7 +245,8 @@ std::vector<PlacedWord> layOutPhrase(GraphicsContext& context, const PhraseKey& 
 const std::vector<PlacedWord>& phraseLayout(GraphicsContext& context, const PhraseKey& phrase, const Color& keyColor,
                                             const Color& linkColor)
 {
-    thread_local std::map<PhraseKey, std::vector<PlacedWord>> layouts;
+    thread_local ThreadKept<std::map<PhraseKey, std::vector<PlacedWord>>> layoutsKept;
+    std::map<PhraseKey, std::vector<PlacedWord>>& layouts = *layoutsKept;
     const auto found = layouts.find(phrase);
     if (found != layouts.end())
         return found->second;

@@ -5,7 +5,7 @@
 // per layer so that a frame only composes it and draws what moves.
 
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QImage>
 #include <QPointF>
@@ -88,8 +88,13 @@ const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, 
         Image image;
         quint64 lastUse = 0;
     };
-    thread_local std::array<Entry, size_t(Pictures)> cache;
-    thread_local quint64 uses = 0;
+    struct Held {
+        std::array<Entry, size_t(Pictures)> entries;
+        quint64 uses = 0;
+    };
+    thread_local ThreadKept<Held> keptHere;
+    std::array<Entry, size_t(Pictures)>& cache = keptHere->entries;
+    quint64& uses = keptHere->uses;
     const double scale = context.pointScale();
     area = area.intersected(QRectF(0, 0, size.width(), size.height()));
     // Nothing to keep, or too large to keep: drawn straight away.
@@ -122,8 +127,6 @@ const QImage* layStillLayer(GraphicsContext& context, QSizeF size, QRectF area, 
         entry.area = area;
         entry.scale = scale;
         entry.key = key;
-        // Let go with the rest of what the thread keeps when its drawing ends.
-        threadkept::hold(&entry, [&entry] { entry = Entry(); });
     }
     context.draw(entry.image, QRectF(x0 / scale, y0 / scale, pw / scale, ph / scale));
     return &entry.pixels;
@@ -172,7 +175,8 @@ void drawStillSprite(GraphicsContext& context, QSizeF size, QRectF extent, QPoin
         Image image;
         double x0 = 0, y0 = 0;
     };
-    thread_local Entry cache;
+    thread_local ThreadKept<Entry> cacheKept;
+    Entry& cache = *cacheKept;
     const auto straight = [&] {
         context.translateBy(at.x(), at.y());
         draw(context);
@@ -201,7 +205,6 @@ void drawStillSprite(GraphicsContext& context, QSizeF size, QRectF extent, QPoin
         cache.extent = extent;
         cache.scale = scale;
         cache.key = key;
-        threadkept::hold(&cache, [] { cache = Entry(); });
     }
     context.draw(cache.image, QRectF((px + x0) / scale, (py + y0) / scale, pw / scale, ph / scale));
 }

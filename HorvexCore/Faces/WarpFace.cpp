@@ -4,7 +4,7 @@
 #include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 #include "Model/ClockTime.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -77,8 +77,8 @@ struct Picture {
 const Image& cachedPicture(int slot, double w, double h, double scale, const Color& bg,
                            const std::function<void(GraphicsContext&)>& paint)
 {
-    thread_local std::array<Picture, 2> cache;
-    threadkept::holdFresh(cache);
+    thread_local ThreadKept<std::array<Picture, 2>> cacheKept;
+    std::array<Picture, 2>& cache = *cacheKept;
     Picture& p = cache[size_t(slot)];
     if (p.image.isNull() || p.size != QSizeF(w, h) || p.scale != scale || !(p.background == bg)) {
         QImage pixels(int(std::ceil(w * scale)), int(std::ceil(h * scale)), QImage::Format_ARGB32_Premultiplied);
@@ -573,8 +573,8 @@ bool drawSkyStarsVeil(GraphicsContext& context, const FaceEnvironment& env, doub
         return false;
     const int W = pixelSize->width(), H = pixelSize->height();
 
-    thread_local StarCanvas cache;
-    threadkept::holdFresh(cache);
+    thread_local ThreadKept<StarCanvas> cacheKept;
+    StarCanvas& cache = *cacheKept;
     if (cache.composed.isNull() || cache.size != QSizeF(w, h) || cache.scale != scale || !(cache.background == bg)) {
         cache = StarCanvas();
         QImage sky(W, H, QImage::Format_ARGB32_Premultiplied);
@@ -687,8 +687,8 @@ QSizeF drawTime(GraphicsContext& context, QSizeF size, const TimeKey& key, const
         QRectF rect;
         Image image;
     };
-    thread_local Picture kept;
-    threadkept::holdFresh(kept);
+    thread_local ThreadKept<Picture> keptHere;
+    Picture& kept = *keptHere;
     const std::optional<double> grid = context.pixelGridScale();
     if (grid && kept.scale == *grid && kept.size == size && kept.key == key && !kept.image.isNull()) {
         context.draw(kept.image, kept.rect);

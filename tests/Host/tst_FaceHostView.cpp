@@ -2,7 +2,7 @@
 #include "Host/FaceHostView.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 #include "Platform/Frames/ViewExposure.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/FaceRender.h"

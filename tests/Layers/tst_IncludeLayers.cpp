@@ -22,6 +22,11 @@
 // top (`platformBasics`), never another concern, and the basics include none of
 // them. A new Platform file goes into a concern folder.
 //
+// What a thread keeps from one drawing to the next is held in a `ThreadKept` (Platform/ThreadKept.h),
+// which the drawer lets go of as it hands its pool thread back: a bare `thread_local` picture or
+// container (or a struct that may hold one) would stay on that thread for its life, whatever face
+// it drew. Plain numbers, pointers and the few named below are free.
+//
 // Exceptions kept (file → header):
 //   Model/HorvexSettings.cpp, Model/HorvexSettingsStorage.cpp
 //       → Catalogs/UtilityWidgetCatalog.h, Catalogs/SurfaceGalleryCatalog.h
@@ -76,7 +81,7 @@ const QStringList& platformConcerns()
 const QStringList& platformBasics()
 {
     static const QStringList basics{"Date.h", "Date.cpp", "Failure.h", "NotificationCenter.h",
-                                    "NotificationCenter.cpp"};
+                                    "NotificationCenter.cpp", "ThreadKept.h", "ThreadKept.cpp"};
     return basics;
 }
 
@@ -96,6 +101,40 @@ QString platformVerdict(const QString& file, const QString& header)
         return {};
     return QStringLiteral("%1 may not include Platform/%2")
         .arg(from.isEmpty() ? QStringLiteral("a basic at Platform's top") : QStringLiteral("Platform/") + from, to);
+}
+
+// Empty when the declaration (a source line holding `thread_local`) keeps nothing that should be
+// let go with a drawing, else why it is refused.
+QString threadLocalVerdict(const QString& line)
+{
+    static const QRegularExpression scalar(QStringLiteral(
+        "^(?:const\\s+)?(?:bool|int|unsigned|long|float|double|qint64|quint64|qint32|quint32|qsizetype|size_t)$"));
+    // The thread's hold list itself, and the drawing surface's counters (numbers only).
+    static const QSet<QString> free{QStringLiteral("Holds"), QStringLiteral("SurfaceStats")};
+    // The declaration runs from `thread_local` to its first name's end: the first `;`, `=`, `(`,
+    // `{` or `,` outside the type's angle brackets.
+    const qsizetype start = line.indexOf(QLatin1String("thread_local"));
+    QString declared;
+    int depth = 0;
+    for (const QChar c : line.mid(start + 12)) {
+        if (c == u'<' || (c == u'(' && depth > 0))
+            ++depth;
+        else if ((c == u'>' || c == u')') && depth > 0)
+            --depth;
+        else if (depth == 0 && QStringView(u";={(,").contains(c))
+            break;
+        declared += c;
+    }
+    // The type is what comes before the name.
+    static const QRegularExpression name(QStringLiteral("\\s*\\b[A-Za-z_][\\w:]*\\s*$"));
+    const auto named = name.match(declared);
+    const QString type = named.hasMatch() ? declared.left(named.capturedStart()).trimmed() : QString();
+    if (type.isEmpty())
+        return QStringLiteral("a thread_local whose type this test cannot read");
+    if (type.startsWith(QLatin1String("ThreadKept<")) || type.endsWith(u'*') || scalar.match(type).hasMatch()
+        || free.contains(type))
+        return {};
+    return QStringLiteral("a bare thread_local %1: hold it in a ThreadKept (Platform/ThreadKept.h)").arg(type);
 }
 
 struct Exception {
@@ -284,6 +323,70 @@ private slots:
                                 .arg(include.line)
                                 .arg(include.header, why);
         }
+        problems.sort();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    // Declarations as written, each kept or refused.
+    void threadLocalRule_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("picture") << "    thread_local QImage pixels;" << false;
+        QTest::newRow("image") << "    thread_local Image cached;" << false;
+        QTest::newRow("vector") << "    thread_local std::vector<quint8> coverage;" << false;
+        QTest::newRow("map of two") << "    thread_local std::map<SpriteKey, Sprite> cache;" << false;
+        QTest::newRow("hash with a maker") << "thread_local QHash<QString, double> scales = make();" << false;
+        QTest::newRow("vector sized") << "    thread_local std::vector<double> ratios(size_t(count) + 1, -1.0);"
+                                      << false;
+        QTest::newRow("two at once") << "    thread_local std::vector<Span> spans, grown;" << false;
+        QTest::newRow("struct") << "    thread_local StillPart cache;" << false;
+        QTest::newRow("member") << "    static thread_local std::vector<quint32> table_;" << false;
+        QTest::newRow("unnamed struct") << "    thread_local struct {" << false;
+        QTest::newRow("kept") << "    thread_local ThreadKept<QImage> pixelsKept;" << true;
+        QTest::newRow("kept member") << "    static thread_local ThreadKept<std::vector<quint32>> table_;" << true;
+        QTest::newRow("kept two") << "    thread_local ThreadKept<std::map<K, V>> cacheKept, otherKept;" << true;
+        QTest::newRow("numbers") << "    thread_local double skyHeight = -1, skyScale = 0;" << true;
+        QTest::newRow("counter") << "thread_local quint64 boardPlansMade = 0;" << true;
+        QTest::newRow("pointer") << "    thread_local std::vector<DrawnText>* log = nullptr;" << true;
+        QTest::newRow("const pointer") << "thread_local const FacePictures* currentPictures = nullptr;" << true;
+        QTest::newRow("pointer to a function") << "    thread_local std::function<bool(const QString&)>* filter = nullptr;"
+                                               << true;
+        QTest::newRow("function") << "    thread_local std::function<bool(const QString&)> filter;" << false;
+    }
+    void threadLocalRule()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, allowed);
+        QCOMPARE(threadLocalVerdict(line).isEmpty(), allowed);
+    }
+
+    // Every per-thread picture and container in the code is held in a ThreadKept.
+    void threadLocalsAreKept()
+    {
+        const QString root = QStringLiteral(HORVEX_SOURCE_DIR);
+        QStringList problems;
+        int seen = 0;
+        for (const QString& top : {QStringLiteral("HorvexCore"), QStringLiteral("HorvexApp"), QStringLiteral("HorvexWidgets")}) {
+            QDirIterator it(root + u'/' + top, {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                QFile file(path);
+                QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+                int number = 0;
+                while (!file.atEnd()) {
+                    const QString text = QString::fromUtf8(file.readLine());
+                    ++number;
+                    const QString code = text.left(text.indexOf(QLatin1String("//")));
+                    if (!code.contains(QLatin1String("thread_local")))
+                        continue;
+                    ++seen;
+                    if (const QString why = threadLocalVerdict(code); !why.isEmpty())
+                        problems << QStringLiteral("%1:%2: %3").arg(QDir(root).relativeFilePath(path)).arg(number).arg(why);
+                }
+            }
+        }
+        QVERIFY(seen > 20);  // the walk did find the tree's per-thread values
         problems.sort();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }

@@ -6,6 +6,7 @@
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
 #include "Platform/Surface/Symbols.h"
+#include "Platform/ThreadKept.h"
 
 #include <QLocale>
 #include <QPaintEvent>
@@ -463,7 +464,8 @@ thread_local quint64 boardPlansMade = 0;
 const BoardPlan& boardPlan(const QuellorHomeImport& imported, const QuellorHomeLayoutVariant& variant,
                            const HorvexSettings& settings, const ScreenData& data, bool reduceMotion)
 {
-    thread_local BoardPlan kept;
+    thread_local ThreadKept<BoardPlan> keptHere;
+    BoardPlan& kept = *keptHere;
     if (kept.made && kept.reduceMotion == reduceMotion && kept.variant == variant && kept.settings == settings &&
         kept.data == data && kept.manifest == imported.manifest)
         return kept;
@@ -565,12 +567,14 @@ QList<CornerPiece> cutCornerPieces(const QImage& still, double scale, PointF dri
 const QList<QList<CornerPiece>>& cornerPieces(const QImage& still, double scale, PointF drift,
                                                const std::function<QList<RectF>()>& frames)
 {
-    thread_local struct {
+    struct Pieces {
         qint64 picture = 0;
         double scale = 0;
         bool made = false;
         QList<QList<CornerPiece>> pieces;
-    } kept;
+    };
+    thread_local ThreadKept<Pieces> keptHere;
+    Pieces& kept = *keptHere;
     if (kept.made && kept.picture == still.cacheKey() && kept.scale == scale)
         return kept.pieces;
     kept.pieces.clear();
@@ -835,7 +839,8 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
         }
     }
     // The records of the kept tiles are made with their picture.
-    thread_local QList<Tile> keptTiles;
+    thread_local ThreadKept<QList<Tile>> tilesKept;
+    QList<Tile>& keptTiles = *tilesKept;
     const QImage* still = layStillLayer<StillBoardTag, StillBoardKey>(ctx, size, key, [&](GraphicsContext& still) {
         ++stillBoardDrawings;
         keptTiles.clear();

@@ -1,7 +1,7 @@
 #include "Platform/Frames/FrameDrawer.h"
 
 #include "Platform/Frames/FreeHeap.h"
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>

@@ -16,7 +16,7 @@ namespace horvex {
 // fills in place, so a frame costs one core and at most one hand-off.
 //
 // The thread stays the same for the drawer's whole life, so what a face keeps per thread
-// survives from frame to frame; what it holds with Platform/Frames/ThreadKept.h is let go as the
+// survives from frame to frame; what it holds with Platform/ThreadKept.h is let go as the
 // drawer hands the thread back, so a later drawer that gets the thread finds none of it. It does not count against the pool's thread limit, so other
 // threads' fills never wait for a drawer. Jobs run one at a time, in the order given.
 // As the application object goes, every drawer still alive gives its thread back (the
@@ -35,7 +35,7 @@ public:
     // Waits until every job given so far has run.
     void waitForDone();
     // After the jobs given, lets go of what the faces drawn on the drawer's thread keep there
-    // (Platform/Frames/ThreadKept.h) and hands the free heap back: for a view out of sight, which
+    // (Platform/ThreadKept.h) and hands the free heap back: for a view out of sight, which
     // draws afresh when it is seen again.
     void letGoOfKept();
     // Hands the free heap back on the drawer's thread 2 s after the last call, once: for a view

@@ -6,6 +6,8 @@
 #pragma GCC optimize("O3")
 #endif
 
+#include "Platform/ThreadKept.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -76,13 +78,15 @@ struct Scratch {
 
 Scratch& passScratch()
 {
-    thread_local Scratch scratch;
+    thread_local ThreadKept<Scratch> scratchKept;
+    Scratch& scratch = *scratchKept;
     return scratch;
 }
 
 Scratch& reducedScratch()
 {
-    thread_local Scratch scratch;
+    thread_local ThreadKept<Scratch> scratchKept;
+    Scratch& scratch = *scratchKept;
     return scratch;
 }
 
@@ -319,7 +323,9 @@ bool blurSparse(Plane& plane, double sigma)
         }
     if (radii.empty())
         return true;
-    thread_local std::vector<Span> spans, grown;
+    thread_local ThreadKept<std::vector<Span>> spansKept, grownKept;
+    std::vector<Span>& spans = *spansKept;
+    std::vector<Span>& grown = *grownKept;
     spans.assign(size_t(h), Span());
     // Each row's inked columns; what the passes will touch is about those
     // spread by the reach, plus the rows the reach adds above and below.
@@ -355,7 +361,8 @@ bool blurSparse(Plane& plane, double sigma)
     // The passes across a row are done together on a copy of its span with
     // zeros for the reach on either side (beyond the reach, or beyond the
     // plane's side, there is nothing).
-    thread_local std::vector<quint8> lines;
+    thread_local ThreadKept<std::vector<quint8>> linesKept;
+    std::vector<quint8>& lines = *linesKept;
     const int maxR = *std::max_element(radii.begin(), radii.end());
     lines.assign(2 * (size_t(w) + 2 * size_t(reach) + 2 * size_t(maxR)), 0);
     for (int y = 0; y < h; ++y) {
@@ -379,7 +386,8 @@ bool blurSparse(Plane& plane, double sigma)
         span = Span{lo, hi};
     }
 
-    thread_local std::vector<quint32> sums;
+    thread_local ThreadKept<std::vector<quint32>> sumsKept;
+    std::vector<quint32>& sums = *sumsKept;
     int page = 0;
     for (int r : radii) {
         grown.assign(size_t(h), Span());
@@ -453,7 +461,8 @@ void shrink(const Plane& image, int f, Plane& small)
     const int c = image.channels;
     const int w = image.width, h = image.height;
     const size_t n = size_t(w) * size_t(c);
-    thread_local std::vector<quint32> column;
+    thread_local ThreadKept<std::vector<quint32>> columnKept;
+    std::vector<quint32>& column = *columnKept;
     column.resize(n);
     const quint32 area = quint32(f * f);
     for (int sy = 0; sy < small.height; ++sy) {
@@ -517,12 +526,14 @@ ReducedPlane::Enlarger::Enlarger(const ReducedPlane& plane, int fullWidth, int x
     x0 = std::max(0, x0);
     const size_t rowBytes = size_t(width_) * size_t(plane.channels);
     // Every reduced row widened once; each full row is then a blend of two.
-    thread_local std::vector<quint8> store;
+    thread_local ThreadKept<std::vector<quint8>> storeKept;
+    std::vector<quint8>& store = *storeKept;
     store.resize(rowBytes * size_t(plane.height) + rowBytes);
     wide_ = store.data();
     line_ = wide_ + rowBytes * size_t(plane.height);
     // The taps are the same for every row.
-    thread_local std::vector<Tap> taps;
+    thread_local ThreadKept<std::vector<Tap>> tapsKept;
+    std::vector<Tap>& taps = *tapsKept;
     taps.resize(size_t(width_));
     for (int x = 0; x < width_; ++x)
         taps[size_t(x)] = tapFor(x0 + x, plane.factor, plane.width);

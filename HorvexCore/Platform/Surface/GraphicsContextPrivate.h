@@ -268,6 +268,8 @@ std::function<bool(const QString&)>*& hiddenTextFilter();
 
 // Lets the pool of offscreen pixels keep enough for a canvas of this size.
 void sizeOffscreenPoolFor(QSize canvas);
+// Frees the offscreen pixels the pool keeps for reuse (none are in use by an image).
+void emptyOffscreenPool();
 
 // An empty, transparent offscreen image of a size, counted in the stats
 // (null when it cannot be made).

@@ -86,6 +86,20 @@ public:
         keepLimit_ = std::max(keepLimit_, std::min(canvasBytes * 4, maxKept));
     }
 
+    void empty()
+    {
+        std::vector<Block*> blocks;
+        {
+            std::lock_guard lock(mutex_);
+            blocks.swap(free_);
+            kept_ = 0;
+        }
+        for (Block* block : blocks) {
+            delete[] block->data;
+            delete block;
+        }
+    }
+
 private:
     static constexpr size_t minKept = size_t(96) << 20;
     static constexpr size_t maxKept = size_t(1) << 30;
@@ -103,6 +117,11 @@ constexpr qsizetype pooledFrom = 64 * 1024;
 void sizeOffscreenPoolFor(QSize canvas)
 {
     OffscreenPool::shared().sizeFor(canvas);
+}
+
+void emptyOffscreenPool()
+{
+    OffscreenPool::shared().empty();
 }
 
 QImage makeOffscreen(QSize size, bool cleared)

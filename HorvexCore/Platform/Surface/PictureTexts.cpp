@@ -1,5 +1,6 @@
 #include "Platform/Surface/GraphicsContextPrivate.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/ThreadKept.h"
 
 #include <QPainter>
 
@@ -19,7 +20,8 @@ struct Held {
 
 Held& held()
 {
-    thread_local Held h;
+    thread_local ThreadKept<Held> hKept;
+    Held& h = *hKept;
     return h;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Surface/Blur.h"
 #include "Platform/Surface/GraphicsContextPrivate.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/ThreadKept.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,8 @@ void applyShadow(QImage& image, const Filter& f, double scale, double cap, const
         shade[size_t(a)] = qRgba((cr * alpha + 127) / 255, (cg * alpha + 127) / 255, (cb * alpha + 127) / 255, alpha);
     }
     // The ink's coverage, moved by the offset.
-    thread_local std::vector<quint8> coverage;
+    thread_local ThreadKept<std::vector<quint8>> coverageKept;
+    std::vector<quint8>& coverage = *coverageKept;
     coverage.assign(size_t(w) * size_t(h), 0);
     for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
         const auto* src = reinterpret_cast<const quint32*>(image.constScanLine(y - dy));

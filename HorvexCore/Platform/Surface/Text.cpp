@@ -2,6 +2,7 @@
 
 #include "Platform/Surface/GraphicsContextPrivate.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/ThreadKept.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -335,22 +336,24 @@ ResolvedText resolveText(const Text& text)
         QList<Text::Run> runs;
         ResolvedText resolved;
     };
-    thread_local QHash<QString, std::vector<Kept>> kept;
-    thread_local int keptCount = 0;
+    struct Layouts {
+        QHash<QString, std::vector<Kept>> byText;
+        int count = 0;
+    };
+    thread_local ThreadKept<Layouts> keptHere;
+    Layouts& kept = *keptHere;
     const QString plain = text.plainText();
-    std::vector<Kept>& alike = kept[plain];
-    for (const Kept& k : alike)
-        if (k.runs.size() == runs.size() && std::equal(runs.begin(), runs.end(), k.runs.begin(), sameLayout))
-            return k.resolved;
+    if (const auto alike = kept.byText.constFind(plain); alike != kept.byText.cend())
+        for (const Kept& k : *alike)
+            if (k.runs.size() == runs.size() && std::equal(runs.begin(), runs.end(), k.runs.begin(), sameLayout))
+                return k.resolved;
     // Kept within bounds: a face that shows ever new strings starts again from none.
     constexpr int keptAtMost = 256;
-    if (keptCount >= keptAtMost) {
-        kept.clear();
-        keptCount = 0;
-    }
+    if (kept.count >= keptAtMost)
+        kept = Layouts();
     ResolvedText resolved = layOut(text);
-    kept[plain].push_back({runs, resolved});
-    ++keptCount;
+    kept.byText[plain].push_back({runs, resolved});
+    ++kept.count;
     return resolved;
 }
 

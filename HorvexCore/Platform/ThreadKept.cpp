@@ -1,4 +1,4 @@
-#include "Platform/Frames/ThreadKept.h"
+#include "Platform/ThreadKept.h"
 
 #include <atomic>
 #include <utility>
