@@ -1,11 +1,10 @@
 // horvex-app: the Rarirad Erud application. One process per user: a later start hands
 // its deep link, or --display, to the running one and exits.
 
-#include "ControlCenter/ControlCenterHub.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
 #include "ControlCenter/SettingsFileNotice.h"
-#include "Host/WheelFocus.h"
 #include "Data/ScreenDataStore.h"
 #include "AppCommandLine.h"
 #include "LaunchSwitchActions.h"
@@ -66,8 +65,6 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("rarirad-erud"));
-    // A wheel turned to scroll a page scrolls it, whatever control passes under the pointer.
-    WheelFocus::install();
 
     const QString url = commandLine.link();
     const QString message = commandLine.display() ? kDisplayMessage : url;
@@ -115,7 +112,9 @@ int main(int argc, char** argv)
     DisplaySleepMonitor::shared().setNeeded(&views, ViewExposure::anyViewShown());
     ViewExposure::whenAnyViewShownChanges(&app, [](bool shown) { DisplaySleepMonitor::shared().setNeeded(&views, shown); });
 
-    AppTheme::apply();
+    // The dark look, Enter pressing buttons, and a wheel turned to scroll a page scrolling it
+    // whatever control passes under the pointer.
+    AppLookAndFeel::install();
     QWidget window;
     window.setObjectName(QStringLiteral("main-window"));
     window.setWindowTitle(QStringLiteral("Rarirad Erud"));

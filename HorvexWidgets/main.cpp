@@ -6,9 +6,8 @@
 #include "WidgetHost.h"
 #include "WidgetPlacements.h"
 
-#include "ControlCenter/ControlCenterHub.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "ControlCenter/SettingsFileNotice.h"
-#include "Host/WheelFocus.h"
 #include "Platform/Desktop/TerminationSignals.h"
 
 #include <QApplication>
@@ -151,8 +150,6 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("rarirad-erud-widgets"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QApplication::setQuitOnLastWindowClosed(false);
-    // The Edit dialog's choices change only on purpose: a wheel passing over one leaves it.
-    WheelFocus::install();
 
     QCommandLineParser parser;
     describeOptions(parser);
@@ -171,8 +168,9 @@ int main(int argc, char** argv)
     }
     if (headless)
         return snapshot(parser);
-    // The menus and the Edit dialog look like the application's own.
-    AppTheme::apply();
+    // The menus and the Edit dialog look like the application's own, and the dialog's choices
+    // change only on purpose: a wheel passing over one leaves it.
+    AppLookAndFeel::install();
 
     const QString addKind = parser.value(QStringLiteral("add"));
     if (!addKind.isEmpty() && !HorvexWidgetsBundle::widget(addKind))

@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         s.hasCompletedAppTour = true;
         s.save(HorvexSettings::sharedDefaults());
     }
-    AppTheme::apply();
+    AppLookAndFeel::install();
 
     LaunchSwitches open;
     open.enabled = true;

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
         qputenv(name, "http://127.0.0.1:9");
     QApplication app(argc, argv);
-    AppTheme::apply();
+    AppLookAndFeel::install();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The control center's journey pages scrolled end to end."));
     parser.addHelpOption();

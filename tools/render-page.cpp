@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    AppTheme::apply();
+    AppLookAndFeel::install();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Draws a control-center page to a PNG."));
     parser.addHelpOption();

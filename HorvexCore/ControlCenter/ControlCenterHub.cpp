@@ -1,6 +1,6 @@
 #include "ControlCenter/ControlCenterHub.h"
 
-#include "ControlCenter/AppStyle.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "ControlCenter/JourneyKit.h"
 #include "Model/FacePalette.h"
 #include "Platform/Surface/Symbols.h"
@@ -15,49 +15,6 @@
 #include <QVBoxLayout>
 
 namespace horvex {
-
-namespace AppTheme {
-
-QColor cyan() { return HorvexTheme::cyan().toQColor(); }
-QColor amber() { return HorvexTheme::amber().toQColor(); }
-QColor background() { return HorvexTheme::background().toQColor(); }
-
-void apply()
-{
-    qApp->setStyle(new AppStyle);
-    EnterPressesButtons::install();
-    QPalette p;
-    const QColor base = background();
-    // Controls sit a step above the background, with outlines light enough to read.
-    const QColor raised(44, 49, 60);
-    p.setColor(QPalette::Window, base);
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Base, QColor(34, 38, 48));
-    p.setColor(QPalette::Light, QColor(86, 94, 110));
-    p.setColor(QPalette::Midlight, QColor(70, 77, 92));
-    p.setColor(QPalette::Mid, QColor(96, 104, 120));
-    p.setColor(QPalette::Dark, QColor(24, 27, 34));
-    p.setColor(QPalette::Shadow, QColor(0, 0, 0));
-    p.setColor(QPalette::AlternateBase, base.lighter(130));
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::Button, raised);
-    p.setColor(QPalette::ButtonText, Qt::white);
-    p.setColor(QPalette::Highlight, cyan().darker(140));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, raised);
-    p.setColor(QPalette::ToolTipText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 110));
-    p.setColor(QPalette::Link, cyan());
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 90));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 90));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 90));
-    qApp->setPalette(p);
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(14);
-    qApp->setFont(font);
-}
-
-} // namespace AppTheme
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlCenter/AppLookAndFeel.h" // AppTheme, the colours the pages draw in
 #include "ControlCenter/ControlCenterRoute.h"
 
 #include <QAbstractButton>
@@ -10,15 +11,6 @@
 class QLabel;
 
 namespace horvex {
-
-// The application's theme: the dark palette and the colours of the control center.
-namespace AppTheme {
-QColor cyan();
-QColor amber();
-QColor background();
-// The application-wide dark scheme, set once on the application.
-void apply();
-} // namespace AppTheme
 
 // The title block of the hub.
 class ControlCenterHeader : public QWidget {

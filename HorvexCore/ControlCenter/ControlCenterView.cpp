@@ -1,6 +1,7 @@
 #include "ControlCenter/ControlCenterView.h"
 
 #include "ControlCenter/ClockCatalogView.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/DisplayJourneyView.h"
 #include "ControlCenter/WidgetJourneyView.h"

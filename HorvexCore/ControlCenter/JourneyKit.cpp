@@ -1,6 +1,6 @@
 #include "ControlCenter/JourneyKit.h"
 
-#include "ControlCenter/AppStyle.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "Model/FacePalette.h"
 #include "Platform/Surface/Symbols.h"
 

@@ -2,7 +2,7 @@
 // sheet: a name a person would say. No symbol font's private-use character, no identifier, and
 // no control the keyboard reaches without a name.
 
-#include "ControlCenter/AppStyle.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/ControlCenterView.h"
 #include "ControlCenter/JourneyKit.h"
@@ -97,7 +97,7 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
         test::pointServicesAtNowhere();
-        AppTheme::apply();
+        AppLookAndFeel::install();
     }
 
     void everyPage_data()

@@ -2,7 +2,7 @@
 // journey and their shared pieces, driven with QTest input and checked on their widgets,
 // their pictures and the settings they hand up.
 
-#include "ControlCenter/AppStyle.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "ControlCenter/ClockCatalogView.h"
 #include "ControlCenter/ControlCenterHub.h"
 #include "ControlCenter/ControlCenterView.h"

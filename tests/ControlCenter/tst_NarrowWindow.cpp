@@ -62,7 +62,7 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
         test::pointServicesAtNowhere();
-        AppTheme::apply();
+        AppLookAndFeel::install();
     }
 
     void nothingPastTheRightEdge_data()

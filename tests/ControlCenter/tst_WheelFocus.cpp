@@ -1,7 +1,7 @@
 // The wheel over a page scrolls the page, whatever control passes under the pointer; a
 // control turns with the wheel only once a click or Tab has given it the focus.
 
-#include "Host/WheelFocus.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "support/WheelInput.h"
 
 #include <QComboBox>
