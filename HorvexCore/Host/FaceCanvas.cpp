@@ -1,7 +1,7 @@
 #include "Host/FaceCanvas.h"
 
+#include "Host/FaceHostChrome.h"
 #include "Host/FaceHostView.h"
-#include "Platform/Surface/Symbols.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -22,12 +22,6 @@ double monotonicSeconds()
         return t;
     }();
     return double(clock.nsecsElapsed()) / 1e9;
-}
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * c.alphaF()));
-    return c;
 }
 
 // Accessibility of the canvas: its label and value, the named step actions, the
@@ -77,68 +71,6 @@ QAccessibleInterface* canvasAccessibleFactory(const QString& className, QObject*
 
 } // namespace
 
-// ---- Chrome button -----------------------------------------------------------
-
-FaceHostChromeButton::FaceHostChromeButton(const QString& symbol, QWidget* parent)
-    : QAbstractButton(parent), m_glyph(Symbols::glyph(symbol)), m_accent(Qt::white)
-{
-    setFixedSize(44, 44);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void FaceHostChromeButton::setAccent(const QColor& accent)
-{
-    if (m_accent != accent) {
-        m_accent = accent;
-        update();
-    }
-}
-
-void FaceHostChromeButton::setChromeOpacity(double opacity)
-{
-    if (m_opacity != opacity) {
-        m_opacity = opacity;
-        update();
-    }
-}
-
-void FaceHostChromeButton::paintEvent(QPaintEvent*)
-{
-    // The button lies over the face and is painted again with every frame of it. Drawn afresh,
-    // its smooth disc is enough spans for Qt to hand slices of it to every pooled thread (and
-    // wake each) on every frame; its finished pictures are plain copies of a few rows. The disc
-    // and the symbol are drawn apart at full strength and each laid at the chrome's opacity, the
-    // symbol over the disc, as drawing both at that opacity would lay them: a fade of the chrome
-    // draws neither again.
-    const double ratio = devicePixelRatioF();
-    if (m_disc.isNull() || m_pictureAccent != m_accent || m_disc.devicePixelRatio() != ratio) {
-        const auto blank = [&] {
-            QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            return image;
-        };
-        m_disc = blank();
-        QPainter disc(&m_disc);
-        disc.setRenderHint(QPainter::Antialiasing);
-        disc.setPen(Qt::NoPen);
-        disc.setBrush(QColor(0, 0, 0, int(0.35 * 255)));
-        disc.drawEllipse(rect());
-        m_symbol = blank();
-        QPainter symbol(&m_symbol);
-        symbol.setRenderHint(QPainter::Antialiasing);
-        symbol.setFont(Symbols::font(26));
-        symbol.setPen(withAlpha(m_accent, 0.75));
-        symbol.drawText(rect(), Qt::AlignCenter, m_glyph);
-        m_pictureAccent = m_accent;
-    }
-    QPainter p(this);
-    p.setOpacity(m_opacity);
-    p.drawImage(QPoint(0, 0), m_disc);
-    p.drawImage(QPoint(0, 0), m_symbol);
-}
-
 // ---- Canvas -------------------------------------------------------------------
 
 FaceCanvasWidget::FaceCanvasWidget(FaceHostView* host) : QWidget(host), m_host(host)
@@ -159,7 +91,7 @@ void FaceCanvasWidget::paintEvent(QPaintEvent* event)
     const QRegion& region = event->region();
     if (region.rectCount() <= 1) {
         m_host->m_frames->paint(p, region);
-        m_host->paintCanvas(p);
+        m_host->m_chrome->paint(p);
         return;
     }
     // Under a clip of several rectangles (the chrome's two buttons fading, say) Qt paints in
@@ -168,7 +100,7 @@ void FaceCanvasWidget::paintEvent(QPaintEvent* event)
     for (const QRect& rect : region) {
         p.setClipRect(rect);
         m_host->m_frames->paint(p, QRegion(rect));
-        m_host->paintCanvas(p);
+        m_host->m_chrome->paint(p);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "Host/FaceHostView.h"
 
 #include "Data/ScreenDataStore.h"
-#include "Faces/FaceTextScan.h"
 #include "Host/FaceCanvas.h"
+#include "Host/FaceHostChrome.h"
 #include "Model/ClockGrouping.h"
 #include "Model/ClockTime.h"
 #include "Model/FaceRegistry.h"
@@ -11,7 +11,6 @@
 #include "Platform/Desktop/ThermalState.h"
 #include "Platform/Storage/DefaultsStore.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QWheelEvent>
@@ -23,8 +22,6 @@ namespace horvex {
 
 namespace {
 
-constexpr double hintSeconds = 1.6;
-constexpr double introSeconds = 4.0;
 constexpr double tapDeferral = 0.28;
 constexpr double doubleTapWindow = 0.3;
 
@@ -54,19 +51,6 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
 
     m_canvas = new FaceCanvasWidget(this);
 
-    m_chrome = new QWidget(this);
-    m_chrome->setObjectName(QStringLiteral("face-chrome"));
-    auto* row = new QHBoxLayout(m_chrome);
-    row->setContentsMargins(18, 18, 18, 18);
-    m_backButton = new FaceHostChromeButton(QStringLiteral("chevron.backward"), m_chrome);
-    m_backButton->setObjectName(QStringLiteral("face-back-to-grid"));
-    m_backButton->setAccessibleName(QStringLiteral("Back to index"));
-    m_controlsButton = new FaceHostChromeButton(QStringLiteral("slider.horizontal.3"), m_chrome);
-    m_controlsButton->setObjectName(QStringLiteral("face-open-controls"));
-    m_controlsButton->setAccessibleName(QStringLiteral("Open controls"));
-    row->addWidget(m_backButton);
-    row->addStretch(1);
-    row->addWidget(m_controlsButton);
     FaceFrames::Source source;
     source.face = [this] { return faceForFrame(); };
     source.faceID = [this] { return currentDescriptor().id; };
@@ -77,52 +61,14 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     source.covered = [this](const QWidget* native, const QRect& inWindow) { return coversFace(native, inWindow); };
     m_frames = new FaceFrames(this, m_canvas, std::move(source));
     connect(m_frames, &FaceFrames::shown, this, [this] { frameWentOnShow(); });
-    m_textScan = m_frames->textScan();
-    connect(m_textScan, &FaceTextScan::scanned, this, [this] {
-        placeChrome();
-        m_canvas->update();
-    });
-    connect(m_backButton, &QAbstractButton::clicked, this, [this] { perform(GestureCommand::backToIndex); });
-    connect(m_controlsButton, &QAbstractButton::clicked, this, [this] { perform(GestureCommand::openControls); });
+    m_chrome = new FaceHostChrome(*this, m_canvas, m_frames->textScan());
 
-    m_hintHideTimer.setSingleShot(true);
-    m_hintHideTimer.setInterval(int(hintSeconds * 1000));
-    connect(&m_hintHideTimer, &QTimer::timeout, this, [this] { setHintVisible(false); });
-    m_introHideTimer.setSingleShot(true);
-    m_introHideTimer.setInterval(int(introSeconds * 1000));
-    connect(&m_introHideTimer, &QTimer::timeout, this, [this] { setIntroVisible(false); });
     m_pendingTap.setSingleShot(true);
     m_pendingTap.setInterval(int(tapDeferral * 1000));
     connect(&m_pendingTap, &QTimer::timeout, this, [this] {
         if (const auto command = tapCommand())
             perform(*command);
         m_lastTapAt.reset();
-    });
-
-    for (auto* animation : {&m_hintAnimation, &m_introAnimation, &m_chromeAnimation}) {
-        animation->setEasingCurve(QEasingCurve::InOutQuad);
-        animation->setDuration(450);
-    }
-    m_introAnimation.setDuration(500);
-    // A fade repaints only what fades: a whole canvas painted each step of it (the frame copied,
-    // and Qt handing the spans of a large paint to its pooled threads) cost as much in half a
-    // second as the face costs in minutes.
-    connect(&m_hintAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_hintOpacity = v.toDouble();
-        m_canvas->update(hintArea());
-    });
-    connect(&m_introAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_introOpacity = v.toDouble();
-        // The card's place is known once it was painted; until then the canvas is painted whole.
-        if (m_introCard.isEmpty())
-            m_canvas->update();
-        else
-            m_canvas->update(m_introCard.adjusted(-3, -3, 3, 3));
-    });
-    connect(&m_chromeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_chromeOpacity = v.toDouble();
-        m_backButton->setChromeOpacity(m_chromeOpacity);
-        m_controlsButton->setChromeOpacity(m_chromeOpacity);
     });
 
     // The desktop's reduce-motion setting and the machine's thermal state, followed while shown.
@@ -142,7 +88,6 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
         if (!isContinuous())
             m_frames->draw();
     });
-    refreshChrome();
 }
 
 FaceHostView::~FaceHostView()
@@ -150,7 +95,6 @@ FaceHostView::~FaceHostView()
     // Gone before the face it draws with, and before anything the host hands it is taken down.
     delete m_frames;
     m_frames = nullptr;
-    m_textScan = nullptr;
     m_inhibitor.release();
 }
 
@@ -355,7 +299,7 @@ void FaceHostView::exit()
 void FaceHostView::stepItem(int delta)
 {
     if (!hasCategorySiblings()) {
-        showHint();
+        m_chrome->showHint();
         return;
     }
     if (const auto destination = HostCategoryNavigator::destination(m_faceIndex, categoryGroups(), delta))
@@ -372,7 +316,7 @@ void FaceHostView::selectFace(int index)
         saveSettings();
         settingsChanged();
     }
-    showHint();
+    m_chrome->showHint();
 }
 
 void FaceHostView::stepStyle(int delta)
@@ -383,13 +327,13 @@ void FaceHostView::stepStyle(int delta)
         current = m_settings.faceVariants.value(d.id);
     const auto variant = FaceRegistry::steppedVariant(d.id, current, delta);
     if (!variant) {
-        showHint();
+        m_chrome->showHint();
         return;
     }
     m_settings.faceVariants.insert(d.id, variant->id);
     saveSettings();
     settingsChanged();
-    showHint();
+    m_chrome->showHint();
 }
 
 void FaceHostView::stepTheme(int delta)
@@ -418,14 +362,14 @@ void FaceHostView::stepTheme(int delta)
     }
     saveSettings();
     settingsChanged();
-    showHint();
+    m_chrome->showHint();
 }
 
 void FaceHostView::stepLanguage(int delta)
 {
     const FaceDescriptor& d = currentDescriptor();
     if (d.languages.isEmpty()) {
-        showHint();
+        m_chrome->showHint();
         return;
     }
     const QString current = m_settings.faceLanguages.value(d.id, d.languages.first());
@@ -433,7 +377,7 @@ void FaceHostView::stepLanguage(int delta)
     m_settings.faceLanguages.insert(d.id, d.languages.at(wrapped(i, delta, d.languages.size())));
     saveSettings();
     settingsChanged();
-    showHint();
+    m_chrome->showHint();
 }
 
 void FaceHostView::setSettings(const HorvexSettings& settings)
@@ -511,7 +455,7 @@ void FaceHostView::writeSettings(const HorvexSettings::Change& change, const Hor
 void FaceHostView::settingsChanged()
 {
     applyKeepAwake();
-    refreshChrome();
+    m_chrome->refresh();
     m_frames->finishDrawing();
     m_frameFace.reset();
     m_frames->draw();
@@ -711,12 +655,35 @@ void FaceHostView::frameWentOnShow()
     emit frameDrawn();
 }
 
+// ---- Chrome -----------------------------------------------------------------------------
+
+bool FaceHostView::hintVisible() const { return m_chrome->hintVisible(); }
+bool FaceHostView::introVisible() const { return m_chrome->introVisible(); }
+QRect FaceHostView::introCardArea() const { return m_chrome->introCardArea(); }
+bool FaceHostView::chromeBelow() const { return m_chrome->below(); }
+
+bool FaceHostView::introduceFace(const QString& faceID)
+{
+    if (!m_settings.showFaceIntro || m_reduceMotion)
+        return false;
+    if (m_settings.introducedFaceIDs.contains(faceID))
+        return false;
+    m_settings.introducedFaceIDs.insert(faceID);
+    m_chrome->showIntro();
+    return true;
+}
+
+bool FaceHostView::coversFace(const QWidget* native, const QRect& inWindow) const
+{
+    return m_chrome && m_chrome->coversFace(native, inWindow);
+}
+
 // ---- Lifecycle --------------------------------------------------------------------------
 
 void FaceHostView::resizeEvent(QResizeEvent*)
 {
     m_canvas->setGeometry(rect());
-    placeChrome();
+    m_chrome->place();
     m_frames->draw();
 }
 
@@ -726,7 +693,7 @@ void FaceHostView::showEvent(QShowEvent*)
     m_frames->resume();
     prepare(m_faceIndex);
     applyKeepAwake();
-    showHint();
+    m_chrome->showHint();
     if (introduceFace(currentDescriptor().id))
         saveSettings();
     m_dataStore->start();

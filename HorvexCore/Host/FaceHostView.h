@@ -8,22 +8,18 @@
 #include "Platform/Date.h"
 #include "Platform/Desktop/DisplaySleepInhibitor.h"
 
-#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <tuple>
 
 namespace horvex {
 
 class FaceCanvasWidget;
-class FaceHostChromeButton;
-class FaceTextScan;
+class FaceHostChrome;
 class ScreenDataStore;
 
 // Shows one face over the whole window and lets the user step through faces, styles,
@@ -47,12 +43,12 @@ public:
     QList<QList<int>> categoryGroups() const;
     bool hasCategorySiblings() const;
     std::optional<GestureCommand> tapCommand() const;
-    bool hintVisible() const { return m_hintVisible; }
-    bool introVisible() const { return m_introVisible; }
+    bool hintVisible() const;
+    bool introVisible() const;
     // Where the intro card was last drawn (empty before it has been).
-    QRect introCardArea() const { return m_introCard; }
+    QRect introCardArea() const;
     // Whether the chrome's row sits at the bottom, clear of words the face writes at the top.
-    bool chromeBelow() const { return m_chromeBelow; }
+    bool chromeBelow() const;
     bool isContinuous() const; // 30 frames a second rather than one
     bool reduceMotion() const { return m_reduceMotion; }
     bool thermalThrottled() const { return m_thermalThrottled; }
@@ -118,10 +114,8 @@ private:
     void stepStyle(int delta);
     void stepTheme(int delta);
     void stepLanguage(int delta);
-    void showHint();
     // Marks a face as introduced and shows its card; true when the settings changed.
     bool introduceFace(const QString& faceID);
-    void showIntro();
     void prepare(int index);
     const ClockFace* faceForFrame();
     // Writes what changed since the record was last loaded or written, once per step.
@@ -136,41 +130,12 @@ private:
     void frameWentOnShow();
     // Whether the hint, the card or a widget of the host lies over the face at `inWindow`.
     bool coversFace(const QWidget* native, const QRect& inWindow) const;
-    // Paints what lies over the frame on the canvas: the hint and the intro card.
-    void paintCanvas(QPainter& painter);
-    void refreshChrome();
-    // The chrome's row at the top, or at the bottom where the face writes under the top's buttons
-    // and not under the bottom's; and a corner for the intro card clear of the face's words.
-    void placeChrome();
-    // The card's place, for cards of the sizes its words take at widths from the widest down:
-    // the first size that fits clear of the words somewhere, else the widest over the fewest.
-    // `chosen` gets the index of the size taken.
-    QRect introCardAt(const QList<QSize>& cards, qsizetype* chosen) const;
-    // Where the hint's chevrons lie on the canvas: one strip from the top one to the bottom one,
-    // so a fade step repaints a single rectangle (Qt paints under one rectangle without
-    // splitting the work into spans for its pooled threads).
-    QRect hintArea() const;
-    QRect hintBounds() const;
-    // An overlay (the hint, the intro card) drawn once at full strength, laid at its opacity by
-    // each paint while it shows or fades; drawn again only when what it shows (the key) changes.
-    struct OverlayPicture {
-        QImage image;
-        QString key;
-    };
-    OverlayPicture m_hintPicture;
-    OverlayPicture m_introPicture;
-    void setHintVisible(bool visible);
-    void setIntroVisible(bool visible);
     HostGestureLayoutDirection gestureDirection() const;
 
     HorvexSettings m_settings;
     // The record as this host last loaded or wrote it: what a save compares against.
     HorvexSettings m_storedSettings;
     int m_faceIndex = 0;
-    bool m_hintVisible = false;
-    QTimer m_hintHideTimer;
-    bool m_introVisible = false;
-    QTimer m_introHideTimer;
     std::optional<double> m_touchStart;
     std::optional<double> m_lastTapAt;
     QTimer m_pendingTap;
@@ -187,23 +152,8 @@ private:
     std::optional<ClockDetailContext> m_detailContext;
 
     FaceCanvasWidget* m_canvas = nullptr;
-    QWidget* m_chrome = nullptr;
-    FaceTextScan* m_textScan = nullptr; // where the face writes, for the chrome and the card
-    bool m_chromeBelow = false;
-    QRect m_introCard;
-    // The corner last chosen for a card, and what it was chosen for.
-    mutable std::tuple<QList<QSize>, QSize, bool, qint64> m_introCardAsked{};
-    mutable QRect m_introCardChosen;
-    mutable qsizetype m_introCardSize = 0;
-    FaceHostChromeButton* m_backButton = nullptr;
-    FaceHostChromeButton* m_controlsButton = nullptr;
+    FaceHostChrome* m_chrome = nullptr; // the buttons, the hint and the intro card over the face
     FaceFrames* m_frames = nullptr; // the face's frames, from the clock's turn to the window
-    double m_hintOpacity = 0;
-    double m_introOpacity = 0;
-    double m_chromeOpacity = 0.24;
-    QVariantAnimation m_hintAnimation;
-    QVariantAnimation m_introAnimation;
-    QVariantAnimation m_chromeAnimation;
     bool m_exiting = false;
     int m_wheelAccumulated = 0;
 };
