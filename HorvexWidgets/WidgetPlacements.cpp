@@ -203,7 +203,8 @@ Result apply(const QList<Change>& changes, int waitMs, const QString& path)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return {};
-    QLockFile lock(path + QStringLiteral(".lock"));
+    // Beside the file really written, so hosts reaching it through links share the lock.
+    QLockFile lock(WholeFile::writtenPath(path) + QStringLiteral(".lock"));
     lock.setStaleLockTime(staleLockMs);
     if (!lock.tryLock(waitMs))
         return {lock.error() == QLockFile::LockFailedError ? Outcome::busy : Outcome::failed, {}};

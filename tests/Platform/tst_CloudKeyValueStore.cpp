@@ -311,6 +311,38 @@ private slots:
         QCOMPARE(info.st_mode & 077, 0u);
     }
 
+    // Every way to one file shares its lock, so writers reaching it by different ways still take
+    // turns; another folder's file has a lock of its own.
+    void waysToOneFileShareItsLock_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("the folder through a link") << "folder link";
+        QTest::newRow("the file through a link from another folder") << "file link";
+        QTest::newRow("a link to a link to the file") << "chain";
+    }
+    void waysToOneFileShareItsLock()
+    {
+        QFETCH(QString, way);
+        QTemporaryDir real, other;
+        const CloudKeyValueStore store(real.path());
+        QVERIFY(CloudKeyValueStore(real.path()).setData("here", "k"));
+        QString folder = other.path();
+        if (way == "folder link") {
+            folder = other.filePath("synced");
+            QVERIFY(QFile::link(real.path(), folder));
+        } else if (way == "file link") {
+            QVERIFY(QFile::link(storeFile(real.path()), storeFile(folder)));
+        } else {
+            QVERIFY(QFile::link(storeFile(real.path()), other.filePath("middle.json")));
+            QVERIFY(QFile::link(other.filePath("middle.json"), storeFile(folder)));
+        }
+        const CloudKeyValueStore linked(folder);
+        QCOMPARE(linked.data("k"), std::optional<QByteArray>("here"));
+        QCOMPARE(linked.lockPath(), store.lockPath());
+        QTemporaryDir unrelated;
+        QVERIFY(CloudKeyValueStore(unrelated.path()).lockPath() != store.lockPath());
+    }
+
     void whatIsPlantedAtTheLockIsNotTrusted_data()
     {
         QTest::addColumn<QString>("planted");

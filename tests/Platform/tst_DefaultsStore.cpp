@@ -473,7 +473,8 @@ private slots:
         QTest::addColumn<QString>("why");
         QTest::addColumn<bool>("busy");
         QTest::newRow("lock held by a live process") << "lock" << "another program (process" << true;
-        QTest::newRow("link to nowhere at the file") << "dangling link" << "could not be written" << false;
+        // The lock is beside where the link leads, so the folder missing there is named.
+        QTest::newRow("link into a missing folder") << "dangling link" << "rarirad-erud/gone is missing" << false;
         QTest::newRow("read-only folder") << "read-only" << "cannot be written" << false;
         QTest::newRow("file-size limit") << "size limit" << "could not be written" << false;
     }
@@ -761,12 +762,28 @@ private slots:
 
     // Two processes changing different keys of one suite at once: every
     // read-modify-write is serialised by the lock, so no key is lost and the
-    // file is always whole.
+    // file is always whole. Also when the other process's configuration folder
+    // holds the suite as a link to this one's (a sandbox with a folder of its
+    // own, two profiles): the lock is beside the file both really write.
+    void concurrentWritersLoseNothing_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("one folder") << false;
+        QTest::newRow("a second folder whose suite is a link") << true;
+    }
     void concurrentWritersLoseNothing()
     {
+        QFETCH(bool, throughLink);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(writerSwitch), "child.");
+        QTemporaryDir otherHome;
+        if (throughLink) {
+            QVERIFY(QDir().mkpath(otherHome.filePath("rarirad-erud")));
+            QVERIFY(suite().set(QStringLiteral("first"), "parent.first"));
+            QVERIFY(QFile::link(suite().filePath(), otherHome.filePath("rarirad-erud/" + suiteName + ".json")));
+            env.insert("XDG_CONFIG_HOME", otherHome.path());
+        }
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
@@ -785,7 +802,12 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(reads > 0);
 
-        const QJsonObject stored = suite().dictionaryRepresentation();
+        QJsonObject stored = suite().dictionaryRepresentation();
+        if (throughLink) {
+            QVERIFY(stored.contains("parent.first"));
+            stored.remove("parent.first");
+            QVERIFY(QFileInfo(otherHome.filePath("rarirad-erud/" + suiteName + ".json")).isSymLink());
+        }
         QCOMPARE(stored.size(), 2 * keysPerWriter);
         for (int i = 0; i < keysPerWriter; ++i) {
             QVERIFY(stored.contains("parent." + QString::number(i)));

@@ -150,7 +150,10 @@ QString CloudKeyValueStore::lockPath() const
     QString folder = RuntimeDirectory::path();
     if (folder.isEmpty())
         folder = DefaultsStore::directoryPath();
-    const QByteArray hash = QCryptographicHash::hash(m_folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    // Named after the file really written, so every way to it (the folder or the file reached
+    // through a link) shares one lock.
+    const QByteArray hash =
+        QCryptographicHash::hash(WholeFile::writtenPath(filePath()).toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return folder + QStringLiteral("/rarirad-erud-cloud-") + QString::fromLatin1(hash) + QStringLiteral(".lock");
 }
 

@@ -28,9 +28,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace horvex {
 
@@ -283,16 +281,9 @@ QString lockProblem(QLockFile& lock, const QString& lockPath, bool* busy)
     return QStringLiteral("the lock file %1 cannot be made").arg(QDir::toNativeSeparators(lockPath));
 }
 
-// After a rename the folder's entry must reach the disk too, or a power cut can
-// bring back the older file.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
+// The lock beside the file that is really written: a suite kept as a link (two configuration
+// folders sharing one) has one lock for all its writers, wherever their links are.
+QString lockPathFor(const QString& path) { return WholeFile::writtenPath(path) + QStringLiteral(".lock"); }
 
 // Removes copies of the file left by a writer killed between writing its copy and renaming it;
 // done once per file and process, when the store is first opened.
@@ -682,7 +673,7 @@ DefaultsStore::Inspection DefaultsStore::setDamagedFileAside() const
         }
         return inspection;
     }
-    const QString lockPath = path + QStringLiteral(".lock");
+    const QString lockPath = lockPathFor(path);
     QLockFile lock(lockPath);
     if (!acquire(lock, lockPath, lockWaitHere(lockWaitMs)))
         return inspection;
@@ -828,7 +819,7 @@ WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& chang
         problem->text = QStringLiteral("the settings folder %1 cannot be made").arg(QDir::toNativeSeparators(folder));
         return WriteOutcome::failed;
     }
-    const QString lockPath = path + QStringLiteral(".lock");
+    const QString lockPath = lockPathFor(path);
     QLockFile lock(lockPath);
     if (!acquire(lock, lockPath, waitMs)) {
         problem->text = lockProblem(lock, lockPath, &problem->lockBusy);
@@ -866,7 +857,6 @@ WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& chang
                                          : QStringLiteral("the settings file could not be written (%1)").arg(error);
         return WriteOutcome::failed;
     }
-    syncFolder(folder);
     return WriteOutcome::written;
 }
 
@@ -881,7 +871,7 @@ bool DefaultsStore::removePersistentDomain(const QString& name) const
         pendingWrites().take(path);
         return true;
     }
-    const QString lockPath = path + QStringLiteral(".lock");
+    const QString lockPath = lockPathFor(path);
     QLockFile lock(lockPath);
     if (!acquire(lock, lockPath, lockWaitMs))
         return false;

@@ -7,11 +7,13 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <optional>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <ctime>
 #include <unistd.h>
 
@@ -55,7 +57,89 @@ QString copyNameFor(const QString& path)
     return name;
 }
 
+// The names of a file's extended attributes, as `list` (listxattr or flistxattr bound to the file)
+// gives them; none on a file system without them, nothing when they cannot be listed (errno set).
+template<typename List>
+std::optional<QList<QByteArray>> attributeNames(List list)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? std::optional(QList<QByteArray>()) : std::nullopt;
+        QByteArray names(size, '\0');
+        const ssize_t got = size == 0 ? 0 : list(names.data(), size_t(size));
+        if (got < 0 && errno == ERANGE)
+            continue; // one was added meanwhile
+        if (got < 0)
+            return std::nullopt;
+        names.truncate(got);
+        QList<QByteArray> split = names.split('\0');
+        split.removeAll(QByteArray());
+        return split;
+    }
+    errno = ERANGE;
+    return std::nullopt;
+}
+
+// Failures that say this process may not set (or read) an attribute, not that the disk failed.
+bool notPermitted(int cause) { return cause == EPERM || cause == EACCES || cause == ENOTSUP; }
+
+// Gives the copy `to` the extended attributes of the file at `from` (access control lists are
+// among them), and takes from it those the old file did not have (an access list the new file
+// took from its folder's default). An attribute this process may not read or set is passed over;
+// any other failure returns its errno, so the file is not replaced.
+int copyAttributes(const char* from, int to)
+{
+    const auto old = attributeNames([from](char* list, size_t size) { return ::listxattr(from, list, size); });
+    if (!old)
+        return notPermitted(errno) ? 0 : errno;
+    for (const QByteArray& name : *old) {
+        QByteArray value;
+        ssize_t got = -1;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const ssize_t size = ::getxattr(from, name.constData(), nullptr, 0);
+            if (size < 0)
+                break;
+            value.resize(size);
+            got = size == 0 ? 0 : ::getxattr(from, name.constData(), value.data(), size_t(size));
+            if (got >= 0 || errno != ERANGE)
+                break;
+        }
+        if (got < 0) {
+            if (notPermitted(errno) || errno == ENODATA)
+                continue; // not ours to read, or removed meanwhile
+            return errno;
+        }
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(got), 0) != 0 && !notPermitted(errno))
+            return errno;
+    }
+    const auto added = attributeNames([to](char* list, size_t size) { return ::flistxattr(to, list, size); });
+    for (const QByteArray& name : added.value_or(QList<QByteArray>()))
+        if (!old->contains(name))
+            ::fremovexattr(to, name.constData());
+    return 0;
+}
+
+// After a rename the folder's entry must reach the disk too, or a power cut can bring back the
+// older file.
+void syncFolderOf(const QByteArray& file)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(file)).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
+
+QString writtenPath(const QString& path)
+{
+    const QFileInfo file(finalPath(path));
+    const QString folder = QDir(file.absolutePath()).canonicalPath();
+    return folder.isEmpty() ? file.absoluteFilePath() : folder + QLatin1Char('/') + file.fileName();
+}
 
 ReadResult read(const QString& path, qint64 maxBytes)
 {
@@ -146,7 +230,7 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
         return false;
     };
     // A file kept through a link (in a folder of dotfiles, say) is replaced where it lies.
-    const QByteArray target = QFile::encodeName(finalPath(path));
+    const QByteArray target = QFile::encodeName(writtenPath(path));
     struct stat old {};
     const bool exists = ::stat(target.constData(), &old) == 0;
     if (exists && (S_ISDIR(old.st_mode) || ::access(target.constData(), W_OK) != 0))
@@ -176,8 +260,18 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
             return abandon(n < 0 ? errno : EIO);
         done += n;
     }
-    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return abandon(errno);
+    if (exists) {
+        // The owner only root may give; the group any member of it. Given first: a change of owner
+        // clears the set-id bits, which the mode given last puts back.
+        struct stat made {};
+        if (::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+            && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+        if (const int cause = copyAttributes(target.constData(), fd))
+            return abandon(cause);
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return abandon(errno);
+    }
     if (::fsync(fd) != 0)
         return abandon(errno);
     if (::close(fd) != 0) {
@@ -190,6 +284,11 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
         ::unlink(copy.constData());
         return failWith(cause);
     }
+    syncFolderOf(target);
+    if (exists && old.st_nlink > 1)
+        qWarning("Rarirad Erud: %s had other hard links; they keep what it held before this save (a symbolic "
+                 "link would follow it)",
+                 target.constData());
     return true;
 }
 

@@ -35,11 +35,22 @@ ReadResult read(const QString& path, qint64 maxBytes);
 // The identity `read` would give the file now, without opening it; empty when nothing is there.
 QByteArray stamp(const QString& path);
 
-// Replaces the file at `path` (where a link leads, when it is one) with `bytes` through a copy
-// beside it ("<file>.rarirad-erud-save-XXXXXX") renamed over it, every write checked and the copy
-// on the disk before the rename: on any failure (a full disk, a file-size limit, no permission)
-// the copy is dropped, the old file stays as it was, false is returned and `error` (when given)
-// says why. A replaced file keeps its permissions.
+// Where `write` puts the file at `path`: the end of its chain of symbolic links, in its folder's
+// own spelling (links in the folders above resolved too, when that folder is there). Two paths
+// that lead to one file give the same answer, so a lock that guards the file is named after it.
+QString writtenPath(const QString& path);
+
+// Replaces the file at `path` (where a link leads, when it is one: `writtenPath`) with `bytes`
+// through a copy beside it ("<file>.rarirad-erud-save-XXXXXX") renamed over it, every write
+// checked, the copy on the disk before the rename and the folder's new entry after it: on any
+// failure (a full disk, a file-size limit, no permission) the copy is dropped, the old file stays
+// as it was, false is returned and `error` (when given) says why.
+//
+// A replaced file keeps its permissions, its group (when this process may give it that group:
+// it is a member, or it is root), its owner (root only) and its extended attributes, access
+// control lists among them (all but those this process may not set: "trusted.*" and "security.*"
+// ones for a process without the privilege). It is a new file all the same: other hard links to
+// the old one keep the old contents (said once on stderr), as an atomic replacement must.
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // The mark in the names of `write`'s copies: ".rarirad-erud-save-".
