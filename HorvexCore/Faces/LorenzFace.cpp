@@ -94,8 +94,15 @@ struct TrackKey {
     bool aizawa;
     double width, height, scale;
     double red, green, blue, opacity;
+    QRect part; // of the canvas's pixels, the part stroked
     bool operator==(const TrackKey&) const = default;
 };
+
+// A canvas up to this many pixels (a 5K screen's) is stroked and kept whole, so frames clipped
+// to what changed find it kept; past it only the part that can show is stroked.
+constexpr double largestWholeTrackPixels = 5120.0 * 2880.0;
+
+thread_local qint64 trackPixelsLaid = 0;
 
 void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa, SizeF size, Color accent)
 {
@@ -114,9 +121,18 @@ void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa
         QImage pixels;
         QPoint at; // device pixel of its top left corner on the canvas
     };
+    // A small image seen through a canvas of many points at a large scale would otherwise cost
+    // thousands of strokes, each hundreds of pixels wide, over a canvas of a hundred million pixels.
+    const QRect whole(0, 0, int(pixelWidth), int(pixelHeight));
+    const QRect shown = whole & context.pixelGridShown().value_or(whole);
+    const QRect part = pixelWidth * pixelHeight <= largestWholeTrackPixels ? whole : shown;
+    if (part.isEmpty())
+        return;
     static QMutex mutex;
     static std::list<std::pair<TrackKey, Kept>> recent;
-    const TrackKey key{aizawa, size.width(), size.height(), *scale, accent.red, accent.green, accent.blue, accent.opacity};
+    const TrackKey key{aizawa,       size.width(),  size.height(),  *scale, accent.red,
+                       accent.green, accent.blue,   accent.opacity, part};
+    trackPixelsLaid = qint64(part.width()) * part.height();
     Kept kept;
     {
         QMutexLocker lock(&mutex);
@@ -128,20 +144,22 @@ void drawTrack(GraphicsContext& context, const LorenzFace::Track& t, bool aizawa
             }
     }
     if (kept.pixels.isNull()) {
-        QImage pixels(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+        QImage pixels(part.size(), QImage::Format_ARGB32_Premultiplied);
         if (pixels.isNull()) {
+            trackPixelsLaid = 0;
             context.drawLayer([&](GraphicsContext& layer) { strokeTrack(layer, t, accent, S); });
             return;
         }
         pixels.fill(Qt::transparent);
         {
             GraphicsContext offscreen(pixels, *scale);
+            offscreen.translateBy(-part.x() / *scale, -part.y() / *scale);
             strokeTrack(offscreen, t, accent, S);
         }
         const QRect inked = alphaInkBounds(pixels);
         if (inked.isEmpty())
             return;
-        kept = {pixels.copy(inked), inked.topLeft()};
+        kept = {pixels.copy(inked), part.topLeft() + inked.topLeft()};
         QMutexLocker lock(&mutex);
         recent.emplace_front(key, kept);
         while (recent.size() > 2)
@@ -246,6 +264,8 @@ LorenzFace::Track LorenzFace::track(bool aizawa, SizeF size)
     return t;
 }
 
+qint64 LorenzFace::trackPixelsLastLaid() { return trackPixelsLaid; }
+
 PointF LorenzFace::Track::at(double fraction) const
 {
     if (points.empty())
@@ -266,6 +286,7 @@ PointF LorenzFace::Track::at(double fraction) const
 
 void LorenzFace::render(GraphicsContext& context, SizeF size, Date date, const FaceEnvironment& env) const
 {
+    trackPixelsLaid = 0;
     if (!isDrawable(size))
         return;
     const double w = size.width();

@@ -34,6 +34,11 @@ public:
         QPointF at(double fraction) const;
     };
     static Track track(bool aizawa, SizeF size);
+
+    // How many pixels the picture of the track the last frame drawn on this thread laid down
+    // (stroked then, or kept from an earlier frame) spans; 0 where the painter stroked it on the
+    // canvas. Past a screen's size it is never more than the frame can show. For tests.
+    static qint64 trackPixelsLastLaid();
 };
 
 } // namespace horvex

@@ -351,6 +351,81 @@ private slots:
         QVERIFY2(tiny < 2 * widget + 0.002, qPrintable(QStringLiteral("tiny %1, widget %2").arg(tiny).arg(widget)));
     }
 
+    // A canvas of many points at a large scale seen through a small image: the track's picture
+    // is made of only the pixels the image shows. (Made whole, 27 x 23 points at 496 pixels a point
+    // stroked the track over 13392 x 11408 pixels, half a minute a frame.)
+    void trackLaidOnlyWhereItShows_data()
+    {
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<SizeF>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("27 x 23 at scale 496") << QSize(27, 23) << SizeF(27, 23) << 496.0 << "butterfly";
+        QTest::newRow("27 x 23 at scale 496, aizawa") << QSize(27, 23) << SizeF(27, 23) << 496.0 << "aizawa";
+        QTest::newRow("40 x 40 of 2000 x 1500 points at scale 4") << QSize(40, 40) << SizeF(2000, 1500) << 4.0 << "butterfly";
+    }
+    void trackLaidOnlyWhereItShows()
+    {
+        QFETCH(QSize, pixels);
+        QFETCH(SizeF, size);
+        QFETCH(double, scale);
+        QFETCH(QString, variant);
+        FaceEnvironment env = environment();
+        env.variantID = variant;
+        qint64 laid = -1;
+        test::renderOnFreshThread([&] {
+            QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
+            GraphicsContext context(target, scale);
+            LorenzFace().render(context, size, utc("2024-05-01T10:20:30Z"), env);
+            laid = LorenzFace::trackPixelsLastLaid();
+            return target;
+        });
+        // Laid as a picture of the face's own making, not left to the painter, of no more than shows.
+        QVERIFY2(laid > 0 && laid <= qint64(pixels.width()) * pixels.height(), qPrintable(QString::number(laid)));
+    }
+
+    // Past a screen's size the part of the track that shows is drawn as it is in the whole canvas:
+    // shifted, or clipped, the picture made of only that part matches the whole one there.
+    void partShownMatchesTheWhole_data()
+    {
+        QTest::addColumn<QPoint>("shift");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("within, shifted") << QPoint(-7950, -430) << false;
+        QTest::newRow("clipped to a part") << QPoint(0, 0) << true;
+    }
+    void partShownMatchesTheWhole()
+    {
+        QFETCH(QPoint, shift);
+        QFETCH(bool, clipped);
+        const FaceEnvironment env = environment();
+        const Date date = utc("2024-05-01T10:20:30Z");
+        // 16 million pixels: past what is kept whole, within what an image holds.
+        const SizeF size(16000, 1000);
+        const QRect part(7950, 430, 96, 64);
+        const auto draw = [&](QSize pixels, QPoint by, bool clip, qint64* laid) {
+            return test::renderOnFreshThread([&] {
+                QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
+                target.fill(Qt::transparent);
+                GraphicsContext context(target, 1);
+                context.translateBy(by.x(), by.y());
+                if (clip)
+                    context.clip(Path::rect(RectF(part)));
+                LorenzFace().render(context, size, date, env);
+                *laid = LorenzFace::trackPixelsLastLaid();
+                return target;
+            });
+        };
+        qint64 wholeLaid = 0, partLaid = 0;
+        const QImage whole = draw(QSize(16000, 1000), QPoint(), false, &wholeLaid);
+        const QImage shown = draw(clipped ? whole.size() : part.size(), shift, clipped, &partLaid);
+        QCOMPARE(wholeLaid, 16000 * 1000);
+        // The clip's bounds take a pixel more each way.
+        QVERIFY2(partLaid > 0 && partLaid <= qint64(part.width() + 2) * (part.height() + 2), qPrintable(QString::number(partLaid)));
+        const QImage compared = clipped ? shown.copy(part) : shown;
+        QVERIFY(test::inkBounds(compared, env.palette.background.toQColor(), 4).width() > 20); // the track is there
+        QCOMPARE(compared, whole.copy(part));
+    }
+
     void degenerateSizes_data()
     {
         QTest::addColumn<QSize>("size");
