@@ -476,47 +476,73 @@ private:
     std::vector<quint32> touched_;
 };
 
+// The most pixels a picture of the face's own making spans: a 5K screen's.
+constexpr double largestShownPixels = 5120.0 * 2880.0;
+
 // Draws the branches, nodes and sparks of the additive network into an image
 // of the network area's pixels, laid into the layer 1:1 (into an empty
 // additive layer it lands as it is). Declines where the canvas is not drawn
-// on the pixel grid or is larger than any screen, leaving them to the painter.
+// on the pixel grid or what shows of it is larger than any screen, leaving them
+// to the painter.
 bool drawBranchesAsPixels(GraphicsContext& layer, const QRectF& area, const std::vector<BranchMarks>& marks,
                           const FacePalette& palette)
 {
-    constexpr double largestPixels = 5120.0 * 2880.0;
     const std::optional<double> scale = layer.pixelGridScale();
     if (!scale)
         return false;
     const double s = *scale;
     const double pixelWidth = std::ceil(area.right() * s), pixelHeight = std::ceil(area.bottom() * s);
-    if (!(pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth <= 16384 && pixelHeight <= 16384)
-        || pixelWidth * pixelHeight > largestPixels)
+    if (!(pixelWidth >= 1 && pixelHeight >= 1 && pixelWidth <= 16384 && pixelHeight <= 16384))
         return false;
-    if (marks.empty())
+    // Only the part of the network area that can show is made: a small target seen through a
+    // canvas of many points would otherwise cost a picture of all of the area's pixels.
+    const QRect whole(0, 0, int(pixelWidth), int(pixelHeight));
+    const QRect shown = whole & layer.pixelGridShown().value_or(whole);
+    if (double(shown.width()) * shown.height() > largestShownPixels)
+        return false;
+    if (marks.empty() || shown.isEmpty())
         return true;
     // Each thread keeps its last canvas's pixels rather than map fresh memory every frame.
     thread_local ThreadKept<QImage> imageKept;
     QImage& image = *imageKept;
-    if (image.width() != int(pixelWidth) || image.height() != int(pixelHeight))
-        image = QImage(int(pixelWidth), int(pixelHeight), QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != shown.size())
+        image = QImage(shown.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return false;
     image.fill(0u);
     const auto premultiplied = [](Color c) { return qPremultiply(c.toQColor().rgba64()).toArgb32(); };
     const quint32 spark = premultiplied(palette.text.withOpacity(0.5));
+    // Canvas points to the picture's pixels.
+    const QPointF origin = shown.topLeft();
+    const auto at = [s, origin](QPointF p) { return p * s - origin; };
     {
         NetworkPixels pixels(image);
         for (const BranchMarks& m : marks)
-            pixels.curve(m.start * s, m.control * s, m.tip * s, m.width * s / 2, premultiplied(m.color));
+            pixels.curve(at(m.start), at(m.control), at(m.tip), m.width * s / 2, premultiplied(m.color));
         for (const BranchMarks& m : marks) {
             if (m.nodeRadius > 0)
-                pixels.dot(m.node * s, m.nodeRadius * s, premultiplied(m.nodeColor));
+                pixels.dot(at(m.node), m.nodeRadius * s, premultiplied(m.nodeColor));
             if (m.sparkRadius > 0)
-                pixels.dot(m.spark * s, m.sparkRadius * s, spark);
+                pixels.dot(at(m.spark), m.sparkRadius * s, spark);
         }
     }
-    layer.draw(Image(image), QRectF(0, 0, pixelWidth / s, pixelHeight / s));
+    layer.draw(Image(image), QRectF(shown.x() / s, shown.y() / s, shown.width() / s, shown.height() / s));
     return true;
+}
+
+// The part of the canvas (in points) whose still picture is kept: all of it up to a screen's
+// pixels, past that only what can show, as a picture of all of a canvas of many points seen
+// through a small target costs seconds.
+QRectF keptStillArea(const GraphicsContext& context, SizeF size)
+{
+    const QRectF whole(0, 0, size.width(), size.height());
+    const std::optional<double> scale = context.pixelGridScale();
+    const std::optional<QRect> shown = context.pixelGridShown();
+    if (!scale || !shown || *scale != context.pointScale()
+        || !(size.width() * *scale * size.height() * *scale > largestShownPixels))
+        return whole;
+    const double s = *scale;
+    return whole & QRectF(shown->x() / s, shown->y() / s, shown->width() / s, shown->height() / s);
 }
 
 void drawNetwork(GraphicsContext& context, const QRectF& area, const Frame& f,
@@ -781,7 +807,7 @@ void MyceliumFace::render(GraphicsContext& context, SizeF size, Date date, const
     // levels.
     const StillKey key{f.palette.accent, f.palette.text, f.palette.background, f.palette.faint, env.widgetCompact,
                        stageIndex(f.p), env.widgetCompact ? std::nullopt : day};
-    drawStillLayer<MyceliumFace, StillKey>(context, size, key, [&](GraphicsContext& still) {
+    drawStillLayer<MyceliumFace, StillKey>(context, size, keptStillArea(context, size), key, [&](GraphicsContext& still) {
         still.fill(Path::rect(QRectF(0, 0, w, h)), Shading::color(f.palette.background));
         if (!env.widgetCompact)
             drawClockPanelStill(still, panel, f.palette, key.stage, day);

@@ -517,6 +517,50 @@ private slots:
                  qPrintable(QStringLiteral("light %1 against %2").arg(inkA).arg(inkB)));
     }
 
+    // A canvas past a screen's pixels seen through a small target: the still picture and the
+    // network are made of only the part that can show (made whole, such a canvas cost seconds a
+    // frame under a 40 x 40 target), and that part is drawn as it is in the whole canvas.
+    void partShownMatchesTheWhole_data()
+    {
+        QTest::addColumn<QRect>("part");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("the network's middle, shifted") << QRect(1900, 1440, 120, 90) << false;
+        QTest::newRow("the panel's time, shifted") << QRect(4900, 1350, 120, 90) << false;
+        QTest::newRow("the network's middle, clipped") << QRect(1900, 1440, 120, 90) << true;
+    }
+    void partShownMatchesTheWhole()
+    {
+        QFETCH(QRect, part);
+        QFETCH(bool, clipped);
+        FaceEnvironment env = environment(true);
+        const Date date = utc("2025-03-20T21:47:02Z");
+        // 18 million pixels, past a 5K screen's.
+        const SizeF size(6000, 3000);
+        const auto draw = [&](QSize pixels, QPoint by, bool clip) {
+            return test::renderOnFreshThread([&] {
+                QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
+                target.fill(Qt::transparent);
+                GraphicsContext context(target, 1);
+                context.translateBy(by.x(), by.y());
+                if (clip)
+                    context.clip(Path::rect(RectF(part)));
+                MyceliumFace().render(context, size, date, env);
+                return target;
+            });
+        };
+        const QImage whole = draw(QSize(6000, 3000), QPoint(), false);
+        const QImage shown = clipped ? draw(whole.size(), QPoint(), true).copy(part) : draw(part.size(), -part.topLeft(), false);
+        QVERIFY(inkIn(shown, shown.rect(), env.palette.background.toQColor()) > 200); // something is drawn there
+        // Within a level: the glow's gradient and the strokes' coverage are worked out from
+        // coordinates shifted by whole pixels, which may round the other way.
+        const QImage expected = whole.copy(part);
+        int apart = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                apart += !test::colorNear(shown.pixelColor(x, y), expected.pixelColor(x, y), 1);
+        QCOMPARE(apart, 0);
+    }
+
     // Pixels kept between frames never leak from one canvas into the next.
     void framesOfOtherSizesInBetween()
     {
