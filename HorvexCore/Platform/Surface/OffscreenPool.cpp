@@ -1,4 +1,5 @@
 #include "Platform/Surface/GraphicsContextPrivate.h"
+#include "Platform/ThreadKept.h"
 
 #include <algorithm>
 #include <mutex>
@@ -128,6 +129,14 @@ QImage makeOffscreen(QSize size, bool cleared)
 {
     if (size.isEmpty())
         return QImage();
+    // A thread that draws with the pool empties it when its drawing ends: the pixels kept for the
+    // face it drew (up to 96 MB) are not kept for whatever is drawn next, which may need none.
+    // A drawing still running elsewhere takes fresh pages for its next few images, once.
+    struct PoolUse {
+        ~PoolUse() { emptyOffscreenPool(); }
+    };
+    thread_local ThreadKept<PoolUse> poolUse;
+    poolUse.get(); // held from now until this thread's drawing ends
     QImage image;
     const qsizetype stride = qsizetype(size.width()) * 4;
     const qsizetype bytes = stride * size.height();
