@@ -4,6 +4,7 @@
 #include "Platform/Storage/DefaultsStore.h"
 #include "Platform/Storage/RuntimeDirectory.h"
 #include "Platform/Storage/WholeFile.h"
+#include "Platform/Storage/StorageLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -265,8 +266,8 @@ bool CloudKeyValueStore::change(const QString& key, const std::optional<QJsonVal
     // damaged and keep a copy of it.
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     if (bytes.size() > maximumFileSize) {
-        qWarning("Rarirad Erud: %s could not be written (the change of \"%s\" would make it larger than %lld MiB)",
-                 qPrintable(filePath()), qPrintable(key), maximumFileSize / (1024 * 1024));
+        qCWarning(storageLog, "%s could not be written (the change of \"%s\" would make it larger than %lld MiB)",
+                  qPrintable(filePath()), qPrintable(key), maximumFileSize / (1024 * 1024));
         m_lastWriteProblem = QStringLiteral("it would grow past what it can hold");
         return false;
     }

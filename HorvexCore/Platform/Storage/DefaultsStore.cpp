@@ -3,6 +3,7 @@
 #include "Platform/Storage/DamagedFile.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Storage/WholeFile.h"
+#include "Platform/Storage/StorageLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,9 +202,10 @@ void warnUnreadable(const QString& path, const QString& problem)
     if (warned->contains(path))
         return;
     warned->insert(path);
-    qWarning("Rarirad Erud: %s cannot be read (%s); it is left as it is, and changes are kept only while the "
-             "program runs, in case it can be read again",
-             qPrintable(path), qPrintable(problem));
+    qCWarning(storageLog,
+              "%s cannot be read (%s); it is left as it is, and changes are kept only while the "
+              "program runs, in case it can be read again",
+              qPrintable(path), qPrintable(problem));
 }
 
 // Removes an empty lock file left by a writer that died between creating it and
@@ -368,9 +370,10 @@ public:
             if (refused)
                 ++*refused;
             refusedKeys.append(dropped.key);
-            qWarning("Rarirad Erud: %s could not be written (the change of \"%s\" would make it larger than %lld "
-                     "MiB); that change is not saved",
-                     qPrintable(path), qPrintable(dropped.key), maximumFileSize / (1024 * 1024));
+            qCWarning(storageLog,
+                      "%s could not be written (the change of \"%s\" would make it larger than %lld "
+                      "MiB); that change is not saved",
+                      qPrintable(path), qPrintable(dropped.key), maximumFileSize / (1024 * 1024));
             outcome = changes.isEmpty() ? WriteOutcome::unchanged : writeChanges(path, changes, waitMs, &problem);
         }
         if (outcome == WriteOutcome::failed) {
@@ -492,8 +495,7 @@ private:
             const WriteProblem previous = m_problems.value(path);
             m_problems.insert(path, problem);
             if (!(previous == problem))
-                std::fprintf(stderr, "Rarirad Erud: %s: a change is not saved yet: %s\n", qPrintable(path),
-                             qPrintable(problem.text));
+                qCWarning(storageLog, "%s: a change is not saved yet: %s", qPrintable(path), qPrintable(problem.text));
             changed = newsLocked();
         }
         if (changed)
@@ -511,7 +513,7 @@ private:
                 return;
             m_problems.remove(path);
             changed = newsLocked();
-            std::fprintf(stderr, "Rarirad Erud: %s: the waiting changes are saved now\n", qPrintable(path));
+            qCInfo(storageLog, "%s: the waiting changes are saved now", qPrintable(path));
         }
         if (changed)
             told();

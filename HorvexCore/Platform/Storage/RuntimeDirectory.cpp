@@ -1,4 +1,5 @@
 #include "Platform/Storage/RuntimeDirectory.h"
+#include "Platform/Storage/StorageLog.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -91,8 +92,8 @@ QString path()
     if (told != temporary + QLatin1Char('\n') + answer) {
         told = temporary + QLatin1Char('\n') + answer;
         if (usable)
-            std::fprintf(stderr, "Rarirad Erud: %s is not a private folder of this user's; using %s instead\n",
-                         qPrintable(temporary), qPrintable(answer));
+            qCWarning(storageLog, "%s is not a private folder of this user's; using %s instead", qPrintable(temporary),
+                      qPrintable(answer));
     }
     return answer;
 }
@@ -137,8 +138,8 @@ QString socketPath(const QString& name, bool make, QString* problem)
             return {};
         }
         if (!moved.isEmpty())
-            std::fprintf(stderr, "Rarirad Erud: a folder was in the way of %s; it was moved to %s\n", qPrintable(link),
-                         qPrintable(moved));
+            qCWarning(storageLog, "a folder was in the way of %s; it was moved to %s", qPrintable(link),
+                      qPrintable(moved));
         shortFolder.setAutoRemove(false);
         return shortFolder.path() + QLatin1Char('/') + name;
     }
@@ -225,8 +226,8 @@ ExclusiveLock::ExclusiveLock(const QString& path, int waitMs)
     if (!clearForeign(path, EntryKind::file, &movedTo, &m_problem))
         return;
     if (!movedTo.isEmpty())
-        std::fprintf(stderr, "Rarirad Erud: a folder was in the way of the lock %s; it was moved to %s\n",
-                     qPrintable(path), qPrintable(movedTo));
+        qCWarning(storageLog, "a folder was in the way of the lock %s; it was moved to %s", qPrintable(path),
+                  qPrintable(movedTo));
     // No link is followed, and the file must be this user's: it lies in a folder only we can write.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
