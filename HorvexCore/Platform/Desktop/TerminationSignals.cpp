@@ -1,4 +1,5 @@
 #include "Platform/Desktop/TerminationSignals.h"
+#include "Platform/Desktop/DesktopLog.h"
 
 #include <QList>
 #include <QSocketNotifier>
@@ -33,7 +34,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     : QObject(parent), m_onSignal(std::move(onSignal))
 {
     if (signalPipe[0] >= 0 || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning("Rarirad Erud: termination signals cannot be caught; they end the program at once");
+        qCWarning(desktopLog, "termination signals cannot be caught; they end the program at once");
         return;
     }
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);

@@ -1,4 +1,5 @@
 #include "Platform/Desktop/WallClockWatch.h"
+#include "Platform/Desktop/DesktopLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,8 +30,9 @@ WallClockWatch::WallClockWatch(const QString& zoneFile, QObject* parent) : QObje
         if (m_timer >= 0)
             ::close(m_timer);
         m_timer = -1;
-        qWarning("Rarirad Erud: the kernel does not tell of clock steps here; a step of the clock is followed at the "
-                 "next change of what is shown");
+        qCWarning(desktopLog,
+                  "the kernel does not tell of clock steps here; a step of the clock is followed at the "
+                  "next change of what is shown");
     }
 
     m_zone = zoneFingerprint();
@@ -83,7 +85,7 @@ void WallClockWatch::readTimer()
     // ECANCELED: the clock was set. The timer must be armed again to hear of the next step.
     if (!armTimer()) {
         m_notifier->setEnabled(false);
-        qWarning("Rarirad Erud: clock steps can no longer be followed at once");
+        qCWarning(desktopLog, "clock steps can no longer be followed at once");
     }
     emit changed();
 }
