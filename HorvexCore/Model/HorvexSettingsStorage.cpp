@@ -5,6 +5,7 @@
 #include "Model/FaceRegistry.h"
 #include "Platform/Storage/DamagedFile.h"
 #include "Platform/Storage/DefaultsStore.h"
+#include "Model/ModelLog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,8 +62,8 @@ QString keepRecordAside(const QString& suitePath, const StoredSettingsRecord& re
         const QString what = record.unreadable
             ? QStringLiteral("the settings record could not be read")
             : QStringLiteral("%1 could not be read").arg(record.unreadMembers.join(QStringLiteral(", ")));
-        std::fprintf(stderr, "Rarirad Erud: %s: %s and use the defaults; the record as it was is kept in %s\n",
-                     qPrintable(suitePath), qPrintable(what), qPrintable(keptAs));
+        qCWarning(modelLog, "%s: %s and use the defaults; the record as it was is kept in %s", qPrintable(suitePath),
+                  qPrintable(what), qPrintable(keptAs));
     }
     return keptAs;
 }

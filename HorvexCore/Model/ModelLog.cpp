@@ -1,0 +1,5 @@
+#include "Model/ModelLog.h"
+
+namespace horvex {
+Q_LOGGING_CATEGORY(modelLog, "rarirad-erud.settings")
+} // namespace horvex
