@@ -10,6 +10,7 @@
 #include "Platform/Desktop/ReduceMotion.h"
 #include "Platform/Desktop/ThermalState.h"
 #include "Platform/Storage/DefaultsStore.h"
+#include "Host/HostLog.h"
 
 #include <QKeyEvent>
 #include <QLocale>
@@ -449,7 +450,7 @@ void FaceHostView::writeSettings(const HorvexSettings::Change& change, const Hor
     // changes what they show (a theme, a style, a language), as for every view.
     if (!HorvexSettings::write(HorvexSettings::sharedDefaults(), held, change)
         && !DefaultsStore::hasPendingChanges())
-        qWarning("Rarirad Erud: the settings could not be saved");
+        qCWarning(hostLog, "the settings could not be saved");
 }
 
 void FaceHostView::settingsChanged()
