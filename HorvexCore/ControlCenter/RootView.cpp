@@ -11,6 +11,7 @@
 #include "Model/RariradErudDeepLink.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
+#include "ControlCenter/ControlCenterLog.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -171,7 +172,7 @@ bool RootView::persist(const HorvexSettings::Change& change)
             ++guard->m_timelineReloads;
     });
     if (!written && !DefaultsStore::hasPendingChanges())
-        qWarning("Rarirad Erud: the settings could not be saved");
+        qCWarning(controlCenterLog, "the settings could not be saved");
     adoptStoredSettings();
     return written;
 }
