@@ -2,6 +2,7 @@
 
 #include "Platform/Storage/DefaultsStore.h"
 #include "Platform/Storage/RuntimeDirectory.h"
+#include "AppLog.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -110,8 +111,7 @@ SingleInstance::Start SingleInstance::claim(const std::optional<QString>& messag
                                                        lockWaitMs);
     if (!lock.isLocked()) {
         // Without the lock two starts may both listen; still better than not starting at all.
-        std::fprintf(stderr, "horvex-app: %s; a start at the same moment may open a second window\n",
-                     qPrintable(lock.problem()));
+        qCWarning(horvex::appLog, "%s; a start at the same moment may open a second window", qPrintable(lock.problem()));
     }
     QString problem;
     const QString name = horvex::RuntimeDirectory::socketPath(socket, true, &problem);
@@ -140,8 +140,7 @@ SingleInstance::Start SingleInstance::claimLocked(const QString& name, const std
         return Start::alone;
     }
     if (!movedTo.isEmpty())
-        std::fprintf(stderr, "horvex-app: a folder was in the way of %s; it was moved to %s\n", qPrintable(name),
-                     qPrintable(movedTo));
+        qCWarning(horvex::appLog, "a folder was in the way of %s; it was moved to %s", qPrintable(name), qPrintable(movedTo));
     if (m_server.listen(name))
         return Start::first;
     m_error = QStringLiteral("cannot listen on %1: %2").arg(name, m_server.errorString());

@@ -18,6 +18,7 @@
 #include "Platform/Frames/ViewExposure.h"
 #include "SingleInstance.h"
 #include "TestProbe.h"
+#include "AppLog.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -74,8 +75,8 @@ int main(int argc, char** argv)
         return 0;
     case SingleInstance::Start::alone:
         // Better a second window than none: the user clicked to get one.
-        std::fprintf(stderr, "horvex-app: %s; this window runs on its own, and a later start opens another\n",
-                     qPrintable(instance.errorString()));
+        qCWarning(appLog, "%s; this window runs on its own, and a later start opens another",
+                  qPrintable(instance.errorString()));
         break;
     case SingleInstance::Start::first:
         break;

@@ -1,0 +1,5 @@
+#include "AppLog.h"
+
+namespace horvex {
+Q_LOGGING_CATEGORY(appLog, "horvex-app")
+} // namespace horvex
