@@ -5,6 +5,7 @@
 #include "WidgetWindow.h"
 
 #include "Platform/Storage/RuntimeDirectory.h"
+#include "WidgetsLog.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -83,8 +84,8 @@ WidgetHost::WidgetHost(QString placementsPath, QObject* parent) : QObject(parent
 WidgetHost::~WidgetHost()
 {
     if (!flush(exitLockWaitMs))
-        std::fprintf(stderr, "horvex-widgets: %lld widget changes could not be written to %s\n",
-                     static_cast<long long>(m_pending.size()), qPrintable(m_path));
+        qCWarning(widgetsLog, "%lld widget changes could not be written to %s",
+                  static_cast<long long>(m_pending.size()), qPrintable(m_path));
     qDeleteAll(m_windows);
 }
 
@@ -227,7 +228,7 @@ bool WidgetHost::handOver(const QString& kind, QString* message)
 void WidgetHost::tell(const QString& notice)
 {
     m_notices.append(notice);
-    std::fprintf(stderr, "horvex-widgets: %s\n", qPrintable(notice));
+    qCWarning(widgetsLog, "%s", qPrintable(notice));
     if (!m_noticeBox) {
         m_noticeBox = new QMessageBox(QMessageBox::Information, QStringLiteral("Rarirad Erud Widgets"), QString(),
                                       QMessageBox::Ok);

@@ -1,0 +1,5 @@
+#include "WidgetsLog.h"
+
+namespace horvex {
+Q_LOGGING_CATEGORY(widgetsLog, "horvex-widgets")
+} // namespace horvex
