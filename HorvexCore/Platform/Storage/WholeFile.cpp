@@ -1,4 +1,5 @@
 #include "Platform/Storage/WholeFile.h"
+#include "Platform/Storage/StorageLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -286,9 +287,10 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
     }
     syncFolderOf(target);
     if (exists && old.st_nlink > 1)
-        qWarning("Rarirad Erud: %s had other hard links; they keep what it held before this save (a symbolic "
-                 "link would follow it)",
-                 target.constData());
+        qCWarning(storageLog,
+                  "%s had other hard links; they keep what it held before this save (a symbolic "
+                  "link would follow it)",
+                  target.constData());
     return true;
 }
 
