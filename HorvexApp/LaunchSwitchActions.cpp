@@ -3,8 +3,8 @@
 #include "Display/DisplayConfigurationSync.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
+#include "Platform/Frames/WindowPixels.h"
 #include "Platform/Storage/DefaultsStore.h"
-
 
 using namespace horvex;
 
@@ -12,6 +12,8 @@ void applyLaunchSwitches(const LaunchSwitches& switches)
 {
     if (!switches.enabled)
         return;
+    if (switches.plainPixels)
+        WindowPixels::refuseSharedMemory();
     if (switches.reset) {
         const DefaultsStore shared = HorvexSettings::sharedDefaults();
         shared.removePersistentDomain(HorvexSettings::appGroupID());

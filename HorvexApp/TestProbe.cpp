@@ -9,6 +9,7 @@
 #include "PassiveDisplayPresenter.h"
 #include "QuellorModeController.h"
 #include "QuellorModeWindow.h"
+#include "Platform/Frames/WindowPixels.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,6 +24,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QWidget>
+
+#include <cmath>
 
 using namespace horvex;
 
@@ -67,6 +70,12 @@ void TestProbe::write()
         state.insert(QStringLiteral("faceID"), host->currentDescriptor().id);
         state.insert(QStringLiteral("frames"), double(host->framesDrawn()));
         state.insert(QStringLiteral("continuous"), host->isContinuous());
+        // The second on show and what has gone straight to the window until then, read together.
+        state.insert(QStringLiteral("frameSecond"), std::floor(host->frameDate().unixSeconds()));
+        const WindowPixels::Sent sent = WindowPixels::sent();
+        state.insert(QStringLiteral("pixelsSent"), double(sent.pixels));
+        state.insert(QStringLiteral("sharedPixelsSent"), double(sent.sharedPixels));
+        state.insert(QStringLiteral("imageRequestBytes"), double(sent.requestBytes));
     }
     state.insert(QStringLiteral("settingsSheet"), m_root->settingsSheet() != nullptr);
     // Where the keyboard is: the named widget that has the focus, or holds what has it.

@@ -119,6 +119,8 @@ QList<Case> allCases()
 
 struct Sample {
     double cpuSeconds = 0;              // the process's, counted in clock ticks
+    qint64 written = 0;                 // bytes the process wrote so far (its writes to the X server among them)
+    std::map<QString, QString> names;   // each thread's name, by its id
     std::map<QString, qint64> switches;    // each thread's voluntary ones, by its id
     std::map<QString, qint64> preemptions; // each thread's involuntary ones, by its id
     std::map<QString, qint64> onCpu;    // each thread's time on a core in ns, where the kernel tells it
@@ -136,11 +138,19 @@ std::optional<Sample> sample(qint64 pid)
         return std::nullopt;
     Sample s;
     s.cpuSeconds = double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& row : io.readAll().split('\n'))
+            if (row.startsWith("wchar:"))
+                s.written = row.mid(6).trimmed().toLongLong();
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task) + QStringLiteral("/status"));
         if (!status.open(QIODevice::ReadOnly))
             continue;
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            s.names[task] = QString::fromUtf8(comm.readAll().trimmed());
         for (const QByteArray& row : status.readAll().split('\n'))
             if (row.startsWith("voluntary_ctxt_switches:"))
                 s.switches[task] += row.mid(row.indexOf(':') + 1).trimmed().toLongLong();
@@ -191,6 +201,8 @@ public:
                 m_lastPreempted[task] = count;
             for (const auto& [task, ns] : now->onCpu)
                 m_lastOnCpu[task] = ns;
+            for (const auto& [task, name] : now->names)
+                m_names[task] = name;
         }
     }
     bool valid() const { return m_before && m_after; }
@@ -200,6 +212,19 @@ public:
                                        : double(grown(m_lastOnCpu, m_before->onCpu)) / 1e9;
     }
     qint64 switches() const { return grown(m_lastSeen, m_before->switches); }
+    qint64 written() const { return m_after->written - m_before->written; }
+    // The voluntary switches by thread name (threads of one name, such as a pool's, together).
+    std::map<QString, qint64> switchesByName() const
+    {
+        std::map<QString, qint64> byName;
+        for (const auto& [task, count] : m_lastSeen) {
+            const auto start = m_before->switches.find(task);
+            const auto name = m_names.find(task);
+            byName[name == m_names.end() ? task : name->second] +=
+                count - (start == m_before->switches.end() ? 0 : start->second);
+        }
+        return byName;
+    }
     qint64 preemptions() const { return grown(m_lastPreempted, m_before->preemptions); }
 
 private:
@@ -219,6 +244,7 @@ private:
     std::map<QString, qint64> m_lastSeen;
     std::map<QString, qint64> m_lastPreempted;
     std::map<QString, qint64> m_lastOnCpu;
+    std::map<QString, QString> m_names;
 };
 
 // The round trips the DPMS shim counted so far (0 before the first).
@@ -359,6 +385,8 @@ struct Figures {
     double serverCpu = 0;     // the X server's, % of one core
     double serverWakeups = 0; // the X server's, per second
     double dpmsPerMinute = 0; // round trips the program's DPMS questions made
+    double writtenKB = 0; // kB a second the program wrote: at rest, what it sends to the X server
+    QString wakeupsByThread; // the busiest threads' wake-ups a second, by name
     double rss = 0;    // MB
     bool ok = false;
     QString note;
@@ -474,6 +502,16 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
         f.serverCpu = server.cpuSeconds() / elapsed * 100.0;
         f.serverWakeups = double(server.switches()) / elapsed;
         f.dpmsPerMinute = double(roundTrips(dpmsCount) - dpmsBefore) / elapsed * 60.0;
+        f.writtenKB = double(measured.written()) / elapsed / 1000.0;
+        std::vector<std::pair<qint64, QString>> threads;
+        for (const auto& [name, count] : measured.switchesByName())
+            if (count > 0)
+                threads.emplace_back(count, name);
+        std::sort(threads.rbegin(), threads.rend());
+        QStringList busiest;
+        for (size_t i = 0; i < threads.size() && i < 4; ++i)
+            busiest << QStringLiteral("%1 %2").arg(threads[i].second).arg(double(threads[i].first) / elapsed, 0, 'f', 2);
+        f.wakeupsByThread = busiest.join(QStringLiteral(", "));
         f.ok = true;
     } else if (f.note.isEmpty()) {
         f.note = QStringLiteral("the program ended early");
@@ -555,16 +593,16 @@ int main(int argc, char** argv)
                 "the same run; CPU with the X server's added on both sides.\n\n",
                 qPrintable(commit), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
                 qPrintable(loadAtEnd), qPrintable(cores), settle, seconds);
-    std::printf("| case | CPU | wake-ups/s | put off a core/s | X server CPU | X server wake-ups/s | DPMS round "
-                "trips/min | RSS | × xclock (CPU with X / wake-ups / RSS) |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| case | CPU | wake-ups/s | wake-ups/s by thread | put off a core/s | written kB/s | X server CPU | "
+                "X server wake-ups/s | DPMS round trips/min | RSS | × xclock (CPU with X / wake-ups / RSS) |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     const Figures* peer = nullptr;
     for (const auto& [c, f] : results)
         if (c->name == QLatin1String("xclock") && f.ok)
             peer = &f;
     for (const auto& [c, f] : results) {
         if (!f.ok) {
-            std::printf("| %s | %s | | | | | | | |\n", qPrintable(c->what), qPrintable(f.note));
+            std::printf("| %s | %s | | | | | | | | | |\n", qPrintable(c->what), qPrintable(f.note));
             continue;
         }
         auto ratio = [](double value, double base) { return base > 0 ? QString::number(value / base, 'f', 1) : QStringLiteral("–"); };
@@ -572,8 +610,9 @@ int main(int argc, char** argv)
                                           .arg(ratio(f.cpu + f.serverCpu, peer->cpu + peer->serverCpu),
                                                ratio(f.wakeups, peer->wakeups), ratio(f.rss, peer->rss))
                                     : QStringLiteral("no peer");
-        std::printf("| %s | %.3f %% | %.2f | %.2f | %.3f %% | %.2f | %.1f | %.0f MB | %s |%s%s\n", qPrintable(c->what),
-                    f.cpu, f.wakeups, f.preemptions, f.serverCpu, f.serverWakeups, f.dpmsPerMinute, f.rss,
+        std::printf("| %s | %.3f %% | %.2f | %s | %.2f | %.1f | %.3f %% | %.2f | %.1f | %.0f MB | %s |%s%s\n",
+                    qPrintable(c->what), f.cpu, f.wakeups, qPrintable(f.wakeupsByThread), f.preemptions, f.writtenKB,
+                    f.serverCpu, f.serverWakeups, f.dpmsPerMinute, f.rss,
                     qPrintable(ratios),
                     f.note.isEmpty() ? "" : " ", qPrintable(f.note));
     }

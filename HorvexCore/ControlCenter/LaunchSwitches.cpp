@@ -10,7 +10,7 @@ const QStringList& LaunchSwitches::switchNames()
     static const QStringList names = {
         QStringLiteral("UITEST_RESET"),     QStringLiteral("UITEST_FACE"),      QStringLiteral("UITEST_OPEN"),
         QStringLiteral("UITEST_SKIP_TOUR"), QStringLiteral("UITEST_DASHBOARD"), QStringLiteral("UITEST_ROUTE"),
-        QStringLiteral("MAC_STORE_ASSETS_MODE"),
+        QStringLiteral("MAC_STORE_ASSETS_MODE"), QStringLiteral("UITEST_PLAIN_PIXELS"),
     };
     return names;
 }
@@ -45,6 +45,7 @@ LaunchSwitches LaunchSwitches::read(const QProcessEnvironment& environment, cons
     if (environment.contains(QStringLiteral("UITEST_ROUTE")))
         s.route = fromRawValueControlCenterRoute(environment.value(QStringLiteral("UITEST_ROUTE")));
     s.singlePage = environment.value(QStringLiteral("MAC_STORE_ASSETS_MODE")) == QLatin1String("1");
+    s.plainPixels = environment.value(QStringLiteral("UITEST_PLAIN_PIXELS")) == QLatin1String("1");
     return s;
 }
 

@@ -21,6 +21,7 @@ struct LaunchSwitches {
     std::optional<QString> dashboard;    // UITEST_DASHBOARD, as given
     std::optional<ControlCenterRoute> route; // UITEST_ROUTE
     bool singlePage = false;             // MAC_STORE_ASSETS_MODE = "1"
+    bool plainPixels = false;            // UITEST_PLAIN_PIXELS = "1": no shared memory with the X server
 
     static QString gateVariable() { return QStringLiteral("RARIRAD_ERUD_TEST_SWITCHES"); }
     static const QStringList& switchNames();

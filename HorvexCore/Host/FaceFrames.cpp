@@ -248,15 +248,18 @@ bool FaceFrames::showFrameDrawnAhead()
         frameShown(); // the whole picture moved
     } else {
         // Only what changed is painted and sent to the X server again, the chrome over the rest
-        // of the face included.
+        // of the face included. On whole pixels a point, the changed pixels are whole points; at
+        // a fractional scale a point around them is painted too, for what Qt's scaling blends.
         const double ratio = m_frame.devicePixelRatio();
-        QRegion changed;
+        const int margin = ratio == std::round(ratio) ? 0 : 1;
+        std::vector<QRect> changed;
+        changed.reserve(m_aheadChanged.size());
         for (const QRect& r : m_aheadChanged)
-            changed += QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio)
+            changed.push_back(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio)
                            .toAlignedRect()
                            .translated(frameOffset())
-                           .adjusted(-1, -1, 1, 1);
-        frameShown(changed);
+                           .adjusted(-margin, -margin, margin, margin));
+        frameShown(std::move(changed));
     }
     drawAhead();
     return true;
@@ -287,7 +290,7 @@ void FaceFrames::drawAhead()
         // frame of another size or ground is not drawn ahead: the turn draws it afresh.
         m_holdsAhead = m_frame.redrawKeepingBefore(pixels, ratio, env.palette.background.toQColor(),
                                                    [&](GraphicsContext& context) { face->render(context, size, date, env); });
-        m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : QRegion();
+        m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : std::vector<QRect>();
     });
 }
 
@@ -310,7 +313,7 @@ void FaceFrames::finishDrawing()
     m_aheadPending = false;
 }
 
-void FaceFrames::frameShown(std::optional<QRegion> changed)
+void FaceFrames::frameShown(std::optional<std::vector<QRect>> changed)
 {
     ++m_framesDrawn;
     // Read once per frame on show: every paint and every send until the next one lays it.
@@ -318,12 +321,16 @@ void FaceFrames::frameShown(std::optional<QRegion> changed)
     groundTheWindow();
     if (!changed)
         m_canvas->update();
-    else if (!changed->isEmpty() && !putChanged(*changed))
-        m_canvas->update(*changed);
+    else if (!changed->empty() && !putChanged(*changed)) {
+        QRegion region;
+        for (const QRect& r : *changed)
+            region += r;
+        m_canvas->update(region);
+    }
     emit shown();
 }
 
-bool FaceFrames::putChanged(const QRegion& changed)
+bool FaceFrames::putChanged(const std::vector<QRect>& changed)
 {
     // Painted through Qt, what changed each second would wait on a round trip to the X server
     // first (see WindowPixels); sent from a picture of our own, nothing waits or wakes for it.
@@ -334,21 +341,21 @@ bool FaceFrames::putChanged(const QRegion& changed)
     const double ratio = native->devicePixelRatioF();
     if (ratio != std::round(ratio))
         return false; // a fractional scale does not map the changed points onto whole pixels
-    // Changed rectangles far apart go on their own, not their bounds: at 4K the dots a second
-    // turns lie hundreds of kilobytes apart, and what does not fit the connection's buffer at once
-    // keeps the window's thread waiting for the X server to read it. Rectangles close together go
-    // as one: each request of an image is written to the X server on its own, and wakes it.
-    qint64 area = 0;
+    // The shapes that changed, each sent on its own (see RetainedFrame::changedSinceBefore):
+    // through shared memory a rectangle costs a request of 40 bytes however large it is, and as
+    // plain pixels what is sent is what changed.
+    const int scale = int(ratio);
+    qint64 bytes = 0;
     for (const QRect& rect : changed)
-        area += qint64(rect.width()) * rect.height();
-    const QRect bounds = changed.boundingRect();
-    const QRegion sent = qint64(bounds.width()) * bounds.height() <= area * 3 / 2 ? QRegion(bounds) : changed;
-    for (const QRect& rect : sent)
-        if (!putRect(window, native, int(ratio), rect)) {
-            WindowPixels::flush();
+        bytes += qint64(rect.width()) * rect.height() * scale * scale * 4;
+    if (!m_windowPixels.begin(window, bytes))
+        return false;
+    for (const QRect& rect : changed)
+        if (!putRect(native, scale, rect)) {
+            m_windowPixels.end();
             return false;
         }
-    WindowPixels::flush(); // all of them at once: the X server wakes once for them
+    m_windowPixels.end(); // all of them at once: the X server wakes once for them
     if (m_exposeWatched != window) {
         if (m_exposeWatched)
             m_exposeWatched->removeEventFilter(this);
@@ -358,7 +365,7 @@ bool FaceFrames::putChanged(const QRegion& changed)
     return true;
 }
 
-bool FaceFrames::putRect(QWindow* window, QWidget* native, int scale, const QRect& changed)
+bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
 {
     const QRect onCanvas = changed.intersected(m_canvas->rect());
     const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
@@ -386,7 +393,7 @@ bool FaceFrames::putRect(QWindow* window, QWidget* native, int scale, const QRec
         drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
         m_renderingToSend = false;
     }
-    if (!m_windowPixels.put(window, picture, inWindow.topLeft() * scale, false))
+    if (!m_windowPixels.put(picture, inWindow.topLeft() * scale))
         return false;
     m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
     return true;
@@ -464,8 +471,10 @@ void FaceFrames::releaseWindowGround()
 
 void FaceFrames::paint(QPainter& p, const QRegion& region)
 {
-    if (!m_renderingToSend)
+    if (!m_renderingToSend) {
         m_sentPastQt -= region; // Qt's copy holds the present there again
+        m_windowPixels.qtPainted();
+    }
     // Asks again only when the face, its options or the size changed.
     m_textScan->follow(m_source.faceID(), m_canvas->size(), m_source.environment(), m_clock());
     finishDrawing(); // the drawer may be drawing the next turn into the frame

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -105,9 +106,9 @@ private:
     bool showFrameDrawnAhead();
     void letGoOfPictures();
     void drawAhead();
-    void frameShown(std::optional<QRegion> changed = std::nullopt);
-    bool putChanged(const QRegion& changed);
-    bool putRect(QWindow* window, QWidget* native, int scale, const QRect& changed);
+    void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt);
+    bool putChanged(const std::vector<QRect>& changed);
+    bool putRect(QWidget* native, int scale, const QRect& changed);
     bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
     void groundTheWindow();
     void releaseWindowGround();
@@ -129,7 +130,8 @@ private:
     RetainedFrame m_frame;
     Date m_aheadDate;  // the turn drawn ahead
     Date m_aheadUntil; // the turn after, when it is out of date
-    QRegion m_aheadChanged; // in the frame's pixels: where the turn drawn ahead differs from the picture on show
+    // In the frame's pixels: where the turn drawn ahead differs from the picture on show.
+    std::vector<QRect> m_aheadChanged;
     bool m_aheadPending = false; // the drawer may still be drawing ahead
     bool m_holdsAhead = false;   // set by the drawer: m_frame holds the next turn
     FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core

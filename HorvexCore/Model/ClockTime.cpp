@@ -1,9 +1,56 @@
 #include "Model/ClockTime.h"
 
+#include "Platform/Desktop/WallClockWatch.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QThread>
+
 #include <cmath>
 #include <ctime>
 
 namespace horvex {
+
+namespace {
+
+// The system's zone, read once and read again only when the wall-clock watch tells of a change:
+// read per call, every face's every frame would look at the system's zone files several times.
+struct SystemZone {
+    QMutex lock;
+    std::optional<QTimeZone> zone;
+    quint64 changes = 0;    // the watch's reports so far: a reading older than the last is not kept
+    bool followed = false;  // the watch's reports reach here
+    bool asked = false;     // following was asked of the GUI thread
+};
+
+SystemZone& systemZone()
+{
+    static SystemZone zone;
+    return zone;
+}
+
+// On the GUI thread, where the watch lives.
+void followZoneChanges()
+{
+    SystemZone& s = systemZone();
+    {
+        QMutexLocker locked(&s.lock);
+        if (s.followed)
+            return;
+        s.followed = true;
+    }
+    QObject::connect(&WallClockWatch::shared(), &WallClockWatch::changed, &ClockTime::zoneChanged);
+}
+
+} // namespace
+
+void ClockTime::zoneChanged()
+{
+    SystemZone& s = systemZone();
+    QMutexLocker locked(&s.lock);
+    s.zone.reset();
+    ++s.changes;
+}
 
 QTimeZone ClockTime::calendar(bool useUTC)
 {
@@ -14,9 +61,33 @@ QTimeZone ClockTime::calendar(bool useUTC)
         }();
         return utc;
     }
+    SystemZone& s = systemZone();
+    quint64 changes = 0;
+    {
+        QMutexLocker locked(&s.lock);
+        if (s.zone)
+            return *s.zone;
+        changes = s.changes;
+        // Without a GUI thread to hear the watch on (a tool drawing one picture), nothing is kept.
+        if (!s.followed && !s.asked) {
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                s.asked = true;
+                if (QThread::currentThread() != app->thread())
+                    QMetaObject::invokeMethod(app, &followZoneChanges, Qt::QueuedConnection);
+                else {
+                    locked.unlock();
+                    followZoneChanges();
+                }
+            }
+        }
+    }
     // Qt caches the system zone; tzset() makes a changed TZ (or /etc/localtime) count.
     tzset();
-    return QTimeZone::systemTimeZone();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    QMutexLocker locked(&s.lock);
+    if (s.followed && s.changes == changes)
+        s.zone = zone;
+    return zone;
 }
 
 std::optional<QDateTime> ClockTime::reading(Date date, bool useUTC)

@@ -22,9 +22,13 @@ struct ClockTime {
     ClockTime() = default;
     ClockTime(Date date, bool useUTC);
 
-    // The zone of the shared calendar: "UTC", or the system's current zone, re-read
-    // on every call so that a change of the system zone is followed without a restart.
+    // The zone of the shared calendar: "UTC", or the system's current zone. That is read once
+    // and kept until the wall-clock watch (WallClockWatch::shared) tells of a change, so a change
+    // of the system zone is followed without a restart, and no frame reads the zone files.
     static QTimeZone calendar(bool useUTC);
+    // The system's zone may have changed: the next reading reads it afresh. The watch's report
+    // calls this; so does whatever changes the zone in the process (TZ, in a test).
+    static void zoneChanged();
 
     // Whole seconds since midnight (0 ..< 86400) of an instant on a zone's wall
     // clock; an invalid zone reads as UTC. Absent for an instant that is not

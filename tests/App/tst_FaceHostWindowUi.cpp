@@ -151,6 +151,76 @@ private slots:
                                    "temporary folder), or stayed on too few");
     }
 
+    // Each second sends the dots that turned, not the rectangles round them: the pixels put into
+    // the window over several turns are those the turns changed (the rectangles that hold them
+    // take at most a sixteenth more), counted against pictures of each second drawn here. Through
+    // shared memory only small requests go over the socket; as plain images (an X server without
+    // shared memory) the pixels themselves, and no more than the changed ones.
+    void aSecondSendsOnlyThePixelsThatChanged_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("through shared memory") << false;
+        QTest::newRow("as plain images") << true;
+    }
+    void aSecondSendsOnlyThePixelsThatChanged()
+    {
+        QFETCH(bool, plain);
+        m_scale = 1;
+        if (plain)
+            m_extraEnvironment.insert(QStringLiteral("UITEST_PLAIN_PIXELS"), QStringLiteral("1"));
+        QRect canvas;
+        openBinary(canvas);
+        QVERIFY(!canvas.isEmpty());
+        // The second on show and the counts until then, as the program wrote them together.
+        struct Counts {
+            qint64 second = 0;
+            double pixels = 0, shared = 0, bytes = 0;
+        };
+        const auto counts = [&] {
+            const QJsonObject s = state();
+            return Counts{qint64(s.value(QStringLiteral("frameSecond")).toDouble()),
+                          s.value(QStringLiteral("pixelsSent")).toDouble(),
+                          s.value(QStringLiteral("sharedPixelsSent")).toDouble(),
+                          s.value(QStringLiteral("imageRequestBytes")).toDouble()};
+        };
+        const qint64 opened = counts().second;
+        QTRY_VERIFY_WITH_TIMEOUT(counts().second > opened, uiWaitMs); // just after a turn
+        const Counts first = counts();
+        QTRY_VERIFY_WITH_TIMEOUT(counts().second >= first.second + 5, uiWaitMs);
+        const Counts last = counts();
+        QVERIFY(last.second <= first.second + 8);
+        // What the turns changed, on the canvas as it lies in the window.
+        qint64 changed = 0;
+        QImage before = pictureOf(first.second, canvas.size());
+        for (qint64 second = first.second + 1; second <= last.second; ++second) {
+            const QImage after = pictureOf(second, canvas.size());
+            for (int y = 0; y < after.height(); ++y) {
+                const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+                const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+                for (int x = 0; x < after.width(); ++x)
+                    changed += a[x] != b[x];
+            }
+            before = after;
+        }
+        const double sent = last.pixels - first.pixels;
+        const double bytes = last.bytes - first.bytes;
+        const double turns = double(last.second - first.second);
+        const QString figures = QStringLiteral("%1 turns: %2 pixels changed, %3 put, %4 through shared memory, %5 bytes "
+                                               "of image requests")
+                                    .arg(turns).arg(changed).arg(sent).arg(last.shared - first.shared).arg(bytes);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(changed > 1000 * turns, qPrintable(figures)); // dots turned in each of them
+        // Every turn went straight to the window, and only the pixels it changed.
+        QVERIFY2(sent >= 0.98 * double(changed) && sent <= double(changed) * 17 / 16, qPrintable(figures));
+        if (plain) {
+            QCOMPARE(last.shared, first.shared);
+            QVERIFY2(bytes >= 4 * sent && bytes <= 4 * sent * 1.06, qPrintable(figures)); // the pixels, a header each rectangle
+        } else {
+            QCOMPARE(last.shared - first.shared, sent);
+            QVERIFY2(bytes <= 0.1 * 4 * sent, qPrintable(figures)); // 40 bytes a rectangle, not the pixels
+        }
+    }
+
     // Where another window lay, the window is painted again with the present second, not with
     // an older picture of it.
     void aPartUncoveredShowsThePresentSecond()

@@ -1,5 +1,8 @@
 #include "Model/ClockTime.h"
+#include "Platform/Desktop/WallClockWatch.h"
 #include "support/TestSupport.h"
+
+#include <QCoreApplication>
 
 #include <QTest>
 
@@ -77,6 +80,24 @@ private slots:
         QCOMPARE(ClockTime(d, false).hour, 9);
         test::setTimeZone("Asia/Tokyo");
         QCOMPARE(ClockTime(d, false).hour, 17);
+    }
+
+    // The zone is read once, not per reading, and read again when the wall-clock watch tells of
+    // a change.
+    void readsTheZoneOnceAndFollowsTheWatch()
+    {
+        const Date d = utc("2024-01-10T08:00:00Z");
+        test::setTimeZone("Europe/Berlin");
+        QCOMPARE(ClockTime(d, false).hour, 9);
+        // The zone changes under the process, untold: the zone read stays.
+        qputenv("TZ", "Asia/Tokyo");
+        tzset();
+        QCOMPARE(ClockTime(d, false).hour, 9);
+        // The watch tells of it, as it does when the system's zone file changes.
+        emit WallClockWatch::shared().changed();
+        QCOMPARE(ClockTime(d, false).hour, 17);
+        test::setTimeZone("Europe/Berlin");
+        QCOMPARE(ClockTime(d, false).hour, 9);
     }
 
     void nonFiniteReadsZero()

@@ -2,6 +2,7 @@
 
 #include "Platform/Surface/PixelMath.h"
 
+#include <QPainter>
 #include <QTest>
 
 using namespace horvex;
@@ -43,6 +44,72 @@ private slots:
         for (const QPoint& p : changed)
             after.setPixel(p, qRgb(10, 20, 31)); // one level off in one channel counts
         QCOMPARE(area.isNull() ? horvex::changedBounds(before, after) : horvex::changedBounds(before, after, area), bounds);
+    }
+
+    // What changed, as a few rectangles holding every differing pixel and at most a sixteenth
+    // more: a dot lit, a ring, two dots side by side, a glyph-like scatter.
+    void changedRectsHoldTheShapesThatChanged_data()
+    {
+        QTest::addColumn<QList<QRect>>("discs"); // each drawn as a filled ellipse
+        QTest::addColumn<int>("ringWidth");      // 0: filled; else only a ring of this width
+        // Rectangles a changed row may take at most: a disc's rows join into few, while a thin
+        // ring's two runs a row shift from row to row (they may not join past the slack).
+        QTest::addColumn<double>("rectanglesPerRow");
+        QTest::newRow("one dot lit") << QList<QRect>{QRect(40, 30, 118, 118)} << 0 << 1.0 / 3;
+        QTest::newRow("a large dot lit") << QList<QRect>{QRect(10, 10, 236, 236)} << 0 << 1.0 / 3;
+        QTest::newRow("a ring") << QList<QRect>{QRect(40, 30, 118, 118)} << 3 << 2.0;
+        QTest::newRow("two dots side by side")
+            << QList<QRect>{QRect(10, 40, 90, 90), QRect(150, 60, 90, 90)} << 0 << 2.0 / 3;
+        QTest::newRow("small scattered dots")
+            << QList<QRect>{QRect(5, 5, 6, 6), QRect(30, 8, 5, 9), QRect(200, 200, 7, 4), QRect(120, 90, 3, 3)} << 0
+            << 1.0;
+    }
+    void changedRectsHoldTheShapesThatChanged()
+    {
+        QFETCH(QList<QRect>, discs);
+        QFETCH(int, ringWidth);
+        QFETCH(double, rectanglesPerRow);
+        QImage before(260, 260, QImage::Format_ARGB32_Premultiplied);
+        before.fill(QColor(4, 9, 18));
+        QImage after = before.copy();
+        {
+            QPainter p(&after);
+            p.setRenderHint(QPainter::Antialiasing);
+            for (const QRect& d : discs) {
+                if (ringWidth > 0) {
+                    p.setPen(QPen(QColor(240, 200, 90), ringWidth));
+                    p.setBrush(Qt::NoBrush);
+                } else {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(QColor(240, 200, 90));
+                }
+                p.drawEllipse(d);
+            }
+        }
+        const std::vector<QRect> rects = changedRects(before, after, after.rect());
+        QRegion covered;
+        qint64 area = 0;
+        for (const QRect& r : rects) {
+            covered += r;
+            area += qint64(r.width()) * r.height();
+        }
+        qint64 differing = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    ++differing;
+                    QVERIFY2(covered.contains(QPoint(x, y)), qPrintable(QStringLiteral("%1,%2 left out").arg(x).arg(y)));
+                }
+        QVERIFY(differing > 0);
+        const QString figures = QStringLiteral("%1 pixels in %2 rectangles for %3 that differ")
+                                    .arg(area).arg(rects.size()).arg(differing);
+        QVERIFY2(area * 16 <= differing * 17, qPrintable(figures));
+        // A filled shape takes far fewer rectangles than rows: a rectangle a row would be a
+        // request a row.
+        const int rows = horvex::changedBounds(before, after).height();
+        QVERIFY2(double(rects.size()) <= std::max(4.0 * discs.size(), rows * rectanglesPerRow), qPrintable(figures));
+        // Nothing where nothing changed.
+        QVERIFY(changedRects(before, before.copy(), before.rect()).empty());
     }
 
     void anotherSizeOrFormatIsAllNew()

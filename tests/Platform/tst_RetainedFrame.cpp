@@ -180,7 +180,19 @@ void tst_RetainedFrame::drawnInPlaceThePictureBeforeStaysAtHand()
     }
     QCOMPARE(givenBack, shown);
     // Every differing pixel is in the changed area, which lies within what was kept.
-    const QRegion changed = frame.changedSinceBefore();
+    QRegion changed;
+    qint64 changedArea = 0;
+    for (const QRect& r : frame.changedSinceBefore()) {
+        changed += r;
+        changedArea += qint64(r.width()) * r.height();
+    }
+    // The shapes that changed, not the rectangles round them: at most a sixteenth more pixels.
+    qint64 differingPixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            differingPixels += shown.pixel(x, y) != next.pixel(x, y);
+    QVERIFY2(changedArea * 16 <= differingPixels * 17, qPrintable(QStringLiteral("%1 pixels said for %2 that differ")
+                                                                        .arg(changedArea).arg(differingPixels)));
     QCOMPARE(changed.boundingRect(), differing(shown, next));
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)

@@ -4,6 +4,7 @@
 
 #include "DesktopPlacement.h"
 #include "WidgetWindow.h"
+#include "Model/ClockTime.h"
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
@@ -160,6 +161,7 @@ private slots:
             if (zoneBefore.isNull()) {
                 qunsetenv("TZ");
                 tzset();
+                ClockTime::zoneChanged();
             } else {
                 test::setTimeZone(zoneBefore);
             }

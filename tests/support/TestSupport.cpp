@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include "Data/ScreenDataStore.h"
+#include "Model/ClockTime.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/FakeLocationSource.h"
 
@@ -20,6 +21,7 @@ void setTimeZone(const QByteArray& ianaId)
 {
     qputenv("TZ", ianaId);
     tzset();
+    ClockTime::zoneChanged();
 }
 
 QStringList otherFolderSpellings()

@@ -9,7 +9,8 @@
 
 namespace horvex::test {
 
-// Sets the process time zone (TZ) for the rest of the test and re-reads it.
+// Sets the process time zone (TZ) for the rest of the test, and tells ClockTime to read it again
+// (as the wall-clock watch does when the system's zone changes).
 void setTimeZone(const QByteArray& ianaId);
 
 // An instant from ISO 8601 text that the test knows to be valid.

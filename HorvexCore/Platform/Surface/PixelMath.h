@@ -164,6 +164,76 @@ inline QRect changedBounds(const QImage& before, const QImage& after, QRect area
     return QRect(QPoint(x0 + left, top), QPoint(x0 + right, bottom));
 }
 
+// The pixels of `area` where two 32-bit images differ, as few rectangles as hold them with at most
+// one pixel in `slackPart` more than differ: what a picture that changes a few shapes has to send
+// again is those shapes, not the rectangles round them. Each row's runs of differing pixels join
+// the rectangle grown down to the row above where they overlap it, while that rectangle stays
+// within the slack (a disc takes a few rectangles, not one a row nor the square round it); rows
+// and columns the rectangles leave out are alike. The whole of `after` when sizes or formats
+// differ.
+inline std::vector<QRect> changedRects(const QImage& before, const QImage& after, QRect area, int slackPart = 16)
+{
+    if (before.size() != after.size() || before.format() != after.format() || after.depth() != 32)
+        return {after.rect()};
+    area = area.intersected(after.rect());
+    struct Growing {
+        QRect rect;
+        qint64 differing = 0;
+    };
+    std::vector<QRect> done;
+    std::vector<Growing> open;
+    std::vector<Growing> grown;
+    const auto close = [&](Growing& g) { done.push_back(g.rect); };
+    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+        grown.clear();
+        if (y <= area.bottom()) {
+            const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
+            const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+            const bool alike = std::memcmp(a + area.left(), b + area.left(), size_t(area.width()) * 4) == 0;
+            for (int x = area.left(); !alike && x <= area.right();) {
+                if (a[x] == b[x]) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end + 1 <= area.right() && a[end + 1] != b[end + 1])
+                    ++end;
+                const QRect run(x, y, end - x + 1, 1);
+                x = end + 1;
+                // Joins a rectangle of the row above that it overlaps, or one this row already grew.
+                bool joined = false;
+                for (auto* list : {&grown, &open}) {
+                    for (auto it = list->begin(); it != list->end() && !joined; ++it) {
+                        if (it->rect.right() + 1 < run.left() || run.right() + 1 < it->rect.left())
+                            continue;
+                        const QRect together = it->rect | run;
+                        const qint64 differing = it->differing + run.width();
+                        if (qint64(together.width()) * together.height() * slackPart > differing * (slackPart + 1))
+                            continue;
+                        Growing g{together, differing};
+                        if (list == &open)
+                            open.erase(it);
+                        else
+                            grown.erase(it);
+                        grown.push_back(g);
+                        joined = true;
+                        break;
+                    }
+                    if (joined)
+                        break;
+                }
+                if (!joined)
+                    grown.push_back({run, run.width()});
+            }
+        }
+        // What the row did not grow is finished.
+        for (Growing& g : open)
+            close(g);
+        open.swap(grown);
+    }
+    return done;
+}
+
 // The same over a region: the smallest rectangle holding every differing pixel of its rectangles.
 inline QRect changedBounds(const QImage& before, const QImage& after, const QRegion& area)
 {

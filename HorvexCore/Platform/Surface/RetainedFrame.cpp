@@ -76,20 +76,19 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
     m_image.setDevicePixelRatio(ratio);
 }
 
-QRegion RetainedFrame::changedSinceBefore() const
+std::vector<QRect> RetainedFrame::changedSinceBefore() const
 {
-    QRegion changed;
+    std::vector<QRect> changed;
     for (const FramePiece& piece : m_before) {
         // Pieces are copied from within the frame, which keeps its size while they are kept.
         const QRect area(piece.at, piece.pixels.size());
         if (!m_image.rect().contains(area))
-            return QRegion(m_image.rect());
+            return {m_image.rect()};
         // The frame's pixels under the piece, read in place.
         const QImage under(m_image.constScanLine(area.top()) + qsizetype(area.left()) * 4, area.width(), area.height(),
                            m_image.bytesPerLine(), m_image.format());
-        const QRect differs = changedBounds(piece.pixels, under, QRect(QPoint(0, 0), area.size()));
-        if (!differs.isEmpty())
-            changed += differs.translated(area.topLeft());
+        for (const QRect& differs : changedRects(piece.pixels, under, QRect(QPoint(0, 0), area.size())))
+            changed.push_back(differs.translated(area.topLeft()));
     }
     return changed;
 }

@@ -71,9 +71,11 @@ public:
     // The pixels the last redrawKeepingBefore() changed, as they were; empty after any other
     // redraw and after dropBefore().
     const std::vector<FramePiece>& before() const { return m_before; }
-    // The device pixels where the frame differs from the picture before() gives back: for each
-    // piece, the smallest rectangle holding its pixels that differ. Empty when nothing differs.
-    QRegion changedSinceBefore() const;
+    // The device pixels where the frame differs from the picture before() gives back, as few
+    // rectangles as hold them with at most a sixteenth more (changedRects): the shapes that
+    // changed, not the rectangles round them. Kept as rectangles rather than a region, which
+    // would cut them again at every row where another begins or ends. Empty when nothing differs.
+    std::vector<QRect> changedSinceBefore() const;
     // The picture held before is no longer wanted: its pieces go.
     void dropBefore();
 
