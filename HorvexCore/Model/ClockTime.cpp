@@ -18,7 +18,6 @@ namespace {
 struct SystemZone {
     QMutex lock;
     std::optional<QTimeZone> zone;
-    quint64 changes = 0;    // the watch's reports so far: a reading older than the last is not kept
     bool followed = false;  // the watch's reports reach here
     bool asked = false;     // following was asked of the GUI thread
 };
@@ -37,9 +36,11 @@ void followZoneChanges()
         QMutexLocker locked(&s.lock);
         if (s.followed)
             return;
-        s.followed = true;
     }
+    // Heard before anything is kept, so no change goes by between.
     QObject::connect(&WallClockWatch::shared(), &WallClockWatch::changed, &ClockTime::zoneChanged);
+    QMutexLocker locked(&s.lock);
+    s.followed = true;
 }
 
 } // namespace
@@ -49,7 +50,6 @@ void ClockTime::zoneChanged()
     SystemZone& s = systemZone();
     QMutexLocker locked(&s.lock);
     s.zone.reset();
-    ++s.changes;
 }
 
 QTimeZone ClockTime::calendar(bool useUTC)
@@ -62,30 +62,27 @@ QTimeZone ClockTime::calendar(bool useUTC)
         return utc;
     }
     SystemZone& s = systemZone();
-    quint64 changes = 0;
-    {
-        QMutexLocker locked(&s.lock);
-        if (s.zone)
-            return *s.zone;
-        changes = s.changes;
-        // Without a GUI thread to hear the watch on (a tool drawing one picture), nothing is kept.
-        if (!s.followed && !s.asked) {
-            if (QCoreApplication* app = QCoreApplication::instance()) {
-                s.asked = true;
-                if (QThread::currentThread() != app->thread())
-                    QMetaObject::invokeMethod(app, &followZoneChanges, Qt::QueuedConnection);
-                else {
-                    locked.unlock();
-                    followZoneChanges();
-                }
+    QMutexLocker locked(&s.lock);
+    if (s.zone)
+        return *s.zone;
+    // Without a GUI thread to hear the watch on (a tool drawing one picture), nothing is kept.
+    if (!s.followed && !s.asked) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            s.asked = true;
+            if (QThread::currentThread() != app->thread()) {
+                QMetaObject::invokeMethod(app, &followZoneChanges, Qt::QueuedConnection);
+            } else {
+                locked.unlock();
+                followZoneChanges();
+                locked.relock();
             }
         }
     }
-    // Qt caches the system zone; tzset() makes a changed TZ (or /etc/localtime) count.
+    // Read under the lock: rarely now, and never by two threads at once. Qt caches the system
+    // zone; tzset() makes a changed TZ (or /etc/localtime) count.
     tzset();
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    QMutexLocker locked(&s.lock);
-    if (s.followed && s.changes == changes)
+    if (s.followed)
         s.zone = zone;
     return zone;
 }

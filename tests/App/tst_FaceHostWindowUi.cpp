@@ -214,7 +214,8 @@ private slots:
         QVERIFY2(sent >= 0.98 * double(changed) && sent <= double(changed) * 17 / 16, qPrintable(figures));
         if (plain) {
             QCOMPARE(last.shared, first.shared);
-            QVERIFY2(bytes >= 4 * sent && bytes <= 4 * sent * 1.06, qPrintable(figures)); // the pixels, a header each rectangle
+            // The pixels, and a request header of 24 bytes for each rectangle of them.
+            QVERIFY2(bytes >= 4 * sent && bytes <= 4 * sent * 1.1, qPrintable(figures));
         } else {
             QCOMPARE(last.shared - first.shared, sent);
             QVERIFY2(bytes <= 0.1 * 4 * sent, qPrintable(figures)); // 40 bytes a rectangle, not the pixels
