@@ -6,7 +6,8 @@
 // (every thread's voluntary context switches: each is the thread going to sleep to be woken
 // later; the involuntary ones, a running thread put off its core, are counted apart, since under
 // load they measure the machine more than the program; both from the scheduler's counters in
-// /proc) and its resident memory at the end; the X server's CPU and wake-ups over the same
+// /proc), the busiest threads' wake-ups by name, the bytes it wrote a second (at rest, what it
+// sends to the X server) and its resident memory at the end; the X server's CPU and wake-ups over the same
 // time, since what a program asks of it is paid there; and how many round trips its DPMS
 // questions made. Each figure is also given as a ratio to the lightest peer, `xclock -update 1`,
 // measured the same way in the same run, the CPU with the X server's added on both sides.
