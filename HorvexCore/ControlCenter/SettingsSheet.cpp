@@ -278,10 +278,13 @@ QWidget* SettingsSheet::buildForm(const FaceDescriptor& descriptor)
                &HorvexSettings::twelveHour);
         // Some clocks are drawn around one form of the time: the line says which, so that
         // the setting promises nothing they do not do.
-        auto* ownForm = caption(QStringLiteral("Some clocks keep their own form: Neon, Carousel, Binary, Lorenz, Cipher "
-                                               "and Maya, the city times of ASCII World Clock and the entries "
-                                               "of Inkwell Ledger always count the hours 0 to 23; Tide writes its times "
-                                               "as this computer does; Quellor Sky always shows AM or PM."),
+        auto* ownForm = caption(QStringLiteral("Some clocks keep their own form: Neon, Carousel, Binary, Concentric, "
+                                               "Lorenz, Cipher, Maya, Kaktovik, Bloom, Meteor Warp, Meteor Bounce and "
+                                               "Space Rage Convoy, the city times of ASCII World Clock, the entries of "
+                                               "Inkwell Ledger and the year line of Marble Run always count the hours "
+                                               "0 to 23; Fibonacci always counts them 1 to 12, without AM or PM; Tide "
+                                               "writes its times as this computer does; Quellor Sky always shows AM "
+                                               "or PM."),
                                 form);
         ownForm->setObjectName(QStringLiteral("settings-twelve-hour-note"));
         layout->addRow(ownForm);

@@ -5,6 +5,7 @@
 #include "Platform/Surface/GraphicsContext.h"
 #include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
+#include "support/FaceRender.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,37 +367,73 @@ private slots:
         QCOMPARE(m_writes, 0);
     }
 
-    // The 12-hour line names the clocks that keep their own form, and every clock it names
-    // as counting 0 to 23 looks the same whichever way the setting is.
-    void twelveHourNoteTellsTheTruth_data()
-    {
-        QTest::addColumn<QString>("faceID");
-        for (const char* id : {"neon", "carousel", "binary", "lorenz", "cipher", "maya"})
-            QTest::newRow(id) << QString::fromLatin1(id);
-    }
-
+    // The 12-hour line and the help name every clock that keeps its own form of the time, and only
+    // those: each registered face is drawn at 17:47:20 with the setting on and off, and what it
+    // drew tells.
     void twelveHourNoteTellsTheTruth()
     {
-        QFETCH(QString, faceID);
         auto s = sheet(descriptor({}, {}, FaceThemeBehavior::fixed));
         auto* note = s->findChild<QLabel*>(QStringLiteral("settings-twelve-hour-note"));
         QVERIFY(note);
-        const auto face = FaceRegistry::makeFace(faceID);
-        QVERIFY(face);
-        QVERIFY2(note->text().contains(face->faceDescriptor().name), qPrintable(note->text()));
-        // An afternoon instant, drawn both ways.
-        const auto draw = [&](bool twelveHour) {
-            QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::black);
-            FaceEnvironment env;
-            env.useUTC = true;
-            env.reducedMotion = true;
-            env.twelveHour = twelveHour;
-            GraphicsContext context(image, 1.0);
-            face->render(context, SizeF(600, 400), Date(819818100), env);
-            return image;
+        // The help says the same in its own words, in brackets after the setting.
+        const QString help = HelpViewer::helpText();
+        const qsizetype from = help.indexOf(QStringLiteral("keep their own form of the time"));
+        QVERIFY(from >= 0);
+        const QString helpNote = help.mid(from, help.indexOf(u')', from) - from);
+
+        QList<FaceDescriptor> faces;
+        for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
+            for (const FaceRegistry::FaceType& type : *list)
+                faces << type.descriptor();
+        // Whether a text names a face: its whole name, not a part of a longer one ("Warp" in
+        // "Meteor Warp").
+        const auto names = [&](QString text, const QString& name) {
+            for (const FaceDescriptor& other : faces)
+                if (other.name.size() > name.size() && other.name.contains(name))
+                    text.remove(other.name);
+            return text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(name))));
         };
-        QCOMPARE(draw(true), draw(false));
+
+        const Date date = *Date::fromISO8601(QStringLiteral("2026-06-21T17:47:20Z"));
+        // An hour past noon written on the 24-hour clock ("17:47", "H 17", a city's "13:47").
+        const QRegularExpression hours24(QStringLiteral("(^|[^\\d])(17(?![\\d°%])|(1[3-9]|2[0-3])[:h.][0-5]\\d)"));
+        // The afternoon's hour written on the 12-hour clock with its minutes ("5:47", "05:47").
+        const QRegularExpression hours12(QStringLiteral("(^|[^\\d])0?5[:h.]47"));
+        const QRegularExpression dayPart(QStringLiteral("\\b(AM|PM)\\b"));
+        QStringList wrong, seen;
+        for (const FaceDescriptor& d : faces) {
+            const auto face = FaceRegistry::makeDisplayFace(d.id);
+            QVERIFY(face);
+            const auto draw = [&](bool twelveHour, QImage* image) {
+                FaceEnvironment env;
+                env.useUTC = true;
+                env.reducedMotion = true;
+                env.twelveHour = twelveHour;
+                QStringList texts;
+                for (const test::TextInk& t : test::renderFaceTexts(*face, QSize(1280, 720), date, env, 1.0, image))
+                    texts << t.text;
+                return texts.join(QLatin1Char('\n'));
+            };
+            QImage on, off;
+            const QString textsOn = draw(true, &on), textsOff = draw(false, &off);
+            const bool keeps24 = hours24.match(textsOn).hasMatch();
+            const bool keeps12 = hours12.match(textsOff).hasMatch();
+            const bool alwaysDayPart = dayPart.match(textsOff).hasMatch();
+            const bool keepsOwn = keeps24 || keeps12 || alwaysDayPart;
+            seen << QStringLiteral("%1%2%3%4%5").arg(d.name, keeps24 ? QStringLiteral(" (0-23)") : QString(),
+                                                    keeps12 ? QStringLiteral(" (1-12)") : QString(),
+                                                    alwaysDayPart ? QStringLiteral(" (AM/PM)") : QString(),
+                                                    on == off ? QStringLiteral(" (same both ways)") : QString());
+            // A clock that writes a form of the time the setting does not ask for is named; a
+            // clock named either does so or looks the same whichever way the setting is.
+            for (const auto& [where, text] : {std::pair{QStringLiteral("note"), note->text()}, {QStringLiteral("help"), helpNote}}) {
+                const bool named = names(text, d.name);
+                if (keepsOwn != named && !(named && on == off))
+                    wrong << d.name + QStringLiteral(" (") + where + QLatin1Char(')');
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("wrongly named or left out: ") + wrong.join(u", ")
+                                             + QStringLiteral("\nfaces: ") + seen.join(u", ")));
     }
 };
 
