@@ -488,6 +488,12 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
         still.draw(Text(shown.unit).font(font(0.34 * T, FontWeight::regular, FontDesign::monospaced))
                          .foregroundColor(palette.accent),
                      PointF(left + n * T * 0.6 + 0.06 * T, yT - 0.26 * T), leading);
+        // Sample values are marked where they are read, beside the temperature and as large as
+        // its unit, not only in the small title line: nobody takes them for the sky outside.
+        if (shown.sample)
+            still.draw(Text(QStringLiteral("SAMPLE")).font(font(0.34 * T, FontWeight::bold, FontDesign::monospaced))
+                             .foregroundColor(amberInk(palette)),
+                         PointF(left + n * T * 0.6 + 0.06 * T, yT + 0.16 * T), leading);
 
         // Where the type's floors outgrow the panel's proportions (a large widget)
         // a line and the one under it are set apart by at least half their two

@@ -276,6 +276,49 @@ private slots:
         QVERIFY2(test::inkOfText(compact, compactLine), qPrintable(test::describeTexts(compact)));
     }
 
+    // Sample values are marked beside the temperature, as tall as its unit, wherever the panel is
+    // drawn: full screen, a large widget, and the Clocks page's card (its 800-point canvas drawn
+    // 124 pixels wide), where the mark is still several pixels tall. Live values carry no mark.
+    void sampleMarkedWhereTheNumbersAre_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<double>("tallest"); // pixels the mark's capitals reach at least
+        QTest::newRow("16:9") << QSize(1920, 1080) << 1.0 << false << 40.0;
+        QTest::newRow("portrait") << QSize(1080, 1920) << 1.0 << false << 40.0;
+        QTest::newRow("large widget") << QSize(364, 382) << 2.0 << false << 12.0;
+        QTest::newRow("clocks card") << QSize(800, 450) << 124.0 / 800 << false << 4.0;
+        QTest::newRow("16:9, live") << QSize(1920, 1080) << 1.0 << true << 0.0;
+    }
+    void sampleMarkedWhereTheNumbersAre()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(bool, live);
+        QFETCH(double, tallest);
+        FaceEnvironment env = environment();
+        if (live)
+            env.data = liveData(recordedWeather());
+        const QList<test::TextInk> texts = test::renderFaceTexts(WordWeatherFace(), size, kNow, env, scale);
+        const std::optional<QRectF> mark = test::inkOfText(texts, QStringLiteral("SAMPLE"));
+        const auto exact = std::find_if(texts.begin(), texts.end(), [](const test::TextInk& t) { return t.text == u"SAMPLE"; });
+        if (live) {
+            QVERIFY2(!mark, qPrintable(test::describeTexts(texts)));
+            return;
+        }
+        QVERIFY2(exact != texts.end(), qPrintable(test::describeTexts(texts)));
+        const auto temperature = std::find_if(texts.begin(), texts.end(), [](const test::TextInk& t) { return t.text == u"19"; });
+        QVERIFY2(temperature != texts.end(), qPrintable(test::describeTexts(texts)));
+        // Beside the number, on its lines, and right after it.
+        QVERIFY2(exact->ink.top() < temperature->ink.bottom() && exact->ink.bottom() > temperature->ink.top()
+                     && exact->ink.left() > temperature->ink.right()
+                     && exact->ink.left() - temperature->ink.right() < temperature->ink.height(),
+                 qPrintable(test::describeTexts(texts)));
+        QVERIFY2(exact->ink.height() >= tallest && exact->ink.height() >= 0.25 * temperature->ink.height(),
+                 qPrintable(test::describeTexts(texts)));
+    }
+
     void wholeNumbers_data()
     {
         QTest::addColumn<double>("celsius");
