@@ -302,14 +302,10 @@ std::optional<WidgetEntity> VariantQuery::defaultResult() const
 
 QString ClockWidgetIntent::title() const
 {
-    switch (kind) {
-    case ClockWidgetKind::compact: return QStringLiteral("Compact Clock");
-    case ClockWidgetKind::standard: return QStringLiteral("Standard Clock");
-    case ClockWidgetKind::showcase: return QStringLiteral("Showcase Clock");
-    case ClockWidgetKind::extraLarge: return QStringLiteral("Extra Large Clock");
-    case ClockWidgetKind::lockScreen: break;
-    }
-    return QStringLiteral("Clock");
+    // Named as the Widgets page names the sizes.
+    if (kind == ClockWidgetKind::lockScreen)
+        return QStringLiteral("Clock");
+    return sizeName(kind) + QStringLiteral(" Clock");
 }
 
 ClockWidgetIntent::Selection ClockWidgetIntent::selection() const

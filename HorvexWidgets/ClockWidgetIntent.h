@@ -99,7 +99,7 @@ struct ClockWidgetIntent {
     std::optional<WidgetEntity> language;
     std::optional<WidgetEntity> variant;
 
-    QString title() const; // "Clock", "Compact Clock", ...
+    QString title() const; // "Clock", "Small Clock", ...
 
     // A face the kind allows (or its fallback face), normalised with the style and
     // palette. A legacy "minimalist" face becomes the Classic face's Minimalist

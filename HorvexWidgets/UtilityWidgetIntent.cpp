@@ -1,6 +1,7 @@
 #include "UtilityWidgetIntent.h"
 
 #include "Catalogs/UtilityWidgetCatalog.h"
+#include "Model/ClockWidgetKind.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Storage/DefaultsStore.h"
 
@@ -23,15 +24,11 @@ QString collectionIDFor(WidgetTier tier)
     return QStringLiteral("compact-utility");
 }
 
+// Named as the Widgets page names the sizes and what they show.
 QString titleFor(const QString& collectionID)
 {
-    if (collectionID == QLatin1String("standard-utility"))
-        return QStringLiteral("Standard Utility");
-    if (collectionID == QLatin1String("showcase-utility"))
-        return QStringLiteral("Showcase Utility");
-    if (collectionID == QLatin1String("extra-large-utility"))
-        return QStringLiteral("Extra Large Utility");
-    return QStringLiteral("Compact Utility");
+    const auto collection = UtilityWidgetCatalog::collection(collectionID);
+    return sizeName(collection ? collection->tier : WidgetTier::small) + QStringLiteral(" Instrument");
 }
 
 } // namespace

@@ -11,31 +11,32 @@ namespace HorvexWidgetsBundle {
 
 const QList<WidgetDescriptor>& widgets()
 {
+    // Each is named by the size the Widgets page offers and what it shows.
     static const QList<WidgetDescriptor> list{
         {QStringLiteral("CompactWidget"), true, ClockWidgetKind::compact, WidgetTier::small,
-         SharedWidgetFamily::systemSmall, QStringLiteral("Compact Clock"),
+         SharedWidgetFamily::systemSmall, QStringLiteral("Small Clock"),
          QStringLiteral("A small, bold clock face. Pick the face, theme, and style.")},
         {QStringLiteral("StandardWidget"), true, ClockWidgetKind::standard, WidgetTier::medium,
-         SharedWidgetFamily::systemMedium, QStringLiteral("Standard Clock"),
+         SharedWidgetFamily::systemMedium, QStringLiteral("Medium Clock"),
          QStringLiteral("A medium clock face with room for detail. Pick the face, theme, and style.")},
         {QStringLiteral("ShowcaseWidget"), true, ClockWidgetKind::showcase, WidgetTier::large,
-         SharedWidgetFamily::systemLarge, QStringLiteral("Showcase Clock"),
+         SharedWidgetFamily::systemLarge, QStringLiteral("Large Clock"),
          QStringLiteral("A large, immersive clock face. Pick the face, theme, and style.")},
         {QStringLiteral("ExtraLargeWidget"), true, ClockWidgetKind::extraLarge, WidgetTier::extraLarge,
          SharedWidgetFamily::systemExtraLarge, QStringLiteral("Extra Large Clock"),
          QStringLiteral("An extra-large immersive clock face. Pick the face, theme, and style.")},
         {QStringLiteral("CompactUtilityWidget"), false, ClockWidgetKind::compact, WidgetTier::small,
-         SharedWidgetFamily::systemSmall, QStringLiteral("Compact Utility"),
+         SharedWidgetFamily::systemSmall, QStringLiteral("Small Instrument"),
          QStringLiteral("Temperature, rain, moon phase, golden hour, or tide at a glance.")},
         {QStringLiteral("StandardUtilityWidget"), false, ClockWidgetKind::standard, WidgetTier::medium,
-         SharedWidgetFamily::systemMedium, QStringLiteral("Standard Utility"),
+         SharedWidgetFamily::systemMedium, QStringLiteral("Medium Instrument"),
          QStringLiteral("A timely environmental or world utility with room for detail.")},
         {QStringLiteral("ShowcaseUtilityWidget"), false, ClockWidgetKind::showcase, WidgetTier::large,
-         SharedWidgetFamily::systemLarge, QStringLiteral("Showcase Utility"),
+         SharedWidgetFamily::systemLarge, QStringLiteral("Large Instrument"),
          QStringLiteral("Forecast, tide, sun, moon, or world context on a large canvas.")},
         // The widest size lives on a large desktop here, not on a tablet.
         {QStringLiteral("ExtraLargeUtilityWidget"), false, ClockWidgetKind::extraLarge, WidgetTier::extraLarge,
-         SharedWidgetFamily::systemExtraLarge, QStringLiteral("Extra Large Utility"),
+         SharedWidgetFamily::systemExtraLarge, QStringLiteral("Extra Large Instrument"),
          QStringLiteral("A wide forecast, tide, sun, moon, or world dashboard for a large desktop.")},
     };
     return list;

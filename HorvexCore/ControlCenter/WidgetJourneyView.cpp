@@ -61,7 +61,7 @@ QString addStatus(WidgetGallery::Result result, const QString& widgetName)
 {
     switch (result) {
     case WidgetGallery::Result::added: {
-        // "an Extra Large Clock widget", "a Compact Clock widget".
+        // "an Extra Large Clock widget", "a Small Clock widget".
         const bool vowel = !widgetName.isEmpty() && QStringLiteral("AEIOUaeiou").contains(widgetName.front());
         return QStringLiteral("Added %1 %2 widget to the desktop, in the first free spot.")
             .arg(vowel ? QStringLiteral("an") : QStringLiteral("a"), widgetName);
@@ -312,8 +312,8 @@ void WidgetJourneyView::buildSizeFirstContent()
     picker->addWidget(
         JourneyStyle::label(QStringLiteral("1 · Choose a size"), JourneyStyle::headline(), Qt::white, m_sizeFirst));
     m_sizePicker = new SegmentedControl(QStringLiteral("widget-size-picker"), QStringLiteral("Widget size"),
-                                        {QStringLiteral("Small"), QStringLiteral("Medium"), QStringLiteral("Large"),
-                                         QStringLiteral("Extra Large")},
+                                        {sizeName(WidgetTier::small), sizeName(WidgetTier::medium),
+                                         sizeName(WidgetTier::large), sizeName(WidgetTier::extraLarge)},
                                         m_tierIndex, m_sizeFirst);
     m_sizePicker->setMaximumWidth(520);
     connect(m_sizePicker, &SegmentedControl::selectionChanged, this, [this](int i) { setTierIndex(i); });
@@ -452,11 +452,8 @@ QWidget* WidgetJourneyView::addToDesktopRow(bool utility, QWidget* parent)
     const WidgetTier t = tier();
     const QString kind = WidgetJourney::desktopWidgetKind(t, utility);
     const QString which = utility ? QStringLiteral("utility") : QStringLiteral("clock");
-    const QString sizeName = t == WidgetTier::small    ? QStringLiteral("Compact")
-                             : t == WidgetTier::medium ? QStringLiteral("Standard")
-                             : t == WidgetTier::large  ? QStringLiteral("Showcase")
-                                                       : QStringLiteral("Extra Large");
-    const QString widgetName = sizeName + (utility ? QStringLiteral(" Utility") : QStringLiteral(" Clock"));
+    // Named as the size picker above names the sizes.
+    const QString widgetName = sizeName(t) + (utility ? QStringLiteral(" Instrument") : QStringLiteral(" Clock"));
 
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);

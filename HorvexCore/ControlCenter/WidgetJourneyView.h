@@ -42,7 +42,7 @@ QList<UtilityWidgetDescriptor> orderedUtilities(WidgetTier tier, const std::opti
 std::optional<int> focusTierIndex(const std::optional<QString>& focusedUtilityID);
 // The desktop widget kind of a size: its clock widget, or its instrument widget.
 QString desktopWidgetKind(WidgetTier tier, bool utility);
-// What the page says after asking for a widget of a kind (its name, e.g. "Compact Clock").
+// What the page says after asking for a widget of a kind (its name, e.g. "Small Clock").
 QString addStatus(WidgetGallery::Result result, const QString& widgetName);
 // The mutations behind "Use for new widgets".
 SettingsMutation setDefaultFace(WidgetTier tier, const QString& faceID);

@@ -4,6 +4,29 @@
 
 namespace horvex {
 
+QString sizeName(ClockWidgetKind kind)
+{
+    switch (kind) {
+    case ClockWidgetKind::compact: return sizeName(WidgetTier::small);
+    case ClockWidgetKind::standard: return sizeName(WidgetTier::medium);
+    case ClockWidgetKind::showcase: return sizeName(WidgetTier::large);
+    case ClockWidgetKind::lockScreen: return QStringLiteral("Lock Screen");
+    case ClockWidgetKind::extraLarge: return sizeName(WidgetTier::extraLarge);
+    }
+    return sizeName(WidgetTier::small);
+}
+
+QString sizeName(WidgetTier tier)
+{
+    switch (tier) {
+    case WidgetTier::small: return QStringLiteral("Small");
+    case WidgetTier::medium: return QStringLiteral("Medium");
+    case WidgetTier::large: return QStringLiteral("Large");
+    case WidgetTier::extraLarge: return QStringLiteral("Extra Large");
+    }
+    return QStringLiteral("Small");
+}
+
 QString rawValue(ClockWidgetKind kind)
 {
     switch (kind) {

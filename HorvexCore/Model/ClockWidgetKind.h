@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Model/WidgetTier.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -16,6 +18,10 @@ inline constexpr std::array<ClockWidgetKind, 5> allClockWidgetKinds{
 
 // "CompactWidget", "StandardWidget", "ShowcaseWidget", "ClockLockWidget", "ExtraLargeWidget".
 QString rawValue(ClockWidgetKind kind);
+// The size a person chooses on the Widgets page for this kind: "Small", "Medium", "Large" or
+// "Extra Large" ("Lock Screen" for the lock screen's), the word every name of a widget starts with.
+QString sizeName(ClockWidgetKind kind);
+QString sizeName(WidgetTier tier);
 // Exactly one of the five raw values, else nothing.
 std::optional<ClockWidgetKind> clockWidgetKindFromRawValue(const QString& raw);
 

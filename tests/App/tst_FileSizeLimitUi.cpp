@@ -49,7 +49,7 @@ private slots:
         QTest::addColumn<QString>("window");
         QTest::newRow("the widget host adding a widget")
             << QStringLiteral(HORVEX_WIDGETS_PATH) << QStringList{QStringLiteral("--add"), QStringLiteral("CompactWidget")}
-            << QStringList{} << QStringLiteral("Compact Clock");
+            << QStringList{} << QStringLiteral("Small Clock");
         QTest::newRow("the application on its test switches")
             << QStringLiteral(HORVEX_APP_PATH) << QStringList{}
             << QStringList{QStringLiteral("UITEST_RESET=1"), QStringLiteral("UITEST_FACE=aurora")}

@@ -259,7 +259,7 @@ private slots:
         click(add);
         // No host ran: one is started with the widget, and it takes the bus name.
         QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-add-status-clock")),
-                                  QStringLiteral("Started the widget host with a new Compact Clock widget, in the "
+                                  QStringLiteral("Started the widget host with a new Small Clock widget, in the "
                                                  "first free spot."),
                                   uiWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("com.tarnwick.horvex.Widgets")),
@@ -286,7 +286,7 @@ private slots:
         scrollUntilShown(QStringLiteral("widgets-journey"), addUtility);
         click(addUtility);
         QTRY_COMPARE_WITH_TIMEOUT(text(QStringLiteral("widget-add-status-utility")),
-                                  QStringLiteral("Added a Compact Utility widget to the desktop, in the first free "
+                                  QStringLiteral("Added a Small Instrument widget to the desktop, in the first free "
                                                  "spot."),
                                   uiWaitMs);
         QCOMPARE(kinds(), (QStringList{QStringLiteral("CompactWidget"), QStringLiteral("CompactUtilityWidget")}));

@@ -116,7 +116,7 @@ class tst_WidgetHostUi : public AppUiHarness {
     // person does; the dialog's window, or nothing when it did not come.
     QString openCompactClockEditor()
     {
-        const QString widget = windowNamed(QStringLiteral("Compact Clock"));
+        const QString widget = windowNamed(QStringLiteral("Small Clock"));
         const QPoint at = compactRect.center();
         xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                  QStringLiteral("3")});
@@ -125,7 +125,7 @@ class tst_WidgetHostUi : public AppUiHarness {
         QString dialog;
         waitUntil([&] {
             const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
+                                                                    QStringLiteral("--name"), QStringLiteral("^Small Clock$")})
                                         .split(u'\n', Qt::SkipEmptyParts);
             for (const QString& id : ids)
                 if (id != widget)
@@ -181,8 +181,8 @@ class tst_WidgetHostUi : public AppUiHarness {
         m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_host->start(QStringLiteral(HORVEX_WIDGETS_PATH), {});
         QVERIFY(m_host->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Compact Clock")).isEmpty(), uiWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Standard Utility")).isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Small Clock")).isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Medium Instrument")).isEmpty(), uiWaitMs);
     }
     void stopHost()
     {
@@ -234,9 +234,9 @@ private slots:
     void widgetsSitOnTheDesktop()
     {
         launchHost();
-        const QString clock = windowNamed(QStringLiteral("Compact Clock"));
+        const QString clock = windowNamed(QStringLiteral("Small Clock"));
         QCOMPARE(geometryOf(clock), compactRect);
-        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Standard Utility"))), utilityRect);
+        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Medium Instrument"))), utilityRect);
         // Below other windows, on every workspace, out of the task bar and pager.
         const QString props = run(QStringLiteral("xprop"), {QStringLiteral("-id"), clock});
         for (const char* state : {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
@@ -357,7 +357,7 @@ private slots:
         }
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         const QRect moved = compactRect.translated(-100, 300);
-        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(windowNamed(QStringLiteral("Compact Clock"))), moved, uiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(geometryOf(windowNamed(QStringLiteral("Small Clock"))), moved, uiWaitMs);
         auto storedPosition = [this] {
             QFile f(placementsPath());
             f.open(QIODevice::ReadOnly);
@@ -370,10 +370,10 @@ private slots:
         QVERIFY(!QFile::exists(probePath()));
 
         stopHost();
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Compact Clock")).isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Small Clock")).isEmpty(), uiWaitMs);
         launchHost();
-        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Compact Clock"))), moved);
-        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Standard Utility"))), utilityRect);
+        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Small Clock"))), moved);
+        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Medium Instrument"))), utilityRect);
     }
 
     void editingThroughTheMenuIsKept()
@@ -469,7 +469,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 5, uiWaitMs);
         QCOMPARE(overlapping(shown()), QString());
         // The first one added sits in the top-left corner, clear of the screen's edge.
-        const QRect standard = geometryOf(windowNamed(QStringLiteral("Standard Clock")));
+        const QRect standard = geometryOf(windowNamed(QStringLiteral("Medium Clock")));
         QCOMPARE(standard.topLeft(), QPoint(40, 40));
 
         // Remove it through its menu ("Remove Widget" is the second item), then add another.
@@ -477,15 +477,15 @@ private slots:
                  QString::number(standard.center().y()), QStringLiteral("click"), QStringLiteral("3")});
         QTest::qWait(400);
         xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Standard Clock")).isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Medium Clock")).isEmpty(), uiWaitMs);
         add(QStringLiteral("StandardUtilityWidget"));
         QTRY_COMPARE_WITH_TIMEOUT(shown().size(), 5, uiWaitMs);
         QCOMPARE(overlapping(shown()), QString());
-        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Standard Utility"))).size(), utilityRect.size());
-        // Two "Standard Utility" windows now: the new one took the freed corner.
+        QCOMPARE(geometryOf(windowNamed(QStringLiteral("Medium Instrument"))).size(), utilityRect.size());
+        // Two "Medium Instrument" windows now: the new one took the freed corner.
         QList<QPoint> utilities;
         for (const QString& id : run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                  QStringLiteral("--name"), QStringLiteral("^Standard Utility$")})
+                                                                  QStringLiteral("--name"), QStringLiteral("^Medium Instrument$")})
                                      .split(u'\n', Qt::SkipEmptyParts))
             utilities.append(geometryOf(id).topLeft());
         QVERIFY2(utilities.contains(QPoint(40, 40)), qPrintable(QString::number(utilities.size())));
@@ -505,11 +505,11 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         // It says what happened, and nothing that reads like a failure.
         const QString said = QString::fromUtf8(second.readAllStandardOutput() + second.readAllStandardError());
-        QVERIFY2(said.contains(QStringLiteral("Showcase Clock widget was handed to the widget host that runs")),
+        QVERIFY2(said.contains(QStringLiteral("Large Clock widget was handed to the widget host that runs")),
                  qPrintable(said));
         QVERIFY2(!said.contains(QStringLiteral("already runs")), qPrintable(said));
         // The running host placed the new widget and wrote it down.
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Large Clock")).isEmpty(), uiWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT([this] {
             QFile f(placementsPath());
             return f.open(QIODevice::ReadOnly) &&
@@ -530,9 +530,9 @@ private slots:
         second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
         QVERIFY2(second.waitForFinished(10000), "the second start stayed on as a host of its own");
         QCOMPARE(second.exitCode(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Showcase Clock")).isEmpty(), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Large Clock")).isEmpty(), uiWaitMs);
         const QStringList clocks = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                                    QStringLiteral("--name"), QStringLiteral("^Compact Clock$")})
+                                                                    QStringLiteral("--name"), QStringLiteral("^Small Clock$")})
                                        .split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(clocks.size(), 1);
         QFile f(placementsPath());
@@ -557,7 +557,7 @@ private slots:
         QVERIFY(QFileInfo::exists(aside));
         QString said;
         QTRY_VERIFY_WITH_TIMEOUT((said += QString::fromUtf8(m_host->readAllStandardError())).contains(aside), uiWaitMs);
-        QVERIFY(windowNamed(QStringLiteral("Compact Clock")).isEmpty());
+        QVERIFY(windowNamed(QStringLiteral("Small Clock")).isEmpty());
     }
 };
 

@@ -769,15 +769,15 @@ private slots:
         QTest::addColumn<QString>("status");
         using R = WidgetGallery::Result;
         QTest::newRow("small clock, host running") << 0 << "clock" << "CompactWidget" << int(R::added)
-                                                   << "Added a Compact Clock widget to the desktop, in the first free spot.";
+                                                   << "Added a Small Clock widget to the desktop, in the first free spot.";
         QTest::newRow("medium instrument, host started")
             << 1 << "utility" << "StandardUtilityWidget" << int(R::hostStarted)
-            << "Started the widget host with a new Standard Utility widget, in the first free spot.";
+            << "Started the widget host with a new Medium Instrument widget, in the first free spot.";
         QTest::newRow("extra large clock, no host") << 3 << "clock" << "ExtraLargeWidget" << int(R::failed)
                                                     << "Couldn’t add the widget: the widget host (horvex-widgets) could "
                                                        "not be reached or started. Build it with scripts/run, then try again.";
         QTest::newRow("large instrument") << 2 << "utility" << "ShowcaseUtilityWidget" << int(R::added)
-                                          << "Added a Showcase Utility widget to the desktop, in the first free spot.";
+                                          << "Added a Large Instrument widget to the desktop, in the first free spot.";
         QTest::newRow("extra large clock, host running")
             << 3 << "clock" << "ExtraLargeWidget" << int(R::added)
             << "Added an Extra Large Clock widget to the desktop, in the first free spot.";

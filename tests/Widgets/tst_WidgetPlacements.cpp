@@ -307,7 +307,7 @@ private slots:
         p.configuration.insert(QStringLiteral("face"), QStringLiteral("braun"));
         p.configuration.insert(QStringLiteral("variant"), QStringLiteral("glass"));
         WidgetConfigurationDialog dialog(p);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Compact Clock"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Small Clock"));
         auto* face = dialog.findChild<QComboBox*>(QStringLiteral("config-face"));
         auto* theme = dialog.findChild<QComboBox*>(QStringLiteral("config-theme"));
         auto* language = dialog.findChild<QComboBox*>(QStringLiteral("config-language"));
@@ -371,7 +371,7 @@ private slots:
         WidgetPlacement p = *WidgetPlacement::make(QStringLiteral("StandardUtilityWidget"), {});
         p.configuration.insert(QStringLiteral("utility"), QStringLiteral("seven-day-forecast")); // not offered
         WidgetConfigurationDialog dialog(p);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Standard Utility"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Medium Instrument"));
         auto* utility = dialog.findChild<QComboBox*>(QStringLiteral("config-utility"));
         QVERIFY(utility);
         QVERIFY(!dialog.findChild<QComboBox*>(QStringLiteral("config-face")));
