@@ -1,5 +1,9 @@
 #include "WidgetContent.h"
 
+#include "Catalogs/SharedFaceWidget.h"
+#include "Catalogs/UtilityWidgetCatalog.h"
+#include "Model/ClockTime.h"
+#include "Model/FaceRegistry.h"
 #include "Platform/Surface/GraphicsContext.h"
 
 #include <cmath>
@@ -104,6 +108,23 @@ QImage WidgetContent::render(Date now, double scale) const
         if (const UtilityEntry* entry = m_utility->entryAt(now))
             return render(*entry, environment(), pixelSize(), scale);
     return canvas(pixelSize(), scale);
+}
+
+QString WidgetContent::spokenContent(Date now) const
+{
+    if (m_clock)
+        if (const ClockEntry* entry = m_clock->entryAt(now)) {
+            const QString faceID = SharedFaceWidgetView{FaceWidgetView{*entry, environment()}.configuration()}
+                                       .resolvedFaceID();
+            const std::optional<FaceDescriptor> face = FaceRegistry::displayDescriptor(faceID);
+            const QString time = ClockTime(now, entry->settings.useUTC).timeString(entry->settings.twelveHour);
+            return (face ? face->name : m_descriptor.displayName) + QStringLiteral(", ") + time;
+        }
+    if (m_utility)
+        if (const UtilityEntry* entry = m_utility->entryAt(now))
+            if (const auto utility = UtilityWidgetCatalog::descriptor(entry->utilityID))
+                return utility->name;
+    return m_descriptor.displayName;
 }
 
 std::optional<QUrl> WidgetContent::link(Date now) const

@@ -35,6 +35,9 @@ public:
     int entryCount() const;
 
     QImage render(Date now, double scale = 1.0) const;
+    // What a screen reader says the widget shows at `now`: the clock face and its time ("Binary,
+    // 5:47 PM"), or the instrument ("Temperature"); the widget's own name when it has no entry.
+    QString spokenContent(Date now) const;
     std::optional<QUrl> link(Date now) const;
 
     // One entry drawn as its widget family shows it.

@@ -65,6 +65,9 @@ void WidgetWindow::refresh()
     }
     m_image = m_content.render(at, devicePixelRatioF());
     m_image.setDevicePixelRatio(devicePixelRatioF());
+    // Announced by what it shows, then by which widget it is.
+    setAccessibleName(m_content.spokenContent(at));
+    setAccessibleDescription(m_content.descriptor().displayName);
     update();
 
     m_wake.stop();

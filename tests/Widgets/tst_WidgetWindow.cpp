@@ -75,7 +75,7 @@ private slots:
             QVERIFY2(remaining <= before + 10 && remaining >= after - 10,
                      qPrintable(QStringLiteral("%1 not within %2...%3").arg(remaining).arg(after).arg(before)));
             QCOMPARE(window.size(), QSize(170, 170));
-            QCOMPARE(window.windowTitle(), QStringLiteral("Compact Clock"));
+            QCOMPARE(window.windowTitle(), QStringLiteral("Small Clock"));
             QVERIFY(window.windowFlags() & Qt::WindowStaysOnBottomHint);
             QVERIFY(window.windowFlags() & Qt::FramelessWindowHint);
             QCOMPARE(window.content().entryCount(), 60);
@@ -83,6 +83,34 @@ private slots:
             return;
         }
         QFAIL("every attempt straddled a minute");
+    }
+
+    // A screen reader hears what a widget shows, then which widget it is.
+    void spokenByWhatItShows_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("binary clock") << "CompactWidget" << "face" << "binary" << "Binary, 13:47" << "Small Clock";
+        QTest::newRow("word clock") << "ShowcaseWidget" << "face" << "wordclock" << "Word Clock, 13:47"
+                                    << "Large Clock";
+        QTest::newRow("temperature") << "CompactUtilityWidget" << "utility" << "temperature" << "Temperature"
+                                     << "Small Instrument";
+        QTest::newRow("tide") << "StandardUtilityWidget" << "utility" << "tide" << "Tide" << "Medium Instrument";
+    }
+    void spokenByWhatItShows()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        WidgetWindow window(placement(qPrintable(kind), {{key, value}}));
+        window.setClock([] { return *Date::fromISO8601(QStringLiteral("2026-06-21T17:47:20Z")); });
+        QCOMPARE(window.accessibleName(), name);
+        QCOMPARE(window.accessibleDescription(), description);
     }
 
     void wordClockSleepsFiveMinutesAtMost()
