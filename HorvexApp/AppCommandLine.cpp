@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QUrl>
+#include <algorithm>
 #include <cstring>
 
 namespace horvex {
@@ -70,8 +71,21 @@ QString AppCommandLine::linkProblem(const QString& link)
                               "face's name, for example rariraderud://face/binary)")
             .arg(link);
     if (!FaceRegistry::descriptor(parsed->faceID))
-        return QStringLiteral("the link “%1” names no clock face (there is no face “%2”)").arg(link, parsed->faceID);
+        return QStringLiteral("the link “%1” names no clock face (there is no face “%2”; horvex-app --help lists "
+                              "the face ids, each beside the name the Clocks page shows)")
+            .arg(link, parsed->faceID);
     return {};
+}
+
+QString AppCommandLine::helpText() const
+{
+    QString text = m_parser.helpText() + QStringLiteral("\nFace ids for rariraderud://face/<face-id>:\n");
+    qsizetype widest = 0;
+    for (const FaceDescriptor& d : FaceRegistry::descriptors())
+        widest = std::max(widest, d.id.size());
+    for (const FaceDescriptor& d : FaceRegistry::descriptors())
+        text += QStringLiteral("  ") + d.id.leftJustified(widest + 2) + d.name + QLatin1Char('\n');
+    return text;
 }
 
 QString AppCommandLine::versionText()

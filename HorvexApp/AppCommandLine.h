@@ -24,7 +24,8 @@ public:
     // Why a link opens no clock face, in a sentence; empty when it opens one.
     static QString linkProblem(const QString& link);
     // What --help, --version or an error print; help needs the application object to exist.
-    QString helpText() const { return m_parser.helpText(); }
+    // The options, then every face a link can open: its id and the name the Clocks page shows.
+    QString helpText() const;
     static QString versionText();
     QString errorText() const;
 

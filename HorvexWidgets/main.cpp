@@ -120,6 +120,27 @@ void describeOptions(QCommandLineParser& parser)
     });
 }
 
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Rarirad Erud Widgets"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(RARIRAD_ERUD_VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+}
+
+// What is left to print once the parser has printed the help, the version or its refusal.
+int printOnly(const QCommandLineParser& parser)
+{
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "horvex-widgets: unknown argument \"%s\" (--help lists the options)\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        return 1;
+    }
+    for (const WidgetDescriptor& d : HorvexWidgetsBundle::widgets())
+        std::printf("%-24s %-10s %s\n", qPrintable(d.kind), qPrintable(HorvexWidgetsBundle::familyName(d.family)),
+                    qPrintable(d.displayName));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,7 +157,17 @@ int main(int argc, char** argv)
     const bool printsOnly = !understood || hasArgument(argc, argv, "--list") || hasArgument(argc, argv, "--help") ||
                             hasArgument(argc, argv, "-h") || hasArgument(argc, argv, "--version") ||
                             hasArgument(argc, argv, "-v");
-    if ((headless || printsOnly) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (printsOnly && !headless) {
+        // No window system at all: a platform plugin would say its own things (where its runtime
+        // folder is missing, say) above the text asked for.
+        QCoreApplication printer(argc, argv);
+        nameApplication();
+        QCommandLineParser parser;
+        describeOptions(parser);
+        parser.process(printer);
+        return printOnly(parser);
+    }
+    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Under Wayland the desktop placement needs X11's window states: run through
     // XWayland when it is there; otherwise the widgets are ordinary windows.
@@ -145,27 +176,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Rarirad Erud Widgets"));
-    QApplication::setApplicationVersion(QStringLiteral(RARIRAD_ERUD_VERSION));
+    nameApplication();
     QApplication::setDesktopFileName(QStringLiteral("rarirad-erud-widgets"));
-    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
     describeOptions(parser);
     parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "horvex-widgets: unknown argument \"%s\" (--help lists the options)\n",
-                     qPrintable(parser.positionalArguments().constFirst()));
-        return 1;
-    }
-
-    if (parser.isSet(QStringLiteral("list"))) {
-        for (const WidgetDescriptor& d : HorvexWidgetsBundle::widgets())
-            std::printf("%-24s %-10s %s\n", qPrintable(d.kind), qPrintable(HorvexWidgetsBundle::familyName(d.family)),
-                        qPrintable(d.displayName));
-        return 0;
-    }
+    if (printsOnly || !parser.positionalArguments().isEmpty())
+        return printOnly(parser);
     if (headless)
         return snapshot(parser);
     // The menus and the Edit dialog look like the application's own, and the dialog's choices

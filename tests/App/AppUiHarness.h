@@ -156,8 +156,9 @@ public:
         QByteArray err;
     };
     // A further start of a program with the program's environment (less the X display when
-    // `withDisplay` is false), run to its end.
-    Run runProgram(const QString& program, const QStringList& arguments, bool withDisplay = true) const
+    // `withDisplay` is false, and less the variables `unset` names), run to its end.
+    Run runProgram(const QString& program, const QStringList& arguments, bool withDisplay = true,
+                   const QStringList& unset = {}) const
     {
         QProcess p;
         QProcessEnvironment env = appEnvironment();
@@ -165,6 +166,8 @@ public:
             env.remove(QStringLiteral("DISPLAY"));
             env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         }
+        for (const QString& name : unset)
+            env.remove(name);
         p.setProcessEnvironment(env);
         p.start(program, arguments);
         Run run;

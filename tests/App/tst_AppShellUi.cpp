@@ -51,8 +51,10 @@ private slots:
         QTest::addColumn<QStringList>("err");
         const QString app = QStringLiteral(HORVEX_APP_PATH);
         const QString widgets = QStringLiteral(HORVEX_WIDGETS_PATH);
+        // The help lists the face ids a link takes, each with the name a person knows it by.
         const QStringList help{QStringLiteral("--display"), QStringLiteral("rariraderud://face/"),
-                               QStringLiteral("--version")};
+                               QStringLiteral("--version"), QStringLiteral("  braun "), QStringLiteral(" Classic\n"),
+                               QStringLiteral("  wordWeather "), QStringLiteral(" Word + Weather\n")};
         QTest::newRow("app --help") << app << QStringList{QStringLiteral("--help")} << 0 << help << QStringList();
         QTest::newRow("app -h") << app << QStringList{QStringLiteral("-h")} << 0 << help << QStringList();
         QTest::newRow("app --version") << app << QStringList{QStringLiteral("--version")} << 0
@@ -65,7 +67,8 @@ private slots:
         QTest::newRow("app link to no face") << app << QStringList{QStringLiteral("rariraderud://face/doesnotexist")}
                                              << 1 << QStringList()
                                              << QStringList{QStringLiteral("rariraderud://face/doesnotexist"),
-                                                            QStringLiteral("no face “doesnotexist”")};
+                                                            QStringLiteral("no face “doesnotexist”"),
+                                                            QStringLiteral("horvex-app --help lists the face ids")};
         QTest::newRow("app link to no page") << app << QStringList{QStringLiteral("rariraderud://weather/today")} << 1
                                              << QStringList()
                                              << QStringList{QStringLiteral("“rariraderud://weather/today” is not a link")};
@@ -82,6 +85,30 @@ private slots:
                                             << QStringList{QStringLiteral("\"foo\""), QStringLiteral("--help")};
         QTest::newRow("widgets --version") << widgets << QStringList{QStringLiteral("--version")} << 0
                                            << QStringList{QStringLiteral("Rarirad Erud Widgets 0.1")} << QStringList();
+    }
+
+    // What only prints says nothing else on a session without a runtime folder.
+    void printingSaysOnlyWhatWasAsked_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        const QString app = QStringLiteral(HORVEX_APP_PATH);
+        const QString widgets = QStringLiteral(HORVEX_WIDGETS_PATH);
+        for (const char* option : {"--help", "--version", "--list"})
+            QTest::newRow(qPrintable(QStringLiteral("widgets ") + QLatin1String(option)))
+                << widgets << QStringList{QLatin1String(option)};
+        for (const char* option : {"--help", "--version"})
+            QTest::newRow(qPrintable(QStringLiteral("app ") + QLatin1String(option)))
+                << app << QStringList{QLatin1String(option)};
+    }
+    void printingSaysOnlyWhatWasAsked()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        const Run run = runProgram(program, arguments, false, {QStringLiteral("XDG_RUNTIME_DIR")});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!run.out.isEmpty());
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
     }
     void commandLine()
     {
