@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QUrl>
@@ -120,7 +121,14 @@ int main(int argc, char** argv)
     window.setObjectName(QStringLiteral("main-window"));
     window.setWindowTitle(QStringLiteral("Rarirad Erud"));
     window.setMinimumSize(480, 420);
-    window.resize(1100, 760);
+    // The first size fits the screen's free area with room for the window manager's frame, so
+    // that nothing of the pages starts below a small screen's edge.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+        window.resize(QSize(1100, 760).boundedTo(room).expandedTo(window.minimumSize()));
+    } else {
+        window.resize(1100, 760);
+    }
     auto* root = new RootView(switches, &window);
     auto* layout = new QStackedLayout(&window);
     layout->addWidget(root);
