@@ -313,7 +313,7 @@ void LorenzFace::render(GraphicsContext& context, SizeF size, Date date, const F
         context.fill(circle(p, dot), Shading::color(palette.text.withOpacity(0.5)));
         const ResolvedText label = context.resolve(Text(n == 0 ? QStringLiteral("12") : QString::number(n))
                                                        .font(labelFont)
-                                                       .foregroundColor(palette.text.withOpacity(0.55)));
+                                                       .foregroundColor(palette.text.withOpacity(0.75)));
         const SizeF box = label.measure(size);
         const double lift = 0.028 * S;
         const double aside = box.width() / 2 + 0.012 * S;
@@ -331,6 +331,10 @@ void LorenzFace::render(GraphicsContext& context, SizeF size, Date date, const F
             }
         }
         placed.append(boxAt(at));
+        // The track's glow passes under some numbers: a patch of the ground keeps them legible
+        // (the beads, the clock's hands, still pass over them).
+        context.fill(Path::roundedRect(boxAt(at).adjusted(-0.004 * S, 0, 0.004 * S, 0), 0.006 * S),
+                     Shading::color(palette.background.withOpacity(0.85)));
         context.draw(label, at);
     }
 

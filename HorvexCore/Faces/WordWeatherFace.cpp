@@ -20,6 +20,16 @@ Color amberInk(const FacePalette& palette)
 {
     return shadedToRead(HorvexTheme::amber(), palette.background);
 }
+
+// The secondary lines: the text colour faded as far as it still reads on the palette's ground,
+// with room for the clouds and the sun's glow that lie over the weather side.
+Color dimInk(const FacePalette& palette)
+{
+    for (double opacity = 0.55; opacity < 1; opacity += 0.05)
+        if (Color::contrastRatio(palette.text.withOpacity(opacity).over(palette.background), palette.background) >= 3.6)
+            return palette.text.withOpacity(opacity);
+    return palette.text;
+}
 } // namespace
 
 namespace {
@@ -240,7 +250,7 @@ void wordsPanel(GraphicsContext& context, const FacePalette& palette, Date date,
     const double K = std::max(0.135 * S, 28.0);
     const double L = std::max(0.34 * K, 13.0);
     const double M = std::max(0.4 * K, 15.0);
-    const Color dim = palette.text.withOpacity(0.55);
+    const Color dim = dimInk(palette);
 
     // Header with its pulsing dot (one pulse every four seconds).
     const double r = std::max(0.012 * S, 3.0);
@@ -463,7 +473,7 @@ void WordWeatherFace::render(GraphicsContext& context, SizeF size, Date date, co
     const double S = std::min(R.width(), R.height());
     const double pad = 0.1 * S;
     const double left = R.left() + pad;
-    const Color dim = palette.text.withOpacity(0.55);
+    const Color dim = dimInk(palette);
     const UnitPoint leading = UnitPoint::leading();
 
     context.drawLayer([&](GraphicsContext& layer) { drawWeatherBackdrop(layer, palette, env, date, R); });

@@ -12,7 +12,9 @@
 #include "Faces/MayaFace.h"
 #include "Faces/QuellorSkyFace.h"
 #include "Faces/TideFace.h"
+#include "Catalogs/HomeUtilityWidgetView.h"
 #include "Model/ClockTime.h"
+#include "Model/ClockWidgetKind.h"
 #include "Model/FaceRegistry.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
@@ -68,10 +70,143 @@ struct Near {
 
 Q_DECLARE_METATYPE(Near)
 
+namespace {
+
+// The palettes a person can give a face: its own, the app's, or the one it always keeps.
+QList<FacePalette> palettesOf(const FaceDescriptor& d)
+{
+    switch (d.themeBehavior) {
+    case FaceThemeBehavior::global: return FacePalette::all();
+    case FaceThemeBehavior::custom: return d.customPalettes;
+    case FaceThemeBehavior::fixed: break;
+    }
+    return {FacePalette::by(std::nullopt, d.customPalettes)};
+}
+
+// A shape a face is shown in: a screen's, or a desktop widget's (drawn as a widget, at two
+// pixels a point).
+struct Shape {
+    QString name;
+    QSize size;
+    double scale = 1;
+    std::optional<WidgetTier> widget;
+};
+
+QList<Shape> shapesOf(const FaceDescriptor& d)
+{
+    QList<Shape> shapes{{u"landscape"_s, QSize(1920, 1080), 1.0, std::nullopt}, {u"square"_s, QSize(1080, 1080), 1.0, std::nullopt},
+                        {u"portrait"_s, QSize(800, 1280), 1.0, std::nullopt}};
+    if (FaceRegistry::isWidgetEligible(d.id))
+        for (WidgetTier tier : allWidgetTiers)
+            if (tier >= d.minWidgetTier)
+                shapes.append({sizeName(tier).toLower() + u" widget"_s,
+                               HomeUtilityWidgetView::defaultSize(tier).toSize(), 2.0, tier});
+    return shapes;
+}
+
+// Weather, a tide and a place, all fresh: the faces that show readings show them.
+ScreenData freshReadings(Date now)
+{
+    WeatherData weather;
+    weather.temperatureC = 19;
+    weather.weatherCode = 2;
+    weather.tempMaxC = 24;
+    weather.tempMinC = 14;
+    weather.apparentTemperatureC = 18;
+    weather.windSpeedKph = 12;
+    weather.humidityPct = 61;
+    weather.aqi = 42;
+    weather.uvIndex = 4;
+    for (int hour = -2; hour < 24; ++hour)
+        weather.hourly.append({now.addingTimeInterval(3600.0 * hour), 18 + std::sin(hour / 4.0) * 4, 30});
+    TideData tide;
+    tide.stationLabel = u"Port Test"_s;
+    for (int hour = -6; hour < 30; ++hour)
+        tide.points.append({now.addingTimeInterval(3600.0 * hour), 1.5 + std::sin(hour / 2.0)});
+    ScreenData data;
+    data.weather = weather;
+    data.tide = tide;
+    data.location = GeoLocation{40.7, -74.0, u"Port Test"_s, std::nullopt};
+    data.status = DataStatus::fresh;
+    data.fetchedAt = now;
+    return data;
+}
+
+} // namespace
+
 class TestFaceTextContrast : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { test::setTimeZone("UTC"); }
+
+    // Every text of a face reads at least 3:1, in every palette and every shape the face is
+    // offered in, measured as drawn at that size: against what lies under its glyphs, on nine
+    // pixels of every ten, and against nine of every ten pixels of the ground beside them. Each
+    // face is drawn once a shape and palette, at one instant, and twice more for a text that
+    // reads low there (to measure it without only its own drawing). The faces held to it so far;
+    // the others' faint ornaments (a word clock's unlit letters, say) are not yet told apart from
+    // what is to be read.
+    void everyTextReadsInEveryShape_data()
+    {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<QString>("palette");
+        QTest::addColumn<QString>("shape");
+        const QStringList held = qEnvironmentVariableIsSet("CONTRAST_EVERY_FACE")
+            ? QStringList()
+            : QStringList{u"wordWeather"_s, u"cipher"_s, u"marblerun"_s, u"moon-track"_s, u"binary"_s,
+                          u"neon"_s, u"bloom"_s, u"quellor-sky"_s};
+        for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
+            for (const FaceRegistry::FaceType& type : *list)
+                if (held.isEmpty() || held.contains(type.id()))
+                    for (const FacePalette& palette : palettesOf(type.descriptor()))
+                        for (const Shape& shape : shapesOf(type.descriptor()))
+                            QTest::newRow(qPrintable(u"%1 %2 %3"_s.arg(type.id(), palette.id, shape.name)))
+                                << type.id() << palette.id << shape.name;
+    }
+    void everyTextReadsInEveryShape()
+    {
+        QFETCH(QString, face);
+        QFETCH(QString, palette);
+        QFETCH(QString, shape);
+        const std::unique_ptr<ClockFace> drawn = FaceRegistry::makeDisplayFace(face);
+        QVERIFY(drawn);
+        const FaceDescriptor& d = drawn->faceDescriptor();
+        const QList<Shape> shapes = shapesOf(d);
+        const auto at = std::find_if(shapes.begin(), shapes.end(), [&](const Shape& s) { return s.name == shape; });
+        QVERIFY(at != shapes.end());
+        const Date date = *Date::fromISO8601(u"2026-06-21T17:47:20Z"_s);
+        FaceEnvironment env;
+        env.useUTC = true;
+        env.reducedMotion = true;
+        env.palette = FacePalette::by(palette, d.customPalettes);
+        env.widgetRendering = at->widget.has_value();
+        env.widgetCompact = at->widget && *at->widget <= WidgetTier::medium;
+        env.data = freshReadings(date);
+        QImage image;
+        QStringList low;
+        for (const test::TextReading& r : test::textReadings(*drawn, at->size, date, env, at->scale, &image)) {
+            // Too few whole glyph pixels to measure, or a text that something else covers.
+            if (r.pixels < 20 || r.unchanged >= 0.1 || (r.low >= 3 && r.beside >= 3))
+                continue;
+            // Measured again against the face drawn without that one drawing only.
+            const test::TextContrast exact = test::textContrast(
+                *drawn, at->size, date, env, r.text, at->scale, [ink = r.ink](const QRectF& box) { return box == ink; });
+            if (exact.pixels < 20 || exact.unchanged >= 0.1 || (exact.low >= 3 && exact.beside >= 3))
+                continue;
+            low << u"\"%1\" %2:1 under its glyphs, %3:1 beside them (%4 px at %5,%6)"_s.arg(r.text)
+                       .arg(exact.low, 0, 'f', 2)
+                       .arg(exact.beside, 0, 'f', 2)
+                       .arg(exact.pixels)
+                       .arg(r.ink.x(), 0, 'f', 0)
+                       .arg(r.ink.y(), 0, 'f', 0);
+        }
+        if (!low.isEmpty()) {
+            const QString picture = u"%1/contrast-%2.png"_s.arg(QDir::tempPath(), QString(QTest::currentDataTag()).replace(u' ', u'-'));
+            test::savePng(image, picture);
+            low << picture;
+        }
+        QVERIFY2(low.isEmpty(), qPrintable(low.join(u"\n")));
+    }
 
     // Every text here reads at least 3:1 against what lies under it, on nine pixels
     // of every ten of its glyphs, and against nine of every ten pixels of the ground beside them.
@@ -272,6 +407,15 @@ private slots:
                 row(u"concentric %1 %2"_s.arg(palette, text.section(u' ', 0, 0)))
                     << "concentric" << palette << square << 1.0 << "2026-06-21T14:20:07Z" << text << QString() << Near{}
                     << false;
+
+        // The hour numbers where the track's glow runs thickest (the beads, the clock's hands, away
+        // from them at 17:47:20).
+        for (const QString& palette : {u"neon"_s, u"bio"_s, u"ember"_s})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall}})
+                for (const QString& text : {u"3"_s, u"4"_s, u"5"_s, u"6"_s})
+                    row(u"lorenz %1 %2 %3"_s.arg(palette, shape, text))
+                        << "lorenz" << palette << size << 1.0 << "2026-06-21T17:47:20Z" << text << QString() << Near{}
+                        << false;
 
         // Old station data marked in amber, on the full chart and on a medium widget.
         for (const QString& palette : {u"sky"_s, u"bio"_s, u"mono"_s}) {

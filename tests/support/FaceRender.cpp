@@ -244,6 +244,62 @@ QImage renderFaceWithoutText(const ClockFace& face, QSize size, Date date, const
     });
 }
 
+namespace {
+
+// Measures one drawing of a text (its glyphs' coverage as logged) on the picture drawn with it
+// against the picture drawn without it.
+void measureText(const DrawnText& drawn, const QImage& image, const QImage& under, TextContrast& result)
+{
+    int fullest = 0;
+    for (int y = 0; y < drawn.coverage.height(); ++y)
+        for (int x = 0; x < drawn.coverage.width(); ++x)
+            fullest = std::max(fullest, qAlpha(drawn.coverage.pixel(x, y)));
+    if (fullest == 0)
+        return;
+    std::vector<double> ratios;
+    int unchanged = 0;
+    double red = 0, green = 0, blue = 0; // the glyphs' mean colour as drawn
+    for (int y = 0; y < drawn.coverage.height(); ++y)
+        for (int x = 0; x < drawn.coverage.width(); ++x) {
+            if (10 * qAlpha(drawn.coverage.pixel(x, y)) < 9 * fullest)
+                continue;
+            const QPoint p = drawn.coverageOrigin + QPoint(x, y);
+            if (!image.rect().contains(p))
+                continue;
+            const QColor ink = image.pixelColor(p), ground = under.pixelColor(p);
+            ratios.push_back(contrastRatio(ink, ground));
+            unchanged += colorNear(ink, ground, 2);
+            red += ink.redF();
+            green += ink.greenF();
+            blue += ink.blueF();
+        }
+    if (ratios.empty())
+        return;
+    std::sort(ratios.begin(), ratios.end());
+    result.pixels = int(ratios.size());
+    result.low = ratios[ratios.size() / 10];
+    result.median = ratios[ratios.size() / 2];
+    result.unchanged = double(unchanged) / double(ratios.size());
+    // The ground beside the strokes: what lies in the text's ink box where no glyph touches.
+    const double n = double(ratios.size());
+    const QColor ink = QColor::fromRgbF(float(red / n), float(green / n), float(blue / n));
+    std::vector<double> beside;
+    const QRect box = drawn.ink.toAlignedRect().intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPoint c = QPoint(x, y) - drawn.coverageOrigin;
+            if (drawn.coverage.rect().contains(c) && qAlpha(drawn.coverage.pixel(c)) > 0)
+                continue;
+            beside.push_back(contrastRatio(ink, under.pixelColor(x, y)));
+        }
+    if (!beside.empty()) {
+        std::sort(beside.begin(), beside.end());
+        result.beside = beside[beside.size() / 10];
+    }
+}
+
+} // namespace
+
 TextContrast textContrast(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                           const QString& text, double scale, const std::function<bool(const QRectF&)>& which)
 {
@@ -273,53 +329,34 @@ TextContrast textContrast(const ClockFace& face, QSize size, Date date, const Fa
         hiddenTextFilter() = nullptr;
         return image;
     });
-    int fullest = 0;
-    for (int y = 0; y < drawn.coverage.height(); ++y)
-        for (int x = 0; x < drawn.coverage.width(); ++x)
-            fullest = std::max(fullest, qAlpha(drawn.coverage.pixel(x, y)));
-    if (fullest == 0)
-        return result;
-    std::vector<double> ratios;
-    int unchanged = 0;
-    double red = 0, green = 0, blue = 0; // the glyphs' mean colour as drawn
-    for (int y = 0; y < drawn.coverage.height(); ++y)
-        for (int x = 0; x < drawn.coverage.width(); ++x) {
-            if (10 * qAlpha(drawn.coverage.pixel(x, y)) < 9 * fullest)
-                continue;
-            const QPoint p = drawn.coverageOrigin + QPoint(x, y);
-            if (!result.image.rect().contains(p))
-                continue;
-            const QColor ink = result.image.pixelColor(p), ground = under.pixelColor(p);
-            ratios.push_back(contrastRatio(ink, ground));
-            unchanged += colorNear(ink, ground, 2);
-            red += ink.redF();
-            green += ink.greenF();
-            blue += ink.blueF();
-        }
-    if (ratios.empty())
-        return result;
-    std::sort(ratios.begin(), ratios.end());
-    result.pixels = int(ratios.size());
-    result.low = ratios[ratios.size() / 10];
-    result.median = ratios[ratios.size() / 2];
-    result.unchanged = double(unchanged) / double(ratios.size());
-    // The ground beside the strokes: what lies in the text's ink box where no glyph touches.
-    const double n = double(ratios.size());
-    const QColor ink = QColor::fromRgbF(float(red / n), float(green / n), float(blue / n));
-    std::vector<double> beside;
-    const QRect box = drawn.ink.toAlignedRect().intersected(result.image.rect());
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QPoint c = QPoint(x, y) - drawn.coverageOrigin;
-            if (drawn.coverage.rect().contains(c) && qAlpha(drawn.coverage.pixel(c)) > 0)
-                continue;
-            beside.push_back(contrastRatio(ink, under.pixelColor(x, y)));
-        }
-    if (!beside.empty()) {
-        std::sort(beside.begin(), beside.end());
-        result.beside = beside[beside.size() / 10];
-    }
+    measureText(drawn, result.image, under, result);
     return result;
+}
+
+QList<TextReading> textReadings(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env, double scale,
+                                QImage* image)
+{
+    std::vector<DrawnText> log;
+    const QImage drawn = renderFaceLogging(log, face, size, date, env, env.palette.background, scale);
+    const QImage bare = renderOnFreshThread([&] {
+        std::function<bool(const QString&)> hide = [](const QString&) { return true; };
+        hiddenTextFilter() = &hide;
+        QImage picture = renderFace(face, size, date, env, env.palette.background, scale);
+        hiddenTextFilter() = nullptr;
+        return picture;
+    });
+    if (image)
+        *image = drawn;
+    QList<TextReading> readings;
+    for (const DrawnText& t : log) {
+        if (t.coverage.isNull() || t.ink.isEmpty())
+            continue;
+        TextContrast measured;
+        measureText(t, drawn, bare, measured);
+        readings.append({t.text, t.ink, measured.pixels, measured.low, measured.median, measured.unchanged,
+                         measured.beside});
+    }
+    return readings;
 }
 
 } // namespace horvex::test

@@ -122,6 +122,23 @@ TextContrast textContrast(const ClockFace& face, QSize size, Date date, const Fa
                           const QString& text, double scale = 1.0,
                           const std::function<bool(const QRectF&)>& which = {});
 
+// How every text a face draws reads, from two drawings only (on the palette's background, each on
+// a fresh thread): as it is, and with no text at all. Each drawing of a text is measured as
+// textContrast measures one, against the face without any text; a text laid on another text (a
+// shade of its own glyphs, say) is measured there against the bare face, so a low reading is to
+// be confirmed with textContrast.
+struct TextReading {
+    QString text;
+    QRectF ink;
+    int pixels = 0;
+    double low = 0;
+    double median = 0;
+    double unchanged = 0;
+    double beside = 0;
+};
+QList<TextReading> textReadings(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
+                                double scale = 1.0, QImage* image = nullptr);
+
 // Renders like renderFace, on the palette's background and on a fresh thread, with every drawing
 // of `text` left out: what lies under and around that text.
 QImage renderFaceWithoutText(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
