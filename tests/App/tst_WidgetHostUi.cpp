@@ -448,7 +448,7 @@ private slots:
             QList<QRect> frames;
             const QStringList ids =
                 run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                QStringLiteral("--name"), QStringLiteral("^(Compact|Standard|Showcase) (Clock|Utility)$")})
+                                                QStringLiteral("--name"), QStringLiteral("^(Small|Medium|Large) (Clock|Instrument)$")})
                     .split(u'\n', Qt::SkipEmptyParts);
             for (const QString& id : ids)
                 frames.append(geometryOf(id));
