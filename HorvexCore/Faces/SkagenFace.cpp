@@ -128,7 +128,8 @@ void drawDial(GraphicsContext& g, double w, double h, const FacePalette& palette
         g.draw(Text(u"SKAGEN"_s)
                    .font(Font::system(std::max(0.052 * R, 8.0), FontWeight::medium))
                    .tracking(0.018 * R)
-                   .foregroundColor(palette.text.withOpacity(0.58)),
+                   // Over the stripes of a light plate the name needs more of the ink to read.
+                   .foregroundColor(palette.text.withOpacity(palette.isLight ? 0.72 : 0.58)),
                PointF(c.x(), c.y() - 0.31 * R), UnitPoint::center());
 }
 
