@@ -401,8 +401,10 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
                     label.rotate(theta);
                     label.draw(Text(ring.name + QLatin1Char(' ') + ring.value)
                                    .font(Font::system(8, FontWeight::bold, FontDesign::monospaced))
+                                   // Held above the plain ground by a margin: the rings' strokes lie
+                                   // under and beside the letters.
                                    .foregroundColor(opaqueEnoughToRead(palette.text.withOpacity(0.42 * k + 0.32),
-                                                                       palette.background, 4)),
+                                                                       palette.background, 6)),
                                PointF(0, 0));
                 });
             }

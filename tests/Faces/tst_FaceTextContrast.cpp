@@ -153,7 +153,7 @@ private slots:
         QTest::addColumn<QString>("shape");
         const QStringList held = qEnvironmentVariableIsSet("CONTRAST_EVERY_FACE")
             ? QStringList()
-            : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"marblerun"_s, u"moon-track"_s, u"binary"_s,
+            : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"marblerun"_s, u"moon-track"_s, u"binary"_s,
                           u"neon"_s, u"bloom"_s, u"quellor-sky"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
             for (const FaceRegistry::FaceType& type : *list)
