@@ -388,7 +388,8 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     context.fill(Path(RectF(0, 0, W, 0.6 * chartHeight + info)), Shading::color(readingsBand));
     // The readings' names are the text colour faded to 0.5, which reads under 3:1 on the light
     // palette: faded only as far as still reads on the band.
-    const Color labelInk = opaqueEnoughToRead(text.withOpacity(0.5), readingsBand.over(palette.background));
+    // The labels are small and thin: held a margin above the band, so their strokes still read.
+    const Color labelInk = opaqueEnoughToRead(text.withOpacity(0.5), readingsBand.over(palette.background), 4.5);
 
     // 2. Readings. Their boxes are kept, so that the turning-point labels can
     // keep clear of them.

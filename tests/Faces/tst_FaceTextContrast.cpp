@@ -143,9 +143,9 @@ private slots:
     // offered in, measured as drawn at that size: against what lies under its glyphs, on nine
     // pixels of every ten, and against nine of every ten pixels of the ground beside them. Each
     // face is drawn once a shape and palette, at one instant, and twice more for a text that
-    // reads low there (to measure it without only its own drawing). The faces held to it so far;
-    // the others' faint ornaments (a word clock's unlit letters, say) are not yet told apart from
-    // what is to be read.
+    // reads low there (to measure it without only its own drawing). The faces (or a face's
+    // shapes) held to it so far; the others' faint ornaments (a word clock's unlit letters, say)
+    // are not yet told apart from what is to be read. CONTRAST_EVERY_FACE=1 runs every face.
     void everyTextReadsInEveryShape_data()
     {
         QTest::addColumn<QString>("face");
@@ -153,13 +153,14 @@ private slots:
         QTest::addColumn<QString>("shape");
         const QStringList held = qEnvironmentVariableIsSet("CONTRAST_EVERY_FACE")
             ? QStringList()
-            : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"marblerun"_s, u"moon-track"_s, u"binary"_s,
+            : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide landscape"_s,
+                          u"tide square"_s, u"tide portrait"_s, u"marblerun"_s, u"moon-track"_s, u"binary"_s,
                           u"neon"_s, u"bloom"_s, u"quellor-sky"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
             for (const FaceRegistry::FaceType& type : *list)
-                if (held.isEmpty() || held.contains(type.id()))
-                    for (const FacePalette& palette : palettesOf(type.descriptor()))
-                        for (const Shape& shape : shapesOf(type.descriptor()))
+                for (const FacePalette& palette : palettesOf(type.descriptor()))
+                    for (const Shape& shape : shapesOf(type.descriptor()))
+                        if (held.isEmpty() || held.contains(type.id()) || held.contains(type.id() + u' ' + shape.name))
                             QTest::newRow(qPrintable(u"%1 %2 %3"_s.arg(type.id(), palette.id, shape.name)))
                                 << type.id() << palette.id << shape.name;
     }
@@ -344,7 +345,7 @@ private slots:
 
         // The readings' labels and the chart's turning points (the second "H 09:00" is the chart's).
         for (const QString& palette : {u"sky"_s, u"bio"_s, u"mono"_s})
-            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"portrait"_s, tall}})
+            for (const auto& [shape, size] : {std::pair{u"16:9"_s, wide}, {u"square"_s, square}, {u"portrait"_s, tall}})
                 for (const QString& text : {u"STATION"_s, u"LEVEL"_s, u"STATE"_s, u"NEXT"_s, u"H 09:00"_s, u"L 15:00"_s})
                     row(u"tide %1 %2 %3"_s.arg(palette, shape, text))
                         << "tide" << palette << size << 2.0 << "2026-09-30T09:41:07Z" << text << QString() << Near{}
