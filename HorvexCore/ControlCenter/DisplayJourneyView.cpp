@@ -790,8 +790,9 @@ QWidget* DisplayJourneyView::makeQuellorHomePage(QWidget* parent)
     preview->setAccessibleName(home->workspaceName + QStringLiteral(" preview"));
     card->stack()->addWidget(preview);
     card->stack()->addWidget(JourneyStyle::label(home->workspaceName, JourneyStyle::headline(), Qt::white, card));
+    // Wrapped: on a narrow window the line would widen the card past the page.
     card->stack()->addWidget(JourneyStyle::label(QStringLiteral("Read-only native preview · ") + home->sceneName,
-                                                 JourneyStyle::caption(), JourneyStyle::secondary(), card));
+                                                 JourneyStyle::caption(), JourneyStyle::secondary(), card, true));
     auto* open = borderedButton(QStringLiteral("Preview"), card);
     open->setObjectName(QStringLiteral("display-open-quellor-home-") + home->sceneID);
     connect(open, &QPushButton::clicked, this, [this, p] {

@@ -68,20 +68,30 @@ private slots:
     void nothingPastTheRightEdge_data()
     {
         QTest::addColumn<QString>("route");
-        QTest::newRow("hub with the welcome card") << "hub";
-        QTest::newRow("gallery") << "gallery";
-        QTest::newRow("widgets") << "widgets";
-        QTest::newRow("displays") << "displays";
-        QTest::newRow("clocks") << "clocks";
-        QTest::newRow("instruments") << "information";
-        QTest::newRow("watch") << "watch";
+        QTest::addColumn<int>("segment"); // the page's style picked first, if any
+        QTest::newRow("hub with the welcome card") << "hub" << -1;
+        QTest::newRow("gallery") << "gallery" << -1;
+        QTest::newRow("widgets") << "widgets" << -1;
+        QTest::newRow("displays, clocks") << "displays" << 0;
+        QTest::newRow("displays, boards") << "displays" << 1;
+        QTest::newRow("displays, after dark") << "displays" << 2;
+        QTest::newRow("displays, quellor home") << "displays" << 3;
+        QTest::newRow("clocks") << "clocks" << -1;
+        QTest::newRow("instruments") << "information" << -1;
+        QTest::newRow("watch") << "watch" << -1;
     }
     void nothingPastTheRightEdge()
     {
         QFETCH(QString, route);
+        QFETCH(int, segment);
         ControlCenterView view(HorvexSettings(), true, fromRawValueControlCenterRoute(route), std::nullopt, false, {});
         if (route == QLatin1String("gallery"))
             view.showGallery();
+        if (segment >= 0) {
+            auto* picker = view.findChild<SegmentedControl*>(QStringLiteral("display-journey-picker"));
+            QVERIFY(picker);
+            picker->segment(segment)->click();
+        }
         view.resize(480, 760);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
