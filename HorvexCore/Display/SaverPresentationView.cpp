@@ -10,18 +10,17 @@
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
 #include "Platform/Surface/GraphicsContext.h"
-#include "Platform/Surface/PixelMath.h"
 #include "Platform/Desktop/ReduceMotion.h"
 #include "Platform/Surface/Symbols.h"
 #include "Platform/Desktop/ThermalState.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <utility>
 
 namespace horvex {
@@ -81,6 +80,11 @@ private:
     QString m_symbol, m_title, m_description;
 };
 
+QString faceIDFor(const SaverPresentation& presentation)
+{
+    return presentation.kind == SaverPresentation::Kind::face ? presentation.payloadID : kWordClock;
+}
+
 FaceDescriptor descriptorFor(const QString& faceID)
 {
     if (auto d = FaceRegistry::descriptor(faceID))
@@ -91,20 +95,6 @@ FaceDescriptor descriptorFor(const QString& faceID)
 }
 
 } // namespace
-
-bool SaverRenderPolicy::usesContinuousTimeline(FaceCadence cadence, bool reduceMotion, bool thermallyConstrained)
-{
-    return cadence == FaceCadence::continuous && !reduceMotion && !thermallyConstrained;
-}
-
-QPointF SaverRenderPolicy::burnInOffset(Date date, bool enabled)
-{
-    if (!enabled)
-        return {};
-    const int minute = ClockTime(date, true).minute;
-    const double a = minute / 60.0 * 2 * std::numbers::pi;
-    return {burnInRadius * std::cos(a), burnInRadius * std::sin(a)};
-}
 
 SaverPresentationView::SaverPresentationView(const SaverPresentation& presentation, const HorvexSettings& settings,
                                              const ScreenData& screenData, QuellorHomeSurface quellorHomeSurface,
@@ -120,20 +110,8 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
-    connect(&m_schedule, &FrameSchedule::tick, this, [this] {
-        // Screens found asleep as the frame comes due: nothing drawn, and the timer stopped
-        // (through the exposure's word) until they wake.
-        if (m_exposure->readyToDraw())
-            drawDueFrame();
-    });
-    // Out of sight nothing is drawn; the current picture is drawn the moment it can be seen again.
-    m_exposure = new ViewExposure(this);
-    connect(m_exposure, &ViewExposure::changed, this, [this](bool seen) {
-        if (seen)
-            tick();
-        else
-            scheduleTick();
-    });
+    m_frames = new FaceFrames(this, this, frameSource());
+    connect(m_frames, &FaceFrames::shown, this, [this] { frameWentOnShow(); });
     // The desktop's reduce-motion setting and the machine's thermal state, as they are now
     // and as they change.
     m_reduceMotion = ReduceMotion::shared().on();
@@ -146,9 +124,61 @@ SaverPresentationView::SaverPresentationView(const SaverPresentation& presentati
 
 SaverPresentationView::~SaverPresentationView()
 {
-    // A frame being drawn uses this view's face and posts back to it: let it finish first.
-    m_drawer.waitForDone();
-    ThermalState::shared().setNeeded(this, false);
+    // Gone before the face it draws with: a frame being drawn uses it, and posts back.
+    delete m_frames;
+    m_frames = nullptr;
+}
+
+FaceFrames::Source SaverPresentationView::frameSource()
+{
+    FaceFrames::Source source;
+    source.drawing = [this](Date date, SizeF size) -> FaceFrames::Drawing {
+        // The unavailable view shows instead of a picture.
+        if (m_content)
+            return {};
+        switch (m_presentation.kind) {
+        case SaverPresentation::Kind::face:
+            return [face = faceFor(faceIDFor(m_presentation)), env = environment(), size, date](GraphicsContext& context) {
+                face->render(context, size, date, env);
+            };
+        case SaverPresentation::Kind::dashboard:
+            return [board = DashboardBoard{DashboardPresetCatalog::resolved(m_presentation.payloadID), m_settings,
+                                           m_screenData, date},
+                    size](GraphicsContext& context) { board.render(context, size); };
+        case SaverPresentation::Kind::quellorHome:
+            // The workspace loaded with the content; one that could not be read shows the
+            // "unavailable" view instead.
+            if (!m_quellorHome)
+                return {};
+            return [home = *m_quellorHome, sceneID = m_presentation.sceneID, surface = m_surface, settings = m_settings,
+                    data = m_screenData, reduceMotion = m_reduceMotion, size, date](GraphicsContext& context) {
+                QuellorHomeBoardView{home, sceneID, surface, settings, data}.render(context, size, date, reduceMotion);
+            };
+        }
+        return {};
+    };
+    source.ground = [this] {
+        const bool board = m_content || m_presentation.kind != SaverPresentation::Kind::face;
+        return board ? HorvexTheme::background().toQColor() : environment().palette.background.toQColor();
+    };
+    source.cadence = [this] {
+        if (usesContinuousTimeline())
+            return FrameSchedule::Step::beat;
+        // A dashboard just after each minute turns, so its clock tile never shows the minute
+        // before; a face just after each second turns, or each minute when it shows nothing
+        // finer; the unavailable view moves only with the drift, once a minute.
+        bool minute = m_presentation.kind == SaverPresentation::Kind::dashboard || m_content;
+        if (m_presentation.kind == SaverPresentation::Kind::face && !m_content)
+            minute = faceFor(faceIDFor(m_presentation))->changesOnlyOnTheMinute(environment());
+        return minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second;
+    };
+    source.followsHeat = [this] {
+        return m_presentation.kind == SaverPresentation::Kind::face
+               && faceDescriptor().cadence == FaceCadence::continuous && !m_reduceMotion;
+    };
+    source.shift = [this](Date date) { return burnInShift(m_settings.burnInShift, date); };
+    source.margin = [this] { return m_settings.burnInShift ? burnInRadius : 0.0; };
+    return source;
 }
 
 // ---- What a host changes ---------------------------------------------------------------
@@ -160,7 +190,7 @@ void SaverPresentationView::setQuellorHomeLoader(QuellorHomeLoader loader)
     m_quellorHomeLoader = std::move(loader);
     rebuildContent();
     if (isVisible())
-        drawFrame(Date::now());
+        drawFrame(m_frames->now());
 }
 
 void SaverPresentationView::setPresentation(const SaverPresentation& presentation)
@@ -169,7 +199,6 @@ void SaverPresentationView::setPresentation(const SaverPresentation& presentatio
     if (next == m_presentation)
         return;
     m_presentation = next;
-    ++m_generation;
     rebuildContent();
     if (isVisible())
         tick();
@@ -177,7 +206,6 @@ void SaverPresentationView::setPresentation(const SaverPresentation& presentatio
 
 void SaverPresentationView::setSettings(const HorvexSettings& settings)
 {
-    ++m_generation;
     m_settings = settings;
     rebuildContent();
     if (isVisible())
@@ -196,7 +224,6 @@ void SaverPresentationView::setScreenData(const ScreenData& data)
 
 void SaverPresentationView::setReduceMotion(bool on)
 {
-    ++m_generation;
     m_reduceMotion = on;
     if (isVisible())
         tick();
@@ -204,7 +231,6 @@ void SaverPresentationView::setReduceMotion(bool on)
 
 void SaverPresentationView::setThermallyConstrained(bool on)
 {
-    ++m_generation;
     m_thermallyConstrained = on;
     if (isVisible())
         tick();
@@ -224,10 +250,10 @@ bool SaverPresentationView::usesContinuousTimeline() const
     // Boards are drawn on the clock's own steps (see scheduleTick), never as an animation.
     if (m_presentation.kind != SaverPresentation::Kind::face)
         return false;
-    return SaverRenderPolicy::usesContinuousTimeline(faceDescriptor().cadence, m_reduceMotion, m_thermallyConstrained);
+    return movesAllTheTime(faceDescriptor().cadence, m_reduceMotion, m_thermallyConstrained);
 }
 
-int SaverPresentationView::timelineInterval() const { return m_schedule.interval(); }
+int SaverPresentationView::timelineInterval() const { return m_frames->scheduledDelay(); }
 
 FaceEnvironment SaverPresentationView::environment() const
 {
@@ -260,15 +286,7 @@ QString SaverPresentationView::accessibilityValue(Date date) const
 
 QRectF SaverPresentationView::pictureRect(Date date) const
 {
-    const double margin = m_settings.burnInShift ? SaverRenderPolicy::burnInRadius : 0;
-    const QPointF offset = SaverRenderPolicy::burnInOffset(date, m_settings.burnInShift);
-    return QRectF(offset - QPointF(margin, margin), QSizeF(canvasSize()));
-}
-
-QSize SaverPresentationView::canvasSize() const
-{
-    const int margin = m_settings.burnInShift ? int(2 * SaverRenderPolicy::burnInRadius) : 0;
-    return {width() + margin, height() + margin};
+    return QRectF(m_frames->frameRect(date));
 }
 
 // ---- Content -----------------------------------------------------------------------------
@@ -276,8 +294,7 @@ QSize SaverPresentationView::canvasSize() const
 const ClockFace* SaverPresentationView::faceFor(const QString& faceID)
 {
     if (!m_cachedFace || m_cachedFaceID != faceID) {
-        m_drawer.waitForDone(); // the face may be drawing a frame on the drawing thread
-        ++m_generation;
+        m_frames->finishDrawing(); // the face may be drawing a frame on the drawing thread
         m_cachedFaceID = faceID;
         m_cachedFace = FaceRegistry::makeDisplayFace(faceID);
         if (!m_cachedFace)
@@ -320,229 +337,47 @@ void SaverPresentationView::rebuildContent()
     }
 }
 
-static QString faceIDFor(const SaverPresentation& presentation)
-{
-    return presentation.kind == SaverPresentation::Kind::face ? presentation.payloadID : kWordClock;
-}
-
 void SaverPresentationView::drawFrame(Date date)
 {
-    // One drawing at a time per face: a frame still drawn on the drawing thread finishes first,
-    // and is then outdated by this one.
-    m_drawer.waitForDone();
-    ++m_generation;
-    m_frameDate = date;
-    if (m_content) {
-        placeContent(date);
-        ++m_framesDrawn;
-        return;
-    }
-    const QSize canvas = canvasSize();
-    if (canvas.width() <= 0 || canvas.height() <= 0)
-        return;
-    const double ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(canvas.width() * ratio)), int(std::ceil(canvas.height() * ratio)));
-    if (m_frame.size() != pixels) {
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_drawer.handBackHeapSoon(); // what the sizes before left free
-    }
-    const FaceEnvironment env = environment();
-    m_frame.setDevicePixelRatio(1);
-    const SizeF size(canvas.width(), canvas.height());
-    switch (m_presentation.kind) {
-    case SaverPresentation::Kind::face: {
-        m_frame.fill(env.palette.background.toQColor());
-        const ClockFace* face = faceFor(faceIDFor(m_presentation));
-        m_drawer.run([&] {
-            GraphicsContext context(m_frame, ratio);
-            face->render(context, size, date, env);
-        });
-        break;
-    }
-    case SaverPresentation::Kind::dashboard: {
-        m_frame.fill(HorvexTheme::background().toQColor());
-        GraphicsContext context(m_frame, ratio);
-        DashboardBoard{DashboardPresetCatalog::resolved(m_presentation.payloadID), m_settings, m_screenData, date}
-            .render(context, size);
-        break;
-    }
-    case SaverPresentation::Kind::quellorHome: {
-        m_frame.fill(HorvexTheme::background().toQColor());
-        GraphicsContext context(m_frame, ratio);
-        if (m_quellorHome)
-            QuellorHomeBoardView{*m_quellorHome, m_presentation.sceneID, m_surface, m_settings, m_screenData}
-                .render(context, size, date, m_reduceMotion);
-        break;
-    }
-    }
-    m_frame.setDevicePixelRatio(ratio);
-    ++m_framesDrawn;
+    m_frames->drawAt(date);
+}
+
+void SaverPresentationView::frameWentOnShow()
+{
+    const Date date = m_frames->frameDate();
+    if (m_content)
+        m_content->setGeometry(pictureRect(date).toAlignedRect());
     const QString value = accessibilityValue(date);
     if (accessibleDescription() != value)
         setAccessibleDescription(value);
-    update();
-}
-
-void SaverPresentationView::drawFrameOffThread(Date date)
-{
-    if (m_frameInFlight) {
-        // The frame before is still being drawn: this one starts as soon as that one is shown,
-        // rather than a whole beat later.
-        m_frameOwed = true;
-        return;
-    }
-    const QSize canvas = canvasSize();
-    if (canvas.width() <= 0 || canvas.height() <= 0)
-        return;
-    const double ratio = devicePixelRatioF();
-    const QSize pixels(int(std::ceil(canvas.width() * ratio)), int(std::ceil(canvas.height() * ratio)));
-    // One frame, drawn into while nothing shows it: the one before is already on screen (it is
-    // painted the moment it is finished), so a second screen-sized frame would cost a screen's
-    // worth of memory per display for nothing.
-    if (m_frame.size() != pixels) {
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_drawer.handBackHeapSoon(); // what the sizes before left free
-    }
-    const SizeF size(canvas.width(), canvas.height());
-    // What the drawing thread draws: the face, or a Quellor Home scene (a board of many tiles,
-    // far too dear for the GUI thread once a second).
-    std::function<void(GraphicsContext&)> draw;
-    QColor ground;
-    if (m_presentation.kind == SaverPresentation::Kind::quellorHome) {
-        ground = HorvexTheme::background().toQColor();
-        draw = [home = m_quellorHome, sceneID = m_presentation.sceneID, surface = m_surface, settings = m_settings,
-                data = m_screenData, reduceMotion = m_reduceMotion, size, date](GraphicsContext& context) {
-            // The workspace loaded with the content; one that could not be read shows the
-            // "unavailable" view instead and never comes here.
-            if (home)
-                QuellorHomeBoardView{*home, sceneID, surface, settings, data}.render(context, size, date, reduceMotion);
-        };
-    } else {
-        const ClockFace* face = faceFor(faceIDFor(m_presentation));
-        const FaceEnvironment env = environment();
-        ground = env.palette.background.toQColor();
-        draw = [face, env, size, date](GraphicsContext& context) { face->render(context, size, date, env); };
-    }
-    const quint64 generation = m_generation;
-    m_frameInFlight = true;
-    // The GUI thread keeps only putting finished frames on screen, so two or more displays
-    // at 30 frames a second draw side by side on their own threads. The frame is the drawer's
-    // until it is finished: the GUI thread waits for the drawer before it reads it.
-    m_drawer.start([this, draw = std::move(draw), ground, ratio, date, generation] {
-        m_frame.setDevicePixelRatio(1);
-        m_frame.fill(ground);
-        {
-            GraphicsContext context(m_frame, ratio);
-            draw(context);
-        }
-        m_frame.setDevicePixelRatio(ratio);
-        QMetaObject::invokeMethod(
-            this,
-            [this, date, generation] {
-                m_frameInFlight = false;
-                // Drawn over meanwhile by a frame of the GUI thread's (which waited for this one),
-                // it is not shown.
-                if (generation == m_generation) {
-                    m_frameDate = date;
-                    ++m_framesDrawn;
-                    const QString value = accessibilityValue(date);
-                    if (accessibleDescription() != value)
-                        setAccessibleDescription(value);
-                    // Painted now, before the next beat draws into the frame again.
-                    repaint();
-                }
-                if (std::exchange(m_frameOwed, false) && m_schedule.isActive())
-                    drawFrameOffThread(Date::now());
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void SaverPresentationView::placeContent(Date date)
-{
-    if (!m_content)
-        return;
-    m_content->setGeometry(pictureRect(date).toAlignedRect());
 }
 
 // ---- Timeline ----------------------------------------------------------------------------
 
 void SaverPresentationView::tick()
 {
-    if (m_exposure->canBeSeen())
-        drawDueFrame();
-    scheduleTick();
-}
-
-void SaverPresentationView::drawDueFrame()
-{
-    const bool offThread = m_presentation.kind == SaverPresentation::Kind::quellorHome ||
-                           (m_presentation.kind == SaverPresentation::Kind::face && usesContinuousTimeline());
-    if (!m_content && offThread)
-        drawFrameOffThread(Date::now());
-    else
-        drawFrame(Date::now());
-}
-
-void SaverPresentationView::scheduleTick()
-{
-    m_frameOwed = false;
-    // The zones are read now and then only while a face that gives way to heat is drawn.
-    ThermalState::shared().setNeeded(this, m_exposure->canBeSeen() && m_presentation.kind == SaverPresentation::Kind::face
-                                               && faceDescriptor().cadence == FaceCadence::continuous && !m_reduceMotion);
-    if (!m_exposure->canBeSeen()) {
-        m_schedule.stop();
-        return;
-    }
-    if (usesContinuousTimeline()) {
-        m_schedule.start(FrameSchedule::Step::beat);
-        return;
-    }
-    // A dashboard just after each minute turns, so its clock tile never shows the minute before;
-    // a face just after each second turns, or each minute when it shows nothing finer.
-    bool minute = m_presentation.kind == SaverPresentation::Kind::dashboard;
-    if (m_presentation.kind == SaverPresentation::Kind::face && !m_content)
-        minute = faceFor(faceIDFor(m_presentation))->changesOnlyOnTheMinute(environment());
-    m_schedule.start(minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second);
+    m_frames->draw();
+    m_frames->schedule();
 }
 
 // ---- Lifecycle ---------------------------------------------------------------------------
 
-void SaverPresentationView::paintEvent(QPaintEvent*)
+void SaverPresentationView::paintEvent(QPaintEvent* event)
 {
-    if (m_frameInFlight)
-        m_drawer.waitForDone(); // the frame is being drawn into: read once it is whole
     QPainter p(this);
-    const bool framed = !m_content && !m_frame.isNull();
-    const QPointF at = framed ? pictureRect(m_frameDate).topLeft() : QPointF();
-    // The frame covers the whole view but for a moment after a resize: the
-    // background under it would be filled only to be copied over, a whole
-    // screen's worth every frame.
-    if (!framed || !QRectF(at, m_frame.deviceIndependentSize()).contains(QRectF(rect()))) {
-        const bool board = m_content || m_presentation.kind != SaverPresentation::Kind::face;
-        p.fillRect(rect(), board ? HorvexTheme::background().toQColor() : environment().palette.background.toQColor());
-    }
-    if (!framed)
-        return;
-    // The frame is opaque (filled before the face draws): copied rather than blended, on this
-    // thread alone (see asOpaqueRgb32).
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(at, asOpaqueRgb32(m_frame));
+    m_frames->paint(p, event->region());
 }
 
 void SaverPresentationView::resizeEvent(QResizeEvent*)
 {
-    ++m_generation;
-    if (m_exposure->canBeSeen())
-        drawFrame(Date::now());
+    m_frames->draw(); // when it can be seen
 }
 
 void SaverPresentationView::showEvent(QShowEvent*) { tick(); }
 
 void SaverPresentationView::hideEvent(QHideEvent*)
 {
-    m_schedule.stop();
-    ThermalState::shared().setNeeded(this, false);
+    m_frames->stop();
 }
 
 } // namespace horvex

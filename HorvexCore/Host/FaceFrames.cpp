@@ -1,6 +1,6 @@
 #include "Host/FaceFrames.h"
 
-#include "Faces/FaceTextScan.h"
+#include "Model/ClockTime.h"
 #include "Platform/Desktop/ThermalState.h"
 #include "Platform/Frames/ViewExposure.h"
 #include "Platform/Surface/PixelMath.h"
@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <utility>
 
 namespace horvex {
 
@@ -84,10 +86,23 @@ void drawContinued(QPainter& p, const QImage& frame, QPoint at, const QRect& can
 }
 } // namespace
 
+QPointF burnInShift(bool on, Date date)
+{
+    if (!on)
+        return {};
+    const int minute = ClockTime(date, true).minute;
+    const double a = minute / 60.0 * 2 * std::numbers::pi;
+    return {burnInRadius * std::cos(a), burnInRadius * std::sin(a)};
+}
+
+bool movesAllTheTime(FaceCadence cadence, bool reduceMotion, bool thermallyConstrained)
+{
+    return cadence == FaceCadence::continuous && !reduceMotion && !thermallyConstrained;
+}
+
 FaceFrames::FaceFrames(QWidget* view, QWidget* canvas, Source source)
     : QObject(view), m_view(view), m_canvas(canvas), m_source(std::move(source)), m_clock([] { return Date::now(); })
 {
-    m_textScan = new FaceTextScan(this);
     connect(&m_schedule, &FrameSchedule::tick, this, [this] { frameDue(); });
     // Out of sight (minimised, another workspace, under Quellor Mode, screens asleep) nothing is
     // drawn; the current picture is drawn the moment it can be seen again.
@@ -103,6 +118,7 @@ FaceFrames::FaceFrames(QWidget* view, QWidget* canvas, Source source)
 
 FaceFrames::~FaceFrames()
 {
+    m_owner.check("FaceFrames::~FaceFrames");
     finishDrawing(); // the drawer may still be drawing with the host's face
     releaseWindowGround();
     ThermalState::shared().setNeeded(this, false);
@@ -110,6 +126,7 @@ FaceFrames::~FaceFrames()
 
 void FaceFrames::setClock(Clock clock)
 {
+    m_owner.check("FaceFrames::setClock");
     m_clock = std::move(clock);
     m_schedule.setClock([this] { return nowMsecs(); });
 }
@@ -124,21 +141,36 @@ bool FaceFrames::canBeSeen() const
     return m_exposure->canBeSeen();
 }
 
+bool FaceFrames::canDraw() const
+{
+    return !m_halted && m_exposure->canBeSeen() && m_canvas->width() > 0 && m_canvas->height() > 0;
+}
+
 void FaceFrames::halt()
 {
+    m_owner.check("FaceFrames::halt");
     m_halted = true;
     m_schedule.stop();
 }
 
+void FaceFrames::resume()
+{
+    m_owner.check("FaceFrames::resume");
+    m_halted = false;
+}
+
 void FaceFrames::stop()
 {
+    m_owner.check("FaceFrames::stop");
     m_schedule.stop();
+    m_awayOwed = false;
     ThermalState::shared().setNeeded(this, false);
     releaseWindowGround();
 }
 
 void FaceFrames::restart()
 {
+    m_owner.check("FaceFrames::restart");
     // The next frame comes on the timeline that now applies, drawn with the new environment.
     if (m_halted || !m_exposure->canBeSeen())
         return;
@@ -149,112 +181,148 @@ void FaceFrames::restart()
 
 void FaceFrames::schedule()
 {
-    // The zones are read now and then only while a face that gives way to heat is drawn.
-    ThermalState::shared().setNeeded(this, !m_halted && m_exposure->canBeSeen() && m_source.followsHeat());
+    m_owner.check("FaceFrames::schedule");
+    m_awayOwed = false;
+    // The zones are read now and then only while a picture that gives way to heat is drawn.
+    ThermalState::shared().setNeeded(this, !m_halted && m_exposure->canBeSeen() && m_source.followsHeat
+                                               && m_source.followsHeat());
     if (m_halted || !m_exposure->canBeSeen()) {
         m_schedule.stop();
         return;
     }
-    if (m_source.continuous()) {
-        m_schedule.start(FrameSchedule::Step::beat);
-        return;
-    }
-    m_schedule.start(waitingStep());
+    m_schedule.start(m_source.cadence());
 }
 
-FrameSchedule::Step FaceFrames::waitingStep()
+QRect FaceFrames::frameRect(Date date) const
 {
-    // Just after the second turns, so the picture changes with the clock; a face that shows
-    // nothing finer than the minute is woken only when the minute turns.
-    const ClockFace* face = m_source.face();
-    const bool minute = face && face->changesOnlyOnTheMinute(m_source.environment());
-    return minute ? FrameSchedule::Step::minute : FrameSchedule::Step::second;
+    const QPointF shift = m_source.shift ? m_source.shift(date) : QPointF();
+    const int margin = m_source.margin ? int(std::ceil(m_source.margin())) : 0;
+    return {QPoint(qRound(shift.x()), qRound(shift.y())) - QPoint(margin, margin),
+            m_canvas->size() + QSize(2 * margin, 2 * margin)};
 }
 
-QPoint FaceFrames::frameOffset() const
+SizeF FaceFrames::pictureSize() const
 {
-    const QPointF offset = m_source.shift(m_frameDate);
-    return {qRound(offset.x()), qRound(offset.y())};
+    return SizeF(frameRect(Date()).size());
 }
 
-QSize FaceFrames::framePixels() const
+FrameInPlace::Look FaceFrames::look() const
 {
     const double ratio = m_view->devicePixelRatioF();
-    return {int(std::ceil(m_canvas->width() * ratio)), int(std::ceil(m_canvas->height() * ratio))};
+    const SizeF size = pictureSize();
+    return {QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))), ratio,
+            m_source.ground()};
 }
 
 QColor FaceFrames::ground() const
 {
-    // Before any frame is shown, only the palette's is known.
-    return m_ground.isValid() ? m_ground : m_source.environment().palette.background.toQColor();
+    // Before any frame is shown, only the source's is known.
+    return m_ground.isValid() ? m_ground : m_source.ground();
 }
 
 void FaceFrames::frameDue()
 {
+    m_owner.check("FaceFrames::frameDue");
     // Screens found asleep as the frame comes due: nothing drawn, and the timer stopped (through
     // the exposure's word) until they wake.
     if (!m_exposure->readyToDraw())
         return;
-    if (!m_source.continuous() && showFrameDrawnAhead())
+    if (m_source.cadence() == FrameSchedule::Step::beat) {
+        drawAway();
+        return;
+    }
+    if (showFrameDrawnAhead())
         return;
     draw();
 }
 
 void FaceFrames::draw()
 {
+    m_owner.check("FaceFrames::draw");
     // Whatever asks for a frame now changed what the next one shows, or its size.
     finishDrawing();
-    if (m_halted || !m_exposure->canBeSeen() || m_canvas->width() <= 0 || m_canvas->height() <= 0)
+    if (!canDraw())
         return;
-    const double ratio = m_view->devicePixelRatioF();
-    m_frameDate = m_clock();
-    const FaceEnvironment env = m_source.environment();
-    const ClockFace* face = m_source.face();
-    const SizeF size(m_canvas->width(), m_canvas->height());
-    // A face drawn 30 times a second changes everything each time: nothing to hold for it.
-    const auto holding = m_source.continuous() ? RetainedFrame::Holding::none : RetainedFrame::Holding::pictures;
-    m_holdsAhead = false; // the frame is drawn afresh for now: no turn is held ahead in it
-    if (m_frame.size() != framePixels())
-        m_drawer.handBackHeapSoon();
-    m_drawer.run([&] {
-        m_frame.redraw(framePixels(), ratio, env.palette.background.toQColor(), holding, [&](GraphicsContext& context) {
-            if (face)
-                face->render(context, size, m_frameDate, env);
-        });
-    });
+    drawAt(m_clock());
+}
+
+void FaceFrames::drawAt(Date date)
+{
+    m_owner.check("FaceFrames::drawAt");
+    finishDrawing();
+    if (m_canvas->width() <= 0 || m_canvas->height() <= 0)
+        return;
+    ++m_generation; // a frame still on its way from the drawer is older than this one
+    m_frameDate = date;
+    // A picture drawn 30 times a second changes everything each time: nothing to hold for it.
+    const auto holding = m_source.cadence() == FrameSchedule::Step::beat ? RetainedFrame::Holding::none
+                                                                          : RetainedFrame::Holding::pictures;
+    m_frame.draw(look(), holding, m_source.drawing(date, pictureSize()));
     frameShown();
     drawAhead();
 }
 
+void FaceFrames::drawAway()
+{
+    // The frame before is still being drawn: this one starts as soon as that one is shown, rather
+    // than a whole beat later.
+    if (m_awayInFlight) {
+        m_awayOwed = true;
+        return;
+    }
+    if (!canDraw())
+        return;
+    const Date date = m_clock();
+    const quint64 generation = m_generation;
+    m_awayInFlight = true;
+    m_frame.drawAway(look(), m_source.drawing(date, pictureSize()), [this, date, generation] {
+        // On the drawer: the window's thread takes it from here (the frames outlive the drawing).
+        QMetaObject::invokeMethod(
+            this,
+            [this, date, generation] {
+                m_awayInFlight = false;
+                // Drawn over meanwhile by a frame of the window's thread (which waited for this
+                // one), it is not shown.
+                if (generation == m_generation) {
+                    m_frameDate = date;
+                    frameShown(std::nullopt, true);
+                }
+                if (std::exchange(m_awayOwed, false) && m_schedule.isActive())
+                    drawAway();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 bool FaceFrames::showFrameDrawnAhead()
 {
-    if (!m_aheadPending && !m_holdsAhead)
+    // Waits for the drawer, which has normally finished long before the turn.
+    if (!m_frame.holdsAhead() || m_halted || !m_exposure->canBeSeen())
         return false;
-    finishDrawing(); // waits for the drawer, which has normally finished long before the turn
-    if (!m_holdsAhead || m_halted || !m_exposure->canBeSeen())
-        return false;
-    if (m_frame.size() != framePixels() || m_frame.devicePixelRatio() != m_view->devicePixelRatioF())
+    const FrameInPlace::Look wanted = look();
+    const RetainedFrame& frame = m_frame.read();
+    if (frame.size() != wanted.pixels || frame.devicePixelRatio() != wanted.ratio)
         return false;
     // Shown only in the stretch of time it was drawn for: a tick that comes early, or so late
     // that the clock has turned again (a machine waking from sleep), draws the present instead.
     const Date now = m_clock();
     if (now < m_aheadDate || now >= m_aheadUntil)
         return false;
-    const QPointF offsetBefore = m_source.shift(m_frameDate);
-    m_frame.dropBefore();
-    m_holdsAhead = false;
+    const QRect placeBefore = frameRect(m_frameDate);
+    const std::vector<QRect> changedPixels = m_frame.aheadChanged();
+    m_frame.takeAhead();
     m_frameDate = m_aheadDate;
-    if (m_source.shift(m_frameDate) != offsetBefore) {
+    if (frameRect(m_frameDate) != placeBefore) {
         frameShown(); // the whole picture moved
     } else {
         // Only what changed is painted and sent to the X server again, the chrome over the rest
         // of the face included. On whole pixels a point, the changed pixels are whole points; at
         // a fractional scale a point around them is painted too, for what Qt's scaling blends.
-        const double ratio = m_frame.devicePixelRatio();
+        const double ratio = frame.devicePixelRatio();
         const int margin = ratio == std::round(ratio) ? 0 : 1;
         std::vector<QRect> changed;
-        changed.reserve(m_aheadChanged.size());
-        for (const QRect& r : m_aheadChanged)
+        changed.reserve(changedPixels.size());
+        for (const QRect& r : changedPixels)
             changed.push_back(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio)
                            .toAlignedRect()
                            .translated(frameOffset())
@@ -270,28 +338,20 @@ void FaceFrames::drawAhead()
     // A picture that changes only as the clock turns is drawn on the drawer while the one before
     // it is on show, and taken as it is at the turn: the drawer is woken once a turn, and the
     // window never waits for it to hand a frame back.
-    finishDrawing();
-    if (m_source.continuous() || m_halted || !m_exposure->canBeSeen() || m_canvas->width() <= 0
-        || m_canvas->height() <= 0 || m_holdsAhead)
+    const FrameSchedule::Step step = m_source.cadence();
+    if (step == FrameSchedule::Step::beat || !canDraw() || m_frame.holdsAhead())
         return;
-    const ClockFace* face = m_source.face();
-    if (!face)
-        return;
-    const FrameSchedule::Step step = waitingStep();
     const qint64 turn = FrameSchedule::nextTurn(nowMsecs(), step);
     const qint64 after = FrameSchedule::nextTurn(turn, step);
-    m_aheadDate = Date::fromUnix(double(turn) / 1000.0);
+    const Date date = Date::fromUnix(double(turn) / 1000.0);
+    Drawing drawing = m_source.drawing(date, pictureSize());
+    if (!drawing)
+        return; // the ground alone: the turn shows nothing new
+    m_aheadDate = date;
     m_aheadUntil = Date::fromUnix(double(after) / 1000.0);
-    const double ratio = m_view->devicePixelRatioF();
-    const SizeF size(m_canvas->width(), m_canvas->height());
-    m_aheadPending = true;
-    m_drawer.start([this, face, ratio, size, pixels = framePixels(), date = m_aheadDate, env = m_source.environment()] {
-        // Drawn over the picture on show, whose pixels it changes are kept aside meanwhile. A
-        // frame of another size or ground is not drawn ahead: the turn draws it afresh.
-        m_holdsAhead = m_frame.redrawKeepingBefore(pixels, ratio, env.palette.background.toQColor(),
-                                                   [&](GraphicsContext& context) { face->render(context, size, date, env); });
-        m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : std::vector<QRect>();
-    });
+    // Drawn over the picture on show, whose pixels it changes are kept aside meanwhile. A frame of
+    // another size or ground is not drawn ahead: the turn draws it afresh.
+    m_frame.drawAhead(look(), std::move(drawing));
 }
 
 void FaceFrames::letGoOfPictures()
@@ -299,29 +359,28 @@ void FaceFrames::letGoOfPictures()
     // Out of sight the frame is never shown, and the moment the view can be seen again it is
     // drawn afresh: a window's size of pixels (and what the face keeps on the drawer's thread)
     // is let go meanwhile, under Quellor Mode say, or minimised.
-    finishDrawing();
-    m_holdsAhead = false;
-    m_frame = RetainedFrame();
-    m_drawer.letGoOfKept();
+    m_frame.letGo();
 }
 
 void FaceFrames::finishDrawing()
 {
-    if (!m_aheadPending)
-        return;
-    m_drawer.waitForDone();
-    m_aheadPending = false;
+    m_owner.check("FaceFrames::finishDrawing");
+    m_frame.wait();
 }
 
-void FaceFrames::frameShown(std::optional<std::vector<QRect>> changed)
+void FaceFrames::frameShown(std::optional<std::vector<QRect>> changed, bool now)
 {
     ++m_framesDrawn;
     // Read once per frame on show: every paint and every send until the next one lays it.
-    m_ground = groundOf(m_frame.image(), m_source.environment().palette.background.toQColor());
+    m_ground = groundOf(m_frame.read().image(), m_source.ground());
     groundTheWindow();
-    if (!changed)
-        m_canvas->update();
-    else if (!changed->empty() && !putChanged(*changed)) {
+    if (!changed) {
+        // A frame drawn away is painted now, before the next beat draws into it again.
+        if (now)
+            m_canvas->repaint();
+        else
+            m_canvas->update();
+    } else if (!changed->empty() && !putChanged(*changed)) {
         QRegion region;
         for (const QRect& r : *changed)
             region += r;
@@ -399,13 +458,15 @@ bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
     return true;
 }
 
-bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const
+bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow)
 {
     // Where nothing lies over the face (no chrome, hint, intro card or child widget), the window
     // holds what paint() puts there: the frame copied at its burn-in offset, its edge continued.
     // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
-    const QImage& frame = m_frame.image();
-    if (frame.isNull() || m_holdsAhead || m_source.covered(native, inWindow))
+    if (m_frame.holdsAhead() || (m_source.covered && m_source.covered(native, inWindow)))
+        return false;
+    const QImage& frame = m_frame.read().image();
+    if (frame.isNull())
         return false;
     const int scale = int(std::round(picture.devicePixelRatio()));
     if (frame.devicePixelRatio() != picture.devicePixelRatio() || frame.format() != picture.format())
@@ -471,14 +532,14 @@ void FaceFrames::releaseWindowGround()
 
 void FaceFrames::paint(QPainter& p, const QRegion& region)
 {
+    m_owner.check("FaceFrames::paint");
     if (!m_renderingToSend) {
         m_sentPastQt -= region; // Qt's copy holds the present there again
         m_windowPixels.qtPainted();
     }
-    // Asks again only when the face, its options or the size changed.
-    m_textScan->follow(m_source.faceID(), m_canvas->size(), m_source.environment(), m_clock());
-    finishDrawing(); // the drawer may be drawing the next turn into the frame
-    if (m_frame.isNull()) {
+    // The drawer may be drawing into the frame: read once it is done.
+    const RetainedFrame& frame = m_frame.read();
+    if (frame.isNull()) {
         p.fillRect(m_canvas->rect(), ground());
         return;
     }
@@ -487,14 +548,14 @@ void FaceFrames::paint(QPainter& p, const QRegion& region)
     // every pooled thread and waking each of them once a frame. What its burn-in offset bares at
     // the canvas's edges continues the picture's own edge.
     const QPoint offset = frameOffset();
-    drawContinued(p, m_frame.image(), offset, m_canvas->rect());
-    if (!m_holdsAhead)
+    drawContinued(p, frame.image(), offset, m_canvas->rect());
+    if (!m_frame.holdsAhead())
         return;
     // The frame holds the next turn already: what that turn changed is laid back as it is on
     // show until then.
-    const double ratio = m_frame.devicePixelRatio();
+    const double ratio = frame.devicePixelRatio();
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const FramePiece& piece : m_frame.before())
+    for (const FramePiece& piece : frame.before())
         p.drawImage(QPointF(offset) + QPointF(piece.at) / ratio, asOpaqueRgb32(piece.pixels));
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Host/FrameInPlace.h"
 #include "Model/ClockFace.h"
 #include "Platform/Date.h"
-#include "Platform/Frames/FrameDrawer.h"
 #include "Platform/Frames/FrameSchedule.h"
+#include "Platform/Frames/OwnerThread.h"
 #include "Platform/Frames/ViewExposure.h"
 #include "Platform/Frames/WindowPixels.h"
-#include "Platform/Surface/RetainedFrame.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,52 +22,80 @@ class QWidget;
 
 namespace horvex {
 
-class FaceTextScan;
+// How far burn-in protection moves a picture at an instant: round a circle of `burnInRadius`
+// points, once an hour, by the UTC minute; nowhere when it is off.
+inline constexpr double burnInRadius = 4;
+QPointF burnInShift(bool on, Date date);
 
-// The frames of the face a host shows on its canvas, from the clock's turn to the window's pixels.
+// Whether a face of `cadence` is drawn 30 times a second: a continuous one, unless the desktop
+// asks for less motion or the machine is too warm.
+bool movesAllTheTime(FaceCadence cadence, bool reduceMotion, bool thermallyConstrained);
+
+// The frames a view shows on its canvas (a face, a board, a scene), from the clock's turn to the
+// window's pixels.
 //
-// When: one precise timer (FrameSchedule) ticks on a steady beat for a face that moves all the
+// When: one precise timer (FrameSchedule) ticks on a steady beat for a picture that moves all the
 // time, or just after the second or minute turns for one that changes only then; nothing is
 // drawn while the view cannot be seen (ViewExposure), and the current picture is drawn the
 // moment it can be again.
-// What: one retained frame. For a face that changes only as the clock turns, the next turn's
-// picture is drawn ahead into it on the drawer's thread, in place, with the pixels that drawing
-// changed kept aside as they were: laid back over the frame, they give the picture on show until
-// the turn, where they are let go and only what changed is painted again. A second whole frame
-// would cost the window's size again in memory for a picture that changes a few dots a second.
+// What: one frame (FrameInPlace). For a picture that changes only as the clock turns, the next
+// turn's picture is drawn ahead into it on the drawer's thread, in place, with the pixels that
+// drawing changed kept aside as they were: laid back over the frame, they give the picture on
+// show until the turn, where they are let go and only what changed is painted again. A second
+// whole frame would cost the window's size again in memory for a picture that changes a few dots
+// a second. A picture that moves all the time is drawn on the drawer while the window's thread
+// goes on, and painted the moment it is finished, before the next beat draws into it again: views
+// on two screens draw side by side.
 // Where: on X11 what changed once a second goes straight to the window (WindowPixels), past Qt's
 // backing store; an expose of such pixels is painted afresh through Qt, whose copy is older.
+// Burn-in: the frame lies at the shift the source gives; what the shift bares at the canvas's
+// edges continues the frame's own edge. A source may draw its picture larger than the canvas by a
+// margin on every side instead, so the shift never bares anything.
 //
-// Face and environment come in from the host (Source); out come the canvas's picture (paint) and
-// the word that a frame went on show (shown).
+// Every public member belongs to the thread the frames were made on (the window's), and says so
+// when it is called from another.
+//
+// What is drawn comes in from the host (Source); out come the canvas's picture (paint) and the
+// word that a frame went on show (shown).
 class FaceFrames : public QObject {
     Q_OBJECT
 public:
     // The present instant; the wall clock unless a caller gives another (a test, say).
     using Clock = std::function<Date()>;
+    using Drawing = FrameInPlace::Drawing;
 
-    // What the host tells of the face it shows, asked as each frame is drawn.
+    // What the host tells of the picture it shows, asked as each frame is drawn.
     struct Source {
-        std::function<const ClockFace*()> face; // null: nothing drawn on the ground
-        std::function<QString()> faceID;
-        std::function<FaceEnvironment()> environment;
-        std::function<bool()> continuous;   // drawn 30 times a second
-        std::function<bool()> followsHeat;  // a face that gives way to the machine's heat is shown
+        // The picture at an instant on a canvas of a size, in points: run on the drawer's thread,
+        // so it holds by value what it reads of the host (the face itself excepted, which the
+        // host keeps until finishDrawing()). Null: only the ground.
+        std::function<Drawing(Date date, SizeF size)> drawing;
+        std::function<QColor()> ground; // what the frame holds before anything is drawn
+        // How often the picture changes: a beat for one that moves all the time, else the turn
+        // of the second or of the minute.
+        std::function<FrameSchedule::Step()> cadence;
+        std::function<bool()> followsHeat; // a picture that gives way to the machine's heat is shown
         std::function<QPointF(Date)> shift; // the burn-in offset at an instant, in points
+        // How far the picture reaches beyond the canvas on every side, in points (none unset).
+        std::function<double()> margin;
         // Whether something of the host's other than the frame shows at `inWindow` (the
         // coordinates of the window `native`): the chrome's buttons, the hint or the card.
+        // Unset: nothing does.
         std::function<bool(const QWidget* native, const QRect& inWindow)> covered;
     };
 
-    // Draws on `canvas`, a child of `view` that fills it; watches whether `view` can be seen.
+    // Draws on `canvas`, `view` or a child of it that fills it; watches whether `view` can be seen.
     FaceFrames(QWidget* view, QWidget* canvas, Source source);
     ~FaceFrames() override;
 
     void setClock(Clock clock);
+    Date now() const { return m_clock(); }
 
     // Draws the present frame at once, and the next turn's ahead: what it shows changed.
     void draw();
-    // Arms the timer for the next frame as the face's cadence asks, or stops it out of sight.
+    // Draws the frame of `date` at once, whether or not the view can be seen.
+    void drawAt(Date date);
+    // Arms the timer for the next frame as the cadence asks, or stops it out of sight.
     void schedule();
     // The cadence or environment changed (reduce motion, heat): a new beat from now.
     void restart();
@@ -75,12 +103,12 @@ public:
     void frameDue();
     // No frame is drawn or scheduled until resumed (the host is leaving).
     void halt();
-    void resume() { m_halted = false; }
+    void resume();
     // The view is hidden: no timer, no heat followed, and the window no longer grounded.
     void stop();
-    // Waits for the drawer: nothing then draws with the face it was given.
+    // Waits for the drawer: nothing then draws with what it was given.
     void finishDrawing();
-    // Paints the canvas's `region`: the frame at its burn-in offset, on the face's ground.
+    // Paints the canvas's `region`: the frame at its burn-in offset, on its ground.
     void paint(QPainter& painter, const QRegion& region);
 
     bool canBeSeen() const;
@@ -89,10 +117,11 @@ public:
     quint64 framesDrawn() const { return m_framesDrawn; }
     // The instant the picture on show was drawn for.
     Date frameDate() const { return m_frameDate; }
-    // The ground around the frame on show: the face's own where it lays one over the whole
-    // frame, else the palette's.
+    // Where the frame of an instant lies on the canvas, in points.
+    QRect frameRect(Date date) const;
+    // The ground around the frame on show: the picture's own where it lays one over the whole
+    // frame, else the source's.
     QColor ground() const;
-    FaceTextScan* textScan() const { return m_textScan; }
 
 signals:
     // A frame went on show (painted or put to the window, or asked to be painted).
@@ -102,39 +131,35 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    FrameSchedule::Step waitingStep();
+    FrameInPlace::Look look() const;
+    SizeF pictureSize() const;
+    bool canDraw() const;
     bool showFrameDrawnAhead();
     void letGoOfPictures();
     void drawAhead();
-    void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt);
+    void drawAway();
+    void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt, bool now = false);
     bool putChanged(const std::vector<QRect>& changed);
     bool putRect(QWidget* native, int scale, const QRect& changed);
-    bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow) const;
+    bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow);
     void groundTheWindow();
     void releaseWindowGround();
-    QPoint frameOffset() const;
-    QSize framePixels() const;
+    QPoint frameOffset() const { return frameRect(m_frameDate).topLeft(); }
     qint64 nowMsecs() const;
 
+    OwnerThread m_owner;
     QWidget* m_view;
     QWidget* m_canvas;
     Source m_source;
     Clock m_clock;
     bool m_halted = false;
-    FaceTextScan* m_textScan = nullptr; // where the face writes, for the chrome and the card
     FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
     ViewExposure* m_exposure = nullptr;
-    // The picture on show; or, while m_holdsAhead, the next turn's, with the pixels of the one on
-    // show kept in its before(). Only the drawer touches it while m_aheadPending; the GUI thread
-    // waits for the drawer first.
-    RetainedFrame m_frame;
     Date m_aheadDate;  // the turn drawn ahead
     Date m_aheadUntil; // the turn after, when it is out of date
-    // In the frame's pixels: where the turn drawn ahead differs from the picture on show.
-    std::vector<QRect> m_aheadChanged;
-    bool m_aheadPending = false; // the drawer may still be drawing ahead
-    bool m_holdsAhead = false;   // set by the drawer: m_frame holds the next turn
-    FrameDrawer m_drawer; // where frames are drawn: Qt fills in place there, on one core
+    bool m_awayInFlight = false; // a frame is being drawn away
+    bool m_awayOwed = false; // a beat came while a frame was drawn away: the next starts as it is shown
+    quint64 m_generation = 0; // a frame drawn away for an older one is not shown
     WindowPixels m_windowPixels; // once-a-second changes, sent to the X window past Qt
     // Where the window shows pixels sent past Qt, in the canvas's coordinates: Qt's own copy of
     // it is older, so an expose there is painted afresh rather than copied from that copy.
@@ -147,6 +172,7 @@ private:
     QColor m_ground; // ground() of the frame on show, read as it went on show
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
+    FrameInPlace m_frame; // last: it goes first, waiting for its drawer
 };
 
 } // namespace horvex

@@ -1,6 +1,7 @@
 #include "Host/FaceHostView.h"
 
 #include "Data/ScreenDataStore.h"
+#include "Faces/FaceTextScan.h"
 #include "Host/FaceCanvas.h"
 #include "Host/FaceHostChrome.h"
 #include "Model/ClockGrouping.h"
@@ -16,7 +17,6 @@
 #include <QLocale>
 #include <QWheelEvent>
 #include <cmath>
-#include <numbers>
 #include <utility>
 
 namespace horvex {
@@ -53,16 +53,31 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     m_canvas = new FaceCanvasWidget(this);
 
     FaceFrames::Source source;
-    source.face = [this] { return faceForFrame(); };
-    source.faceID = [this] { return currentDescriptor().id; };
-    source.environment = [this] { return frameEnvironment(); };
-    source.continuous = [this] { return isContinuous(); };
+    source.drawing = [this](Date date, SizeF size) -> FaceFrames::Drawing {
+        const ClockFace* face = faceForFrame();
+        if (!face)
+            return {};
+        return [face, env = frameEnvironment(), size, date](GraphicsContext& context) {
+            face->render(context, size, date, env);
+        };
+    };
+    source.ground = [this] { return currentPalette().background.toQColor(); };
+    source.cadence = [this] {
+        if (isContinuous())
+            return FrameSchedule::Step::beat;
+        // Just after the second turns, so the picture changes with the clock; a face that shows
+        // nothing finer than the minute is woken only when the minute turns.
+        const ClockFace* face = faceForFrame();
+        return face && face->changesOnlyOnTheMinute(frameEnvironment()) ? FrameSchedule::Step::minute
+                                                                         : FrameSchedule::Step::second;
+    };
     source.followsHeat = [this] { return !m_reduceMotion && currentDescriptor().cadence == FaceCadence::continuous; };
     source.shift = [this](Date date) { return burnInOffset(date); };
     source.covered = [this](const QWidget* native, const QRect& inWindow) { return coversFace(native, inWindow); };
     m_frames = new FaceFrames(this, m_canvas, std::move(source));
     connect(m_frames, &FaceFrames::shown, this, [this] { frameWentOnShow(); });
-    m_chrome = new FaceHostChrome(*this, m_canvas, m_frames->textScan());
+    m_textScan = new FaceTextScan(this);
+    m_chrome = new FaceHostChrome(*this, m_canvas, m_textScan);
 
     m_pendingTap.setSingleShot(true);
     m_pendingTap.setInterval(int(tapDeferral * 1000));
@@ -171,21 +186,12 @@ std::optional<GestureCommand> FaceHostView::tapCommand() const
 
 bool FaceHostView::isContinuous() const
 {
-    return currentDescriptor().cadence == FaceCadence::continuous && !m_reduceMotion && !m_thermalThrottled;
-}
-
-QPointF FaceHostView::burnInOffset(bool burnInShift, Date date)
-{
-    if (!burnInShift)
-        return {};
-    const int minute = ClockTime(date, true).minute;
-    const double theta = (minute / 60.0) * 2 * std::numbers::pi;
-    return {4 * std::cos(theta), 4 * std::sin(theta)};
+    return movesAllTheTime(currentDescriptor().cadence, m_reduceMotion, m_thermalThrottled);
 }
 
 QPointF FaceHostView::burnInOffset(Date date) const
 {
-    return burnInOffset(m_settings.burnInShift, date);
+    return burnInShift(m_settings.burnInShift, date);
 }
 
 QString FaceHostView::canvasAccessibleLabel(Date date) const
@@ -647,6 +653,8 @@ FaceEnvironment FaceHostView::frameEnvironment() const
 
 void FaceHostView::frameWentOnShow()
 {
+    // Where the face writes is asked again only when the face, its options or the size changed.
+    m_textScan->follow(currentDescriptor().id, m_canvas->size(), frameEnvironment(), m_frames->frameDate());
     const QString label = canvasAccessibleLabel(m_frames->frameDate());
     if (m_canvas->accessibleName() != label)
         m_canvas->setAccessibleName(label);

@@ -20,6 +20,7 @@ namespace horvex {
 
 class FaceCanvasWidget;
 class FaceHostChrome;
+class FaceTextScan;
 class ScreenDataStore;
 
 // Shows one face over the whole window and lets the user step through faces, styles,
@@ -55,7 +56,6 @@ public:
     bool keepAwakeActive() const { return m_inhibitor.isActive(); }
     // The canvas offset of burn-in protection at an instant.
     QPointF burnInOffset(Date date) const;
-    static QPointF burnInOffset(bool burnInShift, Date date);
     QString canvasAccessibleLabel(Date date) const;
     QString canvasAccessibleValue() const;
     QString canvasAccessibleHint() const;
@@ -154,6 +154,7 @@ private:
     FaceCanvasWidget* m_canvas = nullptr;
     FaceHostChrome* m_chrome = nullptr; // the buttons, the hint and the intro card over the face
     FaceFrames* m_frames = nullptr; // the face's frames, from the clock's turn to the window
+    FaceTextScan* m_textScan = nullptr; // where the face writes, followed as each frame goes on show
     bool m_exiting = false;
     int m_wheelAccumulated = 0;
 };

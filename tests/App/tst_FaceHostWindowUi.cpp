@@ -55,7 +55,7 @@ class tst_FaceHostWindowUi : public FreshProgramEachTest {
         QImage canvas(size, QImage::Format_RGB32);
         canvas.fill(palette.background.toQColor());
         QPainter p(&canvas);
-        const QPointF offset = FaceHostView::burnInOffset(settings.burnInShift, date);
+        const QPointF offset = burnInShift(settings.burnInShift, date);
         p.drawImage(QPoint(qRound(offset.x()), qRound(offset.y())) * m_scale, drawn);
         return canvas;
     }

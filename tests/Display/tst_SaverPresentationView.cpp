@@ -7,6 +7,7 @@
 #include "Faces/SpaceRageSortieFace.h"
 #include "Model/ClockTime.h"
 #include "Model/FaceRegistry.h"
+#include "support/FaceRender.h"
 #include "support/TestSupport.h"
 
 #include <QMouseEvent>
@@ -81,7 +82,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(QPointF, offset);
         test::setTimeZone(zone);
-        const QPointF got = SaverRenderPolicy::burnInOffset(test::utc(utc.toLatin1().constData()), enabled);
+        const QPointF got = burnInShift(enabled, test::utc(utc.toLatin1().constData()));
         test::setTimeZone("America/New_York");
         QVERIFY2(std::abs(got.x() - offset.x()) < 1e-9 && std::abs(got.y() - offset.y()) < 1e-9,
                  qPrintable(QStringLiteral("%1, %2").arg(got.x()).arg(got.y())));
@@ -106,8 +107,7 @@ private slots:
         QFETCH(bool, reduceMotion);
         QFETCH(bool, thermal);
         QFETCH(bool, animates);
-        QCOMPARE(SaverRenderPolicy::usesContinuousTimeline(continuous ? FaceCadence::continuous : FaceCadence::perSecond,
-                                                           reduceMotion, thermal),
+        QCOMPARE(movesAllTheTime(continuous ? FaceCadence::continuous : FaceCadence::perSecond, reduceMotion, thermal),
                  animates);
     }
 
@@ -141,6 +141,74 @@ private slots:
         QVERIFY(view.timelineInterval() >= 1 && view.timelineInterval() <= 34); // 1/30 s, to the next whole ms
         const quint64 before = view.framesDrawn();
         QTRY_VERIFY(view.framesDrawn() >= before + 5);
+    }
+
+    // Quellor Mode's frames on a clock given to it: the picture on show is the face at the clock's
+    // instant, at the clock's drift, and the turn after it is the one shown next, whatever the
+    // wall clock says.
+    void framesFollowAGivenClock()
+    {
+        // A face whose picture changes each second.
+        const QString id = saverFace([](const FaceDescriptor& d) {
+            const std::unique_ptr<ClockFace> face = FaceRegistry::makeDisplayFace(d.id);
+            return d.cadence == FaceCadence::perSecond && face && !face->changesOnlyOnTheMinute(FaceEnvironment());
+        });
+        QVERIFY(!id.isEmpty());
+        HorvexSettings settings;
+        settings.burnInShift = true;
+        SaverPresentationView view(SaverPresentation::face(id), settings, ScreenData(), QuellorHomeSurface::screensaver);
+        Date at = test::utc("2019-07-04T08:04:58.400Z"); // years from the wall clock
+        view.frames().setClock([&at] { return at; });
+        view.resize(320, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.frames().step(), FrameSchedule::Step::second);
+        const auto pictureAt = [&](Date date) {
+            // The face alone at that instant, larger than the view by the drift, where it lies.
+            const QRect place = view.pictureRect(date).toRect();
+            const QImage face = test::renderFace(*FaceRegistry::makeDisplayFace(id), place.size(), date,
+                                                 view.environment(), view.environment().palette.background);
+            return face.copy(QRect(-place.topLeft(), view.size())).convertToFormat(QImage::Format_RGB32);
+        };
+        const auto shown = [&] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        QCOMPARE(view.frames().frameDate(), at);
+        QCOMPARE(view.accessibleDescription(), view.accessibilityValue(at));
+        QVERIFY(view.pictureRect(at).topLeft() != QPointF(-4, -4)); // drifted off the middle
+        QCOMPARE(shown(), pictureAt(at));
+
+        // The clock reaches the next second: the tick shows that second, drawn ahead.
+        const Date turn = test::utc("2019-07-04T08:04:59Z");
+        at = turn.addingTimeInterval(0.002);
+        view.frames().frameDue();
+        QCOMPARE(view.frames().frameDate(), turn);
+        QCOMPARE(shown(), pictureAt(turn));
+        // And the next minute: the drift moves with the given clock's minute.
+        const Date minute = test::utc("2019-07-04T08:05:00Z");
+        at = minute.addingTimeInterval(0.002);
+        view.frames().frameDue();
+        QCOMPARE(view.frames().frameDate(), minute);
+        QVERIFY(view.pictureRect(minute) != view.pictureRect(turn));
+        QCOMPARE(shown(), pictureAt(minute));
+    }
+
+    // A face that moves all the time draws each frame for the given clock's instant too.
+    void continuousFramesFollowAGivenClock()
+    {
+        const QString id = saverFace([](const FaceDescriptor& d) { return d.cadence == FaceCadence::continuous; });
+        QVERIFY(!id.isEmpty());
+        SaverPresentationView view(SaverPresentation::face(id), HorvexSettings(), ScreenData(),
+                                   QuellorHomeSurface::screensaver);
+        Date at = test::utc("2019-07-04T08:37:58.400Z");
+        view.frames().setClock([&at] { return at; });
+        view.resize(320, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.usesContinuousTimeline());
+        at = test::utc("2019-07-04T08:40:00.250Z");
+        const quint64 before = view.framesDrawn();
+        QTRY_VERIFY(view.framesDrawn() > before + 2);
+        QCOMPARE(view.frames().frameDate(), at);
+        QCOMPARE(view.accessibleDescription(), view.accessibilityValue(at));
     }
 
     void framesDrawnOffThreadOutliveNoViewAndNoFace()

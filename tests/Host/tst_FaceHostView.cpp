@@ -282,27 +282,6 @@ private slots:
         QCOMPARE(m_exits, 1);
     }
 
-    void burnInOffset_data()
-    {
-        QTest::addColumn<QString>("instant");
-        QTest::addColumn<bool>("on");
-        QTest::addColumn<QPointF>("expected");
-        QTest::newRow("minute 0") << "2025-03-01T10:00:30Z" << true << QPointF(4, 0);
-        QTest::newRow("minute 15") << "2025-03-01T10:15:59Z" << true << QPointF(0, 4);
-        QTest::newRow("minute 30") << "2025-03-01T10:30:00Z" << true << QPointF(-4, 0);
-        QTest::newRow("off") << "2025-03-01T10:15:00Z" << false << QPointF(0, 0);
-    }
-
-    void burnInOffset()
-    {
-        QFETCH(QString, instant);
-        QFETCH(bool, on);
-        QFETCH(QPointF, expected);
-        const QPointF offset = FaceHostView::burnInOffset(on, utc(instant.toLatin1().constData()));
-        QVERIFY2(std::abs(offset.x() - expected.x()) < 1e-9 && std::abs(offset.y() - expected.y()) < 1e-9,
-                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
-    }
-
     // Burn-in protection moves the picture round a 4-point circle: what it bares at the window's
     // edges continues the face's own picture there (its edge pixel, whatever its ground: a light
     // day sky, a dark sky on a cream palette, an aurora), never a strip of another colour.
