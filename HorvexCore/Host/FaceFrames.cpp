@@ -43,43 +43,86 @@ QColor groundOf(const QImage& frame, const QColor& palette)
     return QColor::fromRgb(corner);
 }
 
-// Draws `frame` (opaque) at `at` on a canvas of `canvas`, and continues its edge pixels over what
-// the offset bares around it: a face's picture runs on to the canvas's edge, whatever its ground
-// (a sky that brightens towards one side, a texture), rather than meeting a strip of one colour.
-void drawContinued(QPainter& p, const QImage& frame, QPoint at, const QRect& canvas)
+// The picture on show along the four edges of a frame (opaque): its first and last column and
+// its first and last row, with `before` laid over them (the pixels of the picture on show where
+// the frame holds the next turn already).
+struct FrameEdges {
+    QImage left, right; // 1 pixel wide, as tall as the frame
+    QImage top, bottom; // 1 pixel tall, as wide as the frame
+};
+
+FrameEdges edgesOf(const QImage& opaque, const std::vector<FramePiece>& before)
+{
+    const int w = opaque.width(), h = opaque.height();
+    FrameEdges edges{opaque.copy(0, 0, 1, h), opaque.copy(w - 1, 0, 1, h), opaque.copy(0, 0, w, 1),
+                     opaque.copy(0, h - 1, w, 1)};
+    for (const FramePiece& piece : before) {
+        const QRect at(piece.at, piece.pixels.size());
+        const auto column = [&](QImage& edge, int x) {
+            if (x >= at.left() && x <= at.right())
+                for (int y = std::max(at.top(), 0); y <= std::min(at.bottom(), h - 1); ++y)
+                    edge.setPixel(0, y, piece.pixels.pixel(x - at.left(), y - at.top()) | 0xff000000u);
+        };
+        const auto row = [&](QImage& edge, int y) {
+            if (y >= at.top() && y <= at.bottom())
+                for (int x = std::max(at.left(), 0); x <= std::min(at.right(), w - 1); ++x)
+                    edge.setPixel(x, 0, piece.pixels.pixel(x - at.left(), y - at.top()) | 0xff000000u);
+        };
+        column(edges.left, 0);
+        column(edges.right, w - 1);
+        row(edges.top, 0);
+        row(edges.bottom, h - 1);
+    }
+    return edges;
+}
+
+// Draws `frame` (opaque) at `at` on a canvas of `canvas`, `before` laid back over it, and
+// continues the edge pixels of that picture over what the offset bares around it: a face's
+// picture runs on to the canvas's edge, whatever its ground (a sky that brightens towards one
+// side, a texture), rather than meeting a strip of one colour.
+void drawContinued(QPainter& p, const QImage& frame, const std::vector<FramePiece>& before, QPoint at,
+                   const QRect& canvas)
 {
     const double ratio = frame.devicePixelRatio();
     const QRectF placed(at, QSizeF(frame.size()) / ratio);
     // Three bands across and three down: before the frame, the frame, after it; a band before or
-    // after takes the frame's first or last line of pixels, stretched over it.
+    // after takes the picture's first or last line of pixels, stretched over it.
     const double xs[4] = {double(canvas.left()), placed.left(), placed.right(), double(canvas.right() + 1)};
     const double ys[4] = {double(canvas.top()), placed.top(), placed.bottom(), double(canvas.bottom() + 1)};
     const int w = frame.width(), h = frame.height();
     const int sx[3][2] = {{0, 1}, {0, w}, {w - 1, 1}}; // first pixel and width of each band's source
-    const int sy[3][2] = {{0, 1}, {0, h}, {h - 1, 1}};
     // Copied as the opaque pixels they are: one pass on this thread (see asOpaqueRgb32).
     const QImage opaque = asOpaqueRgb32(frame);
+    const bool bared = !placed.contains(QRectF(canvas));
+    const FrameEdges edges = bared ? edgesOf(opaque, before) : FrameEdges();
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column) {
             const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
             if (target.width() <= 0 || target.height() <= 0)
                 continue;
-            // The frame itself is copied whole, on whole pixels; only the strips are stretched.
             if (row == 1 && column == 1) {
+                // The frame itself is copied whole, on whole pixels, and what it holds ahead of
+                // the turn covered again; only the strips are stretched.
                 p.drawImage(at, opaque);
-            } else if (row == 1 && std::abs(target.width() * ratio - std::round(target.width() * ratio)) < 1e-9) {
-                // A strip beside the frame, as tall as it: stretched, it would be blended in
-                // slices on every pooled thread; laid out here, it is copied in one pass.
-                QImage strip(int(std::round(target.width() * ratio)), h, QImage::Format_RGB32);
-                for (int y = 0; y < h; ++y) {
-                    const QRgb edge = reinterpret_cast<const QRgb*>(opaque.constScanLine(y))[sx[column][0]];
-                    std::fill_n(reinterpret_cast<QRgb*>(strip.scanLine(y)), strip.width(), edge);
+                for (const FramePiece& piece : before)
+                    p.drawImage(QPointF(at) + QPointF(piece.at) / ratio, asOpaqueRgb32(piece.pixels));
+            } else if (row == 1) {
+                const QImage& edge = column == 0 ? edges.left : edges.right;
+                if (std::abs(target.width() * ratio - std::round(target.width() * ratio)) < 1e-9) {
+                    // A strip beside the frame, as tall as it: stretched, it would be blended in
+                    // slices on every pooled thread; laid out here, it is copied in one pass.
+                    QImage strip(int(std::round(target.width() * ratio)), h, QImage::Format_RGB32);
+                    for (int y = 0; y < h; ++y)
+                        std::fill_n(reinterpret_cast<QRgb*>(strip.scanLine(y)), strip.width(), edge.pixel(0, y));
+                    strip.setDevicePixelRatio(ratio);
+                    p.drawImage(target.topLeft(), strip);
+                } else {
+                    p.drawImage(target, edge, edge.rect());
                 }
-                strip.setDevicePixelRatio(ratio);
-                p.drawImage(target.topLeft(), strip);
             } else {
-                p.drawImage(target, opaque, QRect(sx[column][0], sy[row][0], sx[column][1], sy[row][1]));
+                const QImage& edge = row == 0 ? edges.top : edges.bottom;
+                p.drawImage(target, edge, QRect(sx[column][0], 0, sx[column][1], 1));
             }
         }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -150,6 +193,7 @@ void FaceFrames::halt()
 {
     m_owner.check("FaceFrames::halt");
     m_halted = true;
+    ++m_generation; // a frame on its way from the drawer is not shown
     m_schedule.stop();
 }
 
@@ -163,6 +207,7 @@ void FaceFrames::stop()
 {
     m_owner.check("FaceFrames::stop");
     m_schedule.stop();
+    ++m_generation; // a frame on its way from the drawer is not shown
     m_awayOwed = false;
     ThermalState::shared().setNeeded(this, false);
     releaseWindowGround();
@@ -282,8 +327,8 @@ void FaceFrames::drawAway()
             [this, date, generation] {
                 m_awayInFlight = false;
                 // Drawn over meanwhile by a frame of the window's thread (which waited for this
-                // one), it is not shown.
-                if (generation == m_generation) {
+                // one), or out of sight since, it is not shown.
+                if (generation == m_generation && m_exposure->canBeSeen()) {
                     m_frameDate = date;
                     frameShown(std::nullopt, true);
                 }
@@ -327,10 +372,30 @@ bool FaceFrames::showFrameDrawnAhead()
                            .toAlignedRect()
                            .translated(frameOffset())
                            .adjusted(-margin, -margin, margin, margin));
-        frameShown(std::move(changed));
+        frameShown(carriedToTheEdge(std::move(changed)));
     }
     drawAhead();
     return true;
+}
+
+std::vector<QRect> FaceFrames::carriedToTheEdge(std::vector<QRect> changed) const
+{
+    // What the shift bares beside the frame continues the frame's edge (see drawContinued): a
+    // change that reaches an edge of the frame reaches the strip beyond it too, out to the
+    // canvas's edge.
+    const QRect placed = frameRect(m_frameDate);
+    const QRect canvas = m_canvas->rect();
+    for (QRect& r : changed) {
+        if (r.left() <= placed.left())
+            r.setLeft(std::min(r.left(), canvas.left()));
+        if (r.top() <= placed.top())
+            r.setTop(std::min(r.top(), canvas.top()));
+        if (r.right() >= placed.right())
+            r.setRight(std::max(r.right(), canvas.right()));
+        if (r.bottom() >= placed.bottom())
+            r.setBottom(std::max(r.bottom(), canvas.bottom()));
+    }
+    return changed;
 }
 
 void FaceFrames::drawAhead()
@@ -359,6 +424,7 @@ void FaceFrames::letGoOfPictures()
     // Out of sight the frame is never shown, and the moment the view can be seen again it is
     // drawn afresh: a window's size of pixels (and what the face keeps on the drawer's thread)
     // is let go meanwhile, under Quellor Mode say, or minimised.
+    ++m_generation; // a frame on its way from the drawer is not shown
     m_frame.letGo();
 }
 
@@ -546,18 +612,10 @@ void FaceFrames::paint(QPainter& p, const QRegion& region)
     // The frame is opaque (filled before the face draws) and lies on whole pixels: copied rather
     // than blended, Qt moves it in one pass on this thread instead of handing slices of it to
     // every pooled thread and waking each of them once a frame. What its burn-in offset bares at
-    // the canvas's edges continues the picture's own edge.
-    const QPoint offset = frameOffset();
-    drawContinued(p, frame.image(), offset, m_canvas->rect());
-    if (!m_frame.holdsAhead())
-        return;
-    // The frame holds the next turn already: what that turn changed is laid back as it is on
-    // show until then.
-    const double ratio = frame.devicePixelRatio();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const FramePiece& piece : frame.before())
-        p.drawImage(QPointF(offset) + QPointF(piece.at) / ratio, asOpaqueRgb32(piece.pixels));
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // the canvas's edges continues the picture's own edge. Where the frame holds the next turn
+    // already, what that turn changed is laid back as it is on show until then.
+    static const std::vector<FramePiece> none;
+    drawContinued(p, frame.image(), m_frame.holdsAhead() ? frame.before() : none, frameOffset(), m_canvas->rect());
 }
 
 } // namespace horvex

@@ -139,6 +139,7 @@ private:
     void drawAhead();
     void drawAway();
     void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt, bool now = false);
+    std::vector<QRect> carriedToTheEdge(std::vector<QRect> changed) const;
     bool putChanged(const std::vector<QRect>& changed);
     bool putRect(QWidget* native, int scale, const QRect& changed);
     bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow);

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QPainter>
 #include <QWheelEvent>
 
 using namespace horvex;
@@ -284,7 +285,9 @@ private slots:
 
     // Burn-in protection moves the picture round a 4-point circle: what it bares at the window's
     // edges continues the face's own picture there (its edge pixel, whatever its ground: a light
-    // day sky, a dark sky on a cream palette, an aurora), never a strip of another colour.
+    // day sky, a dark sky on a cream palette, an aurora), never a strip of another colour. So it
+    // stays as the seconds turn: the window, painted only where a turn changed the picture, holds
+    // the new edge in the strip too (Hex Color's edge takes another colour each second).
     void theShiftBaresThePicturesOwnEdge_data()
     {
         QTest::addColumn<QString>("faceID");
@@ -298,6 +301,7 @@ private slots:
         QTest::newRow("Quellor Sky, the day sky, left and up") << u"quellor-sky"_s << u"sky"_s << "2026-06-21T13:37:30Z";
         QTest::newRow("Fibonacci, its sky on paper") << u"fibonacci"_s << u"paper"_s << "2026-03-14T10:37:30Z";
         QTest::newRow("Aurora") << u"aurora"_s << QString() << "2026-03-14T22:08:30Z";
+        QTest::newRow("Hex Color, an edge of each second's colour") << u"hex-color"_s << QString() << "2026-03-14T10:37:30Z";
     }
     void theShiftBaresThePicturesOwnEdge()
     {
@@ -316,41 +320,81 @@ private slots:
         QVERIFY(canvas);
         if (!palette.isEmpty())
             QCOMPARE(host->currentPalette().id, palette);
-        const Date at = utc(instant.toLatin1().constData());
-        host->frames().setClock([at] { return at; });
+        Date now = utc(instant.toLatin1().constData());
+        host->frames().setClock([&now] { return now; });
         host->show();
-        QCOMPARE(host->frameDate(), at);
-        const QImage shot = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QPointF shift = host->burnInOffset(at);
+        QVERIFY(QTest::qWaitForWindowExposed(host.get()));
+        const QPointF shift = host->burnInOffset(now);
         const QPoint offset(qRound(shift.x()), qRound(shift.y()));
         QVERIFY(offset != QPoint()); // four points off at every minute
-        const QRect frame = QRect(offset, size).intersected(shot.rect());
-
-        // The face's own picture of that instant, on its own: the frame on the canvas is it.
+        const QRect frame = QRect(offset, size).intersected(QRect(QPoint(), size));
         FaceEnvironment env = shownEnvironment(*host);
         env.useUTC = true;
-        const QImage face = test::renderFace(*FaceRegistry::makeDisplayFace(faceID), size, at, env,
-                                             host->currentPalette().background)
-                                .convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shot.copy(frame), face.copy(frame.translated(-offset)));
-
-        const QRegion bared = QRegion(shot.rect()) - QRegion(frame);
-        QVERIFY(!bared.isEmpty());
-        int checked = 0, unlikeTheGround = 0;
         const QRgb ground = host->currentPalette().background.toQColor().rgb();
-        for (const QRect& strip : bared)
-            for (int y = strip.top(); y <= strip.bottom(); ++y)
-                for (int x = strip.left(); x <= strip.right(); ++x, ++checked) {
-                    const QPoint neighbour(std::clamp(x, frame.left(), frame.right()),
-                                           std::clamp(y, frame.top(), frame.bottom()));
-                    unlikeTheGround += shot.pixel(neighbour) != ground;
-                    QVERIFY2(shot.pixel(x, y) == shot.pixel(neighbour),
-                             qPrintable(u"%1,%2 is %3, its neighbour in the picture %4 (offset %5,%6)"_s
-                                            .arg(x).arg(y).arg(shot.pixel(x, y), 8, 16).arg(shot.pixel(neighbour), 8, 16)
-                                            .arg(offset.x()).arg(offset.y())));
+
+        // `shot` shows the face's own picture of `at` in the frame, and its edge in the strips.
+        const auto holdsThePictureOf = [&](const QImage& shot, Date at, const char* what, const QRegion& hidden) {
+            const QImage face = test::renderFace(*FaceRegistry::makeDisplayFace(faceID), size, at, env,
+                                                 host->currentPalette().background)
+                                    .convertToFormat(QImage::Format_RGB32);
+            // Where the chrome's buttons lie over the window, neither is looked at.
+            QImage expected = shot;
+            QImage seen = shot;
+            {
+                QPainter onExpected(&expected), onSeen(&seen);
+                onExpected.drawImage(offset, face);
+                for (const QRect& r : hidden) {
+                    onExpected.fillRect(r, Qt::black);
+                    onSeen.fillRect(r, Qt::black);
                 }
-        QVERIFY(checked >= 3 * std::min(size.width(), size.height()));
-        qInfo("%d bared pixels, %d beside a picture unlike the palette's ground", checked, unlikeTheGround);
+            }
+            QVERIFY2(seen.copy(frame) == expected.copy(frame), what);
+            const QRegion bared = QRegion(shot.rect()) - QRegion(frame);
+            QVERIFY(!bared.isEmpty());
+            int checked = 0, unlikeTheGround = 0;
+            for (const QRect& strip : bared)
+                for (int y = strip.top(); y <= strip.bottom(); ++y)
+                    for (int x = strip.left(); x <= strip.right(); ++x) {
+                        const QPoint neighbour(std::clamp(x, frame.left(), frame.right()),
+                                               std::clamp(y, frame.top(), frame.bottom()));
+                        if (hidden.contains(QPoint(x, y)) || hidden.contains(neighbour))
+                            continue;
+                        ++checked;
+                        unlikeTheGround += shot.pixel(neighbour) != ground;
+                        QVERIFY2(shot.pixel(x, y) == shot.pixel(neighbour),
+                                 qPrintable(u"%1: %2,%3 is %4, its neighbour in the picture %5 (offset %6,%7)"_s
+                                                .arg(QLatin1String(what)).arg(x).arg(y).arg(shot.pixel(x, y), 8, 16)
+                                                .arg(shot.pixel(neighbour), 8, 16).arg(offset.x()).arg(offset.y())));
+                    }
+            QVERIFY(checked >= 3 * std::min(size.width(), size.height()));
+            qInfo("%s: %d bared pixels, %d beside a picture unlike the palette's ground", what, checked, unlikeTheGround);
+        };
+        holdsThePictureOf(canvas->grab().toImage().convertToFormat(QImage::Format_RGB32), now, "a fresh painting",
+                          QRegion());
+        // A face that moves all the time paints its whole canvas with each frame.
+        if (QTest::currentTestFailed() || host->isContinuous())
+            return;
+
+        // The second turns, the minute (and so the shift) does not: only what changed is painted
+        // again. What the window holds then, not a fresh painting of it:
+        QTest::qWait(200); // what the window had to paint is painted
+        const Date turn = now.addingTimeInterval(1);
+        now = turn.addingTimeInterval(0.002);
+        PaintCounter paints;
+        canvas->installEventFilter(&paints);
+        host->frames().frameDue();
+        QCOMPARE(host->frameDate(), turn); // the turn drawn ahead: painted where it changed the picture
+        QTRY_VERIFY(paints.count > 0);
+        QPaintDevice* painted = host->backingStore()->paintDevice();
+        QVERIFY(painted && painted->devType() == QInternal::Image);
+        const QImage window = static_cast<QImage*>(painted)->copy(QRect(canvas->mapTo(host.get(), QPoint()), size));
+        QRegion buttons;
+        for (const char* name : {"face-back-to-grid", "face-open-controls"}) {
+            auto* button = host->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY(button);
+            buttons += QRect(button->mapTo(host.get(), QPoint()), button->size()).adjusted(-2, -2, 2, 2);
+        }
+        holdsThePictureOf(window.convertToFormat(QImage::Format_RGB32), turn, "the window a second on", buttons);
     }
 
     void accessibilityActions()
