@@ -406,17 +406,36 @@ void FaceFrames::drawAhead()
     const FrameSchedule::Step step = m_source.cadence();
     if (step == FrameSchedule::Step::beat || !canDraw() || m_frame.holdsAhead())
         return;
-    const qint64 turn = FrameSchedule::nextTurn(nowMsecs(), step);
-    const qint64 after = FrameSchedule::nextTurn(turn, step);
+    const qint64 now = nowMsecs();
+    const qint64 next = FrameSchedule::nextTurn(now, step);
+    const qint64 running = next - (step == FrameSchedule::Step::minute ? 60'000 : 1'000);
+    // Behind: the picture on show is of a turn before the one running now (its drawing took past
+    // a turn, on a busy machine or a face's first frame at 4K). The running turn is drawn next and
+    // shown the moment it is done; never the turns that passed meanwhile, nor a wait for the next
+    // turn with the old picture up.
+    const bool behind = running > std::llround(m_frameDate.unixSeconds() * 1000.0);
+    const qint64 turn = behind ? running : next;
     const Date date = Date::fromUnix(double(turn) / 1000.0);
     Drawing drawing = m_source.drawing(date, pictureSize());
     if (!drawing)
         return; // the ground alone: the turn shows nothing new
     m_aheadDate = date;
-    m_aheadUntil = Date::fromUnix(double(after) / 1000.0);
+    m_aheadUntil = Date::fromUnix(double(FrameSchedule::nextTurn(turn, step)) / 1000.0);
+    std::function<void()> done;
+    if (behind)
+        done = [this, date, generation = m_generation] {
+            // On the drawer: the window's thread takes it from here (the frames outlive it).
+            QMetaObject::invokeMethod(
+                this,
+                [this, date, generation] {
+                    if (generation == m_generation && m_aheadDate == date)
+                        showFrameDrawnAhead();
+                },
+                Qt::QueuedConnection);
+        };
     // Drawn over the picture on show, whose pixels it changes are kept aside meanwhile. A frame of
     // another size or ground is not drawn ahead: the turn draws it afresh.
-    m_frame.drawAhead(look(), std::move(drawing));
+    m_frame.drawAhead(look(), std::move(drawing), std::move(done));
 }
 
 void FaceFrames::letGoOfPictures()

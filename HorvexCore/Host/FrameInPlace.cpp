@@ -66,17 +66,19 @@ void FrameInPlace::draw(const Look& look, RetainedFrame::Holding holding, const 
     m_drawer.run([&] { m_frame.redraw(look.pixels, look.ratio, look.ground, holding, drawing); });
 }
 
-void FrameInPlace::drawAhead(const Look& look, Drawing drawing)
+void FrameInPlace::drawAhead(const Look& look, Drawing drawing, std::function<void()> done)
 {
     wait();
     m_holdsAhead = false;
     m_aheadChanged.clear();
     m_pending = true;
-    m_drawer.start([this, look, drawing = std::move(drawing)] {
+    m_drawer.start([this, look, drawing = std::move(drawing), done = std::move(done)] {
         // Refused, with nothing drawn, for a frame of another size or ground: the turn then
         // draws afresh.
         m_holdsAhead = m_frame.redrawKeepingBefore(look.pixels, look.ratio, look.ground, drawing);
         m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : std::vector<QRect>();
+        if (done)
+            done();
     });
 }
 

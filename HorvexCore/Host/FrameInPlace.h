@@ -57,7 +57,8 @@ public:
     void dropAhead();
 
     void draw(const Look& look, RetainedFrame::Holding holding, const Drawing& drawing);
-    void drawAhead(const Look& look, Drawing drawing);
+    // `done`, if given, runs on the drawer as the drawing ends.
+    void drawAhead(const Look& look, Drawing drawing, std::function<void()> done = nullptr);
     void drawAway(const Look& look, Drawing drawing, std::function<void()> done);
     // Whether a drawing may still be under way on the drawer.
     bool drawing() const { return m_pending; }

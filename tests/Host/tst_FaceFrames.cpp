@@ -1,18 +1,89 @@
-// The frames of a view: who may call in.
+// The frames of a view on a given clock, with a picture of the test's own: which instants are
+// drawn when, and who may call in.
 
 #include "Host/FaceFrames.h"
 #include "Platform/Frames/OwnerThread.h"
+#include "support/TestSupport.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
+#include <QWidget>
 
+#include <atomic>
 #include <thread>
 
 using namespace horvex;
+
+namespace {
+
+// A canvas that shows its frames.
+struct Canvas : QWidget {
+    FaceFrames* frames = nullptr;
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter p(this);
+        if (frames)
+            frames->paint(p, event->region());
+    }
+};
+
+qint64 msecsOf(Date date) { return std::llround(date.unixSeconds() * 1000.0); }
+
+} // namespace
 
 class tst_FaceFrames : public QObject {
     Q_OBJECT
 
 private slots:
+    // A drawing that takes past a turn of the clock (a machine under load, a face's first frame
+    // at 4K) leaves a picture older than the present on show. The drawer then draws the present
+    // second next, and it goes on show as soon as it is done: never the turns that passed
+    // meanwhile, nor a wait for the next turn with the old picture up.
+    void aDrawerBehindDrawsThePresentSecondNext()
+    {
+        const Date start = test::utc("2026-03-14T10:00:00Z");
+        std::atomic<qint64> now = msecsOf(start) + 400;
+        std::atomic<bool> slow = false; // the next drawing takes 3 s of the clock
+        QList<Date> asked;              // the instants drawings were asked for, in order
+        Canvas canvas;
+        FaceFrames::Source source;
+        source.drawing = [&](Date date, SizeF) -> FaceFrames::Drawing {
+            asked.append(date);
+            return [&](GraphicsContext&) {
+                if (slow.exchange(false))
+                    now += 3000;
+            };
+        };
+        source.ground = [] { return QColor(10, 20, 30); };
+        source.cadence = [] { return FrameSchedule::Step::second; };
+        FaceFrames frames(&canvas, &canvas, source);
+        canvas.frames = &frames;
+        frames.setClock([&now] { return Date::fromUnix(double(now.load()) / 1000.0); });
+        canvas.resize(64, 48);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        frames.finishDrawing();
+
+        asked.clear();
+        slow = true;
+        frames.draw(); // drawn for 10:00:00.4, done at 10:00:03.4
+        const qint64 at = msecsOf(start);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(msecsOf(asked.first()), at + 400);
+        QCOMPARE(msecsOf(frames.frameDate()), at + 400);
+        // Next: the second now running, not the one after it.
+        QCOMPARE(msecsOf(asked.at(1)), at + 3000);
+        // On show once it is drawn, with no tick of the clock to wait for.
+        QTRY_COMPARE(msecsOf(frames.frameDate()), at + 3000);
+        // And from there on, each turn as it comes.
+        QVERIFY(asked.size() >= 3);
+        QCOMPARE(msecsOf(asked.at(2)), at + 4000);
+        now = at + 4002;
+        frames.frameDue();
+        QCOMPARE(msecsOf(frames.frameDate()), at + 4000);
+    }
+
     // The frames' entry points belong to the window's thread: a call from another is told of.
     void aCallOffTheOwnersThreadIsToldOf()
     {
