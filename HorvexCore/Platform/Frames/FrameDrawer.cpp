@@ -4,7 +4,6 @@
 #include "Platform/ThreadKept.h"
 
 #include <QCoreApplication>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -171,12 +170,19 @@ void FrameDrawer::run(const std::function<void()>& job)
             return;
         }
     }
-    QSemaphore done;
-    start([&job, &done] {
+    // Waited for on a standard mutex and condition, which a thread checker follows: what the
+    // job wrote is the caller's once this returns.
+    std::mutex mutex;
+    std::condition_variable settled;
+    bool done = false;
+    start([&] {
         job();
-        done.release();
+        std::lock_guard lock(mutex);
+        done = true;
+        settled.notify_one(); // under the lock: the caller cannot return (and take these) before it is let go
     });
-    done.acquire();
+    std::unique_lock lock(mutex);
+    settled.wait(lock, [&] { return done; });
 }
 
 void FrameDrawer::waitForDone()
