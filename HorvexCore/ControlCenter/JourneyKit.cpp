@@ -3,6 +3,7 @@
 #include "ControlCenter/AppLookAndFeel.h"
 #include "Model/FacePalette.h"
 #include "Platform/Surface/Symbols.h"
+#include "Platform/WorkerPools.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -540,11 +541,8 @@ void PreviewClock::enroll(PreviewCanvas* canvas) { m_canvases.append(canvas); }
 
 QThreadPool& PreviewClock::pool()
 {
-    static QThreadPool* threads = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 3));
-        return p;
-    }();
+    static QThreadPool* threads = workers::poolEndingWithTheApplication(
+        QStringLiteral("page-previews"), std::clamp(QThread::idealThreadCount() / 2, 1, 3));
     return *threads;
 }
 
@@ -623,29 +621,25 @@ bool PreviewCanvas::render()
     const QString what = objectName().isEmpty() ? accessibleName() : objectName();
     QPointer<PreviewCanvas> guard(this);
     QPointer<PreviewClock> clock(m_clock);
+    // The pointers are copied to the worker but read only on the GUI thread, where the canvas
+    // and the clock live and die.
     PreviewClock::pool().start([job = std::move(job), guard, clock, stamp, drawnSize, what] {
         QElapsedTimer timer;
         timer.start();
         const QImage image = job();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        // Back on the GUI thread, only while the clock (and with it the page) exists.
-        if (!clock)
-            return;
-        QMetaObject::invokeMethod(
-            clock.data(),
-            [guard, clock, image, stamp, drawnSize, ms, what] {
-                if (!guard)
-                    return;
-                guard->m_drawing = false;
-                guard->m_image = image;
-                guard->m_stamp = guard->m_outdatedOnArrival ? -1 : stamp;
-                guard->m_outdatedOnArrival = false;
-                guard->m_drawnSize = drawnSize;
-                guard->update();
-                if (clock)
-                    clock->noteFinished(ms, what);
-            },
-            Qt::QueuedConnection);
+        workers::onGuiThread([guard, clock, image, stamp, drawnSize, ms, what] {
+            if (!guard)
+                return;
+            guard->m_drawing = false;
+            guard->m_image = image;
+            guard->m_stamp = guard->m_outdatedOnArrival ? -1 : stamp;
+            guard->m_outdatedOnArrival = false;
+            guard->m_drawnSize = drawnSize;
+            guard->update();
+            if (clock)
+                clock->noteFinished(ms, what);
+        });
     });
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Data/Async.h"
 #include "Model/ScreenDataJSON.h"
 #include "Platform/Storage/DefaultsStore.h"
+#include "Platform/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -177,11 +178,7 @@ QJsonObject decodeObject(const QByteArray& body)
 // the faces drawing on Qt's global pool wait for a large answer.
 QThreadPool* parserPool()
 {
-    static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setMaxThreadCount(2);
-    }
+    static QThreadPool* pool = workers::poolEndingWithTheApplication(QStringLiteral("answer-parsers"), 2);
     return pool;
 }
 

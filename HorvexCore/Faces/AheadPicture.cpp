@@ -1,6 +1,7 @@
 #include "Faces/AheadPicture.h"
 
-#include <QCoreApplication>
+#include "Platform/WorkerPools.h"
+
 #include <QThread>
 #include <QThreadPool>
 
@@ -68,24 +69,13 @@ void Job::drop()
 
 namespace {
 
-QThreadPool& workers()
+QThreadPool& threads()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setObjectName(QStringLiteral("coming-pictures"));
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
-        // Idle workers end once faces stop asking for pictures ahead.
-        p->setExpiryTimeout(5000);
-        // The drawing frames come first; a coming picture has until its moment.
-        p->setThreadPriority(QThread::LowPriority);
-        // Pictures still being made when the application closes finish before the
-        // fonts and the platform they draw with are gone; waiting ones are dropped.
-        qAddPostRoutine([] {
-            workers().clear();
-            workers().waitForDone();
-        });
-        return p;
-    }();
+    // Idle workers end once faces stop asking for pictures ahead. The drawing frames come
+    // first; a coming picture has until its moment.
+    static QThreadPool* pool = workers::poolEndingWithTheApplication(QStringLiteral("coming-pictures"),
+                                                            std::clamp(QThread::idealThreadCount() / 4, 1, 2), 5000,
+                                                            QThread::LowPriority);
     return *pool;
 }
 
@@ -93,7 +83,7 @@ QThreadPool& workers()
 
 void startOnWorker(const std::shared_ptr<Job>& job)
 {
-    workers().start([job] {
+    threads().start([job] {
         job->runOnWorker();
         // What the drawing kept on the worker (text layouts, scratch rows) is not kept for a
         // picture a minute or more away, made by whichever worker gets it.
@@ -103,7 +93,7 @@ void startOnWorker(const std::shared_ptr<Job>& job)
 
 void waitForWorkers()
 {
-    workers().waitForDone();
+    threads().waitForDone();
 }
 
 QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw)

@@ -4,8 +4,8 @@
 #include "Platform/Frames/FreeHeap.h"
 #include "Platform/ThreadKept.h"
 #include "Platform/Surface/TextAreas.h"
+#include "Platform/WorkerPools.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <cstdlib>
@@ -101,21 +101,18 @@ void FaceTextScan::start()
         threadkept::releaseAll();
         freeheap::handBack();
         // Back on the GUI thread, for a scan that still exists.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, key, ink, inked] {
-                if (!self)
-                    return;
-                self->m_running = false;
-                self->m_scannedKey = key;
-                self->m_ink = ink;
-                self->m_inked = inked;
-                if (key != self->m_askedKey)
-                    self->start();  // asked again meanwhile: that answer is the one wanted
-                else
-                    emit self->scanned();
-            },
-            Qt::QueuedConnection);
+        workers::onGuiThread([self, key, ink, inked] {
+            if (!self)
+                return;
+            self->m_running = false;
+            self->m_scannedKey = key;
+            self->m_ink = ink;
+            self->m_inked = inked;
+            if (key != self->m_askedKey)
+                self->start(); // asked again meanwhile: that answer is the one wanted
+            else
+                emit self->scanned();
+        });
     });
 }
 

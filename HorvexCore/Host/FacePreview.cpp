@@ -2,10 +2,9 @@
 
 #include "Model/FaceRegistry.h"
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/WorkerPools.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QRunnable>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -69,42 +68,25 @@ QImage renderFacePreview(const QString& faceID, const HorvexSettings& settings, 
 
 QThreadPool& facePreviewPool()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setObjectName(QStringLiteral("face-previews"));
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 4, 1, 2));
-        // Idle threads end, and with them their caches of pictures at preview sizes.
-        p->setExpiryTimeout(10000);
-        // Drawings still running when the application closes finish before the
-        // fonts and the platform they draw with are gone; waiting ones are dropped.
-        qAddPostRoutine([] {
-            facePreviewPool().clear();
-            facePreviewPool().waitForDone();
-        });
-        return p;
-    }();
+    // Idle threads end, and with them their caches of pictures at preview sizes.
+    static QThreadPool* pool = workers::poolEndingWithTheApplication(
+        QStringLiteral("face-previews"), std::clamp(QThread::idealThreadCount() / 4, 1, 2), 10000);
     return *pool;
 }
 
 void drawPreviewLater(QObject* receiver, std::function<QImage()> draw, std::function<void(const QImage&)> done)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!receiver || !app || !draw || !done)
+    if (!receiver || !draw || !done)
         return;
     // The pointer is copied to the worker but read only on the GUI thread, where the
-    // receiver lives and dies; the queued call goes to the application object, which
-    // outlives every drawing (see the pool above).
+    // receiver lives and dies.
     QPointer<QObject> guard(receiver);
-    facePreviewPool().start(QRunnable::create([guard, app, draw = std::move(draw), done = std::move(done)]() mutable {
-        QImage image = draw();
-        QMetaObject::invokeMethod(
-            app,
-            [guard, image = std::move(image), done = std::move(done)] {
-                if (guard)
-                    done(image);
-            },
-            Qt::QueuedConnection);
-    }));
+    facePreviewPool().start([guard, draw = std::move(draw), done = std::move(done)]() mutable {
+        workers::onGuiThread([guard, image = draw(), done = std::move(done)] {
+            if (guard)
+                done(image);
+        });
+    });
 }
 
 void renderFaceTilePreviewLater(QObject* receiver, const QString& faceID, const HorvexSettings& settings,
