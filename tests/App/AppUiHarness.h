@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 
 class AppUiHarness : public QObject {
@@ -31,14 +32,25 @@ public:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QProcess> m_app;
     QProcessEnvironment m_extraEnvironment;
-    // What `launch` does with the program's stderr: passed on, unless a test reads it.
-    QProcess::ProcessChannelMode m_channels = QProcess::ForwardedErrorChannel;
 
     // Starts the X server with one screen of a size.
     void startX(const QString& geometry = QStringLiteral("1280x800x24")) { startX(QStringList{geometry}); }
     // Starts the X server with one screen per size, numbered in order.
+    //
+    // With UITEST_X_DISPLAY set, the suite uses that server instead, started by whoever runs the
+    // tests (ThreadSanitizer's runtime cannot follow this process as it starts one), and skips
+    // unless its screens are the ones asked for. One suite at a time can use it.
     void startX(const QStringList& screens)
     {
+        if (const QString given = qEnvironmentVariable("UITEST_X_DISPLAY"); !given.isEmpty()) {
+            const std::optional<QStringList> has = horvex::test::xScreens(given);
+            QVERIFY2(has, qPrintable(QStringLiteral("no X server answers on %1 (UITEST_X_DISPLAY)").arg(given)));
+            if (*has != screens)
+                QSKIP(qPrintable(QStringLiteral("the X server given (UITEST_X_DISPLAY) has the screens %1, not %2")
+                                     .arg(has->join(u' '), screens.join(u' '))));
+            m_display = given;
+            return;
+        }
         for (const char* tool : {"Xvfb", "xdotool"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                      qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
@@ -96,6 +108,8 @@ public:
                 m_windowManager.kill();
             m_windowManager.waitForFinished(3000);
         }
+        if (m_xvfb.state() == QProcess::NotRunning)
+            return; // none started, or a server given
         m_xvfb.terminate();
         if (!m_xvfb.waitForFinished(3000))
             m_xvfb.kill();
@@ -106,18 +120,80 @@ public:
         m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(m_home->isValid());
         m_extraEnvironment = QProcessEnvironment();
-        m_channels = QProcess::ForwardedErrorChannel;
     }
+
+    // What a program says as it crashes or breaks a rule of memory or threads: any of these on its
+    // stderr fails the test, whatever its exit status.
+    static QList<QByteArray> crashTexts()
+    {
+        return {"malloc",          "Segmentation",
+                "Aborted",         "AddressSanitizer",
+                "ThreadSanitizer", "UndefinedBehaviorSanitizer",
+                "runtime error",   "QMutex: destroying locked mutex",
+                "Must construct a QGuiApplication", "QThread: Destroyed while thread",
+                "double free",     "corrupted",
+                "free(): invalid", "terminate called"};
+    }
+    // What is wrong with how a program ended: nothing when it ended by its own exit with status 0,
+    // having said none of the texts above. `said` is all it wrote on stderr.
+    static QString endProblem(const char* program, QProcess::ExitStatus status, int code, const QByteArray& said)
+    {
+        const QString name = QLatin1String(program);
+        if (status != QProcess::NormalExit)
+            return QStringLiteral("%1 ended by a signal").arg(name);
+        if (code != 0)
+            return QStringLiteral("%1 ended with status %2").arg(name).arg(code);
+        for (const QByteArray& text : crashTexts())
+            if (said.contains(text))
+                return QStringLiteral("%1 said \"%2\" on stderr").arg(name, QString::fromLatin1(text));
+        return {};
+    }
+    static void checkCleanEnd(const char* program, QProcess::ExitStatus status, int code, const QByteArray& said)
+    {
+        const QString problem = endProblem(program, status, code, said);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // Asks a program to end as a logout does (SIGTERM), unless it has ended already; kills it when
+    // it does not end within the limit (its last saves may wait for the settings lock on a machine
+    // whose every core is busy). False when it had to be killed.
+    static bool endAsLogoutDoes(QProcess& program)
+    {
+        if (program.state() == QProcess::NotRunning)
+            return true;
+        program.terminate();
+        if (program.waitForFinished(uiWaitMs))
+            return true;
+        program.kill();
+        program.waitForFinished(uiWaitMs);
+        return false;
+    }
+
+    // Where the program's stderr goes: a file of the test's, read as the program ends.
+    QString appErrorsPath() const { return m_home->path() + QStringLiteral("/app-stderr.txt"); }
+    // All the program has said on stderr so far.
+    QByteArray appErrors() const
+    {
+        QFile f(appErrorsPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Ends the program as a logout does (SIGTERM) unless it has ended already, passes on what it
+    // said on stderr, and fails unless it ended normally with status 0 and without a word of a
+    // crash: a program that crashes on its way out passes no test.
     void stopApp()
     {
-        if (m_app) {
-            m_app->terminate();
-            if (!m_app->waitForFinished(3000)) {
-                m_app->kill();
-                m_app->waitForFinished(3000);
-            }
-            m_app.reset();
-        }
+        if (!m_app)
+            return;
+        const std::unique_ptr<QProcess> app = std::move(m_app);
+        const bool ended = endAsLogoutDoes(*app);
+        const QByteArray said = appErrors();
+        QFile::remove(appErrorsPath());
+        if (!said.isEmpty())
+            std::fprintf(stderr, "--- horvex-app said on stderr:\n%s--- (end of what horvex-app said)\n",
+                         said.constData());
+        QVERIFY2(ended, "horvex-app did not end when asked to (SIGTERM)");
+        checkCleanEnd("horvex-app", app->exitStatus(), app->exitCode(), said);
     }
 
     QProcessEnvironment appEnvironment() const
@@ -142,9 +218,11 @@ public:
 
     void launch(const QStringList& arguments = {})
     {
+        // A program started before in the test ends first, and is checked as it does.
+        stopApp();
         m_app = std::make_unique<QProcess>();
         m_app->setProcessEnvironment(appEnvironment());
-        m_app->setProcessChannelMode(m_channels);
+        m_app->setStandardErrorFile(appErrorsPath(), QIODevice::Append);
         m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
         QVERIFY(m_app->waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), uiWaitMs);

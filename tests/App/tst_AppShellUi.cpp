@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include <csignal>
+
 using namespace horvex;
 
 class tst_AppShellUi : public AppUiHarness {
@@ -204,6 +206,52 @@ private slots:
         QVERIFY(m_app->waitForFinished(uiWaitMs));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
+    }
+
+    // The end check every interface test relies on (the harness's stopApp) fails a program that
+    // crashes as it quits: here one asked to end as a logout does, and brought down on its way out.
+    void aCrashOnTheWayOutIsCaught_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGSEGV") << int(SIGSEGV);
+        QTest::newRow("SIGABRT") << int(SIGABRT);
+    }
+    void aCrashOnTheWayOutIsCaught()
+    {
+        QFETCH(int, signal);
+        launch();
+        const auto pid = pid_t(m_app->processId());
+        QCOMPARE(::kill(pid, SIGTERM), 0);
+        QCOMPARE(::kill(pid, signal), 0);
+        QVERIFY(m_app->waitForFinished(uiWaitMs));
+        const QString problem = endProblem("horvex-app", m_app->exitStatus(), m_app->exitCode(), appErrors());
+        QVERIFY2(!problem.isEmpty(), "a crash at quit passed the end check");
+        m_app.reset(); // its end is checked here
+    }
+    // What a program says as it crashes fails the check even where it ends with status 0; what it
+    // says otherwise does not.
+    void theEndCheckReadsWhatWasSaid_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("said");
+        QTest::addColumn<bool>("clean");
+        QTest::newRow("quiet") << 0 << QByteArray() << true;
+        QTest::newRow("a warning") << 0 << QByteArray("qt.qpa.xcb: could not connect to display\n") << true;
+        QTest::newRow("heap") << 0 << QByteArray("malloc_consolidate(): unaligned fastbin chunk detected\n") << false;
+        QTest::newRow("locked mutex") << 0 << QByteArray("QMutex: destroying locked mutex\n") << false;
+        QTest::newRow("fonts gone") << 0 << QByteArray("QFontDatabase: Must construct a QGuiApplication first\n")
+                                    << false;
+        QTest::newRow("race") << 0 << QByteArray("WARNING: ThreadSanitizer: data race (pid=12)\n") << false;
+        QTest::newRow("undefined") << 0 << QByteArray("Text.cpp:384:9: runtime error: signed integer overflow\n")
+                                   << false;
+        QTest::newRow("status 1") << 1 << QByteArray() << false;
+    }
+    void theEndCheckReadsWhatWasSaid()
+    {
+        QFETCH(int, code);
+        QFETCH(QByteArray, said);
+        QFETCH(bool, clean);
+        QCOMPARE(endProblem("horvex-app", QProcess::NormalExit, code, said).isEmpty(), clean);
     }
 
     void aboutFromTheHelpMenu()

@@ -58,6 +58,46 @@ private slots:
         QVERIFY(!shown(QStringLiteral("control-center-page-notice")));
     }
 
+    // The pages with previews draw them on threads of their own, every second, so a drawing is
+    // nearly always under way as the program quits. Quit at once on arriving (the probe shows a
+    // page within a tenth of a second), by the keys or as a logout does: the program ends with
+    // status 0 and nothing of a crash on stderr (stopApp checks).
+    void quittingRightAfterAPreviewPageEndsCleanly_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("backFromAFace");
+        QTest::addColumn<bool>("byKeys");
+        for (const bool byKeys : {true, false}) {
+            const char* how = byKeys ? "Ctrl+Q" : "SIGTERM";
+            QTest::addRow("clocks, %s", how) << "clocks" << "clocks-catalog" << false << byKeys;
+            QTest::addRow("clocks after a face, %s", how) << "clocks" << "clocks-catalog" << true << byKeys;
+            QTest::addRow("widgets, %s", how) << "widgets" << "widgets-journey" << false << byKeys;
+            QTest::addRow("displays, %s", how) << "displays" << "display-journey" << false << byKeys;
+        }
+    }
+    void quittingRightAfterAPreviewPageEndsCleanly()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, page);
+        QFETCH(bool, backFromAFace);
+        QFETCH(bool, byKeys);
+        launch();
+        click(QStringLiteral("control-center-hub-") + route);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(page), uiWaitMs);
+        if (backFromAFace) {
+            click(QStringLiteral("clock-catalog-") + ClockGrouping::descriptors(ClockGrouping::groups().first()).first().id);
+            QTRY_COMPARE_WITH_TIMEOUT(stateText("presentation"), QStringLiteral("clock"), uiWaitMs);
+            key(QStringLiteral("Escape"));
+            QTRY_VERIFY_WITH_TIMEOUT(shown(page), uiWaitMs);
+        }
+        if (byKeys) {
+            key(QStringLiteral("ctrl+q"));
+            QVERIFY2(m_app->waitForFinished(uiWaitMs), "Ctrl+Q did not end the program");
+        }
+        stopApp();
+    }
+
     void clockSearchNarrowsClearsAndIsKept()
     {
         const QList<FaceDescriptor> first = ClockGrouping::descriptors(ClockGrouping::groups().first());

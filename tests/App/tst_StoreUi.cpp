@@ -110,7 +110,6 @@ private slots:
     {
         QFETCH(QString, how);
         const bool fromTheWindow = !how.isEmpty();
-        m_channels = QProcess::SeparateChannels;
         launch();
         const QString first = openFirstFace();
         QVERIFY(QFile::remove(suitePath()));
@@ -134,7 +133,7 @@ private slots:
         QVERIFY(m_app->waitForFinished(30000));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
-        const QString said = QString::fromLocal8Bit(m_app->readAllStandardError());
+        const QString said = QString::fromLocal8Bit(appErrors());
         QVERIFY2(said.contains(QStringLiteral("horvex-app: your settings could not be saved and is lost (%1 in %2)")
                                    .arg(HorvexSettings::storageKey(), suitePath())),
                  qPrintable(said));

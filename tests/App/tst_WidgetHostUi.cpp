@@ -188,12 +188,10 @@ class tst_WidgetHostUi : public AppUiHarness {
     {
         if (!m_host)
             return;
-        m_host->terminate();
-        if (!m_host->waitForFinished(3000)) {
-            m_host->kill();
-            m_host->waitForFinished(3000);
-        }
-        m_host.reset();
+        const std::unique_ptr<QProcess> host = std::move(m_host);
+        QVERIFY2(endAsLogoutDoes(*host), "horvex-widgets did not end when asked to (SIGTERM)");
+        // What it said went to the test's own stderr as it said it.
+        checkCleanEnd("horvex-widgets", host->exitStatus(), host->exitCode(), {});
     }
     // Where the app's test probe says a named part of its window is.
     QRect probedWidget(const QString& name)
