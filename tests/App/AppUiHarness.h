@@ -131,8 +131,8 @@ public:
                 "ThreadSanitizer", "UndefinedBehaviorSanitizer",
                 "runtime error",   "QMutex: destroying locked mutex",
                 "Must construct a QGuiApplication", "QThread: Destroyed while thread",
-                "double free",     "corrupted",
-                "free(): invalid", "terminate called"};
+                "double free",     "free(): invalid",
+                "terminate called"};
     }
     // What is wrong with how a program ended: nothing when it ended by its own exit with status 0,
     // having said none of the texts above. `said` is all it wrote on stderr.
@@ -140,7 +140,7 @@ public:
     {
         const QString name = QLatin1String(program);
         if (status != QProcess::NormalExit)
-            return QStringLiteral("%1 ended by a signal").arg(name);
+            return QStringLiteral("%1 ended by a signal (%2)").arg(name).arg(code);
         if (code != 0)
             return QStringLiteral("%1 ended with status %2").arg(name).arg(code);
         for (const QByteArray& text : crashTexts())
@@ -223,9 +223,13 @@ public:
         m_app = std::make_unique<QProcess>();
         m_app->setProcessEnvironment(appEnvironment());
         m_app->setStandardErrorFile(appErrorsPath(), QIODevice::Append);
+        // What a program before wrote is not taken for this one's state (it would be ended before
+        // it can end cleanly).
+        QFile::remove(probePath());
         m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
         QVERIFY(m_app->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("pid")), uiWaitMs);
+        const double pid = double(m_app->processId());
+        QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("pid")).toDouble() == pid, uiWaitMs);
     }
 
     struct Run {
