@@ -22,10 +22,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QFile>
 #include <QWidget>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace horvex;
 
@@ -141,7 +142,14 @@ void TestProbe::write()
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
     if (bytes == m_last)
         return;
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // Written whole beside the probe and renamed over it, so a reader never sees half of it; not
+    // flushed to the disk as a saved file is (that wait, ten times a second on the window's
+    // thread, can take seconds on a disk busy with other work, and a probe outlives no crash).
+    const QString next = m_path + QStringLiteral(".new");
+    QFile file(next);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return;
+    file.close();
+    if (::rename(QFile::encodeName(next).constData(), QFile::encodeName(m_path).constData()) == 0)
         m_last = bytes;
 }

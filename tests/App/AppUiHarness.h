@@ -21,10 +21,11 @@
 
 class AppUiHarness : public QObject {
 public:
-    // How long a test waits for the program to show what it should: generous, as the program
-    // runs under the sanitizers on a machine whose every core may be busy. A wait ends as soon
-    // as its condition holds, so only a failing one lasts this long.
-    static constexpr int uiWaitMs = 15000;
+    // How long a test waits for the program to show what it should (or a program to end): generous,
+    // as the program runs under the sanitizers on a machine whose every core may be busy (starts
+    // of 20 to 40 seconds were seen at a load of 22 on 8 cores). A wait ends as soon as its
+    // condition holds, so only a failing one lasts this long.
+    static constexpr int uiWaitMs = 60000;
 
     QProcess m_xvfb;
     QProcess m_windowManager;
@@ -36,21 +37,8 @@ public:
     // Starts the X server with one screen of a size.
     void startX(const QString& geometry = QStringLiteral("1280x800x24")) { startX(QStringList{geometry}); }
     // Starts the X server with one screen per size, numbered in order.
-    //
-    // With UITEST_X_DISPLAY set, the suite uses that server instead, started by whoever runs the
-    // tests (ThreadSanitizer's runtime cannot follow this process as it starts one), and skips
-    // unless its screens are the ones asked for. One suite at a time can use it.
     void startX(const QStringList& screens)
     {
-        if (const QString given = qEnvironmentVariable("UITEST_X_DISPLAY"); !given.isEmpty()) {
-            const std::optional<QStringList> has = horvex::test::xScreens(given);
-            QVERIFY2(has, qPrintable(QStringLiteral("no X server answers on %1 (UITEST_X_DISPLAY)").arg(given)));
-            if (*has != screens)
-                QSKIP(qPrintable(QStringLiteral("the X server given (UITEST_X_DISPLAY) has the screens %1, not %2")
-                                     .arg(has->join(u' '), screens.join(u' '))));
-            m_display = given;
-            return;
-        }
         for (const char* tool : {"Xvfb", "xdotool"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                      qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
@@ -104,16 +92,14 @@ public:
     {
         if (m_windowManager.state() != QProcess::NotRunning) {
             m_windowManager.terminate();
-            if (!m_windowManager.waitForFinished(3000))
+            if (!m_windowManager.waitForFinished(uiWaitMs))
                 m_windowManager.kill();
-            m_windowManager.waitForFinished(3000);
+            m_windowManager.waitForFinished(uiWaitMs);
         }
-        if (m_xvfb.state() == QProcess::NotRunning)
-            return; // none started, or a server given
         m_xvfb.terminate();
-        if (!m_xvfb.waitForFinished(3000))
+        if (!m_xvfb.waitForFinished(uiWaitMs))
             m_xvfb.kill();
-        m_xvfb.waitForFinished(3000);
+        m_xvfb.waitForFinished(uiWaitMs);
     }
     void freshHome()
     {
@@ -210,6 +196,14 @@ public:
         env.insert(m_extraEnvironment);
         return env;
     }
+    // The program the suite drives: the one built beside it, or UITEST_APP (the race build's
+    // program driven by a suite built without the sanitizer, whose runtime cannot follow a
+    // process that starts another).
+    static QString appPath()
+    {
+        const QString given = qEnvironmentVariable("UITEST_APP");
+        return given.isEmpty() ? QStringLiteral(HORVEX_APP_PATH) : given;
+    }
     QString probePath() const { return m_home->path() + QStringLiteral("/probe.json"); }
     QString suitePath() const
     {
@@ -226,7 +220,7 @@ public:
         // What a program before wrote is not taken for this one's state (it would be ended before
         // it can end cleanly).
         QFile::remove(probePath());
-        m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
+        m_app->start(appPath(), arguments);
         QVERIFY(m_app->waitForStarted());
         const double pid = double(m_app->processId());
         QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("pid")).toDouble() == pid, uiWaitMs);
@@ -253,9 +247,9 @@ public:
         p.setProcessEnvironment(env);
         p.start(program, arguments);
         Run run;
-        if (!p.waitForFinished(10000)) {
+        if (!p.waitForFinished(uiWaitMs)) {
             p.kill();
-            p.waitForFinished(3000);
+            p.waitForFinished(uiWaitMs);
             return run;
         }
         run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -263,7 +257,7 @@ public:
         run.err = p.readAllStandardError();
         return run;
     }
-    Run runApp(const QStringList& arguments) const { return runProgram(QStringLiteral(HORVEX_APP_PATH), arguments); }
+    Run runApp(const QStringList& arguments) const { return runProgram(appPath(), arguments); }
 
     QJsonObject probe() const
     {

@@ -23,7 +23,7 @@ class tst_FileSizeLimitUi : public FreshProgramEachTest {
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                             QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
-        p.waitForFinished(10000);
+        p.waitForFinished(uiWaitMs);
         return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
 

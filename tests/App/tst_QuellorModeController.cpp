@@ -565,7 +565,7 @@ private slots:
         QTest::keyRelease(&window, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
         QTest::keyRelease(&window, Qt::Key_Alt, Qt::ControlModifier);
         QTest::keyRelease(&window, Qt::Key_Control, Qt::NoModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(!c->isActive(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->isActive(), 60000);
         QTest::qWait(50); // no new run follows
         QVERIFY(!c->isActive());
         QCOMPARE(active.size(), 1);
@@ -642,11 +642,11 @@ private slots:
         QCOMPARE(w.idleQueries, 0);
         // Chosen (here, or by another process writing the same folder): it checks by itself.
         storeConfiguration(5);
-        QTRY_VERIFY_WITH_TIMEOUT(c.isActive(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.isActive(), 60000);
         c.stop(false);
         // Back to "never": it rests again.
         storeConfiguration(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!c.idleCheckRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.idleCheckRunning(), 60000);
     }
 
     // The idle time grows no faster than the clock: the next check waits for what it still
@@ -730,9 +730,9 @@ private slots:
         QVERIFY(!m_session->screensFollowed);
         // An automatic start waits for the idle time: the screens' sleep matters again.
         storeConfiguration(5);
-        QTRY_VERIFY_WITH_TIMEOUT(m_session->screensFollowed, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->screensFollowed, 60000);
         storeConfiguration(0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_session->screensFollowed, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_session->screensFollowed, 60000);
     }
 
     void focusGoesBackOnlyWhenTheUserEndsTheRun_data()

@@ -109,7 +109,7 @@ class tst_QuellorModeUi : public AppUiHarness {
         QProcess p;
         p.setProcessEnvironment(xEnvironment(display.isEmpty() ? m_display : display));
         p.start(program, arguments);
-        if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        if (!p.waitForFinished(uiWaitMs) || p.exitCode() != 0)
             return QByteArray("failed: ") + p.readAllStandardError();
         return p.readAllStandardOutput();
     }
@@ -264,11 +264,11 @@ private slots:
                     .save(HorvexSettings::sharedDefaults()));
         const int inhibitsBefore = m_screenSaver.inhibits;
         m_screenSaver.idleMilliseconds = 299 * 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_screenSaver.idleQueries >= 2, uiWaitMs);
         QVERIFY(!running());
 
         m_screenSaver.idleMilliseconds = 301 * 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), uiWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 2, uiWaitMs);
         for (const auto& value : windows())
             QCOMPARE(value.toObject().value(QStringLiteral("content")).toString(),
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(QuellorModeConfiguration(SaverPresentation::face(QStringLiteral("lorenz")), 5, 1)
                     .save(HorvexSettings::sharedDefaults()));
         m_screenSaver.idleMilliseconds = 301 * 1000;
-        QTRY_VERIFY_WITH_TIMEOUT(running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), uiWaitMs);
 
         screenSaverActive(true);
         QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
@@ -312,7 +312,7 @@ private slots:
         QVERIFY(!running());
 
         screenSaverActive(false);
-        QTRY_VERIFY_WITH_TIMEOUT(running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(), uiWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(windows().size(), 2, uiWaitMs);
 
         m_screenSaver.idleMilliseconds = 0;

@@ -84,13 +84,13 @@ private slots:
             QCOMPARE(opacity, 1.0);
             QTest::qWait(50);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!window->hintVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->hintVisible(), 60000);
         if (reduceMotion) {
             QCOMPARE(window->hint()->opacity(), 0.0);
         } else {
             // Fading, then gone after the fade.
-            QTRY_VERIFY_WITH_TIMEOUT(window->hint()->opacity() < 1.0, 20000);
-            QTRY_COMPARE_WITH_TIMEOUT(window->hint()->opacity(), 0.0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(window->hint()->opacity() < 1.0, 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(window->hint()->opacity(), 0.0, 60000);
         }
         QCOMPARE(exits, 0);
     }

@@ -90,7 +90,7 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(m_app->state(), QProcess::Running); // on its way out, waiting for the lock
         holder.unlock();
-        QVERIFY(m_app->waitForFinished(15000));
+        QVERIFY(m_app->waitForFinished(uiWaitMs));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
         QCOMPARE(stored().selectedFaceID, next);
@@ -130,7 +130,7 @@ private slots:
         } else {
             ::kill(pid_t(m_app->processId()), SIGTERM);
         }
-        QVERIFY(m_app->waitForFinished(30000));
+        QVERIFY(m_app->waitForFinished(uiWaitMs));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
         const QString said = QString::fromLocal8Bit(appErrors());

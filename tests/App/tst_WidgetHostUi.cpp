@@ -69,7 +69,7 @@ class tst_WidgetHostUi : public AppUiHarness {
         env.insert(QStringLiteral("DISPLAY"), m_display);
         p.setProcessEnvironment(env);
         p.start(program, arguments);
-        p.waitForFinished(10000);
+        p.waitForFinished(uiWaitMs);
         if (exitCode)
             *exitCode = p.exitCode();
         return QString::fromUtf8(p.readAllStandardOutput());
@@ -81,7 +81,7 @@ class tst_WidgetHostUi : public AppUiHarness {
         env.insert(QStringLiteral("DISPLAY"), m_display);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
-        if (!p.waitForFinished(10000))
+        if (!p.waitForFinished(uiWaitMs))
             return {};
         return QImage::fromData(p.readAllStandardOutput(), "PNG");
     }
@@ -94,7 +94,7 @@ class tst_WidgetHostUi : public AppUiHarness {
         p.setProcessEnvironment(env);
         p.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
                                            QStringLiteral("4x4+%1+%2").arg(at.x()).arg(at.y()), QStringLiteral("png:-")});
-        if (!p.waitForFinished(10000))
+        if (!p.waitForFinished(uiWaitMs))
             return {};
         const QImage image = QImage::fromData(p.readAllStandardOutput(), "PNG");
         return image.isNull() ? QColor() : image.pixelColor(0, 0);
@@ -314,7 +314,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(appEnvironment());
         second.start(QStringLiteral(HORVEX_APP_PATH), {QStringLiteral("rariraderud://face/binary")});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(uiWaitMs));
         code = second.exitCode();
         QCOMPARE(code, 0);
         QTRY_COMPARE_WITH_TIMEOUT(appFace(), QStringLiteral("binary"), uiWaitMs);
@@ -439,7 +439,7 @@ private slots:
             QProcess p;
             p.setProcessEnvironment(appEnvironment());
             p.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), kind});
-            QVERIFY(p.waitForFinished(10000));
+            QVERIFY(p.waitForFinished(uiWaitMs));
             QCOMPARE(p.exitCode(), 0);
         };
         const auto shown = [this] {
@@ -499,7 +499,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(appEnvironment());
         second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(uiWaitMs));
         QCOMPARE(second.exitCode(), 0);
         // It says what happened, and nothing that reads like a failure.
         const QString said = QString::fromUtf8(second.readAllStandardOutput() + second.readAllStandardError());
@@ -526,7 +526,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(appEnvironment());
         second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
-        QVERIFY2(second.waitForFinished(10000), "the second start stayed on as a host of its own");
+        QVERIFY2(second.waitForFinished(uiWaitMs), "the second start stayed on as a host of its own");
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Large Clock")).isEmpty(), uiWaitMs);
         const QStringList clocks = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),

@@ -91,18 +91,4 @@ bool xWindowManagerRuns(const QString& display)
     return self && self->size() == 1 && self->front() == check->front();
 }
 
-std::optional<QStringList> xScreens(const QString& display)
-{
-    XDisplay x(display);
-    if (!x.d)
-        return std::nullopt;
-    QStringList screens;
-    for (int i = 0; i < ScreenCount(x.d); ++i)
-        screens << QStringLiteral("%1x%2x%3")
-                       .arg(DisplayWidth(x.d, i))
-                       .arg(DisplayHeight(x.d, i))
-                       .arg(DefaultDepth(x.d, i));
-    return screens;
-}
-
 } // namespace horvex::test

@@ -6,7 +6,6 @@
 #include <QMargins>
 #include <QRect>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -25,9 +24,5 @@ std::optional<XWindowState> xWindowState(const QString& display, unsigned long w
 
 // Whether a window manager announces itself on the server (_NET_SUPPORTING_WM_CHECK).
 bool xWindowManagerRuns(const QString& display);
-
-// The screens of the server, in order, each as "WIDTHxHEIGHTxDEPTH" (as Xvfb is told them);
-// nothing when the server cannot be reached.
-std::optional<QStringList> xScreens(const QString& display);
 
 } // namespace horvex::test
