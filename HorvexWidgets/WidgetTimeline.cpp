@@ -120,14 +120,13 @@ UtilityEntry UtilityProvider::baseEntry(const QString& requestedID, const Horvex
         return {now, settings, id, none};
     }
     const auto requirements = ScreenDataResolver::Requirements{descriptor->dataRequirements.screenDataRequirements()};
-    const auto policy = descriptor->dataRequirements.contains(UtilityWidgetDataRequirements::location())
-                            ? ScreenDataResolver::LocationPolicy::requireStored
-                            : ScreenDataResolver::LocationPolicy::allowDefault;
+    // The place the application shows: the stored one, else the default place it falls back to,
+    // so a widget never asks for a place the application already uses.
     ScreenDataResolver::Dependencies dependencies = ScreenDataResolver::Dependencies::live();
     dependencies.now = [now] { return now; };
     return {now, settings, descriptor->id,
-            ScreenDataResolver::resolveCached(settings, requirements, policy, descriptor->refreshInterval,
-                                              dependencies)};
+            ScreenDataResolver::resolveCached(settings, requirements, ScreenDataResolver::LocationPolicy::allowDefault,
+                                              descriptor->refreshInterval, dependencies)};
 }
 
 UtilityEntry UtilityProvider::snapshot(const UtilityWidgetIntent& intent, bool isPreview, Date now) const

@@ -4,10 +4,14 @@
 // option it does not know, or a word more than it takes, is refused by name, never taken
 // for a folder, a face or a file to write.
 
+#include "Model/ScreenData.h"
+
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +37,26 @@ inline void processCommandLine(QCommandLineParser& parser, int minPositional = 0
     std::fprintf(stderr, "%s: %s\n\n%s", qPrintable(QCoreApplication::applicationName()), qPrintable(error),
                  qPrintable(parser.helpText()));
     std::exit(1);
+}
+
+// --stale-for SECONDS, for the tools that draw readings: the data as fetched that long ago.
+inline QCommandLineOption staleForOption()
+{
+    return QCommandLineOption(QStringLiteral("stale-for"),
+                              QStringLiteral("Mark the data stale, fetched this many seconds before the instant."),
+                              QStringLiteral("seconds"));
+}
+
+// Marks `data` stale and fetched `seconds` before `at`; false when `seconds` is not a number.
+inline bool markStale(ScreenData& data, const QString& seconds, Date at)
+{
+    bool ok = false;
+    const double age = seconds.toDouble(&ok);
+    if (!ok || !std::isfinite(age))
+        return false;
+    data.status = DataStatus::stale;
+    data.fetchedAt = at.addingTimeInterval(-age);
+    return true;
 }
 
 } // namespace horvex::tools

@@ -7,6 +7,7 @@
 // Boards draw through GraphicsContext exactly as Quellor Mode and the display
 // host show them, on the sample screen data moved to the chosen instant.
 
+#include "ToolCommandLine.h"
 #include "Catalogs/CardSamples.h"
 #include "Display/QuellorHome/QuellorHomeBoardView.h"
 #include "Platform/Failure.h"
@@ -86,8 +87,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption twelveHourOption(QStringLiteral("twelve-hour"), QStringLiteral("12-hour clock."));
     const QCommandLineOption fahrenheitOption(QStringLiteral("fahrenheit"), QStringLiteral("Temperatures in °F."));
     const QCommandLineOption noWeatherOption(QStringLiteral("no-weather"), QStringLiteral("No weather known."));
+    const QCommandLineOption staleOption = tools::staleForOption();
     parser.addOptions({surfaceOption, sizeOption, scaleOption, dateOption, outputOption, allOption, twelveHourOption,
-                       fahrenheitOption, noWeatherOption});
+                       fahrenheitOption, noWeatherOption, staleOption});
     parser.process(app);
 
     Date date = Date::now();
@@ -124,6 +126,8 @@ int main(int argc, char* argv[])
         board.screenData.weather.reset();
         board.screenData.status = DataStatus::unavailable;
     }
+    if (parser.isSet(staleOption) && !tools::markStale(board.screenData, parser.value(staleOption), date))
+        return fail(QStringLiteral("--stale-for: \"%1\" is not a number of seconds").arg(parser.value(staleOption)));
     QuellorHomeBoardLayout layout;
 
     if (parser.isSet(allOption)) {

@@ -7,6 +7,7 @@
 // show them, on the sample data moved to the chosen instant unless --no-data
 // or --no-location asks for an empty snapshot.
 
+#include "ToolCommandLine.h"
 #include "Catalogs/CardSamples.h"
 #include "Catalogs/HomeUtilityWidgetView.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -85,7 +86,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption twelveHourOption(QStringLiteral("twelve-hour"), QStringLiteral("12-hour clock."));
     const QCommandLineOption utcOption(QStringLiteral("utc"), QStringLiteral("UTC times."));
     const QCommandLineOption fahrenheitOption(QStringLiteral("fahrenheit"), QStringLiteral("Temperatures in °F."));
-    const QCommandLineOption staleOption(QStringLiteral("stale"), QStringLiteral("Mark the data as cached."));
+    const QCommandLineOption staleOption = tools::staleForOption();
     const QCommandLineOption noDataOption(QStringLiteral("no-data"), QStringLiteral("A place but no weather or tide."));
     const QCommandLineOption noLocationOption(QStringLiteral("no-location"), QStringLiteral("No place at all."));
     parser.addOptions({tierOption, dateOption, outputOption, scaleOption, accentedOption, allOption, twelveHourOption,
@@ -110,8 +111,8 @@ int main(int argc, char* argv[])
     view.settings.useUTC = parser.isSet(utcOption);
     view.settings.temperatureUnit = parser.isSet(fahrenheitOption) ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
     view.data = sampleScreenData(date);
-    if (parser.isSet(staleOption))
-        view.data.status = DataStatus::stale;
+    if (parser.isSet(staleOption) && !tools::markStale(view.data, parser.value(staleOption), date))
+        return fail(QStringLiteral("--stale-for: \"%1\" is not a number of seconds").arg(parser.value(staleOption)));
     if (parser.isSet(noDataOption)) {
         view.data.weather.reset();
         view.data.tide.reset();

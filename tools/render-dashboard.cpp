@@ -8,6 +8,7 @@
 // board is laid out in points of `--scale` pixels each (default: 2 from 4K up,
 // as a desktop with display scaling draws it, else 1).
 
+#include "ToolCommandLine.h"
 #include "Catalogs/CardSamples.h"
 #include "Display/DashboardBoard.h"
 #include "Platform/Surface/GraphicsContext.h"
@@ -69,8 +70,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption paletteOption(QStringLiteral("palette"), QStringLiteral("Palette id (default bio)."),
                                            QStringLiteral("id"), QStringLiteral("bio"));
     const QCommandLineOption noLocationOption(QStringLiteral("no-location"), QStringLiteral("No place at all."));
+    const QCommandLineOption staleOption = tools::staleForOption();
     parser.addOptions({sizeOption, scaleOption, dateOption, outputOption, allOption, twelveHourOption, utcOption,
-                       paletteOption, noLocationOption});
+                       paletteOption, noLocationOption, staleOption});
     parser.process(app);
 
     const QRegularExpressionMatch size =
@@ -102,6 +104,8 @@ int main(int argc, char* argv[])
     board.settings.paletteID = parser.value(paletteOption);
     board.settings.temperatureUnit = TemperatureUnit::celsius;
     board.screenData = parser.isSet(noLocationOption) ? ScreenData::locationOnly(std::nullopt) : sampleScreenData(date);
+    if (parser.isSet(staleOption) && !tools::markStale(board.screenData, parser.value(staleOption), date))
+        return fail(QStringLiteral("--stale-for: \"%1\" is not a number of seconds").arg(parser.value(staleOption)));
 
     if (parser.isSet(allOption)) {
         const QString folder = parser.value(outputOption).isEmpty() ? QStringLiteral("dashboards") : parser.value(outputOption);

@@ -6,6 +6,7 @@
 // any size, instant and render environment. Faces draw through GraphicsContext
 // exactly as they do in the application.
 
+#include "ToolCommandLine.h"
 #include "Model/ScreenData.h"
 #include "Model/ClockFace.h"
 #include "Model/FacePalette.h"
@@ -108,10 +109,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption fahrenheitOption(QStringLiteral("fahrenheit"), QStringLiteral("Temperatures in °F."));
     const QCommandLineOption sampleDataOption(QStringLiteral("sample-data"),
                                               QStringLiteral("Hand the face the sample weather, tide and place."));
-    const QCommandLineOption staleOption(
-        QStringLiteral("stale-for"),
-        QStringLiteral("With --sample-data: mark the data stale, fetched this many seconds before the instant."),
-        QStringLiteral("seconds"));
+    const QCommandLineOption staleOption = tools::staleForOption();
     const QCommandLineOption transparentOption(
         QStringLiteral("transparent"),
         QStringLiteral("Leave the background transparent instead of laying down the palette's background."));
@@ -206,14 +204,8 @@ int main(int argc, char* argv[])
         env.data = sampleData<ScreenData>();
         if (!env.data)
             return fail(QStringLiteral("--sample-data: this build has no sample screen data"));
-        if (parser.isSet(staleOption)) {
-            bool ok = false;
-            const double age = parser.value(staleOption).toDouble(&ok);
-            if (!ok || !std::isfinite(age))
-                return fail(QStringLiteral("--stale-for: \"%1\" is not a number of seconds").arg(parser.value(staleOption)));
-            env.data->status = DataStatus::stale;
-            env.data->fetchedAt = date.addingTimeInterval(-age);
-        }
+        if (parser.isSet(staleOption) && !tools::markStale(*env.data, parser.value(staleOption), date))
+            return fail(QStringLiteral("--stale-for: \"%1\" is not a number of seconds").arg(parser.value(staleOption)));
     }
 
     QString output = parser.value(outputOption);

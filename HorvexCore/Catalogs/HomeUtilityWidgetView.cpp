@@ -5,6 +5,7 @@
 #include "Model/ClockTime.h"
 #include "Model/FacePalette.h"
 #include "Model/TemperatureUnit.h"
+#include "Model/WeatherReading.h"
 #include "Platform/ThreadKept.h"
 
 #include <QHash>
@@ -53,6 +54,26 @@ namespace {
 
 const QString kDot = QStringLiteral(" \u00B7 ");
 const QString kEmDash = QStringLiteral("\u2014");
+
+// A card's title with the age of a reading that is not current ("RAIN \u00B7 3 H AGO").
+QString titleWithAge(const QString& title, std::optional<double> age)
+{
+    const QString label = ReadingAge{true, age}.label();
+    return label.isEmpty() ? title : title + kDot + label;
+}
+
+// The same age as a screen reader says it, after a comma (", from 3 hours ago"); empty for a
+// current reading.
+QString spokenAge(std::optional<double> age)
+{
+    if (!age)
+        return {};
+    const qint64 minutes = ReadingAge{true, age}.minutes();
+    if (minutes < 60)
+        return minutes == 1 ? QStringLiteral(", from 1 minute ago") : QStringLiteral(", from %1 minutes ago").arg(minutes);
+    const qint64 hours = minutes / 60;
+    return hours == 1 ? QStringLiteral(", from 1 hour ago") : QStringLiteral(", from %1 hours ago").arg(hours);
+}
 
 // ---- Type and colour ---------------------------------------------------------
 
@@ -368,8 +389,9 @@ std::optional<QString> HomeUtilityWidgetView::attributionText() const
         return QStringLiteral("WEATHER \u00B7 OPEN-METEO");
     case HomeUtilityKind::tide: {
         QString first = QStringLiteral("NOAA PREDICTION \u00B7 MLLW");
-        if (tier != WidgetTier::small && data.fetchedAt)
-            first += QStringLiteral(" \u00B7 UPDATED ") + utilityTimeText(*data.fetchedAt);
+        if (tier != WidgetTier::small)
+            if (const auto updated = TideClockWidgetModel(data, date).updatedAt)
+                first += QStringLiteral(" \u00B7 UPDATED ") + utilityTimeText(*updated);
         return first + QStringLiteral("\nNOT FOR NAVIGATION");
     }
     case HomeUtilityKind::moonPhase:
@@ -416,18 +438,18 @@ QString HomeUtilityWidgetView::accessibilitySummary() const
     }
     switch (*kind) {
     case HomeUtilityKind::temperature: {
-        if (!data.weather || !finiteIn(data.weather->temperatureC, plausibleTemperatureLimitC))
+        const WeatherReading reading = WeatherReading::of(data, date);
+        if (!reading.weather || !finiteIn(reading.weather->temperatureC, plausibleTemperatureLimitC))
             return QStringLiteral("Temperature unavailable");
-        return QStringLiteral("Temperature ") + temperatureText(data.weather->temperatureC);
+        return QStringLiteral("Temperature ") + temperatureText(reading.weather->temperatureC) + spokenAge(reading.age);
     }
     case HomeUtilityKind::rain: {
         const RainWidgetModel model(data, date);
         if (!model.chancePercent)
             return QStringLiteral("Rain forecast unavailable");
-        QString s = QStringLiteral("Rain chance %1 percent this hour").arg(*model.chancePercent);
-        if (model.availability == UtilityAvailability::stale)
-            s += QStringLiteral(", cached data");
-        return s;
+        if (model.age)
+            return QStringLiteral("Rain chance %1 percent").arg(*model.chancePercent) + spokenAge(model.age);
+        return QStringLiteral("Rain chance %1 percent this hour").arg(*model.chancePercent);
     }
     case HomeUtilityKind::moonPhase: {
         const Astro::MoonState moon = Astro::moonState(date);
@@ -448,8 +470,8 @@ QString HomeUtilityWidgetView::accessibilitySummary() const
             s += QStringLiteral("trend unknown");
         else
             s += *model.isRising ? QStringLiteral("rising") : QStringLiteral("falling");
-        if (model.availability == UtilityAvailability::stale)
-            s += QStringLiteral(", cached data");
+        if (model.age)
+            s += spokenAge(model.age);
         return s;
     }
     case HomeUtilityKind::worldMoments: {
@@ -459,7 +481,7 @@ QString HomeUtilityWidgetView::accessibilitySummary() const
         return parts.join(QStringLiteral("; "));
     }
     case HomeUtilityKind::sevenDayForecast: {
-        const SevenDayForecastWidgetModel model(data);
+        const SevenDayForecastWidgetModel model(data, date);
         if (model.days.isEmpty())
             return QStringLiteral("Seven day forecast unavailable");
         QStringList parts;
@@ -467,7 +489,8 @@ QString HomeUtilityWidgetView::accessibilitySummary() const
             parts.append(day.date.weekdaySymbol(WeatherData::LocalDate::WeekdayWidth::wide, QLocale()) +
                          QStringLiteral(", high ") + temperatureText(day.highC) + QStringLiteral(", low ") +
                          temperatureText(day.lowC));
-        return QStringLiteral("Seven day forecast. ") + parts.join(QStringLiteral("; "));
+        const QString age = spokenAge(model.age);
+        return QStringLiteral("Seven day forecast") + age + QStringLiteral(". ") + parts.join(QStringLiteral("; "));
     }
     }
     return QStringLiteral("Utility widget unavailable");
@@ -485,8 +508,8 @@ QString HomeUtilityWidgetView::accessibilityAttribution() const
         return QStringLiteral(". Weather data from Open-Meteo.");
     case HomeUtilityKind::tide: {
         QString s = QStringLiteral(". NOAA tide prediction, MLLW datum");
-        if (data.fetchedAt)
-            s += QStringLiteral(", updated ") + utilityTimeText(*data.fetchedAt);
+        if (const auto updated = TideClockWidgetModel(data, date).updatedAt)
+            s += QStringLiteral(", updated ") + utilityTimeText(*updated);
         return s + QStringLiteral(". Not for navigation.");
     }
     default:
@@ -600,7 +623,12 @@ private:
     double headerHeight() const { return headerSymbolSize; }
     void header(const RectF& r, const QString& title, const QString& symbol)
     {
-        const Fitted t = label(title, r.width() - headerSymbolSize - 4, accent, 0.7);
+        const double room = r.width() - headerSymbolSize - 4;
+        Fitted t = label(title, room, accent, 0.7);
+        // Where a name and an old reading's age do not fit together, the age stays whole: it is
+        // what says the figure below is not the present one.
+        if (t.lines.value(0) != title && title.contains(kDot))
+            t = label(title.section(kDot, -1), room, accent, 0.7);
         ink.text(QStringLiteral("title"), t, r.left(), r.center().y() - t.height() / 2, r.width(), HAlign::leading);
         ink.symbol(QStringLiteral("symbol"), symbol, PointF(r.right() - headerSymbolSize / 2, r.center().y()),
                    headerSymbolSize, accent);
@@ -667,9 +695,11 @@ private:
     {
         if (v.data.status == DataStatus::noLocation)
             return placeholderIn(area, QStringLiteral("location.slash"), QStringLiteral("Open Rarirad Erud"));
-        if (!v.data.weather)
+        // A reading a day old or more is none.
+        const WeatherReading reading = WeatherReading::of(v.data, v.date);
+        if (!reading.weather)
             return placeholderIn(area, QStringLiteral("thermometer.medium"), QStringLiteral("Temperature unavailable"));
-        const WeatherData& w = *v.data.weather;
+        const WeatherData& w = *reading.weather;
 
         QStringList pieces;
         if (w.apparentTemperatureC && finiteIn(*w.apparentTemperatureC, plausibleTemperatureLimitC))
@@ -677,9 +707,7 @@ private:
         if (w.humidityPct && std::isfinite(*w.humidityPct) && *w.humidityPct >= 0 && *w.humidityPct <= 100)
             pieces.append(QStringLiteral("Humidity %1%").arg(int(std::round(*w.humidityPct))));
         const QString condition = pieces.isEmpty() ? QStringLiteral("Current conditions") : pieces.join(kDot);
-        QString title = QStringLiteral("TEMPERATURE");
-        if (v.data.status != DataStatus::fresh)
-            title += QStringLiteral(" \u00B7 CACHED");
+        const QString title = titleWithAge(QStringLiteral("TEMPERATURE"), reading.age);
         const QString symbol = WeatherSymbol::symbolName(w.weatherCode);
         const QString big = v.temperatureText(w.temperatureC);
 
@@ -805,12 +833,11 @@ private:
         if (model.availability == UtilityAvailability::noLocation)
             return placeholderIn(area, QStringLiteral("location.slash"), QStringLiteral("Open Rarirad Erud"));
         const QString big = model.chancePercent ? QStringLiteral("%1%").arg(*model.chancePercent) : kEmDash;
-        QString title = QStringLiteral("RAIN");
-        if (model.availability == UtilityAvailability::stale)
-            title += QStringLiteral(" \u00B7 CACHED");
-        QString caption = QStringLiteral("This hour");
+        const QString title = titleWithAge(QStringLiteral("RAIN"), model.age);
+        // What an old reading measured was so then, not now: its age is in the title.
+        QString caption = model.age ? QStringLiteral("At the last reading") : QStringLiteral("This hour");
         if (model.rainfallMM && std::isfinite(*model.rainfallMM) && *model.rainfallMM >= 0 && *model.rainfallMM < 10000)
-            caption = QString::asprintf("%.1f mm now", *model.rainfallMM);
+            caption = QString::asprintf(model.age ? "%.1f mm" : "%.1f mm now", *model.rainfallMM);
         const QString symbol = QStringLiteral("drop.fill");
 
         if (small()) {
@@ -847,9 +874,7 @@ private:
         if (model.availability == UtilityAvailability::noLocation)
             return placeholderIn(area, QStringLiteral("location.slash"), QStringLiteral("Open Rarirad Erud"));
         const QString big = model.levelM ? tideMetres(*model.levelM) : kEmDash;
-        QString title = QStringLiteral("TIDE");
-        if (model.availability == UtilityAvailability::stale)
-            title += QStringLiteral(" \u00B7 CACHED");
+        const QString title = titleWithAge(QStringLiteral("TIDE"), model.age);
         // A trend nobody can tell is said to be unknown, not "Falling".
         QString trend = !model.isRising ? QStringLiteral("Trend unknown")
                                         : (*model.isRising ? QStringLiteral("Rising") : QStringLiteral("Falling"));
@@ -912,15 +937,13 @@ private:
 
     void forecast(const RectF& area)
     {
-        const SevenDayForecastWidgetModel model(v.data);
+        const SevenDayForecastWidgetModel model(v.data, v.date);
         if (model.availability == UtilityAvailability::unavailable)
             return placeholderIn(area, QStringLiteral("calendar.badge.exclamationmark"),
                                  QStringLiteral("Forecast unavailable"));
         if (model.availability == UtilityAvailability::noLocation)
             return placeholderIn(area, QStringLiteral("location.slash"), QStringLiteral("Open Rarirad Erud"));
-        QString titleText = QStringLiteral("FORECAST");
-        if (model.availability == UtilityAvailability::stale)
-            titleText += QStringLiteral(" \u00B7 CACHED");
+        const QString titleText = titleWithAge(QStringLiteral("FORECAST"), model.age);
         const Fitted title = label(titleText, area.width(), accent);
         const QLocale locale;
         using Width = WeatherData::LocalDate::WeekdayWidth;
@@ -1301,7 +1324,7 @@ QString keptContent(const HomeUtilityWidgetView& view)
         break;
     case HomeUtilityKind::rain: {
         const RainWidgetModel model(view.data, view.date);
-        parts << QString::number(int(model.availability))
+        parts << QString::number(int(model.availability)) << ReadingAge{true, model.age}.label()
               << (model.chancePercent ? QString::number(*model.chancePercent) : QStringLiteral("-"))
               << (model.rainfallMM ? QString::number(*model.rainfallMM, 'g', 17) : QStringLiteral("-"));
         for (double p : model.hourlyProbabilities)

@@ -1,5 +1,7 @@
 #include "Catalogs/UtilityWidgetModels.h"
 
+#include "Model/WeatherReading.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,9 +9,9 @@ namespace horvex {
 
 namespace {
 
-UtilityAvailability byStatus(DataStatus status)
+UtilityAvailability byAge(const ReadingAge& reading)
 {
-    return status == DataStatus::fresh ? UtilityAvailability::available : UtilityAvailability::stale;
+    return reading.isCurrent() ? UtilityAvailability::available : UtilityAvailability::stale;
 }
 
 double clampedPercent(double p)
@@ -53,7 +55,8 @@ RainWidgetModel::RainWidgetModel(const ScreenData& data, Date now)
         availability = Availability::noLocation;
         return;
     }
-    if (!data.weather) {
+    const ReadingAge reading = ReadingAge::weatherOf(data, now);
+    if (!reading.shown) {
         availability = Availability::unavailable;
         return;
     }
@@ -71,26 +74,29 @@ RainWidgetModel::RainWidgetModel(const ScreenData& data, Date now)
     if (source) {
         chancePercent = percentRounded(*source);
         rainfallMM = weather.precipitationMm;
-        availability = byStatus(data.status);
+        availability = byAge(reading);
+        age = reading.age;
         return;
     }
     if (weather.precipitationMm) {
         rainfallMM = weather.precipitationMm;
         hourlyProbabilities.clear();
-        availability = byStatus(data.status);
+        availability = byAge(reading);
+        age = reading.age;
         return;
     }
     hourlyProbabilities.clear();
     availability = Availability::unavailable;
 }
 
-SevenDayForecastWidgetModel::SevenDayForecastWidgetModel(const ScreenData& data)
+SevenDayForecastWidgetModel::SevenDayForecastWidgetModel(const ScreenData& data, Date now)
 {
     if (data.status == DataStatus::noLocation) {
         availability = Availability::noLocation;
         return;
     }
-    if (!data.weather || data.weather->daily.isEmpty()) {
+    const ReadingAge reading = ReadingAge::weatherOf(data, now);
+    if (!reading.shown || data.weather->daily.isEmpty()) {
         availability = Availability::unavailable;
         return;
     }
@@ -100,7 +106,8 @@ SevenDayForecastWidgetModel::SevenDayForecastWidgetModel(const ScreenData& data)
         days.append(Day{point.date, point.weatherCode, point.highC, point.lowC,
                         percentRounded(point.precipProbabilityMax)});
     }
-    availability = byStatus(data.status);
+    availability = byAge(reading);
+    age = reading.age;
 }
 
 double TideClockWidgetModel::level(const QList<TideData::Point>& points, Date at)
@@ -130,7 +137,8 @@ TideClockWidgetModel::TideClockWidgetModel(const ScreenData& data, Date now)
         availability = Availability::noLocation;
         return;
     }
-    if (!data.tide || data.tide->points.size() < 2) {
+    const ReadingAge reading = ReadingAge::tideOf(data, now);
+    if (!reading.shown || data.tide->points.size() < 2) {
         availability = Availability::unavailable;
         return;
     }
@@ -139,7 +147,7 @@ TideClockWidgetModel::TideClockWidgetModel(const ScreenData& data, Date now)
                      [](const TideData::Point& a, const TideData::Point& b) { return a.time < b.time; });
 
     station = data.tide->stationLabel;
-    updatedAt = data.fetchedAt;
+    updatedAt = data.tideFetch ? data.tideFetch->at : data.fetchedAt;
     const double nowLevel = level(points, now);
     const double nextLevel = level(points, now.addingTimeInterval(60));
     // A height that is not a number has no level and no trend; comparing it
@@ -167,7 +175,8 @@ TideClockWidgetModel::TideClockWidgetModel(const ScreenData& data, Date now)
     }
     for (const TideData::Point& p : points)
         chartLevels.append(p.heightM);
-    availability = byStatus(data.status);
+    availability = byAge(reading);
+    age = reading.age;
 }
 
 } // namespace horvex

@@ -15,7 +15,8 @@ namespace horvex {
 enum class SurfacePreviewRenderingMode { fullColor, accented };
 
 // Whether a utility can show anything, and how current it is. The same four
-// cases for every model.
+// cases for every model, by the rule of Model/WeatherReading: a stale reading
+// comes with its age, and one a day old or more is unavailable.
 enum class UtilityAvailability { available, stale, unavailable, noLocation };
 
 // A percentage as a whole number 0...100: negative and NaN read 0, anything
@@ -34,6 +35,7 @@ struct RainWidgetModel {
     std::optional<int> chancePercent;
     std::optional<double> rainfallMM;
     QList<double> hourlyProbabilities;  // at most 24, each 0...100
+    std::optional<double> age;          // seconds, for a stale reading
 
     RainWidgetModel() = default;
     RainWidgetModel(const ScreenData& data, Date now);
@@ -55,9 +57,10 @@ struct SevenDayForecastWidgetModel {
 
     Availability availability = Availability::unavailable;
     QList<Day> days;  // at most 7
+    std::optional<double> age;  // seconds, for a stale reading
 
     SevenDayForecastWidgetModel() = default;
-    explicit SevenDayForecastWidgetModel(const ScreenData& data);
+    SevenDayForecastWidgetModel(const ScreenData& data, Date now);
 
     friend bool operator==(const SevenDayForecastWidgetModel&, const SevenDayForecastWidgetModel&) = default;
 };
@@ -75,6 +78,7 @@ struct TideClockWidgetModel {
     Availability availability = Availability::unavailable;
     QString station;
     std::optional<Date> updatedAt;
+    std::optional<double> age;  // seconds, for a stale reading
     // Absent when the predicted heights around now are not numbers.
     std::optional<double> levelM;
     // Absent when the level now or a minute later cannot be told.

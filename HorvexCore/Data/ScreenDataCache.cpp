@@ -171,6 +171,12 @@ std::optional<ScreenData> ScreenDataCache::load(double staleAfter)
     }
 
     const bool blobMatches = blob && blob->location && isSamePlace(*blob->location, *place);
+    const Date now = Date::now();
+    // Each envelope's reading is old by its own fetch time (or when it claims the future).
+    auto ownFetch = [now, staleAfter](Date fetchedAt) {
+        const double age = now.timeIntervalSince(fetchedAt);
+        return ReadingFetch{fetchedAt, !(age >= 0 && age < staleAfter)};
+    };
     ScreenData merged;
     merged.location = place;
     std::optional<Date> latest;
@@ -183,12 +189,14 @@ std::optional<ScreenData> ScreenDataCache::load(double staleAfter)
     };
     if (weather && isSamePlace(weather->location, *place)) {
         merged.weather = weather->value;
+        merged.weatherFetch = ownFetch(weather->fetchedAt);
         consider(weather->fetchedAt);
     } else if (blobMatches) {
         merged.weather = blob->weather;
     }
     if (tide && isSamePlace(tide->location, *place)) {
         merged.tide = tide->value;
+        merged.tideFetch = ownFetch(tide->fetchedAt);
         consider(tide->fetchedAt);
     } else if (blobMatches) {
         merged.tide = blob->tide;
@@ -200,7 +208,6 @@ std::optional<ScreenData> ScreenDataCache::load(double staleAfter)
     // A snapshot stored as fresh is fresh only while every part is young (and none
     // claims to come from the future).
     if (merged.status == DataStatus::fresh) {
-        const Date now = Date::now();
         const bool young = oldest && latest && now.timeIntervalSince(*oldest) < staleAfter
             && now.timeIntervalSince(*latest) >= 0;
         if (!young)

@@ -36,6 +36,14 @@ bool usableWeather(const std::optional<WeatherData>& weather, Requirements requi
 
 bool isFreshAge(double age, double staleAfter) { return age >= 0 && age < staleAfter; }
 
+// A kept reading's own fetch: old once its own age reaches the limit.
+template <class T> std::optional<ReadingFetch> keptFetch(const std::optional<Snapshot<T>>& snapshot, Date now, double staleAfter)
+{
+    if (!snapshot)
+        return std::nullopt;
+    return ReadingFetch{snapshot->fetchedAt, !isFreshAge(snapshot->age(now), staleAfter)};
+}
+
 std::optional<Date> later(std::optional<Date> a, std::optional<Date> b)
 {
     if (!a)
@@ -127,6 +135,8 @@ ScreenData ScreenDataResolver::resolveCached(const HorvexSettings& settings, Req
     const bool tideFresh = tideUsable && isFreshAge(tideSnapshot->age(now), staleAfter);
     const bool anyUsable = (requirements.requiresWeather() && weatherUsable) || (requirements.requiresTide() && tideUsable);
     data.status = grade(requirements, weatherFresh, tideFresh, anyUsable);
+    data.weatherFetch = keptFetch(weatherSnapshot, now, staleAfter);
+    data.tideFetch = keptFetch(tideSnapshot, now, staleAfter);
     return data;
 }
 
@@ -164,6 +174,8 @@ QFuture<ScreenData> ScreenDataResolver::resolve(const HorvexSettings& settings, 
         data.fetchedAt = later(keptWeather ? std::optional(keptWeather->fetchedAt) : std::nullopt,
                                keptTide ? std::optional(keptTide->fetchedAt) : std::nullopt);
         data.status = DataStatus::fresh;
+        data.weatherFetch = keptFetch(keptWeather, now, staleAfter);
+        data.tideFetch = keptFetch(keptTide, now, staleAfter);
         return readyFuture(data);
     }
 
@@ -241,6 +253,12 @@ QFuture<ScreenData> ScreenDataResolver::resolve(const HorvexSettings& settings, 
         const bool anyPresent = (requirements.requiresWeather() && weather.has_value())
             || (requirements.requiresTide() && tide.has_value());
         data.status = grade(requirements, partWeatherFresh, partTideFresh, anyPresent);
+        // Each reading is old by its own fetch, whatever the other one did.
+        const bool weatherYoung = weatherFetched || (keptWeather && isFreshAge(keptWeather->age(now), staleAfter));
+        if (weatherTime)
+            data.weatherFetch = ReadingFetch{weatherTime, !weatherYoung};
+        if (tide && tideTime)
+            data.tideFetch = ReadingFetch{tideTime, !partTideFresh};
         promise->addResult(data);
         promise->finish();
     };

@@ -48,6 +48,9 @@ ScreenDataStore::ScreenDataStore(SettingsProvider settings, double refreshInterv
         // What was fresh when stored is not fresh now.
         if (m_data.status == DataStatus::fresh)
             m_data.status = DataStatus::stale;
+        for (std::optional<ReadingFetch>* fetch : {&m_data.weatherFetch, &m_data.tideFetch})
+            if (*fetch)
+                (*fetch)->stale = true;
     } else {
         m_data = ScreenData::locationOnly(place);
     }
@@ -173,14 +176,31 @@ QFuture<void> ScreenDataStore::performRefresh()
         const ScreenData current = guard->m_data;
         const bool same = current.location && isSamePlace(*current.location, place);
 
+        // Each reading is as old as its own fetch: one kept from an earlier pass is old, with the
+        // time it was taken, whatever the other reading did this time.
+        auto kept = [&current](const std::optional<ReadingFetch>& own) {
+            return ReadingFetch{own ? own->at : current.fetchedAt, true};
+        };
         std::optional<WeatherData> weather = weatherOutcome.value;
-        if (!weatherOutcome.succeeded())
-            weather = same ? current.weather : std::nullopt;
+        std::optional<ReadingFetch> weatherFetch;
+        if (weatherOutcome.succeeded()) {
+            weatherFetch = ReadingFetch{now, false};
+        } else if (same && current.weather) {
+            weather = current.weather;
+            weatherFetch = kept(current.weatherFetch);
+        } else {
+            weather.reset();
+        }
         std::optional<TideData> tide;
-        if (tideOutcome.succeeded())
+        std::optional<ReadingFetch> tideFetch;
+        if (tideOutcome.succeeded()) {
             tide = *tideOutcome.value;
-        else
-            tide = same ? current.tide : std::nullopt;
+            if (tide)
+                tideFetch = ReadingFetch{now, false};
+        } else if (same && current.tide) {
+            tide = current.tide;
+            tideFetch = kept(current.tideFetch);
+        }
 
         std::optional<Date> fetchedAt;
         if (weatherOutcome.succeeded() || (tideOutcome.succeeded() && *tideOutcome.value))
@@ -200,6 +220,8 @@ QFuture<void> ScreenDataStore::performRefresh()
         next.tide = tide;
         next.fetchedAt = fetchedAt;
         next.status = status;
+        next.weatherFetch = weatherFetch;
+        next.tideFetch = tideFetch;
 
         // A store for a place of its own leaves the shared cache to the user's place.
         if (guard->m_writesSharedCache) {

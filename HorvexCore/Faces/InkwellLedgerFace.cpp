@@ -2,6 +2,7 @@
 #include "Faces/StillLayer.h"
 
 #include "Model/ClockTime.h"
+#include "Model/WeatherReading.h"
 #include "Platform/Surface/GraphicsContext.h"
 
 #include <QDateTime>
@@ -208,7 +209,7 @@ QString InkwellLedgerFace::weatherSummary(const WeatherData& weather, bool fahre
 
 QList<InkwellLedgerFace::JournalEntry> InkwellLedgerFace::entries(Date date, bool useUTC,
                                                                   const std::optional<WeatherData>& weather,
-                                                                  bool fahrenheit)
+                                                                  bool fahrenheit, const QString& age)
 {
     const qint64 c = daySeed(date, useUTC);
     const auto& obs = observationTable();
@@ -216,7 +217,10 @@ QList<InkwellLedgerFace::JournalEntry> InkwellLedgerFace::entries(Date date, boo
     const auto& about = aboutTimeTable();
     const QString w = weather ? weatherSummary(*weather, fahrenheit)
                               : QStringLiteral("The page is offline; the sky can speak for itself today.");
-    const QString weatherEyebrow = weather ? QStringLiteral("WEATHER \u00B7 OPEN-METEO") : QStringLiteral("WEATHER");
+    // An old reading says when it was taken, where a current one names its source.
+    const QString weatherEyebrow = !weather       ? QStringLiteral("WEATHER")
+                                   : age.isEmpty() ? QStringLiteral("WEATHER \u00B7 OPEN-METEO")
+                                                   : QStringLiteral("WEATHER \u00B7 ") + age;
     const auto& g1 = good[size_t(mod(3 * c + 1, 16))];
     const auto& g2 = good[size_t(mod(3 * c + 5, 16))];
     const auto& g3 = good[size_t(mod(3 * c + 9, 16))];
@@ -387,7 +391,9 @@ void InkwellLedgerFace::render(GraphicsContext& context, SizeF size, Date date, 
     const double B = P.height() * (env.widgetRendering ? 0.11 : 0.09);
     const RectF C(P.left() + 0.075 * P.width(), P.top() + T, 0.87 * P.width(), P.height() - T - B);
     const double Y = P.bottom() - 0.48 * B;
-    const std::optional<WeatherData> weather = env.data ? env.data->weather : std::nullopt;
+    // A reading a day old or more is none; an older one says its age.
+    const WeatherReading reading = WeatherReading::of(env.data, date);
+    const std::optional<WeatherData>& weather = reading.weather;
     const QString time = clock.timeString(env.twelveHour);
 
     // The page changes at most once a minute, while the line under it moves every frame; its
@@ -403,7 +409,7 @@ void InkwellLedgerFace::render(GraphicsContext& context, SizeF size, Date date, 
 
         const int maximum = env.widgetRendering ? (wide ? 4 : 3) : (wide ? 8 : 6);
         const QList<JournalEntry> shown =
-            visibleEntries(entries(date, env.useUTC, weather, env.temperatureFahrenheit), m, maximum);
+            visibleEntries(entries(date, env.useUTC, weather, env.temperatureFahrenheit, reading.ageLabel()), m, maximum);
 
         const double headingSize = std::max(9.0, std::min(0.035 * P.height(), 0.027 * P.width()));
         page.draw(Text(dateHeading(date, env.useUTC))
@@ -432,7 +438,8 @@ void InkwellLedgerFace::render(GraphicsContext& context, SizeF size, Date date, 
                   PointF(C.left(), Y), UnitPoint::leading());
     };
     const PageKey key{palette, env.widgetRendering, daySeed(date, env.useUTC), m, time,
-                      weather ? std::optional(weatherSummary(*weather, env.temperatureFahrenheit)) : std::nullopt};
+                      weather ? std::optional(weatherSummary(*weather, env.temperatureFahrenheit) + reading.ageLabel())
+                              : std::nullopt};
     drawStillLayer<StillPage>(context, size, key, drawPage);
 
     const double q = (env.widgetRendering || env.reducedMotion) ? 1.0 : (clock.second + date.fractionOfSecond()) / 60.0;

@@ -33,9 +33,10 @@ public:
 
     // year × 372 + month × 31 + day on the clock's calendar.
     static int daySeed(Date date, bool useUTC);
-    // The day's nine entries, in time order.
+    // The day's nine entries, in time order. `age` is an old reading's ("3 H AGO"), empty for a
+    // current one.
     static QList<JournalEntry> entries(Date date, bool useUTC, const std::optional<WeatherData>& weather,
-                                       bool fahrenheit);
+                                       bool fahrenheit, const QString& age = {});
     // "23°C, a partly clouded sky".
     static QString weatherSummary(const WeatherData& weather, bool fahrenheit);
     // The entries due by a minute of the day, the latest `maximum` of them; the

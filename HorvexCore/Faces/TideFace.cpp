@@ -2,6 +2,7 @@
 #include "Faces/FaceMath.h"
 
 #include "Model/ClockTime.h"
+#include "Model/WeatherReading.h"
 #include "Platform/Surface/GraphicsContext.h"
 
 #include <QDateTime>
@@ -218,7 +219,8 @@ TideFace::Reading TideFace::reading(SizeF size, Date date, const FaceEnvironment
         r.level = interpolatedHeight(date, tide.points).value_or(0);
         r.rising = interpolatedHeight(date.addingTimeInterval(60), tide.points).value_or(0) >= r.level;
         r.next = stationNextEvent(date, tide.points);
-        r.stale = env.data->status == DataStatus::stale;
+        // The tide's own fetch says whether it is old: new weather beside it does not make it new.
+        r.stale = !ReadingAge::tideOf(*env.data, date).isCurrent();
         r.unit = QStringLiteral("M");
         return r;
     }

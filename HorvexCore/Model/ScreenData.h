@@ -129,6 +129,15 @@ struct TideData {
 // Tide heights beyond this many metres from the datum are taken for broken data.
 inline constexpr double plausibleTideLimitM = 100;
 
+// When one reading of a snapshot was fetched and whether it is old. A snapshot can hold
+// readings of different fetches (new weather beside a tide kept from an earlier one), so each
+// carries its own: a failed tide makes only the tide old.
+struct ReadingFetch {
+    std::optional<Date> at; // absent: not known
+    bool stale = false;
+    friend bool operator==(const ReadingFetch&, const ReadingFetch&) = default;
+};
+
 // The environmental snapshot handed to faces, widgets and dashboards.
 struct ScreenData {
     std::optional<GeoLocation> location;
@@ -136,6 +145,10 @@ struct ScreenData {
     std::optional<TideData> tide;
     std::optional<Date> fetchedAt;
     DataStatus status = DataStatus::noLocation;
+    // Each reading's own fetch, where the maker of the snapshot knows it; without one a reading
+    // is as old as the snapshot: stale with its status, taken at `fetchedAt`.
+    std::optional<ReadingFetch> weatherFetch;
+    std::optional<ReadingFetch> tideFetch;
 
     // Just a place: fresh when there is one, noLocation when there is none.
     static ScreenData locationOnly(const std::optional<GeoLocation>& location);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
 
 using namespace horvex;
 using test::utc;
@@ -235,7 +236,6 @@ private slots:
             v.data.tide.reset();
             v.data.status = DataStatus::unavailable;
         };
-        const Change stale = [](HomeUtilityWidgetView& v) { v.data.status = DataStatus::stale; };
         for (const QString id : {"temperature", "rain", "seven-day-forecast", "tide", "golden-hour"})
             for (WidgetTier t : allWidgetTiers) {
                 QTest::newRow(qPrintable(id + "/no location/" + tierName(t)))
@@ -251,14 +251,6 @@ private slots:
             for (WidgetTier t : allWidgetTiers)
                 QTest::newRow(qPrintable(QString::fromLatin1(id) + "/no data/" + tierName(t)))
                     << QString::fromLatin1(id) << rawValue(t) << noData << "placeholder-title" << QString::fromLatin1(title);
-        const QList<std::pair<const char*, const char*>> cached{{"temperature", "TEMPERATURE \u00B7 CACHED"},
-                                                                {"rain", "RAIN \u00B7 CACHED"},
-                                                                {"seven-day-forecast", "FORECAST \u00B7 CACHED"},
-                                                                {"tide", "TIDE \u00B7 CACHED"}};
-        for (const auto& [id, title] : cached)
-            for (WidgetTier t : allWidgetTiers)
-                QTest::newRow(qPrintable(QString::fromUtf8(id) + "/stale/" + tierName(t)))
-                    << QString::fromLatin1(id) << rawValue(t) << stale << "title" << QString::fromUtf8(title);
 
         QTest::newRow("unknown id") << "Temperature" << 1 << Change() << "placeholder-title" << "Utility unavailable";
         QTest::newRow("unknown id, no place")
@@ -389,6 +381,73 @@ private slots:
         const QRectF card(QPointF(0, 0), HomeUtilityWidgetView::defaultSize(view.tier));
         for (const CardLayout::Item& item : r.layout.items)
             QVERIFY2(card.adjusted(-0.5, -0.5, 0.5, 0.5).contains(item.rect), qPrintable(item.role + " " + item.text));
+    }
+
+    // A cached reading at each age it reaches offline, on every card that shows one: a stale
+    // one says its age in its title and never "now"; one a day old or more is no reading, and
+    // no figure of it is drawn. What the card says to a screen reader follows the same rule.
+    void readingsSayTheirAge_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("tier");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<QString>("title");       // the drawn title, or the placeholder's
+        QTest::addColumn<QString>("spokenAge");   // in the spoken label ("" for none)
+        const QList<std::tuple<const char*, const char*, const char*>> cards{
+            {"temperature", "TEMPERATURE", "Temperature unavailable"},
+            {"rain", "RAIN", "Rain unavailable"},
+            {"seven-day-forecast", "FORECAST", "Forecast unavailable"},
+            {"tide", "TIDE", "Tide unavailable"}};
+        for (const auto& [id, title, none] : cards)
+            for (const test::ReadingAgeCase& age : test::readingAgeCases())
+                for (WidgetTier t : {WidgetTier::small, WidgetTier::medium, WidgetTier::extraLarge}) {
+                    QString expected = QString::fromLatin1(none);
+                    if (age.shown)
+                        expected = age.mark.isEmpty() ? QString::fromLatin1(title)
+                                                      : QString::fromLatin1(title) + QStringLiteral(" \u00B7 ") + age.mark;
+                    QTest::newRow(qPrintable(QStringLiteral("%1/%2/%3").arg(id, age.name, tierName(t))))
+                        << QString::fromLatin1(id) << rawValue(t) << age.seconds << expected
+                        << (age.shown && !age.mark.isEmpty() ? QStringLiteral("from 3 hours ago") : QString());
+                }
+    }
+    void readingsSayTheirAge()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, tier);
+        QFETCH(double, age);
+        QFETCH(QString, title);
+        QFETCH(QString, spokenAge);
+        HomeUtilityWidgetView view = sampleView(id, WidgetTier(tier));
+        view.data = test::agedSampleData(kNow, age);
+        const Rendered r = render(view);
+        QStringList drawn;
+        for (const CardLayout::Item& item : r.layout.items)
+            if (item.role != QLatin1String("symbol") && !item.role.endsWith(QLatin1String("-chart")))
+                drawn << item.text;
+        const QString all = drawn.join(QStringLiteral(" | "));
+        const bool shown = !title.endsWith(QLatin1String("unavailable"));
+        // A small card too narrow for the name and the age keeps the age whole.
+        const QString drawnTitle = r.layout.texts(shown ? "title" : "placeholder-title").join(QLatin1Char(' '));
+        QVERIFY2(drawnTitle == title || (WidgetTier(tier) == WidgetTier::small && title.endsWith(QStringLiteral(" \u00B7 ") + drawnTitle)),
+                 qPrintable(drawnTitle));
+        // An old reading's figures are not drawn as if they were the weather.
+        QCOMPARE(r.layout.texts("value").isEmpty() && r.layout.texts("high").isEmpty() && r.layout.texts("temps").isEmpty(),
+                 !shown);
+        static const QRegularExpression now(QStringLiteral("\\bnow\\b|this hour"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        if (age > 0)
+            QVERIFY2(!all.contains(now), qPrintable(all));
+        else if (id == QLatin1String("rain"))
+            QVERIFY2(all.contains(now), qPrintable(all));  // the same card says "now" of a fresh one
+        QVERIFY2(!all.contains(QStringLiteral("CACHED")), qPrintable(all));
+
+        const QString spoken = view.accessibilityLabel();
+        if (!shown)
+            QVERIFY2(spoken.contains(QStringLiteral("unavailable")), qPrintable(spoken));
+        else if (spokenAge.isEmpty())
+            QVERIFY2(!spoken.contains(QStringLiteral(" ago")), qPrintable(spoken));
+        else
+            QVERIFY2(spoken.contains(spokenAge), qPrintable(spoken));
     }
 
     void keptCardsMatchFreshOnes_data()
@@ -852,8 +911,9 @@ private slots:
                                     << Change([](HomeUtilityWidgetView& v) {
                                            v.data.weather->precipProbabilityNow = 30;
                                            v.data.status = DataStatus::stale;
+                                           v.data.fetchedAt = v.date.addingTimeInterval(-40 * 60);
                                        })
-                                    << "Rain chance 30 percent this hour, cached data. Weather data from Open-Meteo.";
+                                    << "Rain chance 30 percent, from 40 minutes ago. Weather data from Open-Meteo.";
         QTest::newRow("rain no chance") << "rain" << 1
                                         << Change([](HomeUtilityWidgetView& v) {
                                                v.data.weather->precipProbabilityNow.reset();
@@ -871,14 +931,13 @@ private slots:
         QTest::newRow("tide falling") << "tide" << 1 << tideAt
                                       << "Tide 1.23 meters, falling. NOAA tide prediction, MLLW datum, updated 07:40. Not "
                                          "for navigation.";
-        QTest::newRow("tide no fetch time") << "tide" << 1
+        QTest::newRow("tide stale, no fetch time") << "tide" << 1
                                             << Change([tideAt](HomeUtilityWidgetView& v) {
                                                    tideAt(v);
                                                    v.data.fetchedAt.reset();
                                                    v.data.status = DataStatus::stale;
                                                })
-                                            << "Tide 1.23 meters, falling, cached data. NOAA tide prediction, MLLW "
-                                               "datum. Not for navigation.";
+                                            << "Tide unavailable. NOAA tide prediction, MLLW datum. Not for navigation.";
         QTest::newRow("tide unknown trend") << "tide" << 0
                                             << Change([](HomeUtilityWidgetView& v) {
                                                    v.data.tide->points = {{utc("2026-03-10T15:00:00Z"), 1.4},

@@ -139,30 +139,67 @@ private slots:
         QCOMPARE(model, RainWidgetModel());
     }
 
-    void availabilityByStatus_data()
+    // Availability by the rule every reading follows: what is marked stale (by its own fetch,
+    // else by the snapshot's status) carries its age, and a day old or more, or of unknown age,
+    // is no reading.
+    void availabilityByAge_data()
     {
         QTest::addColumn<int>("status");
+        QTest::addColumn<double>("hoursOld");  // the snapshot's fetch; negative: none
+        QTest::addColumn<int>("ownFetch");     // -1: none, 0: a fresh one now, 1: a stale one 2 h old
         QTest::addColumn<int>("expected");
-        QTest::newRow("fresh") << int(DataStatus::fresh) << int(UtilityAvailability::available);
-        QTest::newRow("stale") << int(DataStatus::stale) << int(UtilityAvailability::stale);
-        QTest::newRow("unavailable") << int(DataStatus::unavailable) << int(UtilityAvailability::stale);
-        QTest::newRow("noLocation") << int(DataStatus::noLocation) << int(UtilityAvailability::noLocation);
+        QTest::addColumn<double>("age");       // seconds; negative: none
+        using A = UtilityAvailability;
+        QTest::newRow("fresh") << int(DataStatus::fresh) << 3.0 << -1 << int(A::available) << -1.0;
+        QTest::newRow("stale, 3 h") << int(DataStatus::stale) << 3.0 << -1 << int(A::stale) << 3 * 3600.0;
+        QTest::newRow("stale, 25 h") << int(DataStatus::stale) << 25.0 << -1 << int(A::unavailable) << -1.0;
+        QTest::newRow("stale, of unknown age") << int(DataStatus::stale) << -1.0 << -1 << int(A::unavailable) << -1.0;
+        QTest::newRow("unavailable, taken as handed over")
+            << int(DataStatus::unavailable) << -1.0 << -1 << int(A::available) << -1.0;
+        QTest::newRow("stale snapshot, own fetch now") << int(DataStatus::stale) << 3.0 << 0 << int(A::available) << -1.0;
+        QTest::newRow("fresh snapshot, own fetch old") << int(DataStatus::fresh) << 0.0 << 1 << int(A::stale) << 2 * 3600.0;
+        QTest::newRow("noLocation") << int(DataStatus::noLocation) << 3.0 << -1 << int(A::noLocation) << -1.0;
     }
-    void availabilityByStatus()
+    void availabilityByAge()
     {
         QFETCH(int, status);
+        QFETCH(double, hoursOld);
+        QFETCH(int, ownFetch);
         QFETCH(int, expected);
-        ScreenData data = withWeather(DataStatus(status));
+        QFETCH(double, age);
+        auto aged = [&](ScreenData data) {
+            data.status = DataStatus(status);
+            data.fetchedAt.reset();
+            if (hoursOld >= 0)
+                data.fetchedAt = kNow.addingTimeInterval(-hoursOld * 3600);
+            std::optional<ReadingFetch> own;
+            if (ownFetch == 0)
+                own = ReadingFetch{kNow, false};
+            else if (ownFetch == 1)
+                own = ReadingFetch{kNow.addingTimeInterval(-2 * 3600), true};
+            data.weatherFetch = data.tideFetch = own;
+            return data;
+        };
+        ScreenData data = withWeather();
         data.weather->precipProbabilityNow = 30;
         data.weather->daily.append(WeatherData::DayPoint::fromInstant(kNow, 1, 20, 10, 12.5));
-        QCOMPARE(int(RainWidgetModel(data, kNow).availability), expected);
-        QCOMPARE(int(SevenDayForecastWidgetModel(data).availability), expected);
-        ScreenData tide = withTide({{"2026-03-10T00:00:00Z", 1.0}, {"2026-03-10T06:00:00Z", 2.0}}, DataStatus(status));
-        QCOMPARE(int(TideClockWidgetModel(tide, kNow).availability), expected);
-        if (DataStatus(status) == DataStatus::noLocation) {
-            QVERIFY(RainWidgetModel(data, kNow).hourlyProbabilities.isEmpty());
-            QVERIFY(SevenDayForecastWidgetModel(data).days.isEmpty());
-            QVERIFY(TideClockWidgetModel(tide, kNow).station.isEmpty());
+        data = aged(data);
+        const ScreenData tide = aged(withTide({{"2026-03-10T00:00:00Z", 1.0}, {"2026-03-10T06:00:00Z", 2.0}}));
+        const std::optional<double> expectedAge = age >= 0 ? std::optional(age) : std::nullopt;
+        const RainWidgetModel rain(data, kNow);
+        const SevenDayForecastWidgetModel forecast(data, kNow);
+        const TideClockWidgetModel tides(tide, kNow);
+        QCOMPARE(int(rain.availability), expected);
+        QCOMPARE(int(forecast.availability), expected);
+        QCOMPARE(int(tides.availability), expected);
+        QCOMPARE(rain.age, expectedAge);
+        QCOMPARE(forecast.age, expectedAge);
+        QCOMPARE(tides.age, expectedAge);
+        if (UtilityAvailability(expected) == UtilityAvailability::noLocation
+            || UtilityAvailability(expected) == UtilityAvailability::unavailable) {
+            QVERIFY(rain.hourlyProbabilities.isEmpty());
+            QVERIFY(forecast.days.isEmpty());
+            QVERIFY(tides.station.isEmpty());
         }
     }
 
@@ -172,13 +209,13 @@ private slots:
         for (int i = 0; i < 10; ++i)
             data.weather->daily.append(
                 WeatherData::DayPoint::fromInstant(kNow.addingTimeInterval(i * 86400.0), i, 20 + i, 10, i == 0 ? 12.5 : kNaN));
-        const SevenDayForecastWidgetModel model(data);
+        const SevenDayForecastWidgetModel model(data, kNow);
         QCOMPARE(model.days.size(), 7);
         QCOMPARE(model.days[0].precipitationPercent, 13);
         QCOMPARE(model.days[1].precipitationPercent, 0);
         QCOMPARE(model.days[6].highC, 26.0);
         data.weather->daily.clear();
-        QCOMPARE(SevenDayForecastWidgetModel(data).availability, UtilityAvailability::unavailable);
+        QCOMPARE(SevenDayForecastWidgetModel(data, kNow).availability, UtilityAvailability::unavailable);
     }
 
     void tideLevelsAndEvents_data()

@@ -78,6 +78,19 @@ private slots:
         QVERIFY(suite().keys().isEmpty());
     }
 
+    // A reading is as old as its own envelope: a tide fetched long ago beside new weather is
+    // the one marked old, with its own fetch time.
+    void eachReadingIsAsOldAsItsEnvelope()
+    {
+        const Date now = Date::now();
+        ScreenDataCache::saveWeather(*snapshot(paris, now).weather, paris, now.addingTimeInterval(-60));
+        ScreenDataCache::saveTide(*snapshot(paris, now).tide, paris, now.addingTimeInterval(-3 * 3600));
+        const auto loaded = ScreenDataCache::load();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->weatherFetch, std::optional(ReadingFetch{now.addingTimeInterval(-60), false}));
+        QCOMPARE(loaded->tideFetch, std::optional(ReadingFetch{now.addingTimeInterval(-3 * 3600), true}));
+    }
+
     void saveThenLoadInAnotherOpening()
     {
         const Date fetched = Date::now().addingTimeInterval(-60);
@@ -89,6 +102,8 @@ private slots:
         keys.sort();
         QCOMPARE(keys, (QStringList{"horvex.screendata.tide.v2", "horvex.screendata.v1", "horvex.screendata.v1.at",
                                     "horvex.screendata.weather.v2"}));
+        // Each reading comes back with its own fetch.
+        data.weatherFetch = data.tideFetch = ReadingFetch{fetched, false};
         QCOMPARE(ScreenDataCache::load(), std::optional(data));
         // The save time counts from 1970, the instants inside the records from 2001.
         QVERIFY(std::abs(suite().doubleValue(ScreenDataCache::savedAtKey()) - fetched.unixSeconds()) < 1e-3);

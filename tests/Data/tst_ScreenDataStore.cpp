@@ -3,7 +3,10 @@
 #include "Data/ScreenDataCache.h"
 #include "Model/ScreenDataJSON.h"
 #include "Data/ScreenDataStore.h"
+#include "Catalogs/HomeUtilityWidgetView.h"
+#include "Faces/WordWeatherFace.h"
 #include "Model/HorvexSettings.h"
+#include "Model/WeatherReading.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeLocationSource.h"
@@ -20,6 +23,7 @@
 #include <memory>
 
 using namespace horvex;
+using namespace Qt::StringLiterals;
 using horvex::test::FakeHttpServer;
 using horvex::test::FakeLocationSource;
 
@@ -363,6 +367,52 @@ private slots:
         QCOMPARE(store->data().status, DataStatus::fresh); // air quality failing alone still fresh
     }
 
+    // Each reading is as old as its own fetch. With a cache three hours old, one service
+    // fails and the others answer: what answered is now, what failed says its age, on a face
+    // and on the instruments alike.
+    void aFailedFetchMarksOnlyItsReading_data()
+    {
+        QTest::addColumn<bool>("tideFails");
+        QTest::newRow("the tide fails") << true;
+        QTest::newRow("the forecast fails") << false;
+    }
+    void aFailedFetchMarksOnlyItsReading()
+    {
+        QFETCH(bool, tideFails);
+        const Date before = Date::now().addingTimeInterval(-3 * 3600 - 60);
+        ScreenDataCache::saveWeather(*ScreenData::mock().weather, newYork, before);
+        ScreenDataCache::saveTide(TideData{"Old", ScreenData::mock().tide->points}, newYork, before);
+        serveAllGood();
+        if (tideFails)
+            m_server->route(tidePath, 500, QByteArray());
+        else
+            m_server->route(forecastPath, 500, QByteArray());
+        SettingsBox box;
+        auto store = makeStore(box);
+        QVERIFY(waitForIdle(*store, store->refresh()));
+        const ScreenData data = store->data();
+        const Date now = Date::now();
+        QCOMPARE(data.tide->stationLabel == u"Old", tideFails);
+
+        const QString fresh = QString(), old = QStringLiteral("3 H AGO");
+        QCOMPARE(WeatherReading::of(data, now).ageLabel(), tideFails ? fresh : old);
+        QCOMPARE(TideReading::of(data, now).ageLabel(), tideFails ? old : fresh);
+
+        FaceEnvironment env;
+        env.data = data;
+        QCOMPARE(WordWeatherFace::panelTitle(env, now), tideFails ? u"NEW YORK \u00B7 NOW"_s : u"NEW YORK \u00B7 3 H AGO"_s);
+        HomeUtilityWidgetView card;
+        card.tier = WidgetTier::medium;
+        card.date = now;
+        card.data = data;
+        for (const QString& id : {u"temperature"_s, u"tide"_s}) {
+            card.utilityID = id;
+            const bool agedHere = (id == u"tide") == tideFails;
+            const QString spoken = card.accessibilityLabel();
+            QVERIFY2(spoken.contains(u", from 3 hours ago"_s) == agedHere, qPrintable(spoken));
+        }
+    }
+
     void everythingFailingAtANewPlace()
     {
         serveAllGood();
@@ -377,7 +427,10 @@ private slots:
         box.settings.location = boston;
         QVERIFY(waitForIdle(*store, store->refresh()));
         // Nothing of New York is carried to Boston.
-        QCOMPARE(store->data(), (ScreenData{boston, std::nullopt, std::nullopt, std::nullopt, DataStatus::unavailable}));
+        ScreenData nothing;
+        nothing.location = boston;
+        nothing.status = DataStatus::unavailable;
+        QCOMPARE(store->data(), nothing);
         QCOMPARE(sharedSuite().dictionaryRepresentation(), cacheBefore);
 
         // Both failing at the same place again keeps what there was: here nothing.

@@ -319,6 +319,43 @@ private slots:
         QVERIFY(minY > area.height() / 3 && maxY < area.height() * 2 / 3);
     }
 
+    // The Now and Forecast boards at each age a cached reading reaches offline: their cards say
+    // a stale reading's age, and one a day old or more is no reading.
+    void boardsSayTheReadingsAge_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<QStringList>("spoken");  // the first card's, then the second's (weather only)
+        for (const ReadingAgeCase& age : readingAgeCases()) {
+            const QString ago = age.mark.isEmpty() ? QString() : QStringLiteral(", from 3 hours ago");
+            QTest::newRow(qPrintable(QStringLiteral("now/") + age.name))
+                << "now" << age.seconds
+                << QStringList{age.shown ? QStringLiteral("Temperature 19\u00B0") + ago + "."
+                                         : QStringLiteral("Temperature unavailable.")};
+            QTest::newRow(qPrintable(QStringLiteral("forecast/") + age.name))
+                << "forecast" << age.seconds
+                << QStringList{age.shown ? QStringLiteral("Seven day forecast") + ago + ". "
+                                         : QStringLiteral("Seven day forecast unavailable."),
+                               age.shown ? QStringLiteral("Rain chance 20 percent") + (ago.isEmpty() ? QStringLiteral(" this hour") : ago) + "."
+                                         : QStringLiteral("Rain forecast unavailable.")};
+        }
+    }
+    void boardsSayTheReadingsAge()
+    {
+        QFETCH(QString, preset);
+        QFETCH(double, age);
+        QFETCH(QStringList, spoken);
+        DashboardBoard board = presetBoard(preset);
+        board.screenData = agedSampleData(board.date, age);
+        const Layout layout = board.layout(SizeF(1600, 900));
+        QCOMPARE(layout.information.size(), 2);
+        for (qsizetype i = 0; i < spoken.size(); ++i) {
+            QVERIFY(layout.information[i].isCard);
+            const QString label = layout.information[i].accessibilityLabel;
+            QVERIFY2(label.startsWith(spoken[i]), qPrintable(label));
+        }
+    }
+
     void longValueWrapsAndShrinks()
     {
         // A narrow board: the phrase no longer fits on one line at full size.

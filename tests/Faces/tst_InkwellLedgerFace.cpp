@@ -8,6 +8,7 @@
 #include <cmath>
 
 using namespace horvex;
+using namespace Qt::StringLiterals;
 using Entry = InkwellLedgerFace::JournalEntry;
 
 namespace {
@@ -137,6 +138,37 @@ private slots:
             if (i != 3)
                 QCOMPARE(w[i], e[i]);
         QCOMPARE(w[3].detail, e[3].detail);
+    }
+
+    // The weather entry of a page drawn from a cached reading at each age it reaches offline:
+    // an old one says its age, one a day old or more is no reading.
+    void weatherEntrySaysItsAge_data()
+    {
+        QTest::addColumn<double>("age");
+        QTest::addColumn<QString>("eyebrow");
+        QTest::addColumn<bool>("shown");
+        for (const test::ReadingAgeCase& age : test::readingAgeCases())
+            QTest::newRow(age.name) << age.seconds
+                                    << (!age.shown          ? u"WEATHER"_s
+                                        : age.mark.isEmpty() ? u"WEATHER \u00B7 OPEN-METEO"_s
+                                                             : u"WEATHER \u00B7 "_s + age.mark)
+                                    << age.shown;
+    }
+    void weatherEntrySaysItsAge()
+    {
+        QFETCH(double, age);
+        QFETCH(QString, eyebrow);
+        QFETCH(bool, shown);
+        const Date date = utc("2026-12-12T16:00:00Z");  // 11:00 in New York: the weather entry is out
+        FaceEnvironment env = environment();
+        env.data = test::agedSampleData(date, age);
+        const QList<test::TextInk> texts = test::renderFaceTexts(InkwellLedgerFace(), QSize(1200, 800), date, env);
+        const QString all = test::describeTexts(texts);
+        QStringList drawn;
+        for (const test::TextInk& t : texts)
+            drawn << t.text;
+        QVERIFY2(all.contains(u"  \u00B7  "_s + eyebrow + u"@"_s), qPrintable(all));
+        QCOMPARE(all.contains(u"The page is offline"_s), !shown);
     }
 
     void weatherSummary_data()

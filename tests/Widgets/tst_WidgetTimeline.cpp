@@ -2,13 +2,16 @@
 // each entry carries, and how the cached data are graded at each entry's date.
 
 #include "WidgetTimeline.h"
+#include "Catalogs/HomeUtilityWidgetView.h"
 #include "Data/ScreenDataCache.h"
+#include "Data/ScreenDataStore.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "UtilityWidgetIntent.h"
 #include "WidgetBundle.h"
 #include "WidgetContent.h"
 #include "support/FaceRender.h"
+#include "support/FakeLocationSource.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -17,6 +20,7 @@
 #include <QTest>
 
 using namespace horvex;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(WidgetTier)
 Q_DECLARE_METATYPE(ClockWidgetKind)
@@ -216,11 +220,72 @@ private slots:
         }
     }
 
+    // A fresh profile, location Automatic and no location service: the application shows the
+    // default place's weather, and every instrument on the desktop shows what the application's
+    // Widgets page previews for that place, never a request to choose one.
+    void widgetsShowTheApplicationsPlace_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<WidgetTier>("tier");
+        QTest::newRow("temperature, small") << "temperature" << WidgetTier::small;
+        QTest::newRow("rain, medium") << "rain" << WidgetTier::medium;
+        QTest::newRow("tide, medium") << "tide" << WidgetTier::medium;
+        QTest::newRow("forecast, large") << "seven-day-forecast" << WidgetTier::large;
+        QTest::newRow("golden hour, small") << "golden-hour" << WidgetTier::small;
+    }
+    void widgetsShowTheApplicationsPlace()
+    {
+        QFETCH(QString, id);
+        QFETCH(WidgetTier, tier);
+        HorvexSettings settings;
+        settings.locationMode = LocationMode::automatic;
+        settings.location.reset();
+        store(settings);
+        const Date now = Date::now();
+        auto application = [] {
+            return std::make_unique<ScreenDataStore>(
+                ScreenDataStore::sharedSettingsProvider(), 1800, ScreenDataStore::SettingsWriter(),
+                std::make_unique<test::FakeLocationSource>(LocationAuthorization::denied));
+        };
+        // The place the application resolves, and what it fetched there ten minutes ago.
+        const GeoLocation place = *application()->data().location;
+        const ScreenData mock = ScreenData::mock();
+        ScreenDataCache::saveWeather(*mock.weather, place, now.addingTimeInterval(-600));
+        ScreenDataCache::saveTide(*mock.tide, place, now.addingTimeInterval(-600));
+
+        const UtilityEntry entry = UtilityProvider{tier}.timeline(utility(tier, qPrintable(id)), now).entries.first();
+        QVERIFY(entry.data.location);
+        QVERIFY(isSamePlace(*entry.data.location, place));
+        QCOMPARE(entry.data.status, DataStatus::fresh);
+
+        // The widget draws what the Widgets page's preview draws from the application's data.
+        auto drawn = [&](const ScreenData& data) {
+            const HomeUtilityWidgetView view{id, tier, now, entry.settings, data};
+            const QSizeF size = HomeUtilityWidgetView::defaultSize(tier);
+            CardLayout layout;
+            test::renderDrawing(size.toSize(), [&](GraphicsContext& c) { view.render(c, size, &layout); });
+            // The figures and what stands in for them; the application's copy, read back from
+            // the cache, is marked as ten minutes old, so its title and "now" differ.
+            static const QStringList figures{u"value"_s, u"high"_s, u"low"_s, u"row-value"_s, u"event-time"_s,
+                                             u"placeholder-title"_s, u"placeholder-caption"_s};
+            QStringList texts;
+            for (const CardLayout::Item& item : layout.items)
+                if (figures.contains(item.role))
+                    texts << item.role + u": "_s + item.text;
+            return texts;
+        };
+        const QStringList widget = drawn(entry.data);
+        QVERIFY2(!widget.join(u'\n').contains(u"Open Rarirad Erud"), qPrintable(widget.join(u'\n')));
+        QCOMPARE(widget, drawn(application()->data()));
+    }
+
     void utilityPlaces()
     {
-        // Without a stored place, what needs one says so; the rest uses the default place.
-        QCOMPARE(UtilityProvider{WidgetTier::medium}.timeline(utility(WidgetTier::medium, "tide")).entries.first().data.status,
-                 DataStatus::noLocation);
+        // Without a stored place every utility uses the default place, as the application does.
+        const UtilityEntry tide =
+            UtilityProvider{WidgetTier::medium}.timeline(utility(WidgetTier::medium, "tide")).entries.first();
+        QVERIFY(tide.data.location);
+        QCOMPARE(tide.data.status, DataStatus::unavailable);  // nothing cached for it yet
         const UtilityEntry moon =
             UtilityProvider{WidgetTier::small}.timeline(utility(WidgetTier::small, "moon-phase")).entries.first();
         QVERIFY(moon.data.location);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "Catalogs/CardSamples.h"
 #include "Data/ScreenDataStore.h"
 #include "Model/ClockTime.h"
 #include "Platform/Storage/DefaultsStore.h"
@@ -124,6 +125,22 @@ void pointServicesAtNowhere()
 {
     for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
         qputenv(name, "http://127.0.0.1:9");
+}
+
+QList<ReadingAgeCase> readingAgeCases()
+{
+    return {{"fresh", 0, QString(), true},
+            {"3 h", 3 * 3600, QStringLiteral("3 H AGO"), true},
+            {"25 h", 25 * 3600, QString(), false},
+            {"7 days", 7 * 86400, QString(), false}};
+}
+
+ScreenData agedSampleData(Date now, double age)
+{
+    ScreenData data = sampleScreenData(now.addingTimeInterval(-age));
+    if (age > 0)
+        data.status = DataStatus::stale;
+    return data;
 }
 
 } // namespace horvex::test

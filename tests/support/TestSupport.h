@@ -5,7 +5,10 @@
 #include <QStringList>
 
 #include "Model/HorvexSettings.h"
+#include "Model/ScreenData.h"
 #include "Platform/Date.h"
+
+#include <QList>
 
 namespace horvex::test {
 
@@ -53,5 +56,19 @@ void settle(int ms = 200);
 // Points the three service hosts at a port on 127.0.0.1 where nothing answers: the views under
 // test ask no real service and see the network as down.
 void pointServicesAtNowhere();
+
+// The ages a cached reading reaches offline, with the mark a stale one carries ("" for a fresh
+// one and for one too old to be shown): fresh, 3 h, 25 h and 7 days.
+struct ReadingAgeCase {
+    const char* name;
+    double seconds;
+    QString mark;
+    bool shown;
+};
+QList<ReadingAgeCase> readingAgeCases();
+
+// The sample data as the cache holds it `age` seconds after it was fetched, drawn at `now`:
+// fetched at now − age and marked stale, or fresh and fetched now when `age` is 0.
+ScreenData agedSampleData(Date now, double age);
 
 } // namespace horvex::test

@@ -5,6 +5,7 @@
 #include "Model/FacePalette.h"
 #include "Model/FaceRegistry.h"
 #include "Model/TemperatureUnit.h"
+#include "Model/WeatherReading.h"
 #include "Platform/Surface/Symbols.h"
 #include "Platform/ThreadKept.h"
 
@@ -327,16 +328,20 @@ void drawTimeZone(GraphicsContext& ctx, const RectF& area, const QuellorHomeJSON
 }
 
 void drawWeather(GraphicsContext& ctx, const RectF& area, const HorvexSettings& settings, const ScreenData& data,
-                 Tile& tile)
+                 Date date, Tile& tile)
 {
-    const std::optional<WeatherData>& weather = data.weather;
+    // An old reading says its age; one a day old or more is none.
+    const WeatherReading reading = WeatherReading::of(data, date);
+    const std::optional<WeatherData>& weather = reading.weather;
     const QString symbol = QuellorHomeBoardView::weatherSymbolName(
         weather ? std::optional<qint64>(weather->weatherCode) : std::nullopt);
     Stack stack;
     stack.spacing = 8;
     const Font captionBold = Font::system(Style::caption, FontWeight::semibold);
-    stack.addSymbol(symbol, 16, kSecondary,
-                    fitLine(ctx, QStringLiteral("Weather"), captionBold, kSecondary, area.width() - 22));
+    const QString heading = reading.isCurrent() || !weather
+        ? QStringLiteral("Weather")
+        : QStringLiteral("Weather \u00B7 ") + reading.ageLabel();
+    stack.addSymbol(symbol, 16, kSecondary, fitLine(ctx, heading, captionBold, kSecondary, area.width() - 22));
     QString spoken;
     if (!weather) {
         const Line none = fitLine(ctx, QStringLiteral("Conditions unavailable"),
@@ -355,6 +360,8 @@ void drawWeather(GraphicsContext& ctx, const RectF& area, const HorvexSettings& 
         const QString detail = parts.join(QStringLiteral(" \u00B7 "));
         stack.add(fitLines(ctx, detail, Font::system(Style::caption), kSecondary, area.width(), 2));
         spoken = temperature + QStringLiteral(", ") + detail;
+        if (!reading.isCurrent())
+            spoken += QStringLiteral(", ") + reading.ageLabel().toLower();
     }
     stack.draw(ctx, area, &tile.texts, &tile.symbol);
     tile.content = QStringLiteral("weather");
@@ -490,8 +497,9 @@ struct StillBoardKey {
     HorvexSettings settings;
     QPointF drift;
     QString locale;                      // dates and temperature units follow it
-    std::optional<WeatherData> weather;  // only when a kept tile shows the weather
+    std::optional<WeatherData> weather;  // only when a kept tile shows the weather,
     std::optional<GeoLocation> location;
+    QString weatherAge;                  // with its age as shown
     QStringList texts;                   // the kept time tiles' time and date, in their zones
     std::optional<ScreenData> data;      // only when a kept tile shows a face: faces read any of it
     QByteArray zone;                     // likewise, the zone it shows the time in,
@@ -751,7 +759,7 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
         } else if (d.rendererID == QLatin1String("timezone")) {
             drawTimeZone(t, content, plan.tile.config, settings, date, tile);
         } else if (d.rendererID == QLatin1String("weather")) {
-            drawWeather(t, content, settings, screenData, tile);
+            drawWeather(t, content, settings, screenData, date, tile);
         } else if (d.rendererID == QLatin1String("clock")) {
             if (planned.faceID)
                 drawFaceClock(t, frame, *planned.faceID, planned.face.get(), settings, screenData, date, reduceMotion,
@@ -825,8 +833,10 @@ void QuellorHomeBoardView::render(GraphicsContext& ctx, QSizeF size, Date date, 
             continue;
         const QString& renderer = plans[i].disposition.rendererID;
         if (renderer == QLatin1String("weather")) {
-            key.weather = screenData.weather;
+            const WeatherReading reading = WeatherReading::of(screenData, date);
+            key.weather = reading.weather;
             key.location = screenData.location;
+            key.weatherAge = reading.ageLabel();
         } else if (renderer == QLatin1String("clock") && tiles[i].faceID) {
             key.data = screenData;
             key.zone = QTimeZone::systemTimeZoneId();

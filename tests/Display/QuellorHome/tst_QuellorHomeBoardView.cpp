@@ -385,6 +385,37 @@ private slots:
         QCOMPARE(layout.tile("w")->texts, QStringList({"Weather", "71°F", "Brooklyn"}));
     }
 
+    // The weather tile at each age a cached reading reaches offline: a stale one says its
+    // age, one a day old or more is no reading; and the age moves on while the data stays.
+    void weatherTileSaysItsAge_data()
+    {
+        QTest::addColumn<double>("age");
+        QTest::addColumn<QStringList>("texts");
+        for (const ReadingAgeCase& age : readingAgeCases()) {
+            const QString heading = age.mark.isEmpty() ? QStringLiteral("Weather") : QStringLiteral("Weather \u00B7 ") + age.mark;
+            QTest::newRow(age.name) << age.seconds
+                                    << (age.shown ? QStringList{heading, "19°C", "Sample · Humidity 64%"}
+                                                  : QStringList{"Weather", "Conditions unavailable"});
+        }
+    }
+    void weatherTileSaysItsAge()
+    {
+        QFETCH(double, age);
+        QFETCH(QStringList, texts);
+        QuellorHomeBoardView board = boardWith({tile("w", "weather", {0, 0, 0.5, 0.5})});
+        board.settings.temperatureUnit = TemperatureUnit::celsius;
+        board.screenData = agedSampleData(kDate, age);
+        QuellorHomeBoardLayout layout;
+        render(board, QSize(1000, 600), &layout);
+        QCOMPARE(layout.tile("w")->texts, texts);
+        QCOMPARE(layout.tile("w")->accessibilityLabel.contains(QStringLiteral(" ago")), texts.first().contains(u" AGO"));
+        if (age > 0 && texts.size() == 3) {
+            // Two hours on, the kept picture says the new age.
+            render(board, QSize(1000, 600), &layout, kDate.addingTimeInterval(2 * 3600));
+            QCOMPARE(layout.tile("w")->texts.first(), QStringLiteral("Weather \u00B7 5 H AGO"));
+        }
+    }
+
     void faceClockTile()
     {
         QuellorHomeBoardView board =
