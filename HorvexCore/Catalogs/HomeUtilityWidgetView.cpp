@@ -66,13 +66,7 @@ QString titleWithAge(const QString& title, std::optional<double> age)
 // current reading.
 QString spokenAge(std::optional<double> age)
 {
-    if (!age)
-        return {};
-    const qint64 minutes = ReadingAge{true, age}.minutes();
-    if (minutes < 60)
-        return minutes == 1 ? QStringLiteral(", from 1 minute ago") : QStringLiteral(", from %1 minutes ago").arg(minutes);
-    const qint64 hours = minutes / 60;
-    return hours == 1 ? QStringLiteral(", from 1 hour ago") : QStringLiteral(", from %1 hours ago").arg(hours);
+    return age ? QStringLiteral(", ") + ReadingAge{true, age}.spoken() : QString();
 }
 
 // ---- Type and colour ---------------------------------------------------------

@@ -62,6 +62,17 @@ QString ReadingAge::label() const
     return QStringLiteral("%1 H AGO").arg(m / 60);
 }
 
+QString ReadingAge::spoken() const
+{
+    if (!shown || !age)
+        return {};
+    const qint64 m = minutes();
+    if (m < 60)
+        return m == 1 ? QStringLiteral("from 1 minute ago") : QStringLiteral("from %1 minutes ago").arg(m);
+    const qint64 hours = m / 60;
+    return hours == 1 ? QStringLiteral("from 1 hour ago") : QStringLiteral("from %1 hours ago").arg(hours);
+}
+
 WeatherReading WeatherReading::of(const std::optional<ScreenData>& data, Date at)
 {
     WeatherReading reading;

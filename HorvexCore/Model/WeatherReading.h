@@ -24,6 +24,8 @@ struct ReadingAge {
     bool isCurrent() const { return shown && !age; }
     // "40 MIN AGO", "3 H AGO"; empty for a current reading or none.
     QString label() const;
+    // The same as a screen reader says it: "from 40 minutes ago", "from 3 hours ago".
+    QString spoken() const;
     // Whole minutes since a stale reading was taken (at least one); 0 when it is not stale.
     qint64 minutes() const;
 };

@@ -361,7 +361,7 @@ void drawWeather(GraphicsContext& ctx, const RectF& area, const HorvexSettings& 
         stack.add(fitLines(ctx, detail, Font::system(Style::caption), kSecondary, area.width(), 2));
         spoken = temperature + QStringLiteral(", ") + detail;
         if (!reading.isCurrent())
-            spoken += QStringLiteral(", ") + reading.ageLabel().toLower();
+            spoken += QStringLiteral(", ") + ReadingAge{true, reading.age}.spoken();
     }
     stack.draw(ctx, area, &tile.texts, &tile.symbol);
     tile.content = QStringLiteral("weather");

@@ -408,7 +408,7 @@ private slots:
         QuellorHomeBoardLayout layout;
         render(board, QSize(1000, 600), &layout);
         QCOMPARE(layout.tile("w")->texts, texts);
-        QCOMPARE(layout.tile("w")->accessibilityLabel.contains(QStringLiteral(" ago")), texts.first().contains(u" AGO"));
+        QCOMPARE(layout.tile("w")->accessibilityLabel.endsWith(QStringLiteral(", from 3 hours ago")), texts.first().contains(u" AGO"));
         if (age > 0 && texts.size() == 3) {
             // Two hours on, the kept picture says the new age.
             render(board, QSize(1000, 600), &layout, kDate.addingTimeInterval(2 * 3600));
