@@ -4,7 +4,7 @@
 #include "ControlCenter/AppLookAndFeel.h"
 #include "ControlCenter/LaunchSwitches.h"
 #include "ControlCenter/RootView.h"
-#include "ControlCenter/SettingsFileNotice.h"
+#include "ControlCenter/SavingAtQuit.h"
 #include "Data/ScreenDataStore.h"
 #include "AppCommandLine.h"
 #include "LaunchSwitchActions.h"

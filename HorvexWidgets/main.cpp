@@ -7,7 +7,7 @@
 #include "WidgetPlacements.h"
 
 #include "ControlCenter/AppLookAndFeel.h"
-#include "ControlCenter/SettingsFileNotice.h"
+#include "ControlCenter/SavingAtQuit.h"
 #include "Platform/Desktop/TerminationSignals.h"
 
 #include <QApplication>

@@ -7,17 +7,12 @@
 #include "Platform/Storage/CloudKeyValueStore.h"
 #include "Platform/NotificationCenter.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 namespace horvex {
 
@@ -55,8 +50,9 @@ QString listed(const QStringList& names)
         + names.last();
 }
 
-// Each waiting change named once, grouped by why it waits: "your settings — the disk is full".
-QString described(const QList<DefaultsStore::WaitingChange>& waiting)
+} // namespace
+
+QString SettingsFileNotice::described(const QList<DefaultsStore::WaitingChange>& waiting)
 {
     QList<QPair<QString, QStringList>> groups;
     for (const DefaultsStore::WaitingChange& change : waiting) {
@@ -74,8 +70,6 @@ QString described(const QList<DefaultsStore::WaitingChange>& waiting)
         parts.append(problem.isEmpty() ? listed(names) : QStringLiteral("%1 \u2014 %2").arg(listed(names), problem));
     return parts.join(QStringLiteral("; "));
 }
-
-} // namespace
 
 QString SettingsFileNotice::message(const DefaultsStore::Inspection& inspection, const QString& path,
                                     const QString& subject)
@@ -100,6 +94,20 @@ QString SettingsFileNotice::message(const DefaultsStore::Inspection& inspection,
             .arg(shown, inspection.problem, subject);
     }
     return {};
+}
+
+QString SettingsFileNotice::replacedMessage(const DefaultsStore::ReplacedFile& replaced, const QString& subject)
+{
+    const QString kept = replaced.keptAs.isEmpty()
+        ? QString()
+        : QStringLiteral(" The damaged file was kept as %1.").arg(QDir::toNativeSeparators(replaced.keptAs));
+    const QString problem = replaced.problem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(replaced.problem);
+    if (replaced.keptWhatWasHeld)
+        return QStringLiteral("%1 could not be read%2 after it was changed outside Rarirad Erud, so the settings it "
+                              "was using were saved in its place.%3")
+            .arg(subject, problem, kept);
+    return QStringLiteral("%1 could not be read%2, so it was started afresh from the defaults.%3")
+        .arg(subject, problem, kept);
 }
 
 QString SettingsFileNotice::unreadMessage(const UnreadSettings& unread)
@@ -160,8 +168,7 @@ SettingsFileNotice::SettingsFileNotice(const DefaultsStore& store, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QLabel* fileText = nullptr;
-    m_fileLine = noticeLine(QStringLiteral("settings-file-notice"), &fileText, this);
+    m_fileLine = noticeLine(QStringLiteral("settings-file-notice"), &m_fileText, this);
     m_saveLine = noticeLine(QStringLiteral("settings-save-notice"), &m_saveText, this);
     column->addWidget(m_fileLine);
     column->addWidget(m_saveLine);
@@ -170,26 +177,51 @@ SettingsFileNotice::SettingsFileNotice(const DefaultsStore& store, QWidget* pare
             connect(dismiss, &QToolButton::clicked, this, [this] { fitToLines(); });
 
     // Each store the window reads is looked at once; what was set aside is said here, once.
-    QStringList lines{message(store.setDamagedFileAside(), store.filePath())};
+    m_stores.append({store, QStringLiteral("Your settings")});
+    m_startLines.append(message(store.setDamagedFileAside(), store.filePath()));
     const DefaultsStore standard = DefaultsStore::standard();
-    if (standard.filePath() != store.filePath())
-        lines.append(message(standard.setDamagedFileAside(), standard.filePath(),
-                             QStringLiteral("Your synced-folder choice and service addresses")));
+    if (standard.filePath() != store.filePath()) {
+        const QString subject = QStringLiteral("Your synced-folder choice and service addresses");
+        m_stores.append({standard, subject});
+        m_startLines.append(message(standard.setDamagedFileAside(), standard.filePath(), subject));
+    }
     if (const auto unread = HorvexSettings::keepUnreadAside(store))
-        lines.append(unreadMessage(*unread));
-    lines.removeAll(QString());
-    const QString text = lines.join(QLatin1Char('\n'));
-    fileText->setText(text);
-    m_fileLine->setAccessibleName(text);
-    m_fileLine->setVisible(!text.isEmpty());
+        m_startLines.append(unreadMessage(*unread));
+    m_startLines.removeAll(QString());
+    showFileLine();
+    // Told until the user has read it, here or in a later window.
+    if (auto* dismiss = m_fileLine->findChild<QToolButton*>())
+        connect(dismiss, &QToolButton::clicked, this, [this] {
+            m_startLines.clear();
+            m_fileText->clear();
+            for (const auto& [shown, subject] : m_stores)
+                shown.forgetDamagedFileReplaced();
+        });
 
     m_grace.setSingleShot(true);
     connect(&m_grace, &QTimer::timeout, this, [this] { showWaiting(); });
     connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
         if (name == DefaultsStore::waitingChangesNotification())
             showWaiting();
+        else if (name == DefaultsStore::damagedFileReplacedNotification())
+            showFileLine();
     });
     showWaiting();
+}
+
+void SettingsFileNotice::showFileLine()
+{
+    QStringList lines = m_startLines;
+    for (const auto& [store, subject] : m_stores)
+        if (const auto replaced = store.damagedFileReplaced())
+            lines.append(replacedMessage(*replaced, subject));
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (text.isEmpty() || text == m_fileText->text())
+        return; // nothing new: a line dismissed stays dismissed
+    m_fileText->setText(text);
+    m_fileLine->setAccessibleName(text);
+    m_fileLine->show();
+    fitToLines();
 }
 
 void SettingsFileNotice::showWaiting()
@@ -231,188 +263,5 @@ void SettingsFileNotice::showWaiting()
 }
 
 void SettingsFileNotice::fitToLines() { setVisible(m_fileLine->isVisibleTo(this) || m_saveLine->isVisibleTo(this)); }
-
-namespace {
-
-// Watches the application for its request to quit, which comes before its windows close, and for
-// the close of the last window, which ends the program as a quit does (the request to quit comes
-// only once that window is gone, too late to say anything in it).
-class UnsavedAtQuit : public QObject {
-public:
-    UnsavedAtQuit(std::function<bool()> quiet, std::function<void()> quitBegins, QObject* parent)
-        : QObject(parent), m_quiet(std::move(quiet)), m_quitBegins(std::move(quitBegins))
-    {
-        m_poll.setInterval(pollMs);
-        connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const bool quit = event->type() == QEvent::Quit && watched == QCoreApplication::instance();
-        QWidget* closing = event->type() == QEvent::Close ? endsTheProgram(watched) : nullptr;
-        if ((!quit && !closing) || m_passing)
-            return false;
-        if (m_quitBegins)
-            m_quitBegins();
-        if (m_quiet && m_quiet())
-            return false;
-        if (m_box) {
-            // Already on its way out, saving or telling: the quit goes on from there.
-            event->ignore();
-            return true;
-        }
-        if (m_told || !DefaultsStore::hasPendingChanges())
-            return false;
-        QWidget* shown = closing ? closing : shownWindow();
-        if (!shown)
-            return false;
-        // One try at once, without waiting for another program's lock: the window is not held up.
-        const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::tryPendingChangesNow();
-        if (waiting.isEmpty())
-            return false;
-        m_told = true;
-        m_window = shown;
-        if (onlyBusy(waiting)) {
-            // Another program has the file for a moment: said at once, and tried again and again
-            // while the window goes on; the program ends as soon as the change is written.
-            m_saving.start();
-            showBox(QStringLiteral("saving-at-exit"), QMessageBox::Information,
-                    QStringLiteral("Still saving: %1. Rarirad Erud quits as soon as it is saved.")
-                        .arg(described(waiting)),
-                    QStringLiteral("Quit Now"));
-            m_poll.start();
-        } else {
-            tellUnsaved(waiting);
-        }
-        event->ignore();
-        return true;
-    }
-
-    // How long the window keeps trying before it tells the change as not saved, and how often.
-    static constexpr int savingMs = 5000;
-    static constexpr int pollMs = 100;
-
-private:
-    static bool onlyBusy(const QList<DefaultsStore::WaitingChange>& waiting)
-    {
-        return std::all_of(waiting.begin(), waiting.end(), [](const DefaultsStore::WaitingChange& c) { return c.lockBusy; });
-    }
-
-    static bool counts(const QWidget* top)
-    {
-        return top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup
-            && top->windowType() != Qt::ToolTip && top->windowType() != Qt::Desktop;
-    }
-
-    // The window a close of which ends the program: the only one shown that stands on its own
-    // (a dialog of another window does not keep the program going).
-    static QWidget* endsTheProgram(QObject* watched)
-    {
-        auto* window = qobject_cast<QWidget*>(watched);
-        if (!window || !window->isWindow() || !counts(window) || !QGuiApplication::quitOnLastWindowClosed())
-            return nullptr;
-        const QWidgetList tops = QApplication::topLevelWidgets();
-        const bool another = std::any_of(tops.begin(), tops.end(), [window](const QWidget* top) {
-            return top != window && counts(top) && !top->parentWidget();
-        });
-        return another ? nullptr : window;
-    }
-
-    static QWidget* shownWindow()
-    {
-        QWidget* shown = QApplication::activeWindow();
-        if (shown && shown->isVisible())
-            return shown;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (counts(top))
-                return top;
-        return nullptr;
-    }
-
-    void showBox(const QString& name, QMessageBox::Icon icon, const QString& text, const QString& button)
-    {
-        auto* box = new QMessageBox(icon, QApplication::applicationDisplayName(), text, QMessageBox::NoButton, m_window);
-        box->setObjectName(name);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        if (button.isEmpty())
-            box->setDefaultButton(box->addButton(QMessageBox::Close));
-        else
-            box->setDefaultButton(box->addButton(button, QMessageBox::AcceptRole));
-        m_box = box;
-        // However it closes (its button, Escape, a window manager), the quit goes on.
-        connect(box, &QDialog::finished, this, [this, box] {
-            if (m_box != box)
-                return;
-            m_box = nullptr;
-            m_poll.stop();
-            quitNow();
-        });
-        box->open();
-    }
-
-    void tellUnsaved(const QList<DefaultsStore::WaitingChange>& waiting)
-    {
-        showBox(QStringLiteral("unsaved-at-exit"), QMessageBox::Warning,
-                QStringLiteral("Not saved: %1. One more try is made as the program ends; if that fails too, the "
-                               "change is lost.")
-                    .arg(described(waiting)),
-                QString());
-    }
-
-    void poll()
-    {
-        const QList<DefaultsStore::WaitingChange> waiting = DefaultsStore::tryPendingChangesNow();
-        if (waiting.isEmpty()) {
-            // Saved: the box goes, and with it the program.
-            if (m_box)
-                m_box->done(QDialog::Accepted);
-            return;
-        }
-        if (onlyBusy(waiting) && m_saving.elapsed() < savingMs)
-            return;
-        m_poll.stop();
-        QMessageBox* saving = m_box;
-        m_box = nullptr;
-        if (saving)
-            saving->close();
-        if (m_window)
-            tellUnsaved(waiting);
-        else
-            quitNow();
-    }
-
-    void quitNow()
-    {
-        m_passing = true;
-        QCoreApplication::quit();
-    }
-
-    std::function<bool()> m_quiet;
-    std::function<void()> m_quitBegins;
-    bool m_told = false;
-    bool m_passing = false;
-    QPointer<QWidget> m_window;
-    QPointer<QMessageBox> m_box;
-    QTimer m_poll;
-    QElapsedTimer m_saving;
-};
-
-} // namespace
-
-void tellUnsavedBeforeQuitting(std::function<bool()> quiet, std::function<void()> quitBegins)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app)
-        app->installEventFilter(new UnsavedAtQuit(std::move(quiet), std::move(quitBegins), app));
-}
-
-int finishWithoutSilentLoss(int status, const char* program)
-{
-    for (const DefaultsStore::WaitingChange& change : DefaultsStore::writePendingChanges())
-        std::fprintf(stderr, "%s: %s could not be saved and is lost (%s in %s): %s\n", program,
-                     qPrintable(SettingsFileNotice::changeName(change.key)), qPrintable(change.key),
-                     qPrintable(change.filePath), qPrintable(change.problem));
-    return status;
-}
 
 } // namespace horvex

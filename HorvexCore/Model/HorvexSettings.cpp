@@ -104,22 +104,50 @@ std::optional<QSet<QString>> strictStringSet(const QJsonObject& object, const QS
     return set;
 }
 
-// ---- Lenient readers: a wrong value is dropped ----
+// ---- Lenient readers: a wrong value takes the default without failing the record; read member
+// by member, it is named in `unread` as a strict member is, so that it is kept and told too ----
 
-std::optional<QString> lenientString(const QJsonObject& object, const QString& key)
+std::nullopt_t dropped(const QString& key, QStringList* unread)
 {
-    const auto value = present(object, key);
-    if (!value || !value->isString())
-        return std::nullopt;
-    return value->toString();
+    if (unread)
+        unread->append(key);
+    return std::nullopt;
 }
 
-std::optional<QMap<QString, QString>> lenientStringMap(const QJsonObject& object, const QString& key)
+std::optional<QString> lenientString(const QJsonObject& object, const QString& key, QStringList* unread)
 {
     const auto value = present(object, key);
     if (!value)
         return std::nullopt;
-    return stringMap(*value);
+    if (!value->isString())
+        return dropped(key, unread);
+    return value->toString();
+}
+
+// A string member that must name one of an enumeration's raw values.
+template <class Enum>
+std::optional<Enum> lenientRawValue(const QJsonObject& object, const QString& key, QStringList* unread,
+                                    std::optional<Enum> (*fromRawValue)(const QString&))
+{
+    const auto value = present(object, key);
+    if (!value)
+        return std::nullopt;
+    const auto read = value->isString() ? fromRawValue(value->toString()) : std::nullopt;
+    if (!read)
+        return dropped(key, unread);
+    return read;
+}
+
+std::optional<QMap<QString, QString>> lenientStringMap(const QJsonObject& object, const QString& key,
+                                                       QStringList* unread)
+{
+    const auto value = present(object, key);
+    if (!value)
+        return std::nullopt;
+    auto map = stringMap(*value);
+    if (!map)
+        return dropped(key, unread);
+    return map;
 }
 
 // A place in the screen data's own JSON form; anything that form rejects is no place.
@@ -163,7 +191,7 @@ HorvexSettings HorvexSettings::readMembers(const QJsonObject& o, QStringList* un
         s.burnInShift = *v;
     if (auto v = strictString(o, QStringLiteral("selectedFaceID"), unread))
         s.selectedFaceID = *v;
-    if (auto v = lenientString(o, QStringLiteral("watchSelectedFaceID"))) {
+    if (auto v = lenientString(o, QStringLiteral("watchSelectedFaceID"), unread)) {
         s.watchSelectedFaceID = *v;
     } else {
         // No usable watch face: follow the app's face when the watch can show it.
@@ -179,21 +207,24 @@ HorvexSettings HorvexSettings::readMembers(const QJsonObject& o, QStringList* un
         s.faceLanguages = *v;
     if (auto v = strictStringMap(o, QStringLiteral("facePalettes"), unread))
         s.facePalettes = *v;
-    if (auto v = present(o, QStringLiteral("location")))
+    if (auto v = present(o, QStringLiteral("location"))) {
         s.location = geoLocation(*v);
-    if (auto v = lenientString(o, QStringLiteral("locationMode")))
-        s.locationMode = locationModeFromRawValue(*v).value_or(LocationMode::automatic);
+        if (!s.location)
+            dropped(QStringLiteral("location"), unread);
+    }
+    if (auto v = lenientRawValue(o, QStringLiteral("locationMode"), unread, &locationModeFromRawValue))
+        s.locationMode = *v;
     if (auto v = strictStringSet(o, QStringLiteral("introducedFaceIDs"), unread))
         s.introducedFaceIDs = *v;
     if (auto v = strictBool(o, QStringLiteral("showFaceIntro"), unread))
         s.showFaceIntro = *v;
-    if (auto v = lenientString(o, QStringLiteral("temperatureUnit")))
-        s.temperatureUnit = temperatureUnitFromRawValue(*v).value_or(TemperatureUnit::automatic);
+    if (auto v = lenientRawValue(o, QStringLiteral("temperatureUnit"), unread, &temperatureUnitFromRawValue))
+        s.temperatureUnit = *v;
     if (auto v = strictBool(o, QStringLiteral("hasCompletedAppTour"), unread))
         s.hasCompletedAppTour = *v;
-    if (auto v = lenientStringMap(o, QStringLiteral("widgetDefaultFaceIDs")))
+    if (auto v = lenientStringMap(o, QStringLiteral("widgetDefaultFaceIDs"), unread))
         s.widgetDefaultFaceIDs = *v;
-    if (auto v = lenientStringMap(o, QStringLiteral("utilityDefaultIDs")))
+    if (auto v = lenientStringMap(o, QStringLiteral("utilityDefaultIDs"), unread))
         s.utilityDefaultIDs = *v;
     return s;
 }

@@ -69,7 +69,8 @@ struct HorvexSettings {
     static HorvexSettings fromJSON(const QJsonValue& json);
     // Reads a record member by member, as `fromJSON` reads it, except that a strictly read
     // member of the wrong type takes its default and its name is added to `unreadMembers`
-    // (the record fails as a whole when that is null).
+    // (the record fails as a whole when that is null); so is the name of a leniently read
+    // member that did not read as it stands (it takes its default as in `fromJSON`).
     static HorvexSettings readMembers(const QJsonObject& object, QStringList* unreadMembers);
     // Parses JSON text, then `fromJSON`; throws Failure<SettingsDecodingError>.
     static HorvexSettings decode(const QByteArray& data);
@@ -121,7 +122,12 @@ struct HorvexSettings {
     static Change changeBetween(const HorvexSettings& before, const HorvexSettings& after);
     // Applies `change` to the record as it stands in the store at the moment of writing
     // (read, change, write, under the store's lock), repaired as `load` repairs it, so no
-    // caller writes back fields it did not change. True once on disk. False when the changed
+    // caller writes back fields it did not change. What the change sets is what it made
+    // differ from the record as reads saw it when `update` was called; a member (or map entry,
+    // or set member) that another program changed since keeps the other program's value, so a
+    // change that had to wait never overwrites a newer one. Members this version does not know,
+    // and members that did not read, are written back as they stood unless the change sets
+    // them. True once on disk. False when the changed
     // record cannot be encoded (nothing is written), or when it waits for the store's lock or
     // a failed write: then the store keeps it, reads see it at once, and it is written later,
     // never dropped. A stored record that could not be read is first copied under
@@ -170,6 +176,7 @@ struct StoredSettingsRecord {
     bool unreadable = false;    // it is not a record at all (not a data value, bad base64, not JSON)
     QStringList unreadMembers;  // members that did not read and took their defaults
     QByteArray original;        // the stored record as it is, when anything did not read
+    QJsonObject members;        // the record's members as stored, when it is a JSON object
     bool complete() const { return !unreadable && unreadMembers.isEmpty(); }
 };
 

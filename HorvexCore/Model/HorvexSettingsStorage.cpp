@@ -68,31 +68,86 @@ QString keepRecordAside(const QString& suitePath, const StoredSettingsRecord& re
     return keptAs;
 }
 
-template <class Map> void changeEntries(const Map& before, const Map& after, QList<HorvexSettings::Change>& changes,
-                                        Map HorvexSettings::*member)
+// A member's value after a change from `base` to `wanted`, applied to `current`. A map is changed
+// entry by entry and a set element by element, so what the change did not touch stays as
+// `current` holds it. With `keepNewer`, `current` is what the member holds when the change is
+// written: where it no longer holds what `base` held, another program changed it since and its
+// value stands (for a map, per entry).
+QJsonValue changedMember(const QJsonValue& base, const QJsonValue& wanted, const QJsonValue& current, bool keepNewer)
 {
-    QSet<typename Map::key_type> keys;
-    for (auto it = before.begin(); it != before.end(); ++it)
-        keys.insert(it.key());
-    for (auto it = after.begin(); it != after.end(); ++it)
-        keys.insert(it.key());
-    for (const auto& key : keys) {
-        const bool wasThere = before.contains(key);
-        const bool isThere = after.contains(key);
-        if (wasThere == isThere && (!isThere || before.value(key) == after.value(key)))
-            continue;
-        if (isThere)
-            changes.append([member, key, value = after.value(key)](HorvexSettings& s) { (s.*member).insert(key, value); });
-        else
-            changes.append([member, key](HorvexSettings& s) { (s.*member).remove(key); });
+    if (base == wanted)
+        return current;
+    if (keepNewer && current == base)
+        return wanted;
+    if (base.isObject() && wanted.isObject() && (current.isObject() || current.isUndefined())) {
+        const QJsonObject b = base.toObject();
+        const QJsonObject w = wanted.toObject();
+        QJsonObject changed = current.toObject();
+        QStringList keys = b.keys() + w.keys();
+        keys.removeDuplicates();
+        for (const QString& key : keys) {
+            if (b.value(key) == w.value(key) || (keepNewer && changed.value(key) != b.value(key)))
+                continue;
+            if (w.contains(key))
+                changed.insert(key, w.value(key));
+            else
+                changed.remove(key);
+        }
+        return changed;
     }
+    if (base.isArray() && wanted.isArray() && (current.isArray() || current.isUndefined())) {
+        const QJsonArray b = base.toArray();
+        const QJsonArray w = wanted.toArray();
+        QStringList changed = current.toVariant().toStringList();
+        for (const QJsonValue& added : w)
+            if (!b.contains(added) && !changed.contains(added.toString()))
+                changed.append(added.toString());
+        for (const QJsonValue& removed : b)
+            if (!w.contains(removed))
+                changed.removeAll(removed.toString());
+        changed.sort(); // any order is valid; a stable one keeps the file diffable
+        return QJsonArray::fromStringList(changed);
+    }
+    return keepNewer ? current : wanted;
 }
 
-template <class T> void changeField(const T& before, const T& after, QList<HorvexSettings::Change>& changes,
-                                    T HorvexSettings::*member)
+// The members a record of this version has (`location` only when a place is set).
+const QStringList& knownMembers()
 {
-    if (!(before == after))
-        changes.append([member, after](HorvexSettings& s) { s.*member = after; });
+    static const QStringList names = [] {
+        QStringList list = HorvexSettings().toJSON().keys();
+        list.append(QStringLiteral("location"));
+        return list;
+    }();
+    return names;
+}
+
+// The record a change from `baseJSON` to `wantedJSON` leaves of `old`, as it is written: the
+// record as reads see it (repaired), with the change applied where nobody changed it since; a
+// member this version does not know, or one that did not read, stays as stored unless the
+// change sets it.
+QJsonObject changedRecord(const StoredSettingsRecord& old, const QJsonObject& baseJSON, const QJsonObject& wantedJSON)
+{
+    const QJsonObject now = HorvexSettings::normalized(old.settings).toJSON();
+    QJsonObject record = now;
+    QStringList changed;
+    for (const QString& key : knownMembers()) {
+        if (baseJSON.value(key) == wantedJSON.value(key))
+            continue;
+        changed.append(key);
+        const QJsonValue merged = changedMember(baseJSON.value(key), wantedJSON.value(key), now.value(key), true);
+        if (merged.isUndefined())
+            record.remove(key);
+        else
+            record.insert(key, merged);
+    }
+    for (auto it = old.members.begin(); it != old.members.end(); ++it) {
+        const bool unknown = !knownMembers().contains(it.key());
+        const bool unread = old.unreadMembers.contains(it.key()) && !changed.contains(it.key());
+        if (unknown || unread)
+            record.insert(it.key(), it.value());
+    }
+    return record;
 }
 
 } // namespace
@@ -178,7 +233,8 @@ StoredSettingsRecord HorvexSettings::readStored(const QJsonObject& suite)
         record.original = *data;
         return record;
     }
-    record.settings = readMembers(document.object(), &record.unreadMembers);
+    record.members = document.object();
+    record.settings = readMembers(record.members, &record.unreadMembers);
     if (!record.unreadMembers.isEmpty())
         record.original = *data;
     return record;
@@ -207,35 +263,27 @@ bool HorvexSettings::save(const DefaultsStore& store) const
 
 HorvexSettings::Change HorvexSettings::changeBetween(const HorvexSettings& before, const HorvexSettings& after)
 {
-    QList<Change> changes;
-    changeField(before.twelveHour, after.twelveHour, changes, &HorvexSettings::twelveHour);
-    changeField(before.useUTC, after.useUTC, changes, &HorvexSettings::useUTC);
-    changeField(before.keepAwake, after.keepAwake, changes, &HorvexSettings::keepAwake);
-    changeField(before.burnInShift, after.burnInShift, changes, &HorvexSettings::burnInShift);
-    changeField(before.selectedFaceID, after.selectedFaceID, changes, &HorvexSettings::selectedFaceID);
-    changeField(before.watchSelectedFaceID, after.watchSelectedFaceID, changes, &HorvexSettings::watchSelectedFaceID);
-    changeField(before.paletteID, after.paletteID, changes, &HorvexSettings::paletteID);
-    changeEntries(before.faceVariants, after.faceVariants, changes, &HorvexSettings::faceVariants);
-    changeEntries(before.faceLanguages, after.faceLanguages, changes, &HorvexSettings::faceLanguages);
-    changeEntries(before.facePalettes, after.facePalettes, changes, &HorvexSettings::facePalettes);
-    changeField(before.location, after.location, changes, &HorvexSettings::location);
-    changeField(before.locationMode, after.locationMode, changes, &HorvexSettings::locationMode);
-    for (const QString& id : after.introducedFaceIDs - before.introducedFaceIDs)
-        changes.append([id](HorvexSettings& s) { s.introducedFaceIDs.insert(id); });
-    for (const QString& id : before.introducedFaceIDs - after.introducedFaceIDs)
-        changes.append([id](HorvexSettings& s) { s.introducedFaceIDs.remove(id); });
-    changeField(before.showFaceIntro, after.showFaceIntro, changes, &HorvexSettings::showFaceIntro);
-    changeField(before.temperatureUnit, after.temperatureUnit, changes, &HorvexSettings::temperatureUnit);
-    changeField(before.hasCompletedAppTour, after.hasCompletedAppTour, changes, &HorvexSettings::hasCompletedAppTour);
-    changeEntries(before.widgetDefaultFaceIDs, after.widgetDefaultFaceIDs, changes,
-                  &HorvexSettings::widgetDefaultFaceIDs);
-    changeEntries(before.utilityDefaultIDs, after.utilityDefaultIDs, changes, &HorvexSettings::utilityDefaultIDs);
-    const Change all = [changes](HorvexSettings& s) {
-        for (const Change& change : changes)
-            change(s);
+    const QJsonObject b = before.toJSON();
+    const QJsonObject a = after.toJSON();
+    QList<std::pair<QString, std::pair<QJsonValue, QJsonValue>>> members;
+    for (const QString& key : knownMembers())
+        if (b.value(key) != a.value(key))
+            members.append({key, {b.value(key), a.value(key)}});
+    const Change all = [members](HorvexSettings& s) {
+        if (members.isEmpty())
+            return;
+        QJsonObject json = s.toJSON();
+        for (const auto& [key, values] : members) {
+            const QJsonValue changed = changedMember(values.first, values.second, json.value(key), false);
+            if (changed.isUndefined())
+                json.remove(key);
+            else
+                json.insert(key, changed);
+        }
+        s = readMembers(json, nullptr);
     };
-    // A field added to the record but not to the list above would be silently dropped: then
-    // the whole record is written rather than lose what the user did.
+    // A field the JSON form does not carry would be silently dropped: then the whole record is
+    // written rather than lose what the user did.
     HorvexSettings check = before;
     all(check);
     if (!(check == after))
@@ -247,24 +295,25 @@ bool HorvexSettings::update(const DefaultsStore& store, const Change& change, st
 {
     if (!change)
         return false;
-    // A change that leaves a record without a JSON form is refused before anything waits.
-    HorvexSettings trial = load(store);
-    change(trial);
-    if (!trial.encode())
+    // What the change is: the record as reads see it now, and as the change leaves it. A change
+    // that leaves a record without a JSON form is refused before anything waits.
+    const HorvexSettings base = load(store);
+    HorvexSettings wanted = base;
+    change(wanted);
+    if (!wanted.encode())
         return false;
     return store.update(
         storageKey(),
-        [change, suitePath = store.filePath()](QJsonObject& stored) {
+        [baseJSON = base.toJSON(), wantedJSON = wanted.toJSON(), suitePath = store.filePath()](QJsonObject& stored) {
             // A record we cannot read whole is still the user's: keep it before replacing it.
             const StoredSettingsRecord old = readStored(stored);
             if (old.unreadable)
                 stored.insert(undecodableKey(), DefaultsStore::dataMemberValue(old.original));
             if (!old.complete())
                 keepRecordAside(suitePath, old);
-            HorvexSettings record = normalized(old.settings);
-            change(record);
-            if (const auto data = record.encode())
-                stored.insert(storageKey(), DefaultsStore::dataMemberValue(*data));
+            const QJsonObject record = changedRecord(old, baseJSON, wantedJSON);
+            stored.insert(storageKey(),
+                          DefaultsStore::dataMemberValue(QJsonDocument(record).toJson(QJsonDocument::Compact)));
         },
         std::move(onWritten));
 }

@@ -2,16 +2,26 @@
 
 #include "Platform/Desktop/WidgetCenter.h"
 
+#include <QJsonObject>
+
 namespace horvex {
 
 bool HorvexSettings::widgetsShowChange(const HorvexSettings& a, const HorvexSettings& b)
 {
-    // The face shown full screen, the intro cards, the tour, keep-awake and the burn-in shift
-    // belong to this program's own windows; everything else reaches some widget's picture.
-    return a.twelveHour != b.twelveHour || a.useUTC != b.useUTC || a.paletteID != b.paletteID
-        || a.faceVariants != b.faceVariants || a.faceLanguages != b.faceLanguages || a.facePalettes != b.facePalettes
-        || a.temperatureUnit != b.temperatureUnit || !(a.location == b.location) || a.locationMode != b.locationMode
-        || a.widgetDefaultFaceIDs != b.widgetDefaultFaceIDs || a.utilityDefaultIDs != b.utilityDefaultIDs;
+    // The face shown full screen, the watch's face, the intro cards, the tour, keep-awake and the
+    // burn-in shift belong to this program's own windows; everything else, a member added later
+    // too, reaches some widget's picture.
+    static const QStringList ownWindowsOnly{
+        QStringLiteral("selectedFaceID"), QStringLiteral("watchSelectedFaceID"), QStringLiteral("introducedFaceIDs"),
+        QStringLiteral("showFaceIntro"),  QStringLiteral("hasCompletedAppTour"), QStringLiteral("keepAwake"),
+        QStringLiteral("burnInShift")};
+    QJsonObject before = a.toJSON();
+    QJsonObject after = b.toJSON();
+    for (const QString& member : ownWindowsOnly) {
+        before.remove(member);
+        after.remove(member);
+    }
+    return before != after;
 }
 
 bool HorvexSettings::write(const DefaultsStore& store, const HorvexSettings& held, const Change& change,

@@ -4,9 +4,11 @@
 
 #include "AppUiHarness.h"
 #include "Model/FaceRegistry.h"
+#include "Platform/Storage/DefaultsStore.h"
 #include "support/PermissionChecks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLockFile>
 #include <QTest>
 
@@ -257,6 +259,139 @@ private slots:
         launch();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-settings")), uiWaitMs);
         QVERIFY(!shown(QStringLiteral("settings-file-notice")));
+    }
+
+    // The settings file damaged by hand while the window shows (an edit left with a trailing
+    // comma): the next change writes back the settings the program holds, with the change; the
+    // damaged file is kept; the window says so at once, and the next start says it again until
+    // the line is dismissed.
+    void fileDamagedWhileTheWindowShowsCostsNoSetting()
+    {
+        HorvexSettings mine;
+        mine.twelveHour = true;
+        mine.selectedFaceID = QStringLiteral("binary");
+        mine.location = GeoLocation{38.7223, -9.1393, QStringLiteral("Lisbon"), QStringLiteral("Europe/Lisbon")};
+        mine.locationMode = LocationMode::manual;
+        mine.hasCompletedAppTour = true;
+        mine.showFaceIntro = false;
+        writeRecord(mine.toJSON());
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-gallery")), uiWaitMs);
+        QVERIFY(!shown(QStringLiteral("settings-file-notice")));
+
+        QByteArray damaged = readSuite();
+        damaged.insert(damaged.lastIndexOf('}'), ",");
+        writeSuite(damaged);
+        const QString first = openFirstFace();
+
+        HorvexSettings expected = mine;
+        expected.selectedFaceID = first;
+        QCOMPARE(stored(), expected);
+        const QString kept = suitePath() + QStringLiteral(".corrupt");
+        QFile aside(kept);
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), damaged);
+
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-file-notice-text")), uiWaitMs);
+        const QString said = text(QStringLiteral("settings-file-notice-text"));
+        QVERIFY2(said.contains(kept) && said.contains(QStringLiteral("were saved in its place")), qPrintable(said));
+        stopApp();
+
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-file-notice-text")), uiWaitMs);
+        QCOMPARE(text(QStringLiteral("settings-file-notice-text")), said);
+        click(QStringLiteral("settings-file-notice-dismiss"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("settings-file-notice")), uiWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!suite().contains(DefaultsStore::damagedFileReplacedKey()), uiWaitMs);
+        QCOMPARE(stored(), expected);
+        stopApp();
+
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-settings")), uiWaitMs);
+        QVERIFY(!shown(QStringLiteral("settings-file-notice")));
+    }
+
+    // Ctrl+Q while another program holds the settings lock for 7 s, and writes a newer choice of
+    // face meanwhile: the window says it is still saving the whole time, the program ends once
+    // its change is written, and the other program's newer choice stands.
+    void quitWhileALockIsHeldLongEndsOnceSavedAndKeepsANewerChange()
+    {
+        launch();
+        const QString first = openFirstFace();
+        QLockFile holder(suitePath() + QStringLiteral(".lock"));
+        QVERIFY(holder.tryLock(0));
+        QElapsedTimer held;
+        held.start();
+        const QString next = nextFace(first);
+        askToEnd(QStringLiteral("keys"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("saving-at-exit")), uiWaitMs);
+
+        QString newer;
+        for (const auto& face : FaceRegistry::all())
+            if (face.id() != first && face.id() != next && newer.isEmpty())
+                newer = face.id();
+        QJsonObject theirs = QJsonDocument::fromJson(storedData(HorvexSettings::storageKey())).object();
+        theirs.insert(QStringLiteral("selectedFaceID"), newer);
+        writeRecord(theirs);
+
+        while (held.elapsed() < 7000) {
+            QTest::qWait(250);
+            QVERIFY(!shown(QStringLiteral("unsaved-at-exit")));
+            QCOMPARE(m_app->state(), QProcess::Running);
+        }
+        holder.unlock();
+        QVERIFY(m_app->waitForFinished(uiWaitMs));
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        QCOMPARE(stored().selectedFaceID, newer);
+        QVERIFY(!QFile::exists(suitePath() + QStringLiteral(".lock")));
+    }
+
+    // "Quit Now" on the saving box quits at once and says the change is given up.
+    void quitNowGivesTheChangeUp()
+    {
+        m_channels = QProcess::SeparateChannels;
+        launch();
+        const QString first = openFirstFace();
+        QLockFile holder(suitePath() + QStringLiteral(".lock"));
+        QVERIFY(holder.tryLock(0));
+        nextFace(first);
+        askToEnd(QStringLiteral("keys"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("saving-at-exit")), uiWaitMs);
+        QVERIFY2(text(QStringLiteral("qt_msgbox_label")).contains(QStringLiteral("Quit Now gives the change up")),
+                 qPrintable(text(QStringLiteral("qt_msgbox_label"))));
+        key(QStringLiteral("Return"));
+        // Ends while the lock is still held: nothing waits for it on the way out.
+        QVERIFY(m_app->waitForFinished(uiWaitMs));
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        const QString said = QString::fromLocal8Bit(m_app->readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("horvex-app: your settings could not be saved and is lost")),
+                 qPrintable(said));
+        holder.unlock();
+        QCOMPARE(stored().selectedFaceID, first);
+    }
+
+private:
+    QByteArray readSuite() const
+    {
+        QFile f(suitePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeSuite(const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(suitePath()).absolutePath());
+        QFile f(suitePath());
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    }
+    // Writes a settings record into the suite as another program would, keeping its other keys.
+    void writeRecord(const QJsonObject& record) const
+    {
+        QJsonObject all = suite();
+        all.insert(HorvexSettings::storageKey(),
+                   DefaultsStore::dataMemberValue(QJsonDocument(record).toJson(QJsonDocument::Compact)));
+        writeSuite(QJsonDocument(all).toJson());
     }
 };
 

@@ -1,12 +1,15 @@
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
+#include "Model/ScreenDataJSON.h"
 #include "Platform/Storage/DefaultsStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -92,6 +95,8 @@ int runWriter()
 class TestSettingsStorage : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
+    int m_run = 0;
+    static QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
     static DefaultsStore store() { return HorvexSettings::sharedDefaults(); }
     static void storeBytes(const QByteArray& bytes)
@@ -100,6 +105,11 @@ class TestSettingsStorage : public QObject {
         QVERIFY(s.set(bytes, HorvexSettings::storageKey()));
     }
     static void storeJSON(const QByteArray& json) { storeBytes(json); }
+    // The stored record's members, as written.
+    static QJsonObject storedMembers()
+    {
+        return QJsonDocument::fromJson(store().data(HorvexSettings::storageKey()).value_or(QByteArray())).object();
+    }
 
 private slots:
     void initTestCase()
@@ -110,14 +120,21 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
     }
 
-    void init() { QDir(DefaultsStore::directoryPath()).removeRecursively(); }
+    // A configuration folder of its own for each test: a program remembers what each file last
+    // held whole, so one test's file must not be taken for another's.
+    void init()
+    {
+        qputenv("XDG_CONFIG_HOME", QStringLiteral("%1/%2").arg(m_home.path()).arg(++m_run).toUtf8());
+        QVERIFY(QDir().mkpath(configHome()));
+        DefaultsStore::giveUpWaitingChanges(); // nothing of an earlier test's folder waits
+    }
 
     void keysAndSuite()
     {
         QCOMPARE(HorvexSettings::storageKey(), QString("horvex.settings.v1"));
         QCOMPARE(HorvexSettings::appGroupID(), QString("group.com.tarnwick.horvex"));
         QCOMPARE(store().domainName(), QString("group.com.tarnwick.horvex"));
-        QCOMPARE(store().filePath(), m_home.path() + "/rarirad-erud/group.com.tarnwick.horvex.json");
+        QCOMPARE(store().filePath(), configHome() + "/rarirad-erud/group.com.tarnwick.horvex.json");
     }
 
     void nothingStoredLoadsDefaults()
@@ -358,14 +375,115 @@ private slots:
         QCOMPARE(HorvexSettings::keepUnreadAside(store())->keptAs, unread->keptAs);
         QCOMPARE(QDir(DefaultsStore::directoryPath()).entryList({"*" + HorvexSettings::keptSettingsSuffix() + "*"}).size(), 1);
 
-        // A change writes the record with the rest as it was and the odd member at its default.
+        // A change writes the record with the rest as it was, the odd member too: it is not
+        // replaced by its default, so a version that reads it finds it again.
         DefaultsStore s = store();
         QVERIFY(HorvexSettings::update(s, [](HorvexSettings& r) { r.useUTC = true; }));
         HorvexSettings changed = loaded;
         changed.useUTC = true;
         QCOMPARE(HorvexSettings::load(store()), changed);
-        QVERIFY(!HorvexSettings::keepUnreadAside(store()));
+        QCOMPARE(storedMembers().value(member), odd);
+        QCOMPARE(HorvexSettings::keepUnreadAside(store())->members, QStringList{member});
         QCOMPARE(readFile(unread->keptAs), bytes);
+    }
+
+    // Members read leniently (a wrong value takes the default rather than failing the record)
+    // did not read all the same: each is named and kept as a strict one is, and written back as
+    // it stood until the user sets it. A member of another version is written back as it was.
+    void memberThatDoesNotReadAsItStandsIsKeptAndTold_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QJsonValue>("odd");
+        QTest::addColumn<QJsonValue>("chosen"); // what the user sets it to later
+        const QJsonValue lisbon = toJSON(GeoLocation{38.72, -9.14, "Lisbon", std::nullopt});
+        QTest::newRow("latitude as text")
+            << "location" << QJsonValue(QJsonObject{{"lat", "38.72"}, {"lon", -9.14}, {"name", "Lisbon"}}) << lisbon;
+        QTest::newRow("location in a newer shape")
+            << "location" << QJsonValue(QJsonObject{{"coordinate", QJsonArray{38.72, -9.14}}, {"name", "Lisbon"}})
+            << lisbon;
+        QTest::newRow("location mode spelled otherwise") << "locationMode" << QJsonValue("Manual") << QJsonValue("manual");
+        QTest::newRow("temperature unit as a number")
+            << "temperatureUnit" << QJsonValue(1) << QJsonValue("fahrenheit");
+        QTest::newRow("watch face as a list")
+            << "watchSelectedFaceID" << QJsonValue(QJsonArray{"binary"}) << QJsonValue("binary");
+        QTest::newRow("widget faces as a list") << "widgetDefaultFaceIDs" << QJsonValue(QJsonArray{"binary"})
+                                                << QJsonValue(QJsonObject{{"CompactWidget", "binary"}});
+        QTest::newRow("utility defaults with a number")
+            << "utilityDefaultIDs" << QJsonValue(QJsonObject{{"compact-utility", 3}})
+            << QJsonValue(QJsonObject{{"compact-utility", "tide"}});
+    }
+    void memberThatDoesNotReadAsItStandsIsKeptAndTold()
+    {
+        QFETCH(QString, member);
+        QFETCH(QJsonValue, odd);
+        QFETCH(QJsonValue, chosen);
+        QJsonObject json = recordA().toJSON();
+        json.insert(member, odd);
+        json.insert("futureMember", QJsonObject{{"from", "a later version"}});
+        const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
+        storeBytes(bytes);
+
+        const auto unread = HorvexSettings::keepUnreadAside(store());
+        QVERIFY(unread);
+        QCOMPARE(unread->members, QStringList{member});
+        QCOMPARE(readFile(unread->keptAs), bytes);
+
+        DefaultsStore s = store();
+        QVERIFY(HorvexSettings::update(s, [](HorvexSettings& r) { r.keepAwake = false; }));
+        const QJsonObject written = storedMembers();
+        QCOMPARE(written.value(member), odd);
+        QCOMPARE(written.value("futureMember"), json.value("futureMember"));
+        QCOMPARE(written.value("keepAwake"), QJsonValue(false));
+        QCOMPARE(written.value("paletteID"), QJsonValue("sky"));
+
+        // Set by the user, the member takes the new value; the other version's stays.
+        QVERIFY(HorvexSettings::update(s, [member, chosen](HorvexSettings& r) {
+            QJsonObject set = r.toJSON();
+            set.insert(member, chosen);
+            r = HorvexSettings::fromJSON(set);
+        }));
+        QVERIFY(!HorvexSettings::keepUnreadAside(store()));
+        QCOMPARE(storedMembers().value(member), chosen);
+        QCOMPARE(storedMembers().value("futureMember"), json.value("futureMember"));
+    }
+
+    // A change that had to wait for another program's lock is written after that program wrote
+    // its own: what the other program changed meanwhile stands, and the rest of the change lands.
+    void waitingChangeNeverOverwritesANewerOne()
+    {
+        DefaultsStore s = store();
+        QVERIFY(recordA().save(s));
+        {
+            QLockFile other(s.filePath() + ".lock");
+            QVERIFY(other.tryLock(0));
+            QVERIFY(!HorvexSettings::update(s, [](HorvexSettings& r) {
+                r.selectedFaceID = "binary";
+                r.useUTC = true;
+                r.faceLanguages.insert("spoken", "de");
+                r.faceLanguages.insert("word-clock", "it");
+                r.introducedFaceIDs.insert("spoken");
+            }));
+            QVERIFY(DefaultsStore::hasPendingChanges());
+
+            // The other program, holding the lock, writes its own choices of the same members.
+            QJsonObject theirs = recordA().toJSON();
+            theirs.insert("selectedFaceID", "tide");
+            theirs.insert("faceLanguages", QJsonObject{{"spoken", "es"}});
+            theirs.insert("introducedFaceIDs", QJsonArray{"binary", "orbital", "tide"});
+            QFile file(s.filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonObject{{HorvexSettings::storageKey(),
+                                                  DefaultsStore::dataMemberValue(QJsonDocument(theirs).toJson())}})
+                           .toJson());
+        }
+        QVERIFY(DefaultsStore::writePendingChanges().isEmpty());
+
+        const HorvexSettings now = HorvexSettings::load(store());
+        QCOMPARE(now.selectedFaceID, QStringLiteral("tide"));                    // theirs, newer
+        QCOMPARE(now.faceLanguages.value("spoken"), QStringLiteral("es"));       // theirs, newer
+        QCOMPARE(now.faceLanguages.value("word-clock"), QStringLiteral("it"));   // ours: nobody else's
+        QCOMPARE(now.useUTC, true);                                             // ours
+        QCOMPARE(now.introducedFaceIDs, (QSet<QString>{"binary", "orbital", "tide", "spoken"}));
     }
 
     // A value under the key that is no record at all: defaults, and the value kept beside the
@@ -527,7 +645,7 @@ private slots:
     void sharedDefaultsFallsBackToStandard()
     {
         // Nothing can be made where the folder should be: the suite cannot be opened.
-        QDir().mkpath(m_home.path());
+        QDir().mkpath(configHome());
         QFile blocker(DefaultsStore::directoryPath());
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();

@@ -103,6 +103,8 @@ void age(const QString& path, int seconds)
 class TestDefaultsStore : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
+    int m_run = 0;
+    static QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
     DefaultsStore suite() { return *DefaultsStore::suite(suiteName); }
 
@@ -113,17 +115,20 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
     }
 
+    // A configuration folder of its own for each test: a program remembers what each file last
+    // held whole, so one test's file must not be taken for another's.
     void init()
     {
-        QDir dir(DefaultsStore::directoryPath());
-        dir.removeRecursively();
+        qputenv("XDG_CONFIG_HOME", QStringLiteral("%1/%2").arg(m_home.path()).arg(++m_run).toUtf8());
+        QVERIFY(QDir().mkpath(configHome()));
+        DefaultsStore::giveUpWaitingChanges(); // nothing of an earlier test's folder waits
     }
 
     void filesLiveUnderTheConfigFolder()
     {
-        QCOMPARE(DefaultsStore::directoryPath(), m_home.path() + "/rarirad-erud");
-        QCOMPARE(suite().filePath(), m_home.path() + "/rarirad-erud/group.com.tarnwick.horvex.json");
-        QCOMPARE(DefaultsStore::standard().filePath(), m_home.path() + "/rarirad-erud/standard.json");
+        QCOMPARE(DefaultsStore::directoryPath(), configHome() + "/rarirad-erud");
+        QCOMPARE(suite().filePath(), configHome() + "/rarirad-erud/group.com.tarnwick.horvex.json");
+        QCOMPARE(DefaultsStore::standard().filePath(), configHome() + "/rarirad-erud/standard.json");
     }
 
     void suiteNames_data()
@@ -664,6 +669,63 @@ private slots:
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(path + ".corrupt").constData(), &info), 0);
         QVERIFY(S_ISFIFO(info.st_mode));
+    }
+
+    // A file damaged underneath a running program (a hand edit left half done, a copy cut short):
+    // reads go on with what the program held, and the next change writes that back whole with
+    // the change, keeps the damaged file aside and says so, in the file until the user is told.
+    void fileDamagedWhileRunningIsReplacedByWhatWasHeld_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::newRow("a trailing comma") << QByteArray("{\"city\": \"Lisbon\", \"twelveHour\": true,}");
+        QTest::newRow("cut in half") << QByteArray("{\"city\": \"Lis");
+    }
+    void fileDamagedWhileRunningIsReplacedByWhatWasHeld()
+    {
+        QFETCH(QByteArray, damage);
+        const QString path = suite().filePath();
+        QVERIFY(suite().set(QStringLiteral("Lisbon"), "city"));
+        QVERIFY(suite().set(true, "twelveHour"));
+        QCOMPARE(suite().string("city"), std::optional<QString>("Lisbon"));
+
+        writeFile(path, damage);
+        QCOMPARE(suite().fileState(), DefaultsStore::FileState::damaged);
+        QCOMPARE(suite().string("city"), std::optional<QString>("Lisbon"));
+        QVERIFY(suite().boolValue("twelveHour"));
+
+        QSignalSpy told(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        QVERIFY(suite().set(QStringLiteral("cached"), "weather"));
+        const QJsonObject written = onDisk(path);
+        QCOMPARE(written.value("city").toString(), QStringLiteral("Lisbon"));
+        QCOMPARE(written.value("twelveHour"), QJsonValue(true));
+        QCOMPARE(written.value("weather").toString(), QStringLiteral("cached"));
+        QCOMPARE(readFile(path + ".corrupt"), damage);
+        QTRY_VERIFY(told.contains(QVariantList{DefaultsStore::damagedFileReplacedNotification()}));
+
+        const auto replaced = suite().damagedFileReplaced();
+        QVERIFY(replaced);
+        QCOMPARE(replaced->keptAs, path + ".corrupt");
+        QVERIFY(replaced->keptWhatWasHeld);
+        QVERIFY(!replaced->problem.isEmpty());
+
+        // Once told, the note goes and nothing else does.
+        QVERIFY(suite().forgetDamagedFileReplaced());
+        QVERIFY(!suite().damagedFileReplaced());
+        QVERIFY(!onDisk(path).contains(DefaultsStore::damagedFileReplacedKey()));
+        QCOMPARE(onDisk(path).value("city").toString(), QStringLiteral("Lisbon"));
+    }
+
+    // A window opened after the damage puts back what the program held, rather than setting the
+    // file aside and leaving nothing in its place.
+    void inspectingAFileDamagedWhileRunningPutsBackWhatWasHeld()
+    {
+        const QString path = suite().filePath();
+        QVERIFY(suite().set(QStringLiteral("Lisbon"), "city"));
+        writeFile(path, "{\"city\": ");
+        const DefaultsStore::Inspection inspection = suite().setDamagedFileAside();
+        QCOMPARE(inspection.state, DefaultsStore::FileState::readable);
+        QCOMPARE(onDisk(path).value("city").toString(), QStringLiteral("Lisbon"));
+        QCOMPARE(suite().damagedFileReplaced().value_or(DefaultsStore::ReplacedFile{}).keptAs, path + ".corrupt");
     }
 
     // Start-up sets a damaged suite aside at once and says where it went.

@@ -51,6 +51,8 @@ constexpr int exitLockWaitMs = 5000;
 // A file far past what a suite holds is not ours (or was damaged), and reading it once a second
 // would stall whoever reads.
 constexpr qint64 maximumFileSize = DefaultsStore::maximumFileSize;
+// Room kept for the note a write over a damaged file adds (where it went and why).
+constexpr qint64 replacedNoteRoom = 4096;
 
 // A window's thread never waits for another process's lock: it tries once, and a change that
 // cannot be written at once waits in this process for the retry. Other threads, and programs
@@ -71,43 +73,14 @@ bool isPlainName(const QString& name)
 
 QString fileNameFor(const QString& domain) { return domain + QStringLiteral(".json"); }
 
-// Damaged files this process set aside and nobody has asked about yet, so that whoever tells
-// the user hears of one set aside before it asked.
-struct SetAside {
-    QString keptAs;
-    QString problem;
-};
-
-// Left to the end of the process on purpose (as the read cache below): the last writes at exit
-// run from a static destructor and may still need them.
-QMutex setAsideMutex;
-QHash<QString, SetAside>& setAsideFiles()
-{
-    static auto* files = new QHash<QString, SetAside>;
-    return *files;
-}
-
 // Keeps a damaged file for inspection instead of overwriting it; the name it was kept under,
 // or nothing when it could not be moved.
-std::optional<QString> moveAside(const QString& path, const QString& problem)
+std::optional<QString> moveAside(const QString& path)
 {
     const QString target = keepDamagedFileAside(path);
     if (target.isEmpty())
         return std::nullopt;
-    QMutexLocker locker(&setAsideMutex);
-    setAsideFiles().insert(path, SetAside{target, problem});
     return target;
-}
-
-std::optional<SetAside> takeSetAside(const QString& path)
-{
-    QMutexLocker locker(&setAsideMutex);
-    const auto it = setAsideFiles().find(path);
-    if (it == setAsideFiles().end())
-        return std::nullopt;
-    const SetAside found = *it;
-    setAsideFiles().erase(it);
-    return found;
 }
 
 // ---- Reading, once per change of the file ----------------------------------------
@@ -116,6 +89,11 @@ std::optional<SetAside> takeSetAside(const QString& path)
 // with the file's identity (inode, size, times) and used again while that identity holds; a
 // file changed in the last moments is read again each time, as its times may not yet tell a
 // rewrite apart.
+//
+// What the file last held whole, as this process read or wrote it, is kept too: a file damaged
+// underneath a running program (a hand edit left half done, a sync tool's torn copy) reads as
+// that, so the program goes on with the settings it has, and the next write puts them back
+// in place of the damaged file (which is kept aside) instead of starting from nothing.
 
 struct Stored {
     DefaultsStore::FileState state = DefaultsStore::FileState::absent;
@@ -154,11 +132,22 @@ public:
             break;
         }
         QMutexLocker locker(&m_mutex);
+        if (stored.state == DefaultsStore::FileState::damaged)
+            stored.object = m_lastWhole.value(path);
+        else if (stored.state != DefaultsStore::FileState::unreadable)
+            m_lastWhole.insert(path, stored.object);
         if (result.settled && !result.stamp.isEmpty())
             m_byPath.insert(path, Entry{result.stamp, stored});
         else
             m_byPath.remove(path);
         return stored;
+    }
+
+    // What this process has just written whole to the file.
+    void wrote(const QString& path, const QJsonObject& object)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_lastWhole.insert(path, object);
     }
 
 private:
@@ -185,6 +174,7 @@ private:
     };
     QMutex m_mutex;
     QHash<QString, Entry> m_byPath;
+    QHash<QString, QJsonObject> m_lastWhole; // what each file last held whole, or nothing
 };
 
 ReadCache& readCache()
@@ -436,6 +426,23 @@ public:
         return waitingLocked();
     }
 
+    // Removes every waiting change; what was removed.
+    QList<DefaultsStore::WaitingChange> dropAll()
+    {
+        QList<DefaultsStore::WaitingChange> dropped;
+        bool changed = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            dropped = waitingLocked();
+            m_byPath.clear();
+            m_problems.clear();
+            changed = newsLocked();
+        }
+        if (changed)
+            told();
+        return dropped;
+    }
+
     // Removes every waiting change of one key; true when there was one.
     bool drop(const QString& path, const QString& key)
     {
@@ -666,13 +673,14 @@ DefaultsStore::Inspection DefaultsStore::setDamagedFileAside() const
     Stored stored = readCache().read(path);
     inspection.state = stored.state;
     inspection.problem = stored.problem;
-    if (stored.state != FileState::damaged) {
-        // A write in this process may already have set one aside.
-        if (const auto earlier = takeSetAside(path)) {
-            inspection.state = FileState::damaged;
-            inspection.problem = earlier->problem;
-            inspection.keptAs = earlier->keptAs;
-        }
+    if (stored.state != FileState::damaged)
+        return inspection;
+    if (!stored.object.isEmpty()) {
+        // Damaged since this process read it whole: what it held goes back in its place, and the
+        // write says so (`damagedFileReplacedNotification`) as any write over a damaged file does.
+        WriteProblem problem;
+        if (writeChanges(path, {}, lockWaitHere(lockWaitMs), &problem) == WriteOutcome::written)
+            inspection.state = readCache().read(path).state;
         return inspection;
     }
     const QString lockPath = lockPathFor(path);
@@ -682,9 +690,34 @@ DefaultsStore::Inspection DefaultsStore::setDamagedFileAside() const
     // Looked at again under the lock: another writer may have replaced it meanwhile.
     stored = readCache().read(path);
     inspection.state = stored.state;
-    if (stored.state == FileState::damaged && moveAside(path, stored.problem))
-        inspection.keptAs = takeSetAside(path).value_or(SetAside{}).keptAs;
+    if (stored.state == FileState::damaged)
+        inspection.keptAs = moveAside(path);
     return inspection;
+}
+
+QString DefaultsStore::damagedFileReplacedKey() { return QStringLiteral("horvex.store.damagedFileReplaced"); }
+
+QString DefaultsStore::damagedFileReplacedNotification()
+{
+    return QStringLiteral("DefaultsStore.damagedFileReplaced");
+}
+
+std::optional<DefaultsStore::ReplacedFile> DefaultsStore::damagedFileReplaced() const
+{
+    const QJsonValue value = current().value(damagedFileReplacedKey());
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject note = value.toObject();
+    ReplacedFile replaced;
+    replaced.keptAs = note.value(QLatin1String("keptAs")).toString();
+    replaced.problem = note.value(QLatin1String("problem")).toString();
+    replaced.keptWhatWasHeld = note.value(QLatin1String("keptWhatWasHeld")).toBool();
+    return replaced;
+}
+
+bool DefaultsStore::forgetDamagedFileReplaced() const
+{
+    return !contains(damagedFileReplacedKey()) || removeObject(damagedFileReplacedKey());
 }
 
 std::optional<QByteArray> DefaultsStore::dataValue(const QJsonValue& value)
@@ -805,6 +838,8 @@ QList<DefaultsStore::WaitingChange> DefaultsStore::tryPendingChangesNow()
     return pendingWrites().waiting();
 }
 
+QList<DefaultsStore::WaitingChange> DefaultsStore::giveUpWaitingChanges() { return pendingWrites().dropAll(); }
+
 QList<DefaultsStore::WaitingChange> DefaultsStore::refusedChanges() { return pendingWrites().refusedList(); }
 
 QList<DefaultsStore::WaitingChange> DefaultsStore::waitingChanges() { return pendingWrites().waiting(); }
@@ -838,19 +873,32 @@ WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& chang
         return WriteOutcome::failed;
     }
     const bool damaged = stored.state == DefaultsStore::FileState::damaged;
+    // Over a damaged file: what this process last read of it whole (nothing, if it never did).
     QJsonObject object = stored.object;
     for (const PendingChange& change : changes)
         change.edit(object);
     if (!damaged && object == stored.object && (stored.state != DefaultsStore::FileState::absent || object.isEmpty()))
         return WriteOutcome::unchanged; // nothing changes, or removing what was never there
     // A file this store would refuse to read is never written: the next read would take it for
-    // damaged and the next write would set it aside, the user's keys with it.
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (bytes.size() > maximumFileSize)
+    // damaged and the next write would set it aside, the user's keys with it. Over a damaged
+    // file the note of where it went is added, a few hundred bytes.
+    QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    if (bytes.size() + (damaged ? replacedNoteRoom : 0) > maximumFileSize)
         return WriteOutcome::tooLarge;
-    if (damaged && !moveAside(path, stored.problem)) {
-        problem->text = QStringLiteral("the damaged settings file could not be set aside");
-        return WriteOutcome::failed;
+    std::optional<QString> keptAs;
+    if (damaged) {
+        keptAs = moveAside(path);
+        if (!keptAs) {
+            problem->text = QStringLiteral("the damaged settings file could not be set aside");
+            return WriteOutcome::failed;
+        }
+        // Said in the file itself, so that whichever program wrote it, the next window to open
+        // tells the user, until the user has read it.
+        object.insert(DefaultsStore::damagedFileReplacedKey(),
+                      QJsonObject{{QStringLiteral("keptAs"), *keptAs},
+                                  {QStringLiteral("problem"), stored.problem},
+                                  {QStringLiteral("keptWhatWasHeld"), !stored.object.isEmpty()}});
+        bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
     }
 
     QString error;
@@ -858,6 +906,15 @@ WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& chang
         problem->text = diskFull(folder) ? QStringLiteral("the disk holding %1 is full").arg(QDir::toNativeSeparators(folder))
                                          : QStringLiteral("the settings file could not be written (%1)").arg(error);
         return WriteOutcome::failed;
+    }
+    readCache().wrote(path, object);
+    if (keptAs) {
+        std::fprintf(stderr, "Rarirad Erud: %s could not be read (%s); it is kept as %s, and %s\n", qPrintable(path),
+                     qPrintable(stored.problem), qPrintable(*keptAs),
+                     stored.object.isEmpty() ? "a new file was started in its place"
+                                             : "what this program held of it was written in its place");
+        if (QCoreApplication::instance())
+            NotificationCenter::defaultCenter().post(DefaultsStore::damagedFileReplacedNotification());
     }
     return WriteOutcome::written;
 }

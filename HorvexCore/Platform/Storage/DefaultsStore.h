@@ -38,10 +38,15 @@ namespace horvex {
 // for the lock: it tries once and leaves the rest to the retry.
 //
 // Damaged files: a file that is not a JSON object, is far larger than a suite
-// can be (4 MiB) or is not a regular file (a FIFO, a folder) reads as empty and
-// is never opened for reading. Before the next change rewrites it, it is renamed
-// aside to "<file>.corrupt" (or "<file>.corrupt.N" when that exists), so whatever
-// it held can still be recovered by hand; the copies stay few (Platform/Storage/DamagedFile.h).
+// can be (4 MiB) or is not a regular file (a FIFO, a folder) is never opened
+// for reading. It reads as what this process last read of it whole (nothing,
+// when it never did): a file damaged underneath a running program costs it
+// nothing it holds. Before the next change rewrites it, it is renamed aside to
+// "<file>.corrupt" (or "<file>.corrupt.N" when that exists), so whatever it held
+// can still be recovered by hand; the copies stay few (Platform/Storage/DamagedFile.h).
+// That write puts back what the process held, with the change, and a note of
+// where the damaged file went (`damagedFileReplaced`), and says so on stderr and
+// through `damagedFileReplacedNotification`.
 // For the same reason no change ever makes the file larger than a read accepts:
 // such a change is refused and the file keeps what it holds. A file that is there but cannot be read
 // (no permission, an I/O error) reads as empty too, but is never replaced: the
@@ -84,8 +89,24 @@ public:
         std::optional<QString> keptAs; // where a damaged file was set aside
     };
     // Looks at the file, and sets a damaged one aside at once (under the lock) rather than at
-    // the next write, so whoever asks can tell the user where it went.
+    // the next write, so whoever asks can tell the user where it went. One damaged since this
+    // process read it whole is replaced by what it held, as a write does (and told as a write
+    // tells it): the inspection then finds the file readable.
     Inspection setDamagedFileAside() const;
+
+    // A write that replaced a damaged file, as its note in the file tells it, until the user has
+    // been told (`forgetDamagedFileReplaced`).
+    struct ReplacedFile {
+        QString keptAs;               // where the damaged file was kept
+        QString problem;              // what was wrong with it
+        bool keptWhatWasHeld = false; // the writer put back what it held of the file, not nothing
+    };
+    std::optional<ReplacedFile> damagedFileReplaced() const;
+    // Removes the note; true once it is gone from the file.
+    bool forgetDamagedFileReplaced() const;
+    static QString damagedFileReplacedKey(); // "horvex.store.damagedFileReplaced"
+    // Posted on the `NotificationCenter` when a write of this process replaced a damaged file.
+    static QString damagedFileReplacedNotification();
 
     // Reads. Each one looks at the file again; a missing, empty, damaged or unreadable file holds nothing.
     bool contains(const QString& key) const;
@@ -162,6 +183,9 @@ public:
     // Tries every waiting change once without waiting for any lock, and gives what still waits: for
     // a window that must not stall while it waits for another program to let go of the file.
     static QList<WaitingChange> tryPendingChangesNow();
+    // Drops every change of this process that waits, and gives them: for a person who chose not
+    // to wait for another program to let go of the file. The files keep what they hold.
+    static QList<WaitingChange> giveUpWaitingChanges();
     // The changes of this process refused because they would have made their file larger than a
     // read accepts (in the form of a waiting change; `problem` says why): never written, the file
     // keeps what it held. One is forgotten once a later change of its key is written. Told
