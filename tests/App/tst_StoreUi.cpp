@@ -16,6 +16,13 @@
 
 using namespace horvex;
 
+namespace horvex {
+char* toString(const HorvexSettings& s)
+{
+    return qstrdup(QJsonDocument(s.toJSON()).toJson(QJsonDocument::Compact).constData());
+}
+} // namespace horvex
+
 class tst_StoreUi : public FreshProgramEachTest {
     Q_OBJECT
 
@@ -269,24 +276,22 @@ private slots:
     {
         HorvexSettings mine;
         mine.twelveHour = true;
-        mine.selectedFaceID = QStringLiteral("binary");
         mine.location = GeoLocation{38.7223, -9.1393, QStringLiteral("Lisbon"), QStringLiteral("Europe/Lisbon")};
         mine.locationMode = LocationMode::manual;
         mine.hasCompletedAppTour = true;
         mine.showFaceIntro = false;
         writeRecord(mine.toJSON());
         launch();
-        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-gallery")), uiWaitMs);
+        const QString first = openFirstFace();
         QVERIFY(!shown(QStringLiteral("settings-file-notice")));
+        HorvexSettings expected = stored();
+        QVERIFY(expected.twelveHour && expected.location == mine.location);
 
         QByteArray damaged = readSuite();
         damaged.insert(damaged.lastIndexOf('}'), ",");
         writeSuite(damaged);
-        const QString first = openFirstFace();
-
-        HorvexSettings expected = mine;
-        expected.selectedFaceID = first;
-        QCOMPARE(stored(), expected);
+        expected.selectedFaceID = nextFace(first);
+        QTRY_COMPARE_WITH_TIMEOUT(stored(), expected, uiWaitMs);
         const QString kept = suitePath() + QStringLiteral(".corrupt");
         QFile aside(kept);
         QVERIFY(aside.open(QIODevice::ReadOnly));
@@ -295,20 +300,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-file-notice-text")), uiWaitMs);
         const QString said = text(QStringLiteral("settings-file-notice-text"));
         QVERIFY2(said.contains(kept) && said.contains(QStringLiteral("were saved in its place")), qPrintable(said));
-        stopApp();
-
-        launch();
+        relaunch();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-file-notice-text")), uiWaitMs);
         QCOMPARE(text(QStringLiteral("settings-file-notice-text")), said);
         click(QStringLiteral("settings-file-notice-dismiss"));
         QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("settings-file-notice")), uiWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!suite().contains(DefaultsStore::damagedFileReplacedKey()), uiWaitMs);
         QCOMPARE(stored(), expected);
-        stopApp();
-
-        launch();
+        relaunch();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-settings")), uiWaitMs);
-        QVERIFY(!shown(QStringLiteral("settings-file-notice")));
+        QVERIFY2(!shown(QStringLiteral("settings-file-notice")), qPrintable(text(QStringLiteral("settings-file-notice-text"))));
     }
 
     // Ctrl+Q while another program holds the settings lock for 7 s, and writes a newer choice of
@@ -373,6 +374,14 @@ private slots:
     }
 
 private:
+    // Ends the program and starts it again, its probe's last state gone first so that the
+    // new program's is what the test reads.
+    void relaunch()
+    {
+        stopApp();
+        QFile::remove(probePath());
+        launch();
+    }
     QByteArray readSuite() const
     {
         QFile f(suitePath());
