@@ -132,9 +132,11 @@ public:
             break;
         }
         QMutexLocker locker(&m_mutex);
+        // An empty or missing file is not taken for what the file holds: another program
+        // rewriting it in place (an editor truncating it first) shows one for a moment.
         if (stored.state == DefaultsStore::FileState::damaged)
             stored.object = m_lastWhole.value(path);
-        else if (stored.state != DefaultsStore::FileState::unreadable)
+        else if (stored.state == DefaultsStore::FileState::readable && !stored.object.isEmpty())
             m_lastWhole.insert(path, stored.object);
         if (result.settled && !result.stamp.isEmpty())
             m_byPath.insert(path, Entry{result.stamp, stored});
@@ -935,6 +937,7 @@ bool DefaultsStore::removePersistentDomain(const QString& name) const
     if (!acquire(lock, lockPath, lockWaitMs))
         return false;
     pendingWrites().take(path);
+    readCache().wrote(path, {});
     return QFile::remove(path);
 }
 
