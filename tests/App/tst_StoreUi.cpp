@@ -287,9 +287,13 @@ private slots:
         HorvexSettings expected = stored();
         QVERIFY(expected.twelveHour && expected.location == mine.location);
 
+        // Under the file's lock, so that no save of the program's is under way as it is damaged.
+        QLockFile editing(suitePath() + QStringLiteral(".lock"));
+        QVERIFY(editing.tryLock(uiWaitMs));
         QByteArray damaged = readSuite();
         damaged.insert(damaged.lastIndexOf('}'), ",");
         writeSuite(damaged);
+        editing.unlock();
         expected.selectedFaceID = nextFace(first);
         QTRY_COMPARE_WITH_TIMEOUT(stored(), expected, uiWaitMs);
         const QString kept = suitePath() + QStringLiteral(".corrupt");
