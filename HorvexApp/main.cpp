@@ -190,11 +190,11 @@ int main(int argc, char** argv)
 
     if (commandLine.display()) {
         passive->show();
-        return finishWithoutSilentLoss(app.exec(), "horvex-app");
+        return finishWithoutSilentLoss(app.exec(), appLog());
     }
 
     window.show();
     if (!url.isEmpty())
         QTimer::singleShot(0, root, [root, url] { root->openURL(QUrl(url)); });
-    return finishWithoutSilentLoss(app.exec(), "horvex-app");
+    return finishWithoutSilentLoss(app.exec(), appLog());
 }

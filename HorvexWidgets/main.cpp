@@ -5,6 +5,7 @@
 #include "WidgetContent.h"
 #include "WidgetHost.h"
 #include "WidgetPlacements.h"
+#include "WidgetsLog.h"
 
 #include "ControlCenter/AppLookAndFeel.h"
 #include "ControlCenter/SavingAtQuit.h"
@@ -229,5 +230,5 @@ int main(int argc, char** argv)
         QCoreApplication::quit();
     });
     tellUnsavedBeforeQuitting([&endedBySignal] { return endedBySignal; });
-    return finishWithoutSilentLoss(app.exec(), "horvex-widgets");
+    return finishWithoutSilentLoss(app.exec(), widgetsLog());
 }

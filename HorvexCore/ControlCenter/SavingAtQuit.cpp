@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdio>
 
 namespace horvex {
 
@@ -205,10 +204,10 @@ void tellUnsavedBeforeQuitting(std::function<bool()> quiet, std::function<void()
         app->installEventFilter(new UnsavedAtQuit(std::move(quiet), std::move(quitBegins), app));
 }
 
-int finishWithoutSilentLoss(int status, const char* program)
+int finishWithoutSilentLoss(int status, const QLoggingCategory& program)
 {
     for (const DefaultsStore::WaitingChange& change : givenUp() + DefaultsStore::writePendingChanges())
-        std::fprintf(stderr, "%s: %s could not be saved and is lost (%s in %s): %s\n", program,
+        qCWarning(program, "%s could not be saved and is lost (%s in %s): %s",
                      qPrintable(SettingsFileNotice::changeName(change.key)), qPrintable(change.key),
                      qPrintable(change.filePath), qPrintable(change.problem));
     return status;

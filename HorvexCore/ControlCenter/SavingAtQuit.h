@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLoggingCategory>
+
 #include <functional>
 
 namespace horvex {
@@ -16,9 +18,9 @@ namespace horvex {
 void tellUnsavedBeforeQuitting(std::function<bool()> quiet = {}, std::function<void()> quitBegins = {});
 
 // The last try on the way out of a program, made from `main` once its event loop has ended,
-// while everything the changes use still lives: writes what still waits and names on stderr
-// every change that is lost all the same (and those given up by "Quit Now"). Gives `status`
+// while everything the changes use still lives: writes what still waits and names on stderr, in
+// the program's own category, every change that is lost all the same (and those given up by "Quit Now"). Gives `status`
 // back unchanged.
-int finishWithoutSilentLoss(int status, const char* program);
+int finishWithoutSilentLoss(int status, const QLoggingCategory& program);
 
 } // namespace horvex

@@ -1,6 +1,6 @@
 #include "ControlCenter/SettingsFileNotice.h"
 
-#include "ControlCenter/ControlCenterHub.h"
+#include "ControlCenter/AppLookAndFeel.h"
 #include "Display/DisplayConfigurationSync.h"
 #include "Display/QuellorModeConfiguration.h"
 #include "Model/HorvexSettings.h"

@@ -911,7 +911,7 @@ WriteOutcome writeChanges(const QString& path, const QList<PendingChange>& chang
     }
     readCache().wrote(path, object);
     if (keptAs) {
-        std::fprintf(stderr, "Rarirad Erud: %s could not be read (%s); it is kept as %s, and %s\n", qPrintable(path),
+        qCWarning(storageLog, "%s could not be read (%s); it is kept as %s, and %s", qPrintable(path),
                      qPrintable(stored.problem), qPrintable(*keptAs),
                      stored.object.isEmpty() ? "a new file was started in its place"
                                              : "what this program held of it was written in its place");
