@@ -304,14 +304,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-file-notice-text")), uiWaitMs);
         const QString said = text(QStringLiteral("settings-file-notice-text"));
         QVERIFY2(said.contains(kept) && said.contains(QStringLiteral("were saved in its place")), qPrintable(said));
-        relaunch();
+        launch();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("settings-file-notice-text")), uiWaitMs);
         QCOMPARE(text(QStringLiteral("settings-file-notice-text")), said);
         click(QStringLiteral("settings-file-notice-dismiss"));
         QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("settings-file-notice")), uiWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!suite().contains(DefaultsStore::damagedFileReplacedKey()), uiWaitMs);
         QCOMPARE(stored(), expected);
-        relaunch();
+        launch();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("control-center-settings")), uiWaitMs);
         QVERIFY2(!shown(QStringLiteral("settings-file-notice")), qPrintable(text(QStringLiteral("settings-file-notice-text"))));
     }
@@ -355,7 +355,6 @@ private slots:
     // "Quit Now" on the saving box quits at once and says the change is given up.
     void quitNowGivesTheChangeUp()
     {
-        m_channels = QProcess::SeparateChannels;
         launch();
         const QString first = openFirstFace();
         QLockFile holder(suitePath() + QStringLiteral(".lock"));
@@ -370,7 +369,7 @@ private slots:
         QVERIFY(m_app->waitForFinished(uiWaitMs));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
-        const QString said = QString::fromLocal8Bit(m_app->readAllStandardError());
+        const QString said = QString::fromLocal8Bit(appErrors());
         QVERIFY2(said.contains(QStringLiteral("horvex-app: your settings could not be saved and is lost")),
                  qPrintable(said));
         holder.unlock();
@@ -378,14 +377,6 @@ private slots:
     }
 
 private:
-    // Ends the program and starts it again, its probe's last state gone first so that the
-    // new program's is what the test reads.
-    void relaunch()
-    {
-        stopApp();
-        QFile::remove(probePath());
-        launch();
-    }
     QByteArray readSuite() const
     {
         QFile f(suitePath());
