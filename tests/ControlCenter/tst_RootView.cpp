@@ -9,6 +9,7 @@
 #include "Platform/Storage/DefaultsStore.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Desktop/WidgetCenter.h"
+#include "support/ConfigFolder.h"
 #include "support/PrivateBus.h"
 #include "support/TestSupport.h"
 
@@ -81,7 +82,7 @@ private slots:
 
     void init()
     {
-        QDir(DefaultsStore::directoryPath()).removeRecursively();
+        test::useFreshConfigFolder(m_home);
         HorvexSettings s;
         s.showFaceIntro = false;
         QVERIFY(s.save(suite()));
@@ -479,6 +480,9 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, recordLevel);
+        // As a program starts: it has never read the file whole before it finds it so.
+        test::useFreshConfigFolder(m_home);
+        QVERIFY(QDir().mkpath(DefaultsStore::directoryPath()));
         {
             QFile f(suite().filePath());
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

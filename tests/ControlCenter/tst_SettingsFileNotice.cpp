@@ -127,8 +127,8 @@ private slots:
         blockTheFile();
         QVERIFY(!saveAChange());
         QTRY_VERIFY(saveLine()->isVisible());
-        QVERIFY2(saveText().startsWith(QStringLiteral("Not saved yet: your settings \u2014 the settings file could "
-                                                      "not be written")),
+        QVERIFY2(saveText().startsWith(QStringLiteral("Not saved yet: your settings \u2014 the settings folder %1 is missing")
+                                           .arg(DefaultsStore::directoryPath() + QStringLiteral("/gone"))),
                  qPrintable(saveText()));
 
         // Dismissed, it stays away while retries and further changes fail the same way.

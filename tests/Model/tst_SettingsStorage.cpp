@@ -2,6 +2,7 @@
 #include "Model/HorvexSettings.h"
 #include "Model/ScreenDataJSON.h"
 #include "Platform/Storage/DefaultsStore.h"
+#include "support/ConfigFolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -95,7 +96,6 @@ int runWriter()
 class TestSettingsStorage : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
-    int m_run = 0;
     static QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
     static DefaultsStore store() { return HorvexSettings::sharedDefaults(); }
@@ -120,14 +120,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
     }
 
-    // A configuration folder of its own for each test: a program remembers what each file last
-    // held whole, so one test's file must not be taken for another's.
-    void init()
-    {
-        qputenv("XDG_CONFIG_HOME", QStringLiteral("%1/%2").arg(m_home.path()).arg(++m_run).toUtf8());
-        QVERIFY(QDir().mkpath(configHome()));
-        DefaultsStore::giveUpWaitingChanges(); // nothing of an earlier test's folder waits
-    }
+    void init() { test::useFreshConfigFolder(m_home); }
 
     void keysAndSuite()
     {

@@ -1,5 +1,6 @@
 #include "Platform/Storage/DamagedFile.h"
 #include "Platform/Storage/DefaultsStore.h"
+#include "support/ConfigFolder.h"
 #include "Platform/NotificationCenter.h"
 #include "support/PermissionChecks.h"
 #include "support/TestSupport.h"
@@ -103,7 +104,6 @@ void age(const QString& path, int seconds)
 class TestDefaultsStore : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
-    int m_run = 0;
     static QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
     DefaultsStore suite() { return *DefaultsStore::suite(suiteName); }
@@ -115,14 +115,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
     }
 
-    // A configuration folder of its own for each test: a program remembers what each file last
-    // held whole, so one test's file must not be taken for another's.
-    void init()
-    {
-        qputenv("XDG_CONFIG_HOME", QStringLiteral("%1/%2").arg(m_home.path()).arg(++m_run).toUtf8());
-        QVERIFY(QDir().mkpath(configHome()));
-        DefaultsStore::giveUpWaitingChanges(); // nothing of an earlier test's folder waits
-    }
+    void init() { test::useFreshConfigFolder(m_home); }
 
     void filesLiveUnderTheConfigFolder()
     {
