@@ -403,17 +403,9 @@ private slots:
         const SizeF size(16000, 1000);
         const QRect part(7950, 430, 96, 64);
         const auto draw = [&](QSize pixels, QPoint by, bool clip, qint64* laid) {
-            return test::renderOnFreshThread([&] {
-                QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
-                target.fill(Qt::transparent);
-                GraphicsContext context(target, 1);
-                context.translateBy(by.x(), by.y());
-                if (clip)
-                    context.clip(Path::rect(RectF(part)));
-                LorenzFace().render(context, size, date, env);
-                *laid = LorenzFace::trackPixelsLastLaid();
-                return target;
-            });
+            return test::renderFacePart(LorenzFace(), pixels, size, date, env, by,
+                                        clip ? std::optional<QRect>(part) : std::nullopt,
+                                        [laid] { *laid = LorenzFace::trackPixelsLastLaid(); });
         };
         qint64 wholeLaid = 0, partLaid = 0;
         const QImage whole = draw(QSize(16000, 1000), QPoint(), false, &wholeLaid);

@@ -537,16 +537,8 @@ private slots:
         // 18 million pixels, past a 5K screen's.
         const SizeF size(6000, 3000);
         const auto draw = [&](QSize pixels, QPoint by, bool clip) {
-            return test::renderOnFreshThread([&] {
-                QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
-                target.fill(Qt::transparent);
-                GraphicsContext context(target, 1);
-                context.translateBy(by.x(), by.y());
-                if (clip)
-                    context.clip(Path::rect(RectF(part)));
-                MyceliumFace().render(context, size, date, env);
-                return target;
-            });
+            return test::renderFacePart(MyceliumFace(), pixels, size, date, env, by,
+                                        clip ? std::optional<QRect>(part) : std::nullopt);
         };
         const QImage whole = draw(QSize(6000, 3000), QPoint(), false);
         const QImage shown = clipped ? draw(whole.size(), QPoint(), true).copy(part) : draw(part.size(), -part.topLeft(), false);

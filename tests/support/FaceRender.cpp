@@ -22,6 +22,23 @@ QImage renderOnFreshThread(const std::function<QImage()>& draw)
     return picture;
 }
 
+QImage renderFacePart(const ClockFace& face, QSize pixels, SizeF size, Date date, const FaceEnvironment& env,
+                      QPoint by, std::optional<QRect> clip, const std::function<void()>& afterDraw)
+{
+    return renderOnFreshThread([&] {
+        QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        GraphicsContext context(target, 1);
+        context.translateBy(by.x(), by.y());
+        if (clip)
+            context.clip(Path::rect(RectF(*clip)));
+        face.render(context, size, date, env);
+        if (afterDraw)
+            afterDraw();
+        return target;
+    });
+}
+
 QImage renderDrawing(QSize size, const std::function<void(GraphicsContext&)>& draw, std::optional<Color> background,
                      double scale)
 {

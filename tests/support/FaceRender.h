@@ -48,6 +48,13 @@ QImage renderFaceCorner(const ClockFace& face, QSize pixels, SizeF size, double 
 // drawing thread), so it shows what a face drawing only that instant shows.
 QImage renderOnFreshThread(const std::function<QImage()>& draw);
 
+// A face `size` points large drawn at scale 1 on a fresh thread into a transparent image of
+// `pixels`, moved by `by` and, when `clip` is given, clipped to it: the part of a large canvas a
+// window shows. `afterDraw` runs on the drawing thread once the face is drawn (to read what the
+// face counts per thread).
+QImage renderFacePart(const ClockFace& face, QSize pixels, SizeF size, Date date, const FaceEnvironment& env,
+                      QPoint by, std::optional<QRect> clip, const std::function<void()>& afterDraw = {});
+
 // Runs a drawing on a fresh canvas the same way.
 QImage renderDrawing(QSize size, const std::function<void(GraphicsContext&)>& draw,
                      std::optional<Color> background = std::nullopt, double scale = 1.0);
