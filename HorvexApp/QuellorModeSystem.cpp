@@ -204,7 +204,7 @@ public:
     void askScreens() override
     {
         QuellorSessionEvents::askScreens();
-        DisplaySleepMonitor::shared().refresh();
+        DisplaySleepMonitor::shared().refreshNow();
     }
 
 private:

@@ -8,13 +8,13 @@
 // load they measure the machine more than the program; both from the scheduler's counters in
 // /proc), the busiest threads' wake-ups by name, the bytes it wrote a second (at rest, what it
 // sends to the X server) and its resident memory at the end; the X server's CPU and wake-ups over the same
-// time, since what a program asks of it is paid there; and how many round trips its DPMS
-// questions made. Each figure is also given as a ratio to the lightest peer, `xclock -update 1`,
+// time, since what a program asks of it is paid there; and how many DPMS questions the X server
+// answered. Each figure is also given as a ratio to the lightest peer, `xclock -update 1`,
 // measured the same way in the same run, the CPU with the X server's added on both sides.
 // The table is printed in Markdown, headed by the commit, the machine's load and the cores.
 // The program finds what a laptop's desktop offers and Xvfb does not: the X server answers its
-// DPMS questions (a small library loaded ahead of libXext, making the round trip the real one
-// makes and counting it) and one thermal zone stands in a
+// DPMS questions (a small library loaded ahead of libxcb, sending a request the server answers
+// for each, and counting them) and one thermal zone stands in a
 // folder of its own, so whatever it does to follow the screens' power and the machine's heat
 // counts in its figures. A once-a-minute face is measured over at least 75 s, so the window
 // holds a turn of the minute wherever it starts.
@@ -248,8 +248,8 @@ private:
     std::map<QString, QString> m_names;
 };
 
-// The round trips the DPMS shim counted so far (0 before the first).
-qint64 roundTrips(const QString& countFile)
+// The DPMS questions the shim answered so far (0 before the first).
+qint64 dpmsAnswers(const QString& countFile)
 {
     QFile f(countFile);
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
@@ -304,7 +304,7 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(HORVEX_DPMS_ANSWERS_PATH));
-        env.insert(QStringLiteral("DPMS_ANSWERS_COUNT"), home + QStringLiteral("/dpms-round-trips"));
+        env.insert(QStringLiteral("DPMS_ANSWERS_COUNT"), home + QStringLiteral("/dpms-answers"));
         env.insert(QStringLiteral("RARIRAD_ERUD_THERMAL_ROOT"), home + QStringLiteral("/thermal"));
         // Nothing leaves the machine: every service host answers "refused" at once.
         for (const char* name : {"RARIRAD_ERUD_FORECAST_HOST", "RARIRAD_ERUD_AIR_QUALITY_HOST", "RARIRAD_ERUD_TIDE_HOST"})
@@ -385,7 +385,7 @@ struct Figures {
     double preemptions = 0; // per second: put off a core while running
     double serverCpu = 0;     // the X server's, % of one core
     double serverWakeups = 0; // the X server's, per second
-    double dpmsPerMinute = 0; // round trips the program's DPMS questions made
+    double dpmsPerMinute = 0; // the program's DPMS questions the X server answered
     double writtenKB = 0; // kB a second the program wrote: at rest, what it sends to the X server
     QString wakeupsByThread; // the busiest threads' wake-ups a second, by name
     double rss = 0;    // MB
@@ -483,8 +483,8 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
     if (!setup.opening)
         wait(settle);
     const qint64 pid = program.processId();
-    const QString dpmsCount = home.path() + QStringLiteral("/dpms-round-trips");
-    const qint64 dpmsBefore = roundTrips(dpmsCount);
+    const QString dpmsCount = home.path() + QStringLiteral("/dpms-answers");
+    const qint64 dpmsBefore = dpmsAnswers(dpmsCount);
     Watched measured(pid);
     Watched server(desktop.serverPid());
     QElapsedTimer wall;
@@ -502,7 +502,7 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
         f.preemptions = double(measured.preemptions()) / elapsed;
         f.serverCpu = server.cpuSeconds() / elapsed * 100.0;
         f.serverWakeups = double(server.switches()) / elapsed;
-        f.dpmsPerMinute = double(roundTrips(dpmsCount) - dpmsBefore) / elapsed * 60.0;
+        f.dpmsPerMinute = double(dpmsAnswers(dpmsCount) - dpmsBefore) / elapsed * 60.0;
         f.writtenKB = double(measured.written()) / elapsed / 1000.0;
         std::vector<std::pair<qint64, QString>> threads;
         for (const auto& [name, count] : measured.switchesByName())
@@ -589,13 +589,13 @@ int main(int argc, char** argv)
 
     std::printf("Commit %s (%s), load %s at the start and %s at the end, the program pinned to cores %s "
                 "(the X server not pinned); Xvfb with one 1920x1080 screen unless the case says otherwise, answering "
-                "DPMS by a round trip, one thermal zone; %.0f s to settle, then %.0f s measured (a once-a-minute face "
+                "DPMS as a desktop does, one thermal zone; %.0f s to settle, then %.0f s measured (a once-a-minute face "
                 "at least 75 s; an opening its first 6 s, from the program's start). Ratios to `xclock -update 1` in "
                 "the same run; CPU with the X server's added on both sides.\n\n",
                 qPrintable(commit), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
                 qPrintable(loadAtEnd), qPrintable(cores), settle, seconds);
     std::printf("| case | CPU | wake-ups/s | wake-ups/s by thread | put off a core/s | written kB/s | X server CPU | "
-                "X server wake-ups/s | DPMS round trips/min | RSS | × xclock (CPU with X / wake-ups / RSS) |\n");
+                "X server wake-ups/s | DPMS questions/min | RSS | × xclock (CPU with X / wake-ups / RSS) |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     const Figures* peer = nullptr;
     for (const auto& [c, f] : results)

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 using namespace horvex;
 
 class FakeDisplayConfig : public QObject {
@@ -19,16 +21,36 @@ public:
     int powerSaveMode() const { return mode; }
 };
 
-// The X server's display power state, as a fake that counts how often it is asked.
+// The X server's display power state, as a fake that counts how often it is asked: waiting for
+// the answer (reads), or not (sends, its answer there once `answerCome`).
 struct FakeDpms {
     std::optional<bool> off = false;
     int reads = 0;
+    int sends = 0;
+    bool answerCome = false;
+    std::optional<bool> sentAnswer; // what the server answered the question sent
     DisplaySleepMonitor::DpmsReader reader()
     {
         return [this] {
             ++reads;
             return off;
         };
+    }
+    // Both ways of asking.
+    DisplaySleepMonitor::Dpms questions()
+    {
+        DisplaySleepMonitor::Dpms dpms(reader());
+        dpms.send = [this] {
+            ++sends;
+            answerCome = false;
+            sentAnswer = off.value_or(false);
+        };
+        dpms.received = [this]() -> std::optional<bool> {
+            if (!answerCome || !sentAnswer)
+                return std::nullopt;
+            return std::exchange(sentAnswer, std::nullopt);
+        };
+        return dpms;
     }
 };
 
@@ -162,6 +184,63 @@ private slots:
         }
         QCOMPARE(dpms.reads, 66);
         QCOMPARE(monitor.asleep(), false);
+    }
+
+    // A view about to draw never waits for the X server: the question goes out, and its answer
+    // is taken as a later frame comes due, once it has come.
+    void aFrameDoesNotWaitForTheAnswer()
+    {
+        FakeDpms dpms;
+        qint64 now = 0;
+        DisplaySleepMonitor monitor(QDBusConnection::sessionBus(), dpms.questions(), {1000, 20, [&now] { return now; }});
+        QSignalSpy spy(&monitor, &DisplaySleepMonitor::asleepChanged);
+        QCOMPARE(dpms.reads, 1); // once at the start, waited for: the first frame knows
+        const int view = 0;
+        monitor.setNeeded(&view, true);
+
+        // The screens go to sleep; the next frame due sends the question and draws on.
+        dpms.off = true;
+        now += 1000;
+        monitor.refresh();
+        QCOMPARE(dpms.sends, 1);
+        QCOMPARE(monitor.asleep(), false);
+        // Another frame before the answer came: nothing taken, nothing asked again.
+        now += 1000;
+        monitor.refresh();
+        QCOMPARE(dpms.sends, 1);
+        QCOMPARE(monitor.asleep(), false);
+        // The answer has come: the next frame takes it, and the news goes out before it draws.
+        dpms.answerCome = true;
+        monitor.refresh();
+        QCOMPARE(monitor.asleep(), true);
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(monitor.polling());
+        QCOMPARE(dpms.reads, 1);
+
+        // Awake again, learnt by the poll, which waits for its answers (nothing draws meanwhile).
+        dpms.off = false;
+        QTRY_COMPARE(monitor.asleep(), false);
+        QVERIFY(dpms.reads > 1);
+        QCOMPARE(dpms.sends, 1);
+
+        // Frames ten times a second for a minute: a question a second, never a wait.
+        const int reads = dpms.reads;
+        for (int frame = 0; frame < 600; ++frame) {
+            now += 100;
+            dpms.answerCome = true;
+            monitor.refresh();
+        }
+        QCOMPARE(dpms.reads, reads);
+        QVERIFY2(dpms.sends >= 30 && dpms.sends <= 61, qPrintable(QString::number(dpms.sends)));
+
+        // Something about to start asks and waits, unless the last answer is fresh.
+        dpms.off = true;
+        now += 1000;
+        monitor.refreshNow();
+        QCOMPARE(dpms.reads, reads + 1);
+        QCOMPARE(monitor.asleep(), true);
+        monitor.refreshNow();
+        QCOMPARE(dpms.reads, reads + 1);
     }
 
     void asleepIsAskedAgainUntilTheScreensWake()
