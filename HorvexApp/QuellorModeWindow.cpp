@@ -27,14 +27,25 @@ QuellorExitButton::QuellorExitButton(QWidget* parent) : QAbstractButton(parent)
 
 void QuellorExitButton::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgbF(0, 0, 0, 0.42));
-    p.drawEllipse(rect());
-    p.setPen(QColor::fromRgbF(1, 1, 1, 0.82));
-    p.setFont(Symbols::font(17));
-    p.drawText(rect(), Qt::AlignCenter, Symbols::glyph(QStringLiteral("xmark")));
+    // Painted again with every frame of the face beneath it. Its round fill, painted afresh on the
+    // window's thread, is cut into pieces for every thread of Qt's pool, each woken for it 30
+    // times a second on every screen: it is drawn once into a picture and copied from there.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgbF(0, 0, 0, 0.42));
+        p.drawEllipse(rect());
+        p.setPen(QColor::fromRgbF(1, 1, 1, 0.82));
+        p.setFont(Symbols::font(17));
+        p.drawText(rect(), Qt::AlignCenter, Symbols::glyph(QStringLiteral("xmark")));
+    }
+    QPainter(this).drawImage(QPoint(0, 0), m_picture);
 }
 
 // ---- Hint --------------------------------------------------------------------------------

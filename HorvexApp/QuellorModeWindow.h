@@ -3,6 +3,7 @@
 #include "Display/SaverPresentationView.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -22,6 +23,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    QImage m_picture; // the button as painted, at the window's pixel ratio
 };
 
 // The note at the bottom that says how to leave; it fades out after four seconds and never
