@@ -2,9 +2,13 @@
 
 #include "Platform/Frames/FrameSchedule.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace horvex;
 
@@ -64,6 +68,38 @@ private slots:
         QVERIFY(schedule.interval() >= 1 && schedule.interval() <= 34); // 1/30 s to the next whole ms
         QTRY_VERIFY(ticks.count() >= 3);
         QVERIFY(schedule.isActive()); // armed again before each tick
+    }
+
+    // Views started at different moments (one per screen) tick on one beat: the thread wakes
+    // once a beat for all of them, not once for each.
+    void schedulesOfAThreadBeatTogether()
+    {
+        FrameSchedule first, second;
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> firstTicks, secondTicks; // ns on `clock`
+        connect(&first, &FrameSchedule::tick, this, [&] { firstTicks.append(clock.nsecsElapsed()); });
+        connect(&second, &FrameSchedule::tick, this, [&] { secondTicks.append(clock.nsecsElapsed()); });
+        first.start(FrameSchedule::Step::beat);
+        QTest::qWait(12); // a third of a beat later
+        second.start(FrameSchedule::Step::beat);
+        QTRY_VERIFY(secondTicks.size() >= 4);
+        for (const qint64 tick : secondTicks) {
+            // Each of the second's ticks comes straight after one of the first's, in the same wake.
+            const auto nearest = std::min_element(firstTicks.cbegin(), firstTicks.cend(), [tick](qint64 a, qint64 b) {
+                return std::abs(a - tick) < std::abs(b - tick);
+            });
+            QVERIFY(nearest != firstTicks.cend());
+            QVERIFY2(std::abs(*nearest - tick) < 2'000'000, qPrintable(QStringLiteral("%1 ns apart").arg(*nearest - tick)));
+        }
+        // One leaving leaves the other beating; the last leaving stops the beat.
+        first.stop();
+        QVERIFY(second.isActive());
+        const qsizetype before = secondTicks.size();
+        QTRY_VERIFY(secondTicks.size() > before);
+        second.stop();
+        QVERIFY(!second.isActive());
+        QCOMPARE(second.remaining(), -1);
     }
 
     void aLateFrameDoesNotWaitForTheNextBeat()

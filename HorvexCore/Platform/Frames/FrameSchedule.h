@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -12,9 +11,11 @@ namespace horvex {
 // just after the wall clock turns the second (or the minute) for one that changes only then.
 //
 // One precise single-shot timer does it all, so a waiting view wakes exactly when its picture
-// changes and at no other time. The steady beat is counted from the beat before (in
-// nanoseconds), not from when the timer happened to fire or the frame happened to end, so
-// neither drawing time nor whole milliseconds make the rate drift below the beat's. A beat
+// changes and at no other time. The steady beat is one for every schedule of a thread that
+// beats (the views on several screens, say): their frames fall due together, and the thread
+// wakes once a beat for all of them rather than once for each. It is counted from the beat
+// before (in nanoseconds), not from when the timer happened to fire or a frame happened to end,
+// so neither drawing time nor whole milliseconds make the rate drift below the beat's. A beat
 // already missed (a frame that took longer than a beat) is due at once rather than a whole beat
 // later, and the beat goes on from there: a late frame never makes the next one wait.
 class FrameSchedule : public QObject {
@@ -25,16 +26,17 @@ public:
 
     explicit FrameSchedule(QObject* parent = nullptr);
 
-    // Ticks by `step` from now on: the first tick at the next beat, or just after the next turn
-    // of the wall clock's second or minute. A running beat keeps its phase.
+    // Ticks by `step` from now on: the first tick at the thread's next beat, or just after the
+    // next turn of the wall clock's second or minute.
     void start(Step step);
     void stop();
-    bool isActive() const { return m_timer.isActive(); }
+    ~FrameSchedule() override;
+    bool isActive() const;
     Step step() const { return m_step; }
     // Milliseconds the armed timer waits in all; -1 when stopped.
-    int interval() const { return m_timer.isActive() ? m_timer.interval() : -1; }
+    int interval() const;
     // Milliseconds still to wait; 0 when a tick is overdue, -1 when stopped.
-    int remaining() const { return m_timer.isActive() ? m_timer.remainingTime() : -1; }
+    int remaining() const;
 
     // The wall clock the turns are read on, in milliseconds since the epoch: the system's unless
     // a caller gives another (a view on a given clock in a test).
@@ -52,10 +54,10 @@ signals:
 
 private:
     void arm();
+    const QTimer* armed() const;
 
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_nextBeatNs = 0; // on m_clock; 0 while no beat runs
+    QTimer m_timer; // the turns of the clock; the beat is the thread's (see SharedBeat)
+    bool m_beating = false; // ticks with the thread's beat
     Step m_step = Step::second;
     std::function<qint64()> m_wallClock;
 };
