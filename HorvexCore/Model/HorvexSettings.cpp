@@ -1,4 +1,5 @@
 #include "Model/HorvexSettings.h"
+#include "Model/HorvexSettingsMembers.h"
 
 #include "Model/ScreenDataJSON.h"
 
@@ -20,147 +21,94 @@ using Error = SettingsDecodingError;
 
 [[noreturn]] void fail(Error error) { throw Failure<Error>(error); }
 
-// A member read "if present": missing and null both give nothing.
-std::optional<QJsonValue> present(const QJsonObject& object, const QString& key)
+// ---- One member's value, read from and written to its JSON form. Reading says false, leaving
+// `out` as it was, when the value is of the wrong shape; it never fails the record itself ----
+
+bool readValue(const QJsonValue& value, bool& out)
 {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return value;
+    if (!value.isBool())
+        return false;
+    out = value.toBool();
+    return true;
 }
 
-// ---- Strict readers: a wrong value fails the whole record, or, read member by member, only
-// that member (named in `unread`, which then takes its default) ----
-
-// A member of the wrong type: the record fails when it is read whole.
-std::nullopt_t mismatch(const QString& key, QStringList* unread)
+bool readValue(const QJsonValue& value, QString& out)
 {
-    if (!unread)
-        fail(Error::typeMismatch);
-    unread->append(key);
-    return std::nullopt;
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
 }
 
-std::optional<bool> strictBool(const QJsonObject& object, const QString& key, QStringList* unread)
-{
-    const auto value = present(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isBool())
-        return mismatch(key, unread);
-    return value->toBool();
-}
-
-std::optional<QString> strictString(const QJsonObject& object, const QString& key, QStringList* unread)
-{
-    const auto value = present(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isString())
-        return mismatch(key, unread);
-    return value->toString();
-}
-
-// A JSON object whose every value is a string, or nothing.
-std::optional<QMap<QString, QString>> stringMap(const QJsonValue& value)
+// A JSON object whose every value is a string.
+bool readValue(const QJsonValue& value, QMap<QString, QString>& out)
 {
     if (!value.isObject())
-        return std::nullopt;
+        return false;
     const QJsonObject object = value.toObject();
     QMap<QString, QString> map;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
-            return std::nullopt;
+            return false;
         map.insert(it.key(), it.value().toString());
     }
-    return map;
+    out = map;
+    return true;
 }
 
-std::optional<QMap<QString, QString>> strictStringMap(const QJsonObject& object, const QString& key,
-                                                      QStringList* unread)
+// A JSON array of strings; repeats are one element.
+bool readValue(const QJsonValue& value, QSet<QString>& out)
 {
-    const auto value = present(object, key);
-    if (!value)
-        return std::nullopt;
-    auto map = stringMap(*value);
-    if (!map)
-        return mismatch(key, unread);
-    return map;
-}
-
-std::optional<QSet<QString>> strictStringSet(const QJsonObject& object, const QString& key, QStringList* unread)
-{
-    const auto value = present(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isArray())
-        return mismatch(key, unread);
+    if (!value.isArray())
+        return false;
     QSet<QString> set;
-    for (const QJsonValue& element : value->toArray()) {
+    for (const QJsonValue& element : value.toArray()) {
         if (!element.isString())
-            return mismatch(key, unread);
+            return false;
         set.insert(element.toString());
     }
-    return set;
+    out = set;
+    return true;
 }
 
-// ---- Lenient readers: a wrong value takes the default without failing the record; read member
-// by member, it is named in `unread` as a strict member is, so that it is kept and told too ----
-
-std::nullopt_t dropped(const QString& key, QStringList* unread)
-{
-    if (unread)
-        unread->append(key);
-    return std::nullopt;
-}
-
-std::optional<QString> lenientString(const QJsonObject& object, const QString& key, QStringList* unread)
-{
-    const auto value = present(object, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isString())
-        return dropped(key, unread);
-    return value->toString();
-}
-
-// A string member that must name one of an enumeration's raw values.
+// A string that names one of an enumeration's raw values.
 template <class Enum>
-std::optional<Enum> lenientRawValue(const QJsonObject& object, const QString& key, QStringList* unread,
-                                    std::optional<Enum> (*fromRawValue)(const QString&))
+bool readRawValue(const QJsonValue& value, Enum& out, std::optional<Enum> (*fromRawValue)(const QString&))
 {
-    const auto value = present(object, key);
-    if (!value)
-        return std::nullopt;
-    const auto read = value->isString() ? fromRawValue(value->toString()) : std::nullopt;
+    const auto read = value.isString() ? fromRawValue(value.toString()) : std::nullopt;
     if (!read)
-        return dropped(key, unread);
-    return read;
+        return false;
+    out = *read;
+    return true;
 }
 
-std::optional<QMap<QString, QString>> lenientStringMap(const QJsonObject& object, const QString& key,
-                                                       QStringList* unread)
+bool readValue(const QJsonValue& value, LocationMode& out)
 {
-    const auto value = present(object, key);
-    if (!value)
-        return std::nullopt;
-    auto map = stringMap(*value);
-    if (!map)
-        return dropped(key, unread);
-    return map;
+    return readRawValue(value, out, &locationModeFromRawValue);
+}
+
+bool readValue(const QJsonValue& value, TemperatureUnit& out)
+{
+    return readRawValue(value, out, &temperatureUnitFromRawValue);
 }
 
 // A place in the screen data's own JSON form; anything that form rejects is no place.
-std::optional<GeoLocation> geoLocation(const QJsonValue& value)
+bool readValue(const QJsonValue& value, std::optional<GeoLocation>& out)
 {
     try {
-        return fromJSON<GeoLocation>(value);
+        out = fromJSON<GeoLocation>(value);
+        return true;
     } catch (const std::exception&) {
-        return std::nullopt;
+        return false;
     }
 }
 
-QJsonObject mapJSON(const QMap<QString, QString>& map)
+QJsonValue valueJSON(bool value) { return value; }
+QJsonValue valueJSON(const QString& value) { return value; }
+QJsonValue valueJSON(LocationMode mode) { return rawValue(mode); }
+QJsonValue valueJSON(TemperatureUnit unit) { return rawValue(unit); }
+
+QJsonValue valueJSON(const QMap<QString, QString>& map)
 {
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it)
@@ -168,7 +116,27 @@ QJsonObject mapJSON(const QMap<QString, QString>& map)
     return object;
 }
 
+QJsonValue valueJSON(const QSet<QString>& set)
+{
+    QStringList elements(set.begin(), set.end());
+    elements.sort(); // any order is valid; a stable one keeps the file diffable
+    return QJsonArray::fromStringList(elements);
+}
+
+// No place is no member at all.
+QJsonValue valueJSON(const std::optional<GeoLocation>& location)
+{
+    return location ? QJsonValue(horvex::toJSON(*location)) : QJsonValue(QJsonValue::Undefined);
+}
+
 } // namespace
+
+void settingsMembers::watchFollowsAppFace(HorvexSettings& s)
+{
+    s.watchSelectedFaceID = WatchFaceCatalog::availableFaceIDs().contains(s.selectedFaceID)
+                                ? s.selectedFaceID
+                                : QStringLiteral("wordclock");
+}
 
 HorvexSettings HorvexSettings::fromJSON(const QJsonValue& json)
 {
@@ -180,52 +148,23 @@ HorvexSettings HorvexSettings::fromJSON(const QJsonValue& json)
 HorvexSettings HorvexSettings::readMembers(const QJsonObject& o, QStringList* unread)
 {
     HorvexSettings s;
-
-    if (auto v = strictBool(o, QStringLiteral("twelveHour"), unread))
-        s.twelveHour = *v;
-    if (auto v = strictBool(o, QStringLiteral("useUTC"), unread))
-        s.useUTC = *v;
-    if (auto v = strictBool(o, QStringLiteral("keepAwake"), unread))
-        s.keepAwake = *v;
-    if (auto v = strictBool(o, QStringLiteral("burnInShift"), unread))
-        s.burnInShift = *v;
-    if (auto v = strictString(o, QStringLiteral("selectedFaceID"), unread))
-        s.selectedFaceID = *v;
-    if (auto v = lenientString(o, QStringLiteral("watchSelectedFaceID"), unread)) {
-        s.watchSelectedFaceID = *v;
-    } else {
-        // No usable watch face: follow the app's face when the watch can show it.
-        s.watchSelectedFaceID = WatchFaceCatalog::availableFaceIDs().contains(s.selectedFaceID)
-                                    ? s.selectedFaceID
-                                    : QStringLiteral("wordclock");
-    }
-    if (auto v = strictString(o, QStringLiteral("paletteID"), unread))
-        s.paletteID = *v;
-    if (auto v = strictStringMap(o, QStringLiteral("faceVariants"), unread))
-        s.faceVariants = *v;
-    if (auto v = strictStringMap(o, QStringLiteral("faceLanguages"), unread))
-        s.faceLanguages = *v;
-    if (auto v = strictStringMap(o, QStringLiteral("facePalettes"), unread))
-        s.facePalettes = *v;
-    if (auto v = present(o, QStringLiteral("location"))) {
-        s.location = geoLocation(*v);
-        if (!s.location)
-            dropped(QStringLiteral("location"), unread);
-    }
-    if (auto v = lenientRawValue(o, QStringLiteral("locationMode"), unread, &locationModeFromRawValue))
-        s.locationMode = *v;
-    if (auto v = strictStringSet(o, QStringLiteral("introducedFaceIDs"), unread))
-        s.introducedFaceIDs = *v;
-    if (auto v = strictBool(o, QStringLiteral("showFaceIntro"), unread))
-        s.showFaceIntro = *v;
-    if (auto v = lenientRawValue(o, QStringLiteral("temperatureUnit"), unread, &temperatureUnitFromRawValue))
-        s.temperatureUnit = *v;
-    if (auto v = strictBool(o, QStringLiteral("hasCompletedAppTour"), unread))
-        s.hasCompletedAppTour = *v;
-    if (auto v = lenientStringMap(o, QStringLiteral("widgetDefaultFaceIDs"), unread))
-        s.widgetDefaultFaceIDs = *v;
-    if (auto v = lenientStringMap(o, QStringLiteral("utilityDefaultIDs"), unread))
-        s.utilityDefaultIDs = *v;
+    QList<void (*)(HorvexSettings&)> notGiven;
+    settingsMembers::forEach([&](const auto& member) {
+        const QJsonValue value = o.value(member.key);
+        // Missing and null both give nothing.
+        const bool given = !value.isUndefined() && !value.isNull();
+        const bool read = given && readValue(value, s.*member.field);
+        if (given && !read) {
+            if (member.reading == settingsMembers::strict && !unread)
+                fail(Error::typeMismatch);
+            if (unread)
+                unread->append(QString(member.key));
+        }
+        if (!read && member.whenNotGiven)
+            notGiven.append(member.whenNotGiven);
+    });
+    for (const auto& apply : notGiven)
+        apply(s);
     return s;
 }
 
@@ -240,29 +179,12 @@ HorvexSettings HorvexSettings::decode(const QByteArray& data)
 
 QJsonObject HorvexSettings::toJSON() const
 {
-    QStringList introduced(introducedFaceIDs.begin(), introducedFaceIDs.end());
-    introduced.sort(); // any order is valid; a stable one keeps the file diffable
-
     QJsonObject o;
-    o.insert(QLatin1String("twelveHour"), twelveHour);
-    o.insert(QLatin1String("useUTC"), useUTC);
-    o.insert(QLatin1String("keepAwake"), keepAwake);
-    o.insert(QLatin1String("burnInShift"), burnInShift);
-    o.insert(QLatin1String("selectedFaceID"), selectedFaceID);
-    o.insert(QLatin1String("watchSelectedFaceID"), watchSelectedFaceID);
-    o.insert(QLatin1String("paletteID"), paletteID);
-    o.insert(QLatin1String("faceVariants"), mapJSON(faceVariants));
-    o.insert(QLatin1String("faceLanguages"), mapJSON(faceLanguages));
-    o.insert(QLatin1String("facePalettes"), mapJSON(facePalettes));
-    if (location)
-        o.insert(QLatin1String("location"), horvex::toJSON(*location));
-    o.insert(QLatin1String("locationMode"), rawValue(locationMode));
-    o.insert(QLatin1String("introducedFaceIDs"), QJsonArray::fromStringList(introduced));
-    o.insert(QLatin1String("showFaceIntro"), showFaceIntro);
-    o.insert(QLatin1String("temperatureUnit"), rawValue(temperatureUnit));
-    o.insert(QLatin1String("hasCompletedAppTour"), hasCompletedAppTour);
-    o.insert(QLatin1String("widgetDefaultFaceIDs"), mapJSON(widgetDefaultFaceIDs));
-    o.insert(QLatin1String("utilityDefaultIDs"), mapJSON(utilityDefaultIDs));
+    settingsMembers::forEach([&](const auto& member) {
+        const QJsonValue value = valueJSON(this->*member.field);
+        if (!value.isUndefined())
+            o.insert(member.key, value);
+    });
     return o;
 }
 

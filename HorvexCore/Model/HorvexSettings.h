@@ -61,11 +61,10 @@ struct HorvexSettings {
 
     // ---- JSON form ----------------------------------------------------------
 
-    // Reads a record. Missing or null members take their defaults. A wrong
-    // boolean, string, dictionary or set member throws
-    // Failure<SettingsDecodingError>; the watch face, location, location mode,
-    // temperature unit and the two widget-default maps are read leniently
-    // (a wrong value falls back to the default). Unknown members are ignored.
+    // Reads a record. Missing or null members take their defaults. A strictly
+    // read member of the wrong shape throws Failure<SettingsDecodingError>; a
+    // leniently read one takes its default (Model/HorvexSettingsMembers.h says
+    // which is which). Unknown members are ignored.
     static HorvexSettings fromJSON(const QJsonValue& json);
     // Reads a record member by member, as `fromJSON` reads it, except that a strictly read
     // member of the wrong type takes its default and its name is added to `unreadMembers`
@@ -137,7 +136,8 @@ struct HorvexSettings {
     static bool update(const DefaultsStore& store, const Change& change, std::function<void()> onWritten = {});
     // Whether the desktop widgets draw anything that differs between the two records: the
     // faces' theme, style and language, the clock's form, the temperature unit, the place, the
-    // widgets' default faces and utilities.
+    // widgets' default faces and utilities (the members Model/HorvexSettingsMembers.h marks
+    // as shown on widgets).
     static bool widgetsShowChange(const HorvexSettings& before, const HorvexSettings& after);
     // `update`, for a view that holds a copy of the settings (`held`, before the change): once the
     // change is on disk the desktop widgets are told to look again (and `onReload` runs) when it

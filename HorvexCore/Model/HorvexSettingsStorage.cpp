@@ -1,4 +1,5 @@
 #include "Model/HorvexSettings.h"
+#include "Model/HorvexSettingsMembers.h"
 
 #include "Catalogs/UtilityWidgetCatalog.h"
 #include "Catalogs/SurfaceGalleryCatalog.h"
@@ -111,12 +112,12 @@ QJsonValue changedMember(const QJsonValue& base, const QJsonValue& wanted, const
     return keepNewer ? current : wanted;
 }
 
-// The members a record of this version has (`location` only when a place is set).
+// The members a record of this version has.
 const QStringList& knownMembers()
 {
     static const QStringList names = [] {
-        QStringList list = HorvexSettings().toJSON().keys();
-        list.append(QStringLiteral("location"));
+        QStringList list;
+        settingsMembers::forEach([&](const auto& member) { list.append(QString(member.key)); });
         return list;
     }();
     return names;

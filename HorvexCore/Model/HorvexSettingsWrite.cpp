@@ -1,4 +1,5 @@
 #include "Model/HorvexSettings.h"
+#include "Model/HorvexSettingsMembers.h"
 
 #include "Platform/Desktop/WidgetCenter.h"
 
@@ -8,20 +9,15 @@ namespace horvex {
 
 bool HorvexSettings::widgetsShowChange(const HorvexSettings& a, const HorvexSettings& b)
 {
-    // The face shown full screen, the watch's face, the intro cards, the tour, keep-awake and the
-    // burn-in shift belong to this program's own windows; everything else, a member added later
-    // too, reaches some widget's picture.
-    static const QStringList ownWindowsOnly{
-        QStringLiteral("selectedFaceID"), QStringLiteral("watchSelectedFaceID"), QStringLiteral("introducedFaceIDs"),
-        QStringLiteral("showFaceIntro"),  QStringLiteral("hasCompletedAppTour"), QStringLiteral("keepAwake"),
-        QStringLiteral("burnInShift")};
-    QJsonObject before = a.toJSON();
-    QJsonObject after = b.toJSON();
-    for (const QString& member : ownWindowsOnly) {
-        before.remove(member);
-        after.remove(member);
-    }
-    return before != after;
+    // Compared in their stored form, as the widgets read them from the file.
+    const QJsonObject before = a.toJSON();
+    const QJsonObject after = b.toJSON();
+    bool shown = false;
+    settingsMembers::forEach([&](const auto& member) {
+        if (member.shown == settingsMembers::onWidgets && before.value(member.key) != after.value(member.key))
+            shown = true;
+    });
+    return shown;
 }
 
 bool HorvexSettings::write(const DefaultsStore& store, const HorvexSettings& held, const Change& change,

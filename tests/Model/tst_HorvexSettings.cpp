@@ -1,6 +1,7 @@
 #include "Catalogs/WidgetCatalog.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
+#include "support/SettingsMembers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -235,27 +236,75 @@ private slots:
         QVERIFY(!s.encode());
     }
 
-    void equalityCoversEveryField()
+    // Each member of the record, one row each, is seen by every rule that walks the members:
+    // equality, the JSON form both ways, the change one action makes, the widgets' rule and the
+    // strict or lenient reading. A member one of them forgot fails its row here.
+    void everyMemberIsCarried_data()
     {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("index");
+        const QList<test::SettingsMemberCase>& cases = test::settingsMemberCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].key) << QString(cases[i].key) << i;
+    }
+    void everyMemberIsCarried()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, index);
+        const test::SettingsMemberCase& member = test::settingsMemberCases().at(index);
         const HorvexSettings base;
-        QList<HorvexSettings> changed;
-        changed << with([](auto& s) { s.twelveHour = true; }) << with([](auto& s) { s.useUTC = true; })
-                << with([](auto& s) { s.keepAwake = false; }) << with([](auto& s) { s.burnInShift = false; })
-                << with([](auto& s) { s.selectedFaceID = "x"; }) << with([](auto& s) { s.watchSelectedFaceID = "x"; })
-                << with([](auto& s) { s.paletteID = "x"; }) << with([](auto& s) { s.faceVariants["a"] = "b"; })
-                << with([](auto& s) { s.faceLanguages["a"] = "b"; }) << with([](auto& s) { s.facePalettes["a"] = "b"; })
-                << with([](auto& s) { s.location = GeoLocation{}; })
-                << with([](auto& s) { s.locationMode = LocationMode::manual; })
-                << with([](auto& s) { s.introducedFaceIDs.insert("a"); })
-                << with([](auto& s) { s.showFaceIntro = false; })
-                << with([](auto& s) { s.temperatureUnit = TemperatureUnit::celsius; })
-                << with([](auto& s) { s.hasCompletedAppTour = true; })
-                << with([](auto& s) { s.widgetDefaultFaceIDs["a"] = "b"; })
-                << with([](auto& s) { s.utilityDefaultIDs["a"] = "b"; });
-        QCOMPARE(changed.size(), 18);
-        for (const HorvexSettings& c : changed)
-            QVERIFY(!(c == base));
-        QVERIFY(base == HorvexSettings());
+        const HorvexSettings changed = with(member.change);
+        QVERIFY(!(changed == base));
+
+        // Written under its own key, and under no other.
+        const QJsonObject baseJSON = base.toJSON();
+        const QJsonObject changedJSON = changed.toJSON();
+        QStringList keys = baseJSON.keys() + changedJSON.keys();
+        keys.removeDuplicates();
+        QStringList differing;
+        for (const QString& k : keys)
+            if (baseJSON.value(k) != changedJSON.value(k))
+                differing.append(k);
+        QCOMPARE(differing, QStringList{key});
+        QCOMPARE(HorvexSettings::fromJSON(changedJSON), changed);
+        QCOMPARE(HorvexSettings::decode(*changed.encode()), changed);
+
+        // One action's change carries it onto a record that differs everywhere else.
+        const HorvexSettings busy = test::everyMemberChangedBut(key);
+        HorvexSettings target = busy;
+        HorvexSettings::changeBetween(base, changed)(target);
+        HorvexSettings expected = busy;
+        member.change(expected);
+        QCOMPARE(target, expected);
+
+        QCOMPARE(HorvexSettings::widgetsShowChange(base, changed), member.shownOnWidgets);
+        QCOMPARE(HorvexSettings::widgetsShowChange(busy, expected), member.shownOnWidgets);
+
+        // Of a shape it does not read: named and left at its default member by member; read
+        // whole, a strict member fails the record and a lenient one its own value only.
+        const QJsonObject wrong{{key, member.wrongShape}};
+        QStringList unread;
+        QCOMPARE(HorvexSettings::readMembers(wrong, &unread), base);
+        QCOMPARE(unread, QStringList{key});
+        try {
+            QCOMPARE(HorvexSettings::fromJSON(wrong), base);
+            QVERIFY2(!member.strict, "a strict member of the wrong shape was read");
+        } catch (const Failure<SettingsDecodingError>& failure) {
+            QVERIFY2(member.strict, "a lenient member of the wrong shape failed the record");
+            QCOMPARE(failure.error, SettingsDecodingError::typeMismatch);
+        }
+    }
+
+    // The rows above name each member the record writes, once.
+    void everyMemberHasItsRow()
+    {
+        QStringList rows;
+        for (const test::SettingsMemberCase& member : test::settingsMemberCases())
+            rows.append(member.key);
+        QStringList written = test::everyMemberChangedBut(QString()).toJSON().keys();
+        rows.sort();
+        written.sort();
+        QCOMPARE(rows, written);
     }
 
     void hugeMapsDecode()

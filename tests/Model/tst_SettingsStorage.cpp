@@ -3,6 +3,7 @@
 #include "Model/ScreenDataJSON.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "support/ConfigFolder.h"
+#include "support/SettingsMembers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -438,6 +439,60 @@ private slots:
         QVERIFY(!HorvexSettings::keepUnreadAside(store()));
         QCOMPARE(storedMembers().value(member), chosen);
         QCOMPARE(storedMembers().value("futureMember"), json.value("futureMember"));
+    }
+
+    // Each member, one row each: a change that sets it writes it and leaves every other member
+    // as stored; stored in a shape this version does not read, it is named, and written back as
+    // it stood (beside a later version's member) when something else changes, until it is set.
+    void everyMemberIsWrittenAndKept_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<test::SettingsMemberCase>& cases = test::settingsMemberCases();
+        for (int i = 0; i < cases.size(); ++i)
+            QTest::newRow(cases[i].key) << i;
+    }
+    void everyMemberIsWrittenAndKept()
+    {
+        QFETCH(int, index);
+        const test::SettingsMemberCase& member = test::settingsMemberCases().at(index);
+        const QString key = member.key;
+        const HorvexSettings others = test::everyMemberChangedBut(key);
+        QVERIFY(others.save(store()));
+        QCOMPARE(HorvexSettings::load(store()), others);
+
+        DefaultsStore s = store();
+        QVERIFY(HorvexSettings::update(s, member.change));
+        HorvexSettings expected = others;
+        member.change(expected);
+        QCOMPARE(HorvexSettings::load(store()), expected);
+        QCOMPARE(storedMembers(), expected.toJSON());
+
+        QJsonObject json = others.toJSON();
+        json.insert(key, member.wrongShape);
+        json.insert("futureMember", QJsonObject{{"from", "a later version"}});
+        storeBytes(QJsonDocument(json).toJson(QJsonDocument::Compact));
+        const auto unread = HorvexSettings::keepUnreadAside(store());
+        QVERIFY(unread);
+        QCOMPARE(unread->members, QStringList{key});
+
+        const bool introFlipped = key != QLatin1String("showFaceIntro");
+        QVERIFY(HorvexSettings::update(s, [introFlipped](HorvexSettings& r) {
+            if (introFlipped)
+                r.showFaceIntro = !r.showFaceIntro;
+            else
+                r.twelveHour = !r.twelveHour;
+        }));
+        QJsonObject written = storedMembers();
+        QCOMPARE(written.value(key), member.wrongShape);
+        QCOMPARE(written.value("futureMember"), json.value("futureMember"));
+        QCOMPARE(written.value(introFlipped ? "showFaceIntro" : "twelveHour"),
+                 QJsonValue(!json.value(introFlipped ? "showFaceIntro" : "twelveHour").toBool()));
+
+        QVERIFY(HorvexSettings::update(s, member.change));
+        written = storedMembers();
+        QCOMPARE(written.value(key), expected.toJSON().value(key));
+        QCOMPARE(written.value("futureMember"), json.value("futureMember"));
+        QVERIFY(!HorvexSettings::keepUnreadAside(store()));
     }
 
     // A change that had to wait for another program's lock is written after that program wrote
