@@ -18,9 +18,18 @@
 // place (one core per frame). The hand-over to that thread is not counted: it is a wait, not
 // work, and Quellor Mode does not even wait for it.
 //
+// With `--window S`, each face is also shown as a person sees it: the application, in a window
+// filling an X server of each size (Xvfb) with a session bus of its own, measured for S seconds
+// after it settles. A frame shown there costs the drawing (the threads lent by Qt's pool), the
+// window's thread (which hands the picture to the X server), the program's other threads and
+// the X server's own work on it; each is given per frame that reached the screen, counted by the
+// X server itself (its Damage extension: drawings on the screen less than 12 ms apart are one
+// frame). What the drawing-only columns leave out, these count.
+//
 // usage: face-frames [--frames N] [--starts K] [--sizes WxH,...] [--variant id]
-//                    [--palette id] [--budget R] [face-id ...]
+//                    [--palette id] [--budget R] [--window S] [--app PATH] [face-id ...]
 
+#include "AppInX.h"
 #include "BenchFigures.h"
 #include "RunHeader.h"
 #include "Model/FaceRegistry.h"
@@ -30,15 +39,24 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sys/uio.h>
 #include <thread>
 #include <vector>
 
@@ -134,6 +152,170 @@ private:
     QColor background_;
 };
 
+// Counts the frames that reach the screen of an X server, as the server reports them: every
+// drawing on the root window or a window in it is told by the Damage extension, with the
+// server's time in milliseconds. Drawings less than 12 ms apart are one frame (a frame may go as
+// several pictures; frames at 30 a second are 33 ms apart).
+class FramesShown {
+public:
+    ~FramesShown()
+    {
+        if (m_connection)
+            xcb_disconnect(m_connection);
+    }
+    bool start(const QString& display)
+    {
+        int screenNumber = 0;
+        m_connection = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &damage);
+        if (!extension || !extension->present)
+            return false;
+        m_firstEvent = extension->first_event;
+        // The version is asked first, as the extension requires; 1.1 is what is used.
+        struct {
+            uint8_t major = 0, minor = 0;
+            uint16_t length = 0;
+            uint32_t clientMajor = 1, clientMinor = 1;
+        } version;
+        const unsigned sequence = send(&version, sizeof version, 0, false);
+        std::free(xcb_wait_for_reply(m_connection, sequence, nullptr));
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (!screens.rem)
+            return false;
+        // Every rectangle drawn, as it is drawn (the raw level).
+        struct {
+            uint8_t major = 0, minor = 0;
+            uint16_t length = 0;
+            uint32_t damage = 0, drawable = 0;
+            uint8_t level = 0, pad[3] = {};
+        } create;
+        create.damage = xcb_generate_id(m_connection);
+        create.drawable = screens.data->root;
+        const unsigned created = send(&create, sizeof create, 1, true);
+        xcb_generic_error_t* error = xcb_request_check(m_connection, {created});
+        std::free(error);
+        return error == nullptr;
+    }
+    // Takes what the server has told so far.
+    void read()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if ((event->response_type & 0x7f) == m_firstEvent) {
+                uint32_t time = 0;
+                std::memcpy(&time, reinterpret_cast<const char*>(event) + 12, sizeof time);
+                if (!m_any || time - m_last >= 12)
+                    ++m_frames;
+                m_any = true;
+                m_last = time;
+            }
+            std::free(event);
+        }
+    }
+    qint64 frames() const { return m_frames; }
+
+private:
+    unsigned send(void* request, size_t bytes, uint8_t minor, bool isVoid)
+    {
+        iovec parts[3];
+        parts[2] = {request, bytes};
+        xcb_protocol_request_t header{1, &damage, minor, uint8_t(isVoid)};
+        return xcb_send_request(m_connection, XCB_REQUEST_CHECKED, parts + 2, &header);
+    }
+    static inline xcb_extension_t damage{"DAMAGE", 0};
+    xcb_connection_t* m_connection = nullptr;
+    uint8_t m_firstEvent = 0;
+    qint64 m_frames = 0;
+    bool m_any = false;
+    uint32_t m_last = 0;
+};
+
+// What a frame shown costs, in milliseconds on a core.
+struct InWindow {
+    double drawing = 0; // the pool's threads
+    double window = 0;  // the window's thread
+    double others = 0;  // the program's other threads
+    double server = 0;  // the X server
+    double perSecond = 0; // frames shown
+    QString note;       // why there are no figures
+    double all() const { return drawing + window + others + server; }
+};
+
+// One face in the application, in a window filling an X server of `size`.
+InWindow measureInWindow(const QString& app, const QString& faceID, QSize size, double seconds)
+{
+    InWindow figures;
+    bench::Desktop desktop;
+    if (!desktop.start(size, {})) {
+        figures.note = QStringLiteral("no X server or session bus");
+        return figures;
+    }
+    QTemporaryDir home;
+    QDir().mkpath(home.path() + QStringLiteral("/config"));
+    bench::writeThermalZone(home.path() + QStringLiteral("/thermal/thermal_zone0"));
+    QProcess program;
+    program.setProcessEnvironment(desktop.environment(home.path()));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(app, {QStringLiteral("rariraderud://face/") + faceID});
+    if (!program.waitForStarted()) {
+        figures.note = QStringLiteral("could not start");
+        return figures;
+    }
+    bench::wait(3);
+    desktop.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                     QStringLiteral("^Rarirad Erud$"), QStringLiteral("windowmove"), QStringLiteral("0"),
+                     QStringLiteral("0"), QStringLiteral("windowsize"), QString::number(size.width()),
+                     QString::number(size.height())});
+    // Settled: the hint and the card that open a face are gone, the window has its size.
+    bench::wait(4);
+    FramesShown shown;
+    if (!shown.start(desktop.display())) {
+        figures.note = QStringLiteral("the X server does not tell what is drawn");
+        bench::stop(program);
+        return figures;
+    }
+    const qint64 pid = program.processId();
+    bench::Watched measured(pid);
+    bench::Watched server(desktop.serverPid());
+    QElapsedTimer wall;
+    wall.start();
+    QElapsedTimer sinceRead;
+    sinceRead.start();
+    while (wall.elapsed() < qint64(seconds * 1000)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+        shown.read();
+        if (sinceRead.elapsed() >= 250) {
+            measured.read();
+            server.read();
+            sinceRead.restart();
+        }
+    }
+    measured.read();
+    server.read();
+    shown.read();
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    const double frames = double(shown.frames());
+    if (!measured.valid() || !server.valid() || program.state() != QProcess::Running) {
+        figures.note = QStringLiteral("the program ended early");
+    } else if (frames < 1) {
+        figures.note = QStringLiteral("no frame shown");
+    } else {
+        const auto perFrame = [frames](double cpuSeconds) { return cpuSeconds * 1000.0 / frames; };
+        figures.window = perFrame(measured.cpuSecondsOfTask(pid));
+        for (const auto& [name, cpu] : measured.cpuSecondsByName(pid))
+            (name == QLatin1String("Thread (pooled)") ? figures.drawing : figures.others) += perFrame(cpu);
+        figures.server = perFrame(server.cpuSeconds());
+        figures.perSecond = frames / elapsed;
+    }
+    bench::stop(program);
+    return figures;
+}
+
 // Every face the registry lists, then the further implemented ones.
 QStringList faceIDs()
 {
@@ -185,7 +367,14 @@ int main(int argc, char** argv)
     QCommandLineOption budgetOption(QStringLiteral("budget"),
                                     QStringLiteral("Budget as a ratio to the baseline frame."), QStringLiteral("R"),
                                     QStringLiteral("20"));
-    parser.addOptions({framesOption, startsOption, sizesOption, variantOption, paletteOption, budgetOption});
+    QCommandLineOption windowOption(QStringLiteral("window"),
+                                    QStringLiteral("Also show each face in the application, in a window filling an X "
+                                                   "server of each size, and measure it this long (0: not)."),
+                                    QStringLiteral("S"), QStringLiteral("0"));
+    QCommandLineOption appOption(QStringLiteral("app"), QStringLiteral("The horvex-app shown in a window."),
+                                 QStringLiteral("PATH"), QStringLiteral(HORVEX_APP_PATH));
+    parser.addOptions({framesOption, startsOption, sizesOption, variantOption, paletteOption, budgetOption,
+                       windowOption, appOption});
     parser.addPositionalArgument(QStringLiteral("faces"), QStringLiteral("Face ids (default: all)."));
     parser.process(app);
 
@@ -205,6 +394,25 @@ int main(int argc, char** argv)
         parser.isSet(variantOption) ? std::optional<QString>(parser.value(variantOption)) : std::nullopt;
     const std::optional<QString> paletteID =
         parser.isSet(paletteOption) ? std::optional<QString>(parser.value(paletteOption)) : std::nullopt;
+
+    const double windowSeconds = std::max(0.0, parser.value(windowOption).toDouble());
+    const QString appPath = parser.value(appOption);
+    if (windowSeconds > 0) {
+        if (variant || paletteID) {
+            std::fprintf(stderr, "face-frames: --window shows each face as the application keeps it: not with "
+                                 "--variant or --palette\n");
+            return 2;
+        }
+        if (!QFileInfo(appPath).isExecutable()) {
+            std::fprintf(stderr, "face-frames: %s is not a program\n", qPrintable(appPath));
+            return 2;
+        }
+        for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+                std::fprintf(stderr, "face-frames: %s is missing (Debian: xvfb, dbus, xdotool)\n", tool);
+                return 2;
+            }
+    }
 
     QStringList ids = faceIDs();
     const QStringList wanted = parser.positionalArguments();
@@ -264,10 +472,11 @@ int main(int argc, char** argv)
     struct Row {
         QString name;
         std::vector<Figures> figures;
+        std::vector<InWindow> inWindow; // per size, with --window
     };
-    std::vector<Row> rows{{QStringLiteral("(baseline frame)"), {}}};
+    std::vector<Row> rows{{QStringLiteral("(baseline frame)"), {}, {}}};
     for (const Subject& subject : subjects)
-        rows.push_back({subject.face->faceDescriptor().name, {}});
+        rows.push_back({subject.face->faceDescriptor().name, {}, {}});
     std::vector<double> baseMedians;
     std::map<int, int> within;  // per size index: faces within budget
     std::map<int, int> withinMs; // per size index: faces within a 30 fps frame on one core
@@ -288,6 +497,8 @@ int main(int argc, char** argv)
                 subject.face->render(c, SizeF(size), date, subject.env);
             });
             rows[i + 1].figures.push_back(f);
+            if (windowSeconds > 0)
+                rows[i + 1].inWindow.push_back(measureInWindow(appPath, subject.id, size, windowSeconds));
             if (base.median > 0 && f.median / base.median <= budget)
                 ++within[int(s)];
             if (f.median <= bench::frameBudgetMs)
@@ -332,6 +543,45 @@ int main(int argc, char** argv)
     std::printf(". Within %.0f ms (30 fps on one core; the budget at 3840x2160 and above):", bench::frameBudgetMs);
     for (size_t s = 0; s < sizes.size(); ++s)
         std::printf("%s %dx%d %d of %zu", s ? "," : "", sizes[s].width(), sizes[s].height(), withinMs[int(s)],
+                    subjects.size());
+    std::printf(".\n");
+    if (windowSeconds <= 0)
+        return 0;
+
+    std::printf("\nIn a window filling an X server of each size (Xvfb), %.0f s measured after 7 s to settle: what a "
+                "frame shown costs on a core, in ms: the drawing (Qt's pool threads), the window's thread, the "
+                "program's other threads, the X server; all of it, and its ratio to the baseline frame of the same "
+                "size; frames shown a second.\n\n",
+                windowSeconds);
+    std::printf("| face |");
+    for (const QSize& size : sizes)
+        std::printf(" %dx%d drawing / window / others / X server | all | frames/s |", size.width(), size.height());
+    std::printf("\n|---|");
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf("---|---|---|");
+    std::printf("\n");
+    std::map<int, int> withinShown; // per size index: faces whose frame shown is within budget
+    for (size_t r = 1; r < rows.size(); ++r) {
+        std::printf("| %s |", qPrintable(rows[r].name));
+        for (size_t s = 0; s < sizes.size(); ++s) {
+            const InWindow& w = rows[r].inWindow[s];
+            if (!w.note.isEmpty()) {
+                std::printf(" %s | | |", qPrintable(w.note));
+                continue;
+            }
+            const double ratio = baseMedians[s] > 0 ? w.all() / baseMedians[s] : 0.0;
+            const bool over = ratio > budget || (sizes[s].width() >= 3840 && w.all() > bench::frameBudgetMs);
+            if (!over)
+                ++withinShown[int(s)];
+            std::printf(" %.2f / %.2f / %.2f / %.2f | %.2f ms %.1fx%s | %.1f |", w.drawing, w.window, w.others,
+                        w.server, w.all(), ratio, over ? " **over**" : "", w.perSecond);
+        }
+        std::printf("\n");
+    }
+    std::printf("\nFrames shown within budget (%gx the baseline; at 3840x2160 and above also %.0f ms):", budget,
+                bench::frameBudgetMs);
+    for (size_t s = 0; s < sizes.size(); ++s)
+        std::printf("%s %dx%d %d of %zu", s ? "," : "", sizes[s].width(), sizes[s].height(), withinShown[int(s)],
                     subjects.size());
     std::printf(".\n");
     return 0;
