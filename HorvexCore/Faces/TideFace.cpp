@@ -209,8 +209,11 @@ void TideFace::addChartGridLines(Path& path, double top, double height, double l
 TideFace::Reading TideFace::reading(SizeF size, Date date, const FaceEnvironment& env)
 {
     Reading r;
-    if (env.data && env.data->tide && env.data->tide->points.size() >= 2) {
-        const TideData& tide = *env.data->tide;
+    // A station's predictions by the rule every reading follows: an old one says its age, and one
+    // a day old or more is no reading (the model stands in, and says so).
+    const TideReading shown = TideReading::of(env.data, date);
+    if (shown.tide && shown.tide->points.size() >= 2) {
+        const TideData& tide = *shown.tide;
         r.station = true;
         r.stationLabel = tide.stationLabel;
         r.samples.reserve(tide.points.size());
@@ -219,8 +222,8 @@ TideFace::Reading TideFace::reading(SizeF size, Date date, const FaceEnvironment
         r.level = interpolatedHeight(date, tide.points).value_or(0);
         r.rising = interpolatedHeight(date.addingTimeInterval(60), tide.points).value_or(0) >= r.level;
         r.next = stationNextEvent(date, tide.points);
-        // The tide's own fetch says whether it is old: new weather beside it does not make it new.
-        r.stale = !ReadingAge::tideOf(*env.data, date).isCurrent();
+        // The tide's own fetch says how old it is: new weather beside it does not make it new.
+        r.age = shown.ageLabel();
         r.unit = QStringLiteral("M");
         return r;
     }
@@ -232,7 +235,6 @@ TideFace::Reading TideFace::reading(SizeF size, Date date, const FaceEnvironment
     // next one, so the two agree to the minute.
     r.turns = modelTurns(date.addingTimeInterval(-turnReach), date.addingTimeInterval(turnReach), env.useUTC);
     r.next = mostTellingAhead(r.turns, date);
-    r.stale = false;
     r.unit = QStringLiteral("FT");
     return r;
 }
@@ -264,7 +266,7 @@ Text label(const QString& string, double size, FontWeight weight, Color color)
     return Text(string).font(Font::system(size, weight, FontDesign::rounded)).foregroundColor(color);
 }
 
-// The mark of old station data: amber, darkened just enough to read on a light ground.
+// The age of old station data: amber, darkened just enough to read on a light ground.
 Color staleInk(const Color& ground)
 {
     return shadedToRead(HorvexTheme::amber().withOpacity(0.85), ground);
@@ -315,8 +317,8 @@ void drawCompactPanel(GraphicsContext& context, double W, double H, const TideFa
     context.draw(label(QString::asprintf("%.2f ", r.level) + r.unit, 15, FontWeight::semibold,
                        palette.accent.withOpacity(0.94)),
                  PointF(W - pad, 45), UnitPoint::trailing());
-    if (r.stale)
-        context.draw(label(QStringLiteral("STALE"), 9, FontWeight::semibold, staleInk(palette.background)),
+    if (!r.age.isEmpty())
+        context.draw(label(r.age, 9, FontWeight::semibold, staleInk(palette.background)),
                      PointF(W - pad, 20), UnitPoint::trailing());
     // Values of the built-in model are no station's: they say so here as the full chart's
     // readings do, in its colours, so a small panel never passes them off as a prediction for a
@@ -430,12 +432,12 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
             context.draw(value, PointF(x, y + l.valueOffset), UnitPoint::leading());
             taken.append(boxAt(value, PointF(x, y + l.valueOffset), UnitPoint::leading()));
         }
-        // 3. Old station data says so. Where its place at the end of the first row
+        // 3. Old station data says how old. Where its place at the end of the first row
         // meets that row's last label (two columns of a small widget), it rises
         // just above the row instead.
-        if (r.station && r.stale) {
+        if (r.station && !r.age.isEmpty()) {
             // It lies on the readings' band.
-            const ResolvedText stale = context.resolve(label(QStringLiteral("STALE"), l.labelSize + 1,
+            const ResolvedText stale = context.resolve(label(r.age, l.labelSize + 1,
                                                              FontWeight::semibold,
                                                              staleInk(readingsBand.over(palette.background))));
             PointF at(right, l.firstRow);

@@ -74,7 +74,8 @@ public:
         std::optional<TideEvent> next;
         // The model's turns within seven hours either side; the station's are its points.
         QList<TideEvent> turns;
-        bool stale = false;
+        // How old a station's predictions are ("3 H AGO"); empty for current ones and the model.
+        QString age;
         QString unit;
     };
     static Reading reading(SizeF size, Date date, const FaceEnvironment& env);

@@ -13,6 +13,7 @@
 #include <numbers>
 
 using namespace horvex;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -42,14 +43,17 @@ TideData stationData(Date start, const QList<double>& heights, const QString& la
     return tide;
 }
 
-ScreenData screenWith(std::optional<TideData> tide, DataStatus status = DataStatus::fresh)
+ScreenData screenWith(std::optional<TideData> tide, DataStatus status = DataStatus::fresh,
+                      std::optional<Date> fetchedAt = std::nullopt)
 {
     ScreenData data;
     data.location = GeoLocation{47.6, -122.3, QStringLiteral("Seattle"), std::nullopt};
     data.tide = std::move(tide);
     data.status = status;
+    data.fetchedAt = fetchedAt;
     return data;
 }
+
 
 // The hourly-extremes recording of a real tide station (times in GMT).
 TideData seattleFixture()
@@ -66,6 +70,12 @@ TideData seattleFixture()
         tide.points.append({*Date::fromISO8601(iso), o.value("v").toString().toDouble()});
     }
     return tide;
+}
+
+// The recorded station's predictions as the cache holds them three hours after they were fetched.
+ScreenData threeHoursOld(Date now)
+{
+    return screenWith(seattleFixture(), DataStatus::stale, now.addingTimeInterval(-3 * 3600.0));
 }
 
 bool bright(QColor c, int threshold = 120)
@@ -410,39 +420,49 @@ private slots:
         QCOMPARE(event->value, heights[index]);
     }
 
-    // Where the frame's numbers come from, with each part of the data present or missing.
+    // Where the frame's numbers come from, with each part of the data present or missing, and
+    // how old a station's predictions are said to be.
     void source_data()
     {
         QTest::addColumn<int>("tidePoints");  // -1: no tide; -2: no screen data at all
         QTest::addColumn<int>("status");
+        QTest::addColumn<double>("hoursOld");
         QTest::addColumn<bool>("station");
-        QTest::addColumn<bool>("stale");
-        QTest::newRow("no screen data") << -2 << int(DataStatus::fresh) << false << false;
-        QTest::newRow("no tide") << -1 << int(DataStatus::fresh) << false << false;
-        QTest::newRow("no tide, stale") << -1 << int(DataStatus::stale) << false << false;
-        QTest::newRow("one point") << 1 << int(DataStatus::fresh) << false << false;
-        QTest::newRow("two points") << 2 << int(DataStatus::fresh) << true << false;
-        QTest::newRow("stale station") << 6 << int(DataStatus::stale) << true << true;
-        QTest::newRow("unavailable station") << 6 << int(DataStatus::unavailable) << true << false;
-        QTest::newRow("no location station") << 6 << int(DataStatus::noLocation) << true << false;
+        QTest::addColumn<QString>("age");
+        QTest::newRow("no screen data") << -2 << int(DataStatus::fresh) << 0.0 << false << "";
+        QTest::newRow("no tide") << -1 << int(DataStatus::fresh) << 0.0 << false << "";
+        QTest::newRow("no tide, stale") << -1 << int(DataStatus::stale) << 3.0 << false << "";
+        QTest::newRow("one point") << 1 << int(DataStatus::fresh) << 0.0 << false << "";
+        QTest::newRow("two points") << 2 << int(DataStatus::fresh) << 0.0 << true << "";
+        QTest::newRow("stale station, 40 minutes") << 6 << int(DataStatus::stale) << 40 / 60.0 << true << "40 MIN AGO";
+        QTest::newRow("stale station, 3 hours") << 6 << int(DataStatus::stale) << 3.0 << true << "3 H AGO";
+        QTest::newRow("stale station, 23 hours") << 6 << int(DataStatus::stale) << 23.5 << true << "23 H AGO";
+        // A day old, or of no known age, the predictions are no reading: the model stands in.
+        QTest::newRow("stale station, a day") << 6 << int(DataStatus::stale) << 24.0 << false << "";
+        QTest::newRow("stale station, a week") << 6 << int(DataStatus::stale) << 168.0 << false << "";
+        QTest::newRow("stale station, no age") << 6 << int(DataStatus::stale) << -1.0 << false << "";
+        QTest::newRow("unavailable station") << 6 << int(DataStatus::unavailable) << 0.0 << true << "";
+        QTest::newRow("no location station") << 6 << int(DataStatus::noLocation) << 0.0 << true << "";
     }
     void source()
     {
         QFETCH(int, tidePoints);
         QFETCH(int, status);
+        QFETCH(double, hoursOld);
         QFETCH(bool, station);
-        QFETCH(bool, stale);
+        QFETCH(QString, age);
         const Date date = utc("2024-05-01T12:30:00Z");
         FaceEnvironment env = environment();
         if (tidePoints != -2) {
             std::optional<TideData> tide;
             if (tidePoints >= 0)
                 tide = stationData(utc("2024-05-01T10:00:00Z"), QList<double>{1, 2, 3, 2, 1, 2}.mid(0, tidePoints));
-            env.data = screenWith(tide, DataStatus(status));
+            env.data = screenWith(tide, DataStatus(status),
+                                  hoursOld >= 0 ? std::optional(date.addingTimeInterval(-3600 * hoursOld)) : std::nullopt);
         }
         const TideFace::Reading r = TideFace::reading(SizeF(800, 480), date, env);
         QCOMPARE(r.station, station);
-        QCOMPARE(r.stale, stale);
+        QCOMPARE(r.age, age);
         QCOMPARE(r.unit, station ? QStringLiteral("M") : QStringLiteral("FT"));
         if (!station) {
             QCOMPARE(r.samples.size(), qsizetype(110));
@@ -645,37 +665,51 @@ private slots:
         QVERIFY(countPixels(image, third, [](QColor c) { return bright(c, 70); }) > 0);
     }
 
-    // "STALE" in amber at the top right, only for a stale station.
-    void staleMark_data()
+    // Old station predictions say how old they are, in amber at the top right, on the full chart
+    // and on a wide compact widget's panel, by the rule every reading follows; a day old or more
+    // they are not shown as the station's at all (the model's values, marked as such, stand in).
+    void ageMark_data()
     {
-        QTest::addColumn<bool>("withTide");
-        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<bool>("shown");
         QTest::addColumn<bool>("compactPanel");
-        QTest::addColumn<bool>("expected");
-        QTest::newRow("stale station") << true << int(DataStatus::stale) << false << true;
-        QTest::newRow("fresh station") << true << int(DataStatus::fresh) << false << false;
-        QTest::newRow("stale data, no tide") << false << int(DataStatus::stale) << false << false;
-        QTest::newRow("stale station, panel") << true << int(DataStatus::stale) << true << true;
-        QTest::newRow("fresh station, panel") << true << int(DataStatus::fresh) << true << false;
+        for (const bool panel : {false, true})
+            for (const test::ReadingAgeCase& c : test::readingAgeCases())
+                QTest::newRow(qPrintable(QString::fromLatin1(c.name) + (panel ? u", panel"_s : QString())))
+                    << c.seconds << c.mark << c.shown << panel;
     }
-    void staleMark()
+    void ageMark()
     {
-        QFETCH(bool, withTide);
-        QFETCH(int, status);
+        QFETCH(double, age);
+        QFETCH(QString, mark);
+        QFETCH(bool, shown);
         QFETCH(bool, compactPanel);
-        QFETCH(bool, expected);
+        const Date now = utc("2015-01-01T12:00:00Z");
         FaceEnvironment env = environment();
-        env.data = screenWith(withTide ? std::optional<TideData>(seattleFixture()) : std::nullopt, DataStatus(status));
+        env.data = screenWith(seattleFixture(), age > 0 ? DataStatus::stale : DataStatus::fresh,
+                              now.addingTimeInterval(-age));
         QSize size(800, 480);
-        QRect where(800 - 32 - 50, 18 - 7, 50, 14);
         if (compactPanel) {
             env.widgetCompact = env.widgetRendering = true;
             size = QSize(338, 158);
-            const double pad = std::max(0.055 * 338, 18.0);
-            where = QRect(int(338 - pad) - 36, 20 - 6, 36, 12);
         }
-        const QImage image = render(size, utc("2015-01-01T12:00:00Z"), env);
-        QCOMPARE(countPixels(image, where, isAmber) > 3, expected);
+        QImage image;
+        const QList<test::TextInk> texts = test::renderFaceTexts(TideFace(), size, now, env, 1.0, &image);
+        const QString all = test::describeTexts(texts);
+        QVERIFY2(!test::inkOfText(texts, u"STALE"_s), qPrintable(all));
+        QCOMPARE(bool(test::inkOfText(texts, u"AGO"_s)), !mark.isEmpty());
+        if (!mark.isEmpty()) {
+            const std::optional<QRectF> ink = test::inkOfText(texts, mark);
+            QVERIFY2(ink, qPrintable(all));
+            // At the top right, and in amber.
+            QVERIFY2(ink->right() > size.width() - 40 && ink->bottom() < 30, qPrintable(all));
+            QVERIFY2(countPixels(image, ink->toAlignedRect(), isAmber) > 3, qPrintable(all));
+        }
+        // The station's own numbers only while they are a reading; the model's, marked, otherwise.
+        QCOMPARE(bool(test::inkOfText(texts, compactPanel ? u"MODEL HARMONIC"_s : u"HARMONIC"_s)), !shown);
+        if (!compactPanel)
+            QCOMPARE(bool(test::inkOfText(texts, u"SEATTLE"_s)), shown);
     }
 
     // The panel of a wide compact widget says when its numbers come from the built-in model,
@@ -779,9 +813,9 @@ private slots:
         QCOMPARE(inkWidth(image), inkWidth(reference));
     }
 
-    // Every reading, the stale mark and the turning-point labels stand apart and on the
-    // canvas, in the widgets the face is offered in and on a small square: a value too
-    // wide for its cell is set smaller, "STALE" rises above a label it would cover, and
+    // Every reading, the age of old predictions and the turning-point labels stand apart and on
+    // the canvas, in the widgets the face is offered in and on a small square: a value too
+    // wide for its cell is set smaller, the age rises above a label it would cover, and
     // a turning-point label that would land on a reading takes the dot's other side.
     void textsStandApart_data()
     {
@@ -807,7 +841,7 @@ private slots:
         env.widgetRendering = true;
         env.widgetCompact = compact;
         if (station)
-            env.data = screenWith(seattleFixture(), DataStatus::stale);
+            env.data = threeHoursOld(utc(qPrintable(date)));
         const double scale = 2;
         const QList<test::TextInk> texts = test::renderFaceTexts(TideFace(), size, utc(qPrintable(date)), env, scale);
         const QString all = test::describeTexts(texts);
@@ -819,7 +853,7 @@ private slots:
             QVERIFY2(test::inkOfText(texts, reading), qPrintable(reading + QStringLiteral(" missing: ") + all));
         }
         if (station)
-            QVERIFY2(test::inkOfText(texts, QStringLiteral("STALE")), qPrintable(all));
+            QVERIFY2(test::inkOfText(texts, QStringLiteral("3 H AGO")), qPrintable(all));
         const QString crowded = test::crowdedTexts(texts, canvas);
         QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
     }
@@ -841,7 +875,7 @@ private slots:
         QFETCH(bool, compact);
         FaceEnvironment env = environment();
         env.widgetCompact = env.widgetRendering = compact;
-        env.data = screenWith(seattleFixture(), DataStatus::stale);
+        env.data = threeHoursOld(utc("2015-01-01T12:00:00Z"));
         const QImage image = render(size, utc("2015-01-01T12:00:00Z"), env);
         if (size.width() * size.height() == 0)
             return;
