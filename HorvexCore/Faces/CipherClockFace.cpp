@@ -163,13 +163,14 @@ void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, co
     const double E = widget ? 0.24 : 0.18;
     const double F = widget ? 0.34 : 0.27;
 
-    const Font labelFont = Font::system(u, FontWeight::medium, FontDesign::monospaced);
+    // A medium widget would set the labels 3.4 points (5 pixels) tall, too small for any ink to
+    // read: they are set no smaller than 4.5 points.
+    const double labelSize = widget ? std::max(u, 4.5) : u;
+    const Font labelFont = Font::system(labelSize, FontWeight::medium, FontDesign::monospaced);
     // The labels are the text colour faded to 0.3, which reads about 2.5:1 on
-    // the dark palettes: they are faded only as far as still reads.
-    // Type a few pixels tall has strokes thinner than a pixel, which its antialiasing fades
-    // further: below 6 points the labels take the colour to read 3:1 as drawn (a medium widget
-    // sets them 2.5 points tall).
-    const Color labelColor = opaqueEnoughToRead(palette.text.withOpacity(0.3), palette.background, u < 6 ? 7 : 3.4);
+    // the dark palettes: they are faded only as far as still reads at their size.
+    const Color labelColor =
+        opaqueEnoughToRead(palette.text.withOpacity(0.3), palette.background, readingRatioAt(labelSize));
     for (qsizetype i = 0; i < cells.size(); ++i) {
         double cx, cy, cw, ch;
         if (W > H) {
@@ -183,9 +184,9 @@ void CipherClockFace::render(GraphicsContext& context, SizeF size, Date date, co
             cw = 0.8 * W;
             ch = E * H;
         }
-        if (u >= kSmallestText)
-            context.draw(resolvedText(context, cells[i].label, labelFont, labelColor, 0.3 * u),
-                         PointF(cx, cy - ch / 2 - u), UnitPoint::center());
+        if (labelSize >= kSmallestText)
+            context.draw(resolvedText(context, cells[i].label, labelFont, labelColor, 0.3 * labelSize),
+                         PointF(cx, cy - ch / 2 - labelSize), UnitPoint::center());
         row.draw(context, cells[i].value, palette, cx, cy, cw, ch);
     }
 }

@@ -358,7 +358,9 @@ void ConcentricFace::render(GraphicsContext& context, SizeF size, Date date, con
         if (!env.widgetCompact)
             still.draw(Text(QStringLiteral("MASTER"))
                            .font(Font::system(10, FontWeight::bold, FontDesign::monospaced))
-                           .foregroundColor(palette.accent.withOpacity(0.9)),
+                           // The accent darkened (or lightened) where it is too light to read on
+                           // its palette's ground at 10 points.
+                           .foregroundColor(shadedToRead(palette.accent.withOpacity(0.9), palette.background, 4.5)),
                        PointF(c.x(), c.y() - r0 - 14));
     });
 

@@ -56,6 +56,15 @@ inline Color shadedToRead(const Color& colour, const Color& ground, double ratio
     return toward(high);
 }
 
+// The contrast a faded text's colour is held to, by its size: type under 6 points tall, a few
+// pixels on a widget, has strokes thinner than a pixel, which its antialiasing fades further
+// than its colour, so its colour is held to 7:1 for the strokes as drawn to read 3:1; larger type
+// to a little over 3:1.
+inline double readingRatioAt(double points)
+{
+    return points < 6 ? 7.0 : 3.4;
+}
+
 // A translucent colour made just opaque enough to read at least `ratio` against a
 // ground, laid over it: the colour itself when it does, fully opaque at most.
 inline Color opaqueEnoughToRead(const Color& colour, const Color& ground, double ratio = 3.4)

@@ -1,4 +1,5 @@
 #include "Faces/InkwellLedgerFace.h"
+#include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 
 #include "Model/ClockTime.h"
@@ -333,7 +334,8 @@ void drawEntries(GraphicsContext& context, const QList<InkwellLedgerFace::Journa
         context.draw(Text(header)
                          .font(Font::system(headerSize, FontWeight::bold, FontDesign::rounded))
                          .tracking(0.08 * headerSize)
-                         .foregroundColor(palette.accent.withOpacity(0.74)),
+                         // Faded only as far as still reads where a rule runs under it.
+                         .foregroundColor(opaqueEnoughToRead(palette.accent.withOpacity(0.74), palette.background, 4.5)),
                      PointF(R.left(), y0 + 0.12 * h), UnitPoint::topLeading());
 
         const double S0 = std::max(9.0, std::min(0.25 * h, 0.036 * R.width()));
@@ -350,7 +352,10 @@ void drawEntries(GraphicsContext& context, const QList<InkwellLedgerFace::Journa
                                                [&](double size) {
                                                    return Text(e.detail)
                                                        .font(Font::system(size, FontWeight::regular, FontDesign::serif))
-                                                       .foregroundColor(palette.text.withOpacity(0.62));
+                                                       // Faded only as far as its thin serif
+                                                       // strokes still read on the page.
+                                                       .foregroundColor(opaqueEnoughToRead(
+                                                           palette.text.withOpacity(0.62), palette.background, 6));
                                                });
             context.draw(detail, PointF(R.left(), y0 + 0.69 * h), UnitPoint::topLeading());
         }

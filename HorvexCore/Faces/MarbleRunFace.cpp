@@ -30,6 +30,12 @@ constexpr double troughLine = 0.8;        // of the run's height
 constexpr double fallShare = 0.85;        // of a second: the marble falls, then rests
 constexpr double captionFloor = 6;        // points: the run's caption is never set smaller
 
+// The captions' faded text colour, faded only as far as their small strokes still read.
+Color captionInk(const FacePalette& scheme)
+{
+    return opaqueEnoughToRead(scheme.text.withOpacity(0.55), scheme.background, 6);
+}
+
 // The run's sizes for an area.
 struct RunSizes {
     double m, pegRadius, marbleRadius, troughY;
@@ -152,7 +158,7 @@ void drawRunLabel(GraphicsContext& context, const QRectF& run, const FacePalette
                                                      .font(Font::system(std::max(size, captionFloor), FontWeight::semibold,
                                                                         FontDesign::monospaced))
                                                      .tracking(0.01 * m)
-                                                     .foregroundColor(scheme.text.withOpacity(0.55)));
+                                                     .foregroundColor(captionInk(scheme)));
     const QPointF at(dot.x() + rl + 0.018 * m, dot.y());
     // Raised to its floor on a small run, the caption could reach the chute: it is
     // then left out, dot and all, rather than set too small to read.
@@ -198,7 +204,7 @@ void drawPanelCaption(GraphicsContext& context, const PanelFrame& f, const FaceP
                                                      .font(Font::system(0.034 * f.m, FontWeight::semibold,
                                                                         FontDesign::monospaced))
                                                      .tracking(0.012 * f.m)
-                                                     .foregroundColor(scheme.text.withOpacity(0.55)));
+                                                     .foregroundColor(captionInk(scheme)));
     // Where the panel is as tall as it is wide (stacked, on a square canvas) the
     // caption's place lies inside the time row's line: it then rises to sit just
     // above the row.
@@ -214,6 +220,10 @@ void drawPanel(GraphicsContext& context, const PanelFrame& f, const FacePalette&
 {
     const double m = f.m, W = f.area.width(), H = f.area.height(), Y = f.area.top();
     const Color dim = scheme.text.withOpacity(0.55);
+    // The dim lines a few points tall (a large widget's) take the ink that reads as drawn.
+    const auto dimToRead = [&](double points) {
+        return points < 6 ? opaqueEnoughToRead(dim, scheme.background, readingRatioAt(points)) : dim;
+    };
 
     // The time row: main time, seconds and the 12-hour marker. Set as one line so
     // that the three share a baseline (lining up the bottoms of their line boxes hung
@@ -252,7 +262,7 @@ void drawPanel(GraphicsContext& context, const PanelFrame& f, const FacePalette&
     context.draw(Text(QString::asprintf("%d · %02d:%02d", day ? day->year() : 2026, clock.hour, clock.minute).toUpper())
                      .font(Font::system(0.03 * m, FontWeight::regular, FontDesign::monospaced))
                      .tracking(0.01 * m)
-                     .foregroundColor(dim),
+                     .foregroundColor(dimToRead(0.03 * m)),
                  QPointF(f.x0, yearY), f.anchor);
 
     // The seconds bar with its two labels.
@@ -260,9 +270,10 @@ void drawPanel(GraphicsContext& context, const PanelFrame& f, const FacePalette&
     const double Wb = std::min(0.95 * m, 0.8 * W);
     const double xb = f.stacked ? f.x0 - Wb / 2 : f.x0;
     const Font labelFont = Font::system(0.026 * m, FontWeight::regular, FontDesign::monospaced);
-    context.draw(Text(u"SECONDS"_s).font(labelFont).tracking(0.008 * m).foregroundColor(dim), QPointF(xb, labelY),
+    const Color labelInk = dimToRead(labelFont.size);
+    context.draw(Text(u"SECONDS"_s).font(labelFont).tracking(0.008 * m).foregroundColor(labelInk), QPointF(xb, labelY),
                  UnitPoint::leading());
-    context.draw(Text(QString::asprintf("%d / 60", clock.second)).font(labelFont).tracking(0.008 * m).foregroundColor(dim),
+    context.draw(Text(QString::asprintf("%d / 60", clock.second)).font(labelFont).tracking(0.008 * m).foregroundColor(labelInk),
                  QPointF(xb + Wb, labelY), UnitPoint::trailing());
     const double yb = labelY + 0.035 * H;
     const double hb = std::max(0.022 * m, 4.0);

@@ -309,8 +309,9 @@ void drawCompactPanel(GraphicsContext& context, double W, double H, const TideFa
         : r.next->type == u"H"    ? QStringLiteral("NEXT HIGH")
         : r.next->type == u"L"    ? QStringLiteral("NEXT LOW")
                                   : QStringLiteral("NEXT TIDE");
-    context.draw(label(title, 10, FontWeight::medium, palette.text.withOpacity(0.55)), PointF(pad, 20),
-                 UnitPoint::leading());
+    // The title is faded only as far as its thin strokes still read on the ground.
+    const Color titleInk = opaqueEnoughToRead(palette.text.withOpacity(0.55), palette.background, 6);
+    context.draw(label(title, 10, FontWeight::medium, titleInk), PointF(pad, 20), UnitPoint::leading());
     context.draw(label(r.next ? TideFace::compactTime(r.next->time) : QStringLiteral("--"), 22, FontWeight::semibold,
                        palette.text.withOpacity(0.94)),
                  PointF(pad, 45), UnitPoint::leading());
@@ -393,7 +394,7 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     // The readings' names are the text colour faded to 0.5, which reads under 3:1 on the light
     // palette: faded only as far as still reads on the band.
     // The labels are small and thin: held a margin above the band, so their strokes still read.
-    const Color labelInk = opaqueEnoughToRead(text.withOpacity(0.5), readingsBand.over(palette.background), 4.5);
+    const Color labelInk = opaqueEnoughToRead(text.withOpacity(0.5), readingsBand.over(palette.background), 7);
 
     // 2. Readings. Their boxes are kept, so that the turning-point labels can
     // keep clear of them.
@@ -505,7 +506,7 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     // Faded only as far as the turning points' times still read on a light palette, in the
     // deepest water, where a low's time lies.
     const Color deepWater = accent.withOpacity(0.42).over(text.withOpacity(0.025).over(palette.background));
-    const Color turnColor = shadedToRead(opaqueEnoughToRead(text.withOpacity(0.72), deepWater), deepWater);
+    const Color turnColor = shadedToRead(opaqueEnoughToRead(text.withOpacity(0.72), deepWater, 4.5), deepWater, 4.5);
     // A label goes on its own side of the dot (above a high, below a low); where it
     // would meet a reading, an earlier label or the canvas's edge it takes the
     // other side, and where both are taken only the dot is shown.

@@ -1,4 +1,5 @@
 #include "Faces/VernierFace.h"
+#include "Faces/FaceMath.h"
 #include "Faces/StillLayer.h"
 
 #include "Model/ClockTime.h"
@@ -158,6 +159,11 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const DayValues day = dayValues(date, env.useUTC);
     const double f = env.reducedMotion ? 0.0 : date.fractionOfSecond();
     const FacePalette& palette = env.palette;
+    // The numbers and day letters not current are faint; a few points tall (a medium widget)
+    // they take the ink that reads as drawn.
+    const auto faintToRead = [&](double points) {
+        return points < 6 ? opaqueEnoughToRead(palette.faint, palette.background, readingRatioAt(points)) : palette.faint;
+    };
 
     // Bodies: three thick rings in the palette's material. They depend only on
     // the canvas and the palette, so they are kept as one picture between frames.
@@ -206,7 +212,7 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
             else
                 context.draw(Text(twoDigits(i))
                                  .font(Font::system(s, FontWeight::semibold, FontDesign::rounded))
-                                 .foregroundColor(palette.faint),
+                                 .foregroundColor(faintToRead(s)),
                              at);
         }
     }
@@ -233,9 +239,11 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
                                at);
                 });
             } else {
+                // A medium widget would set them under 5 points, where a T's bar is thinner than
+                // a pixel: they are set no smaller than 5.5.
                 context.draw(Text(letter)
-                                 .font(Font::system(s, FontWeight::semibold, FontDesign::rounded))
-                                 .foregroundColor(palette.faint),
+                                 .font(Font::system(std::max(s, 5.5), FontWeight::semibold, FontDesign::rounded))
+                                 .foregroundColor(faintToRead(std::max(s, 5.5))),
                              at);
             }
         }

@@ -284,9 +284,9 @@ private slots:
                  qPrintable(QStringLiteral("%1, not %2").arg(greenest).arg(expected)));
     }
 
-    // On a medium widget at 2 pixels a point the labels are 2.5 points tall, their strokes thinner
-    // than a pixel: their fullest pixels still read 3:1 on every palette (they read 2.0-2.9:1
-    // faded to 0.3 as larger labels are).
+    // On a medium widget at 2 pixels a point the labels are set at their least size, their strokes
+    // about a pixel wide: their fullest pixels still read 3:1 on every palette (set 3.4 points
+    // tall and faded to 0.3 as larger labels are, they read 2.0-2.9:1).
     void smallLabelsRead_data()
     {
         QTest::addColumn<QString>("palette");

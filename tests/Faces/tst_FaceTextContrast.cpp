@@ -145,7 +145,9 @@ private slots:
     // face is drawn once a shape and palette, at one instant, and twice more for a text that
     // reads low there (to measure it without only its own drawing). The faces (or a face's
     // shapes) held to it so far; the others' faint ornaments (a word clock's unlit letters, say)
-    // are not yet told apart from what is to be read. CONTRAST_EVERY_FACE=1 runs every face.
+    // are not yet told apart from what is to be read, and some texts still read low (Vernier's
+    // numbers where they cross a ring's lit edge on its larger shapes, Tide's turning times that
+    // a small widget sets over the level line). CONTRAST_EVERY_FACE=1 runs every face.
     void everyTextReadsInEveryShape_data()
     {
         QTest::addColumn<QString>("face");
@@ -154,8 +156,9 @@ private slots:
         const QStringList held = qEnvironmentVariableIsSet("CONTRAST_EVERY_FACE")
             ? QStringList()
             : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide landscape"_s,
-                          u"tide square"_s, u"tide portrait"_s, u"marblerun"_s, u"moon-track"_s, u"binary"_s,
-                          u"neon"_s, u"bloom"_s, u"quellor-sky"_s};
+                          u"tide square"_s, u"tide portrait"_s, u"tide medium widget"_s, u"tide large widget"_s,
+                          u"tide extra large widget"_s, u"marblerun"_s, u"moon-track"_s, u"binary"_s, u"neon"_s,
+                          u"bloom"_s, u"quellor-sky"_s, u"vernier medium widget"_s, u"inkwell-ledger"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
             for (const FaceRegistry::FaceType& type : *list)
                 for (const FacePalette& palette : palettesOf(type.descriptor()))
@@ -185,18 +188,28 @@ private slots:
         env.data = freshReadings(date);
         QImage image;
         QStringList low;
+        // A text reads where its whole glyph pixels read on what lies under them and on the ground
+        // beside them, and where its strokes as drawn read on that ground (for type a few pixels
+        // tall, whose strokes are thinner than a pixel, the only measure). A text that something
+        // else covers (its glyphs left as they were) is not what is read there.
+        const auto reads = [](const auto& m) {
+            if (m.unchanged >= 0.1)
+                return true;
+            const bool whole = m.pixels < 20 || (m.low >= 3 && m.beside >= 3);
+            return whole && (m.strokePixels < 4 || m.stroke >= 3);
+        };
         for (const test::TextReading& r : test::textReadings(*drawn, at->size, date, env, at->scale, &image)) {
-            // Too few whole glyph pixels to measure, or a text that something else covers.
-            if (r.pixels < 20 || r.unchanged >= 0.1 || (r.low >= 3 && r.beside >= 3))
+            if (reads(r))
                 continue;
             // Measured again against the face drawn without that one drawing only.
             const test::TextContrast exact = test::textContrast(
                 *drawn, at->size, date, env, r.text, at->scale, [ink = r.ink](const QRectF& box) { return box == ink; });
-            if (exact.pixels < 20 || exact.unchanged >= 0.1 || (exact.low >= 3 && exact.beside >= 3))
+            if (reads(exact))
                 continue;
-            low << u"\"%1\" %2:1 under its glyphs, %3:1 beside them (%4 px at %5,%6)"_s.arg(r.text)
+            low << u"\"%1\" %2:1 under its glyphs, %3:1 beside them, strokes %4:1 (%5 px at %6,%7)"_s.arg(r.text)
                        .arg(exact.low, 0, 'f', 2)
                        .arg(exact.beside, 0, 'f', 2)
+                       .arg(exact.stroke, 0, 'f', 2)
                        .arg(exact.pixels)
                        .arg(r.ink.x(), 0, 'f', 0)
                        .arg(r.ink.y(), 0, 'f', 0);
@@ -351,7 +364,7 @@ private slots:
                         << "tide" << palette << size << 2.0 << "2026-09-30T09:41:07Z" << text << QString() << Near{}
                         << false;
 
-        // The cell labels on a medium widget, where they are smallest (2.5 points tall), at 4
+        // The cell labels on a medium widget, where they are smallest (4.5 points), at 4
         // pixels a point (at 2 their glyphs leave too few pixels whole for this measure: the
         // Cipher face's own test holds them there).
         for (const QString& palette : {u"brass"_s, u"phosphor-green"_s, u"paper"_s, u"mono"_s})
@@ -418,13 +431,13 @@ private slots:
                         << "lorenz" << palette << size << 1.0 << "2026-06-21T17:47:20Z" << text << QString() << Near{}
                         << false;
 
-        // Old station data marked in amber, on the full chart and on a medium widget.
+        // The age of old station data in amber, on the full chart and on a medium widget.
         for (const QString& palette : {u"sky"_s, u"bio"_s, u"mono"_s}) {
-            row(u"tide %1 stale"_s.arg(palette))
-                << "tide" << palette << wide << 1.0 << "2026-09-30T09:41:07Z" << u"STALE"_s << QString() << Near{}
+            row(u"tide %1 age"_s.arg(palette))
+                << "tide" << palette << wide << 1.0 << "2026-09-30T09:41:07Z" << u"3 H AGO"_s << QString() << Near{}
                 << false;
-            row(u"tide %1 stale compact"_s.arg(palette))
-                << "tide" << palette << QSize(364, 170) << 2.0 << "2026-09-30T09:41:07Z" << u"STALE"_s << QString()
+            row(u"tide %1 age compact"_s.arg(palette))
+                << "tide" << palette << QSize(364, 170) << 2.0 << "2026-09-30T09:41:07Z" << u"3 H AGO"_s << QString()
                 << Near{} << true;
         }
     }
@@ -448,6 +461,8 @@ private slots:
         // A canvas of a widget's size is drawn as a widget.
         env.widgetRendering = size.width() < 400;
         env.palette = FacePalette::by(palette, drawn->faceDescriptor().customPalettes);
+        const std::optional<Date> date = Date::fromISO8601(instant);
+        QVERIFY(date);
         if (face == u"elements") {
             WeatherData weather;
             weather.temperatureC = 14;
@@ -459,7 +474,7 @@ private slots:
             env.data = data;
         }
         if (face == u"tide") {
-            // A station's predictions, fetched long enough ago to be stale.
+            // A station's predictions, fetched three hours before: stale, and still shown.
             TideData tide;
             tide.stationLabel = u"Port Test"_s;
             const Date start = *Date::fromISO8601(u"2026-09-30T06:00:00Z"_s);
@@ -468,6 +483,7 @@ private slots:
             ScreenData data;
             data.tide = tide;
             data.status = DataStatus::stale;
+            data.fetchedAt = date->addingTimeInterval(-3 * 3600.0);
             env.data = data;
         }
         if (face == u"moon-track") {
@@ -476,8 +492,6 @@ private slots:
             env.data = data;
         }
         QCOMPARE(env.palette.id, palette);
-        const std::optional<Date> date = Date::fromISO8601(instant);
-        QVERIFY(date);
 
         if (!follows.isEmpty()) {
             const QList<test::TextInk> texts = test::renderFaceTexts(*drawn, size, *date, env, scale);

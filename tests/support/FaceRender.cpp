@@ -263,6 +263,47 @@ QImage renderFaceWithoutText(const ClockFace& face, QSize size, Date date, const
 
 namespace {
 
+double luminanceOf(QColor c)
+{
+    return Color::fromQColor(c).luminance();
+}
+
+// The median of a list of pixels by their luminance.
+QColor medianPixel(std::vector<QColor> pixels)
+{
+    const auto middle = pixels.begin() + std::ptrdiff_t(pixels.size() / 2);
+    std::nth_element(pixels.begin(), middle, pixels.end(),
+                     [](QColor a, QColor b) { return luminanceOf(a) < luminanceOf(b); });
+    return *middle;
+}
+
+// The strokes of a text as drawn against the ground beside them (TextContrast::stroke).
+void measureStrokes(const DrawnText& drawn, int fullest, const QImage& image, const QImage& under,
+                    TextContrast& result)
+{
+    std::vector<QColor> strokes, ground;
+    const QRect box = drawn.ink.toAlignedRect().intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QPoint c = QPoint(x, y) - drawn.coverageOrigin;
+            const int cover = drawn.coverage.rect().contains(c) ? qAlpha(drawn.coverage.pixel(c)) : 0;
+            if (cover == 0)
+                ground.push_back(under.pixelColor(x, y));
+            else if (4 * cover >= 3 * fullest)
+                strokes.push_back(image.pixelColor(x, y));
+        }
+    if (strokes.empty() || ground.empty())
+        return;
+    const QColor beside = medianPixel(ground);
+    std::vector<double> ratios;
+    ratios.reserve(strokes.size());
+    for (const QColor& pixel : strokes)
+        ratios.push_back(contrastRatio(pixel, beside));
+    std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+    result.stroke = ratios[ratios.size() / 2];
+    result.strokePixels = int(strokes.size());
+}
+
 // Measures one drawing of a text (its glyphs' coverage as logged) on the picture drawn with it
 // against the picture drawn without it.
 void measureText(const DrawnText& drawn, const QImage& image, const QImage& under, TextContrast& result)
@@ -290,6 +331,7 @@ void measureText(const DrawnText& drawn, const QImage& image, const QImage& unde
             green += ink.greenF();
             blue += ink.blueF();
         }
+    measureStrokes(drawn, fullest, image, under, result);
     if (ratios.empty())
         return;
     std::sort(ratios.begin(), ratios.end());
@@ -371,7 +413,7 @@ QList<TextReading> textReadings(const ClockFace& face, QSize size, Date date, co
         TextContrast measured;
         measureText(t, drawn, bare, measured);
         readings.append({t.text, t.ink, measured.pixels, measured.low, measured.median, measured.unchanged,
-                         measured.beside});
+                         measured.beside, measured.stroke, measured.strokePixels});
     }
     return readings;
 }

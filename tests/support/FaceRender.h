@@ -121,6 +121,13 @@ struct TextContrast {
     // The glyphs' mean colour against the ground beside their strokes (the pixels of the text's
     // ink box that no glyph touches): the ratio a tenth of those fall below; 0 when there are none.
     double beside = 0;
+    // The text as a reader sees it at the size drawn: the median of its strokes' pixels (those its
+    // glyphs cover at least three quarters as fully as their fullest), each as drawn, against the ground
+    // beside them (the median of those pixels). Type a few pixels tall, whose strokes are thinner
+    // than a pixel, reads fainter than its colour; it has too few whole pixels for `low`, and is
+    // measured here. 0 when there is no ground beside.
+    double stroke = 0;
+    int strokePixels = 0;
     QImage image;         // the face as drawn, for a failure picture
 };
 // When the text is drawn more than once (a shadow first, say), the last drawing is measured
@@ -142,6 +149,8 @@ struct TextReading {
     double median = 0;
     double unchanged = 0;
     double beside = 0;
+    double stroke = 0;
+    int strokePixels = 0;
 };
 QList<TextReading> textReadings(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                                 double scale = 1.0, QImage* image = nullptr);
