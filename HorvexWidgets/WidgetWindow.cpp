@@ -4,6 +4,8 @@
 
 #include "Platform/Desktop/WallClockWatch.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -15,10 +17,61 @@
 
 namespace horvex {
 
+namespace {
+
+// A widget window as assistive technology reads it: its own parts, then the menu it has open.
+// A popup is a window of its own, which the accessibility tree lists neither under the
+// application nor under the widget that made it, so a screen reader walking the tree would
+// find no menu; the menu already names this window as its parent, and here the window
+// names the menu back, for as long as it is open.
+class WidgetWindowAccessible : public QAccessibleWidget {
+public:
+    explicit WidgetWindowAccessible(QWidget* window) : QAccessibleWidget(window) {}
+
+    int childCount() const override { return QAccessibleWidget::childCount() + int(openMenus().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index < own)
+            return QAccessibleWidget::child(index);
+        const QList<QMenu*> menus = openMenus();
+        return index - own < menus.size() ? QAccessible::queryAccessibleInterface(menus.at(index - own)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const qsizetype menu = openMenus().indexOf(child ? qobject_cast<QMenu*>(child->object()) : nullptr);
+        return menu < 0 ? QAccessibleWidget::indexOfChild(child) : QAccessibleWidget::childCount() + int(menu);
+    }
+
+private:
+    QList<QMenu*> openMenus() const
+    {
+        QList<QMenu*> open;
+        for (QMenu* menu : widget()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            if (menu->isVisible())
+                open << menu;
+        return open;
+    }
+};
+
+QAccessibleInterface* widgetWindowAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("horvex::WidgetWindow") && object && object->isWidgetType())
+        return new WidgetWindowAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 WidgetWindow::WidgetWindow(WidgetPlacement placement, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::NoDropShadowWindowHint),
       m_content(std::move(placement))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(widgetWindowAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
     setObjectName(QStringLiteral("widget-") + m_content.placement().id);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_ShowWithoutActivating);

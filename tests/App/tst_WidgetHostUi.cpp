@@ -1,7 +1,8 @@
 // Drives the real horvex-widgets (and horvex-app) in their own X server on the
 // test's session bus: widgets on screen, a redraw after the app's settings
 // change and the reload signal, a click that opens the app on the widget's
-// face, a drag that moves a widget and is kept across restarts.
+// face, a drag that moves a widget and is kept across restarts, the menu as a
+// screen reader finds it.
 
 #include "AppUiHarness.h"
 #include "Model/FacePalette.h"
@@ -9,6 +10,7 @@
 #include "Model/HorvexSettings.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "Platform/Desktop/WidgetCenter.h"
+#include "support/AccessibilityBus.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -394,6 +396,43 @@ private slots:
         stopHost();
         launchHost();
         QCOMPARE(storedFace(), QStringLiteral("braun"));
+    }
+
+    // With a screen reader on, the menu a right-click opens is on the accessibility bus, inside
+    // the widget host, with its items named, for as long as it is open.
+    void theMenuIsOnTheAccessibilityBusWhileOpen()
+    {
+        test::AccessibilityBus accessibility;
+        QString error;
+        QVERIFY2(accessibility.start(m_display, m_home->path(), &error), qPrintable(error));
+        launchHost();
+        const QString host = QStringLiteral("Rarirad Erud Widgets");
+        const QStringList menuRoles{QStringLiteral("menu"), QStringLiteral("popup menu")};
+        // Both widgets are read before anything is asked of them, and no menu is among them.
+        QTRY_COMPARE_WITH_TIMEOUT(accessibility.application(host).children.size(), 2, uiWaitMs);
+        QVERIFY(!accessibility.application(host).find(menuRoles));
+
+        const QPoint at = compactRect.center();
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("3")});
+        QStringList items;
+        QVERIFY2(waitUntil([&] {
+                     const test::AccessibilityBus::Node application = accessibility.application(host);
+                     const test::AccessibilityBus::Node* menu = application.find(menuRoles);
+                     items = menu ? menu->childNames(QStringLiteral("menu item")) : QStringList();
+                     return !items.isEmpty();
+                 }, uiWaitMs),
+                 "the open menu is not on the accessibility bus");
+        QCOMPARE(items, (QStringList{QStringLiteral("Edit Widget…"), QStringLiteral("Remove Widget"),
+                                     QStringLiteral("Add Widget"), QStringLiteral("Quit Widgets")}));
+
+        // Closed, it leaves the bus; the widgets stay.
+        key(QStringLiteral("Escape"));
+        QVERIFY2(waitUntil([&] {
+                     const test::AccessibilityBus::Node application = accessibility.application(host);
+                     return application.children.size() == 2 && !application.find(menuRoles);
+                 }, uiWaitMs),
+                 "the closed menu is still on the accessibility bus");
     }
 
     // The wheel passing over the Edit dialog's lists changes none of them: only the one a

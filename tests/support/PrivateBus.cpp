@@ -1,5 +1,7 @@
 #include "PrivateBus.h"
 
+#include "support/TestSupport.h"
+
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QStandardPaths>
@@ -10,23 +12,13 @@ namespace horvex::test {
 
 namespace {
 const QString kMarkInterface = QStringLiteral("test.horvex.PrivateBus");
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000))
-        process.kill();
-    process.waitForFinished(3000);
-}
 } // namespace
 
 PrivateBus::~PrivateBus()
 {
-    stop(m_listener);
+    stopProcess(m_listener);
     dropServices();
-    stop(m_daemon);
+    stopProcess(m_daemon);
 }
 
 bool PrivateBus::start(int roles, QString* error)

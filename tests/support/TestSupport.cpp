@@ -13,10 +13,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGeoCoordinate>
+#include <QProcess>
 #include <cmath>
 #include <ctime>
 
 namespace horvex::test {
+
+void stopProcess(QProcess& process, int ms)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(ms))
+        process.kill();
+    process.waitForFinished(ms);
+}
 
 void setTimeZone(const QByteArray& ianaId)
 {

@@ -10,7 +10,13 @@
 
 #include <QList>
 
+class QProcess;
+
 namespace horvex::test {
+
+// Ends a helper process the test started, unless it has ended: asked first (SIGTERM), killed
+// when it has not ended within `ms`.
+void stopProcess(QProcess& process, int ms = 3000);
 
 // Sets the process time zone (TZ) for the rest of the test, and tells ClockTime to read it again
 // (as the wall-clock watch does when the system's zone changes).
