@@ -4,6 +4,7 @@
 #include "Platform/ThreadKept.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -24,6 +25,29 @@ void letGoOfKeptHere()
 {
     threadkept::releaseAll();
     freeheap::handBack();
+}
+
+// A thread a drawer gave back waits idle in the pool until the pool's expiry, then ends. As it
+// ends, what Qt and the C library kept for it (its fonts and glyphs, its heap's small blocks) is
+// freed into that thread's heap, where nothing hands it back: tens of megabytes after a few
+// hundred faces opened one after another. Once the threads given back have had time to end, the
+// free heap is handed back, once, on the application's thread: the timer is armed only as a
+// drawer ends and restarted by the next, so a clock at rest is not woken by it.
+void handBackOnceIdleThreadsEnded()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    const int expiry = QThreadPool::globalInstance()->expiryTimeout();
+    if (!app || expiry < 0)
+        return; // threads that never end keep nothing to hand back
+    QMetaObject::invokeMethod(app, [expiry] {
+        static QPointer<QTimer> timer;
+        if (!timer) {
+            timer = new QTimer(QCoreApplication::instance());
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, freeheap::handBack);
+        }
+        timer->start(expiry + 5000);
+    });
 }
 
 } // namespace
@@ -132,7 +156,13 @@ FrameDrawer::~FrameDrawer()
         std::lock_guard lock(drawers().mutex);
         drawers().alive.erase(d);
     }
+    const bool started = [this] {
+        std::lock_guard lock(d->mutex);
+        return d->started && !d->stopping;
+    }();
     d->stop();
+    if (started)
+        handBackOnceIdleThreadsEnded();
 }
 
 void FrameDrawer::start(std::function<void()> job)

@@ -24,7 +24,9 @@ namespace horvex {
 class FrameDrawer {
 public:
     FrameDrawer();
-    ~FrameDrawer(); // finishes the jobs given, then hands the thread back to the pool
+    // Finishes the jobs given, then hands the thread back to the pool; once the pool's idle threads
+    // have had time to end, the free heap goes back to the system (one timer, restarted by each).
+    ~FrameDrawer();
     FrameDrawer(const FrameDrawer&) = delete;
     FrameDrawer& operator=(const FrameDrawer&) = delete;
 
