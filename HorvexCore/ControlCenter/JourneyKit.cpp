@@ -623,7 +623,7 @@ bool PreviewCanvas::render()
     QPointer<PreviewClock> clock(m_clock);
     // The pointers are copied to the worker but read only on the GUI thread, where the canvas
     // and the clock live and die.
-    PreviewClock::pool().start([job = std::move(job), guard, clock, stamp, drawnSize, what] {
+    workers::start(PreviewClock::pool(), [job = std::move(job), guard, clock, stamp, drawnSize, what] {
         QElapsedTimer timer;
         timer.start();
         const QImage image = job();

@@ -83,7 +83,7 @@ QThreadPool& threads()
 
 void startOnWorker(const std::shared_ptr<Job>& job)
 {
-    threads().start([job] {
+    workers::start(threads(), [job] {
         job->runOnWorker();
         // What the drawing kept on the worker (text layouts, scratch rows) is not kept for a
         // picture a minute or more away, made by whichever worker gets it.

@@ -81,7 +81,7 @@ void drawPreviewLater(QObject* receiver, std::function<QImage()> draw, std::func
     // The pointer is copied to the worker but read only on the GUI thread, where the
     // receiver lives and dies.
     QPointer<QObject> guard(receiver);
-    facePreviewPool().start([guard, draw = std::move(draw), done = std::move(done)]() mutable {
+    workers::start(facePreviewPool(), [guard, draw = std::move(draw), done = std::move(done)]() mutable {
         workers::onGuiThread([guard, image = draw(), done = std::move(done)] {
             if (guard)
                 done(image);

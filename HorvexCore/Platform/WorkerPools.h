@@ -16,6 +16,9 @@ namespace horvex::workers {
 QThreadPool* poolEndingWithTheApplication(const QString& name, int maxThreads, int expiryMs = 30000,
                                           QThread::Priority priority = QThread::InheritPriority);
 
+// Runs `job` on one of `pool`'s threads.
+void start(QThreadPool& pool, std::function<void()> job);
+
 // Runs `call` later on the GUI thread. Made for a worker handing its result back: the call goes
 // to the application object, which outlives every pool above, so the worker never names an
 // object it does not own. The call checks on the GUI thread (where they live and die) that the

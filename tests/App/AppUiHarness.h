@@ -196,14 +196,6 @@ public:
         env.insert(m_extraEnvironment);
         return env;
     }
-    // The program the suite drives: the one built beside it, or UITEST_APP (the race build's
-    // program driven by a suite built without the sanitizer, whose runtime cannot follow a
-    // process that starts another).
-    static QString appPath()
-    {
-        const QString given = qEnvironmentVariable("UITEST_APP");
-        return given.isEmpty() ? QStringLiteral(HORVEX_APP_PATH) : given;
-    }
     QString probePath() const { return m_home->path() + QStringLiteral("/probe.json"); }
     QString suitePath() const
     {
@@ -220,7 +212,7 @@ public:
         // What a program before wrote is not taken for this one's state (it would be ended before
         // it can end cleanly).
         QFile::remove(probePath());
-        m_app->start(appPath(), arguments);
+        m_app->start(QStringLiteral(HORVEX_APP_PATH), arguments);
         QVERIFY(m_app->waitForStarted());
         const double pid = double(m_app->processId());
         QTRY_VERIFY_WITH_TIMEOUT(state().value(QStringLiteral("pid")).toDouble() == pid, uiWaitMs);
@@ -257,7 +249,7 @@ public:
         run.err = p.readAllStandardError();
         return run;
     }
-    Run runApp(const QStringList& arguments) const { return runProgram(appPath(), arguments); }
+    Run runApp(const QStringList& arguments) const { return runProgram(QStringLiteral(HORVEX_APP_PATH), arguments); }
 
     QJsonObject probe() const
     {

@@ -1,10 +1,13 @@
 #include "Host/FacePreview.h"
+#include "Platform/WorkerPools.h"
 
-#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
+
+#include <memory>
+#include <semaphore>
 
 using namespace horvex;
 
@@ -14,28 +17,35 @@ const Date instant = *Date::fromISO8601(QStringLiteral("2024-03-09T15:42:07Z"));
 
 // Holds every preview thread until released, so that a test can see what happens
 // (and what does not) while no worker is free.
+// Holds every preview thread until let go. Handed over and waited on in ways a thread checker
+// follows (Qt's own semaphores are hidden from it), kept by the blocked jobs as well: a job let go may still
+// be leaving its semaphore as the block goes.
 class PoolBlock {
 public:
     PoolBlock()
     {
         QThreadPool& pool = facePreviewPool();
         for (int i = 0; i < pool.maxThreadCount(); ++i)
-            pool.start([this] {
-                m_started.release();
-                m_release.acquire();
+            workers::start(pool, [gates = m_gates] {
+                gates->started.release();
+                gates->release.acquire();
             });
-        m_started.acquire(pool.maxThreadCount());
+        for (int i = 0; i < pool.maxThreadCount(); ++i)
+            m_gates->started.acquire();
     }
     ~PoolBlock() { release(); }
     void release()
     {
         if (!m_released)
-            m_release.release(facePreviewPool().maxThreadCount());
+            m_gates->release.release(facePreviewPool().maxThreadCount());
         m_released = true;
     }
 
 private:
-    QSemaphore m_started, m_release;
+    struct Gates {
+        std::counting_semaphore<> started{0}, release{0};
+    };
+    std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
     bool m_released = false;
 };
 

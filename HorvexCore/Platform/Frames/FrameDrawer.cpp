@@ -1,6 +1,7 @@
 #include "Platform/Frames/FrameDrawer.h"
 
 #include "Platform/Frames/FreeHeap.h"
+#include "Platform/ThreadChecker.h"
 #include "Platform/ThreadKept.h"
 
 #include <QCoreApplication>
@@ -181,7 +182,12 @@ void FrameDrawer::start(std::function<void()> job)
         // A reserved thread starts at once even when the pool is full.
         QThreadPool* pool = QThreadPool::globalInstance();
         pool->reserveThread();
-        pool->startOnReservedThread([shared = d] { shared->loop(); });
+        std::function<void()> loop = [shared = d] {
+            threadchecker::tookOver(QThreadPool::globalInstance());
+            shared->loop();
+        };
+        threadchecker::handingOver(pool); // Qt's own lock, which the checker cannot see
+        pool->startOnReservedThread(std::move(loop));
         return;
     }
     // Told after the lock is let go: woken while it is still held, the drawer would wake only
