@@ -30,10 +30,12 @@ public:
 
     static SharedBeat& ofThisThread()
     {
-        // Goes with the thread; a beat never crosses threads, as the schedules' timers never did.
-        thread_local std::unique_ptr<SharedBeat> beat;
+        // One per thread that shows frames (a beat never crosses threads, as the schedules' timers
+        // never did), kept to the end of the process: its timer is never stopped from elsewhere,
+        // nor after the thread's event loop has gone.
+        thread_local SharedBeat* beat = nullptr;
         if (!beat)
-            beat = std::make_unique<SharedBeat>();
+            beat = new SharedBeat;
         return *beat;
     }
 
