@@ -81,7 +81,7 @@ const QStringList& platformConcerns()
 const QStringList& platformBasics()
 {
     static const QStringList basics{"Date.h", "Date.cpp", "Failure.h", "NotificationCenter.h",
-                                    "NotificationCenter.cpp", "ThreadKept.h", "ThreadKept.cpp", "WorkerPools.h",
+                                    "NotificationCenter.cpp", "ThreadChecker.h", "ThreadKept.h", "ThreadKept.cpp", "WorkerPools.h",
                                     "WorkerPools.cpp"};
     return basics;
 }
