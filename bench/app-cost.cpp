@@ -20,12 +20,18 @@
 // holds a turn of the minute wherever it starts.
 // Several screens are one Xvfb screen cut into RandR monitors (`xrandr --setmonitor`), which Qt
 // reads as as many screens: Xvfb's own screens joined by Xinerama would all lie at one place.
+// The case `face-links` is what a long session leaves behind: face links opened one after another
+// in the running program, every face in turn, then a wait; its resident memory and heap in use
+// (read by a small library loaded into it) at the start, after the links and after the wait, and
+// its wake-ups over the wait, in a table of its own; it runs only when named.
 //
-// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [case ...]
+// usage: app-cost [--seconds S] [--settle S] [--cores LIST] [--app PATH] [--links N] [--idle S] [case ...]
 //        cases: xclock, second-face, minute-face, continuous-face, quellor-over-host, control-center,
-//        idle-start, second-face-4k, continuous-face-4k, second-face-opening, quellor-four-screens
+//        idle-start, second-face-4k, continuous-face-4k, second-face-opening, quellor-four-screens,
+//        face-links
 
 #include "Display/QuellorModeConfiguration.h"
+#include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
 #include "Platform/Storage/DefaultsStore.h"
 #include "AppInX.h"
@@ -40,6 +46,13 @@
 #include <cstdio>
 #include <utility>
 #include <vector>
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace horvex;
 using namespace horvex::bench;
@@ -76,6 +89,7 @@ struct Case {
     double minSeconds = 0; // measured at least this long, whatever --seconds says
     int idleStartMinutes = 0; // Quellor Mode's automatic start, armed (it does not come in the run)
     Setup setup = {};
+    bool links = false; // face links opened one after another, then a wait (a table of its own)
 };
 
 QList<Case> allCases()
@@ -105,7 +119,23 @@ QList<Case> allCases()
         // A face on every screen of a desk with four: four windows, four frames drawn.
         {QStringLiteral("quellor-four-screens"), QStringLiteral("Quellor Mode, Braun, on four 1920x1080 screens"), {},
          {QStringLiteral("rariraderud://face/braun")}, true, 0, 0, Setup{{7680, 1080}, false, false, fourScreens()}},
+        {QStringLiteral("face-links"), QStringLiteral("horvex-app, face links one after another, then at rest"), {}, {},
+         false, 0, 0, Setup{}, true},
     };
+}
+
+// The four busiest threads' wake-ups a second over `elapsed` seconds, by name.
+QString busiestThreads(const Watched& watched, double elapsed)
+{
+    std::vector<std::pair<qint64, QString>> threads;
+    for (const auto& [name, count] : watched.switchesByName())
+        if (count > 0)
+            threads.emplace_back(count, name);
+    std::sort(threads.rbegin(), threads.rend());
+    QStringList busiest;
+    for (size_t i = 0; i < threads.size() && i < 4; ++i)
+        busiest << QStringLiteral("%1 %2").arg(threads[i].second).arg(double(threads[i].first) / elapsed, 0, 'f', 2);
+    return busiest.join(QStringLiteral(", "));
 }
 
 struct Figures {
@@ -207,21 +237,177 @@ Figures measure(const Case& c, double settle, double seconds, const QString& cor
         f.serverWakeups = double(server.switches()) / elapsed;
         f.dpmsPerMinute = double(dpmsAnswers(dpmsCount) - dpmsBefore) / elapsed * 60.0;
         f.writtenKB = double(measured.written()) / elapsed / 1000.0;
-        std::vector<std::pair<qint64, QString>> threads;
-        for (const auto& [name, count] : measured.switchesByName())
-            if (count > 0)
-                threads.emplace_back(count, name);
-        std::sort(threads.rbegin(), threads.rend());
-        QStringList busiest;
-        for (size_t i = 0; i < threads.size() && i < 4; ++i)
-            busiest << QStringLiteral("%1 %2").arg(threads[i].second).arg(double(threads[i].first) / elapsed, 0, 'f', 2);
-        f.wakeupsByThread = busiest.join(QStringLiteral(", "));
+        f.wakeupsByThread = busiestThreads(measured, elapsed);
         f.ok = true;
     } else if (f.note.isEmpty()) {
         f.note = QStringLiteral("the program ended early");
     }
     stop(program);
     return f;
+}
+
+// Resident memory and heap in use at one moment.
+struct Memory {
+    double rss = 0;       // MB
+    double heap = -1;     // MB in use (below 0: the program did not tell)
+    double heapFree = -1; // MB its heaps hold free
+};
+
+QString megabytes(double mb)
+{
+    return mb < 0 ? QStringLiteral("?") : QStringLiteral("%1 MB").arg(mb, 0, 'f', 0);
+}
+
+// Asks the program for its heap (through bench/shims/heap-figures.cpp), then reads its RSS.
+Memory memoryOf(qint64 pid, const QString& ask, const QString& answer)
+{
+    Memory m;
+    QFile::remove(answer);
+    QElapsedTimer waited;
+    waited.start();
+    int fifo = -1;
+    // The program's side reopens the FIFO after each question: a moment may pass with nobody there.
+    while ((fifo = ::open(QFile::encodeName(ask).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+           errno == ENXIO && waited.elapsed() < 5000)
+        QThread::msleep(10);
+    if (fifo >= 0) {
+        const char byte = 1;
+        const bool asked = ::write(fifo, &byte, 1) == 1;
+        ::close(fifo);
+        while (asked && !QFileInfo::exists(answer) && waited.elapsed() < 10000)
+            QThread::msleep(10);
+        QFile told(answer);
+        const QList<QByteArray> figures = told.open(QIODevice::ReadOnly) ? told.readAll().trimmed().split(' ')
+                                                                         : QList<QByteArray>();
+        if (figures.size() == 2) {
+            m.heap = figures.at(0).toDouble() / 1048576.0;
+            m.heapFree = figures.at(1).toDouble() / 1048576.0;
+        }
+    }
+    m.rss = rssMegabytes(pid);
+    return m;
+}
+
+struct LinkFigures {
+    Memory start;
+    Memory afterLinks;
+    Memory atRest;
+    int links = 0;        // opened
+    double linkSeconds = 0; // the time they took
+    double wakeups = 0;   // a second, at rest
+    QString wakeupsByThread;
+    bool ok = false;
+    QString note;
+};
+
+// The program started on the control center; `links` face links, every face in turn, each handed
+// to it by a second start of the program as a launcher does, 0.3 s apart after each was handed
+// over; then `idle` seconds at rest.
+LinkFigures measureLinks(const Case& c, double settle, double idle, int links, const QString& cores, const QString& app)
+{
+    LinkFigures f;
+    Desktop desktop;
+    if (!desktop.start(c.setup.screen, c.setup.monitors)) {
+        f.note = QStringLiteral("no X server or session bus");
+        return f;
+    }
+    QTemporaryDir home;
+    QDir().mkpath(home.path() + QStringLiteral("/config"));
+    writeThermalZone(home.path() + QStringLiteral("/thermal/thermal_zone0"));
+    const QString ask = home.path() + QStringLiteral("/heap-ask");
+    const QString answer = home.path() + QStringLiteral("/heap-answer");
+    if (::mkfifo(QFile::encodeName(ask).constData(), 0600) != 0) {
+        f.note = QStringLiteral("no FIFO to ask for the heap");
+        return f;
+    }
+    const QProcessEnvironment launcher = desktop.environment(home.path());
+    QProcessEnvironment env = launcher;
+    env.insert(QStringLiteral("LD_PRELOAD"),
+               env.value(QStringLiteral("LD_PRELOAD")) + QLatin1Char(' ') + QStringLiteral(HORVEX_HEAP_FIGURES_PATH));
+    env.insert(QStringLiteral("HEAP_FIGURES_ASK"), ask);
+    env.insert(QStringLiteral("HEAP_FIGURES_ANSWER"), answer);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(QStringLiteral("taskset"), {QStringLiteral("-c"), cores, app});
+    if (!program.waitForStarted()) {
+        f.note = QStringLiteral("could not start");
+        return f;
+    }
+    wait(3 + settle);
+    const qint64 pid = program.processId();
+    f.start = memoryOf(pid, ask, answer);
+
+    QStringList faces;
+    for (const FaceDescriptor& d : FaceRegistry::descriptors())
+        faces << d.id;
+    QElapsedTimer linking;
+    linking.start();
+    for (int i = 0; i < links && program.state() == QProcess::Running; ++i) {
+        QProcess link;
+        link.setProcessEnvironment(launcher);
+        link.setStandardOutputFile(QProcess::nullDevice());
+        link.setStandardErrorFile(QProcess::nullDevice());
+        link.start(app, {QStringLiteral("rariraderud://face/") + faces.at(i % faces.size())});
+        if (!link.waitForFinished(15000) || link.exitCode() != 0) {
+            f.note = QStringLiteral("link %1 was not handed over").arg(i + 1);
+            stop(link);
+            break;
+        }
+        ++f.links;
+        wait(0.3);
+    }
+    f.linkSeconds = double(linking.elapsed()) / 1000.0;
+    f.afterLinks = memoryOf(pid, ask, answer);
+
+    Watched measured(pid);
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < qint64(idle * 1000)) {
+        wait(std::min(0.25, idle - double(wall.elapsed()) / 1000));
+        measured.read();
+    }
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    f.atRest = memoryOf(pid, ask, answer);
+    if (measured.valid() && program.state() == QProcess::Running) {
+        f.wakeups = double(measured.switches()) / elapsed;
+        f.wakeupsByThread = busiestThreads(measured, elapsed);
+        f.ok = f.note.isEmpty();
+    } else if (f.note.isEmpty()) {
+        f.note = QStringLiteral("the program ended early");
+    }
+    stop(program);
+    return f;
+}
+
+void printLinks(const std::vector<std::pair<const Case*, LinkFigures>>& results, const QString& commit,
+                const QString& program, const QString& loadAtStart, const QString& loadAtEnd, const QString& cores,
+                double settle, int links, double idle)
+{
+    std::printf("Commit %s (%s), load %s at the start and %s at the end, the program pinned to cores %s; Xvfb with "
+                "one 1920x1080 screen; started on the control center, %.0f s to settle, then %d face links (every "
+                "face in turn, each 0.3 s after the last was handed over), then %.0f s at rest. Heap: in use (and "
+                "held free by the heaps).\n\n",
+                qPrintable(commit), qPrintable(QFileInfo(program).fileName()), qPrintable(loadAtStart),
+                qPrintable(loadAtEnd), qPrintable(cores), 3 + settle, links, idle);
+    std::printf("| case | RSS at start | after the links | at rest | heap at start | after the links | at rest | "
+                "links in | wake-ups/s at rest | by thread |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    const auto heap = [](const Memory& m) {
+        return megabytes(m.heap) + QStringLiteral(" (") + megabytes(m.heapFree) + QLatin1Char(')');
+    };
+    for (const auto& [c, f] : results) {
+        if (!f.ok && f.links == 0) {
+            std::printf("| %s | %s | | | | | | | | |\n", qPrintable(c->what), qPrintable(f.note));
+            continue;
+        }
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %.0f s | %.2f | %s |%s%s\n", qPrintable(c->what),
+                    qPrintable(megabytes(f.start.rss)), qPrintable(megabytes(f.afterLinks.rss)),
+                    qPrintable(megabytes(f.atRest.rss)), qPrintable(heap(f.start)), qPrintable(heap(f.afterLinks)),
+                    qPrintable(heap(f.atRest)), f.linkSeconds, f.wakeups, qPrintable(f.wakeupsByThread),
+                    f.note.isEmpty() ? "" : " ", qPrintable(f.note));
+    }
 }
 
 } // namespace
@@ -241,13 +427,20 @@ int main(int argc, char** argv)
     // Another build of the program (an earlier one, to compare) measured the same way.
     QCommandLineOption appOption(QStringLiteral("app"), QStringLiteral("The horvex-app to measure."), QStringLiteral("PATH"),
                                  QStringLiteral(HORVEX_APP_PATH));
-    parser.addOptions({secondsOption, settleOption, coresOption, appOption});
+    QCommandLineOption linksOption(QStringLiteral("links"), QStringLiteral("Face links opened in the case face-links."),
+                                   QStringLiteral("N"), QStringLiteral("400"));
+    QCommandLineOption idleOption(QStringLiteral("idle"),
+                                  QStringLiteral("Time at rest after the links, in the case face-links."),
+                                  QStringLiteral("S"), QStringLiteral("60"));
+    parser.addOptions({secondsOption, settleOption, coresOption, appOption, linksOption, idleOption});
     parser.addPositionalArgument(QStringLiteral("case"), QStringLiteral("Cases to run (default: all)."));
     parser.process(app);
     const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());
     const double settle = std::max(0.0, parser.value(settleOption).toDouble());
     const QString cores = parser.value(coresOption);
     const QString program = parser.value(appOption);
+    const int links = std::max(0, parser.value(linksOption).toInt());
+    const double idle = std::max(1.0, parser.value(idleOption).toDouble());
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "app-cost: %s is not a program\n", qPrintable(program));
         return 2;
@@ -263,7 +456,10 @@ int main(int argc, char** argv)
 
     QList<Case> cases = allCases();
     const QStringList wanted = parser.positionalArguments();
-    if (!wanted.isEmpty()) {
+    if (wanted.isEmpty()) {
+        // Minutes long and of another kind: run when named.
+        cases.removeIf([](const Case& c) { return c.links; });
+    } else {
         QList<Case> chosen;
         for (const QString& name : wanted) {
             const auto found = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == name; });
@@ -273,8 +469,9 @@ int main(int argc, char** argv)
             }
             chosen << *found;
         }
-        // The peer is always measured: every ratio is to it.
-        if (!wanted.contains(QStringLiteral("xclock")))
+        // The peer is always measured where there are ratios to it.
+        const bool ratios = std::any_of(chosen.begin(), chosen.end(), [](const Case& c) { return !c.links; });
+        if (ratios && !wanted.contains(QStringLiteral("xclock")))
             chosen.prepend(cases.first());
         cases = chosen;
     }
@@ -283,12 +480,20 @@ int main(int argc, char** argv)
     const QString commit = bench::sourceCommit();
     const QString loadAtStart = bench::loadAverage();
     std::vector<std::pair<const Case*, Figures>> results;
+    std::vector<std::pair<const Case*, LinkFigures>> linkResults;
     for (const Case& c : cases) {
-        results.emplace_back(&c, measure(c, settle, c.setup.opening ? 6.0 : std::max(seconds, c.minSeconds), cores,
-                                         program));
+        if (c.links)
+            linkResults.emplace_back(&c, measureLinks(c, settle, idle, links, cores, program));
+        else
+            results.emplace_back(&c, measure(c, settle, c.setup.opening ? 6.0 : std::max(seconds, c.minSeconds),
+                                             cores, program));
         std::fprintf(stderr, "app-cost: %s measured\n", qPrintable(c.name));
     }
     const QString loadAtEnd = bench::loadAverage();
+    if (results.empty()) {
+        printLinks(linkResults, commit, program, loadAtStart, loadAtEnd, cores, settle, links, idle);
+        return 0;
+    }
 
     std::printf("Commit %s (%s), load %s at the start and %s at the end, the program pinned to cores %s "
                 "(the X server not pinned); Xvfb with one 1920x1080 screen unless the case says otherwise, answering "
@@ -319,6 +524,10 @@ int main(int argc, char** argv)
                     f.serverCpu, f.serverWakeups, f.dpmsPerMinute, f.rss,
                     qPrintable(ratios),
                     f.note.isEmpty() ? "" : " ", qPrintable(f.note));
+    }
+    if (!linkResults.empty()) {
+        std::printf("\n");
+        printLinks(linkResults, commit, program, loadAtStart, loadAtEnd, cores, settle, links, idle);
     }
     return 0;
 }
