@@ -990,7 +990,8 @@ private slots:
         QVERIFY(host->introVisible());
         // The card fades in over half a second; its place is known from its first paint on.
         QTRY_VERIFY(!host->introCardArea().isEmpty());
-        const int wholeBefore = paints.whole, before = paints.all;
+        const int wholeBefore = paints.whole;
+        [[maybe_unused]] const int before = paints.all;
         QTest::qWait(700);
 #ifndef HORVEX_THREAD_CHECKER
         // The card is painted again as it fades (how often depends on how busy the machine is;
