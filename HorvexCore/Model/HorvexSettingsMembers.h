@@ -37,6 +37,11 @@ struct Member {
     // (missing, null or not readable); nothing keeps the member's own default.
     void (*whenNotGiven)(HorvexSettings&) = nullptr;
 };
+// Spelled out for compilers that do not deduce an aggregate's arguments by themselves (clang 14).
+template <class T>
+Member(QLatin1StringView, T HorvexSettings::*, Reading, Shown) -> Member<T>;
+template <class T>
+Member(QLatin1StringView, T HorvexSettings::*, Reading, Shown, void (*)(HorvexSettings&)) -> Member<T>;
 
 // The watch shows the app's face when the record names no watch face and the watch can show it.
 void watchFollowsAppFace(HorvexSettings& settings);
