@@ -75,4 +75,11 @@ inline Color opaqueEnoughToRead(const Color& colour, const Color& ground, double
     return c;
 }
 
+// A faded text's colour as it reads when drawn `points` tall: as it is from 6 points up, and
+// below that made opaque enough to hold `readingRatioAt(points)` against the ground.
+inline Color fadedInkAt(const Color& colour, const Color& ground, double points)
+{
+    return points < 6 ? opaqueEnoughToRead(colour, ground, readingRatioAt(points)) : colour;
+}
+
 } // namespace horvex

@@ -221,9 +221,7 @@ void drawPanel(GraphicsContext& context, const PanelFrame& f, const FacePalette&
     const double m = f.m, W = f.area.width(), H = f.area.height(), Y = f.area.top();
     const Color dim = scheme.text.withOpacity(0.55);
     // The dim lines a few points tall (a large widget's) take the ink that reads as drawn.
-    const auto dimToRead = [&](double points) {
-        return points < 6 ? opaqueEnoughToRead(dim, scheme.background, readingRatioAt(points)) : dim;
-    };
+    const auto dimToRead = [&](double points) { return fadedInkAt(dim, scheme.background, points); };
 
     // The time row: main time, seconds and the 12-hour marker. Set as one line so
     // that the three share a baseline (lining up the bottoms of their line boxes hung

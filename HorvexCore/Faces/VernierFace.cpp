@@ -161,9 +161,7 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
     const FacePalette& palette = env.palette;
     // The numbers and day letters not current are faint; a few points tall (a medium widget)
     // they take the ink that reads as drawn.
-    const auto faintToRead = [&](double points) {
-        return points < 6 ? opaqueEnoughToRead(palette.faint, palette.background, readingRatioAt(points)) : palette.faint;
-    };
+    const auto faintToRead = [&](double points) { return fadedInkAt(palette.faint, palette.background, points); };
 
     // Bodies: three thick rings in the palette's material. They depend only on
     // the canvas and the palette, so they are kept as one picture between frames.
