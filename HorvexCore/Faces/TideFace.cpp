@@ -301,6 +301,24 @@ Path polyline(const QList<PointF>& points)
     return path;
 }
 
+// Whether a polyline runs through a box. Each segment is straight, so over the box's width it
+// spans the heights between those at the ends of that stretch.
+bool runsThrough(const QList<PointF>& points, const RectF& box)
+{
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const PointF a = points[i - 1].x() <= points[i].x() ? points[i - 1] : points[i];
+        const PointF b = points[i - 1].x() <= points[i].x() ? points[i] : points[i - 1];
+        const double left = std::max(a.x(), box.left()), right = std::min(b.x(), box.right());
+        if (left > right)
+            continue;
+        const auto yAt = [&](double x) { return a.y() + (x - a.x()) / (b.x() - a.x()) * (b.y() - a.y()); };
+        const double y0 = b.x() > a.x() ? yAt(left) : a.y(), y1 = b.x() > a.x() ? yAt(right) : b.y();
+        if (std::max(y0, y1) >= box.top() && std::min(y0, y1) <= box.bottom())
+            return true;
+    }
+    return false;
+}
+
 void drawCompactPanel(GraphicsContext& context, double W, double H, const TideFace::Reading& r,
                       const FacePalette& palette)
 {
@@ -508,9 +526,11 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
     const Color deepWater = accent.withOpacity(0.42).over(text.withOpacity(0.025).over(palette.background));
     const Color turnColor = shadedToRead(opaqueEnoughToRead(text.withOpacity(0.72), deepWater, 4.5), deepWater, 4.5);
     // A label goes on its own side of the dot (above a high, below a low); where it
-    // would meet a reading, an earlier label or the canvas's edge it takes the
-    // other side, and where both are taken only the dot is shown.
+    // would meet a reading, an earlier label, the canvas's edge or the level line it takes
+    // the other side, then beside the dot on its own side (a small chart's turns are too
+    // sharp for a label across them), and where all are taken only the dot is shown.
     const RectF canvas(0, 0, W, H);
+    const double glow = 5.5 / 2;
     const auto mark = [&](PointF p, bool high, Date t) {
         context.fill(Path::ellipse(RectF(p.x() - 3.5, p.y() - 3.5, 7, 7)), Shading::color(dotColor));
         if (!showReadings)
@@ -520,11 +540,18 @@ void drawFullChart(GraphicsContext& context, double W, double H, Date date, cons
             label(type + QLatin1Char(' ') + TideFace::compactTime(t), l.turnSize, FontWeight::semibold, turnColor));
         const double own = l.turnFactor * (high ? -16.0 : 22.0);
         const double other = l.turnFactor * (high ? 22.0 : -16.0);
-        for (const double dy : {own, other}) {
-            const PointF at(p.x(), p.y() + dy);
+        // Beside the dot, a label clears its own side of it, and steps further out to clear the line.
+        const QSizeF size = turn.measure();
+        QList<PointF> places{PointF(0, own), PointF(0, other)};
+        for (const double gap : {1.0, 3.0, 5.0})
+            for (const double side : {1.0, -1.0})
+                places.append(PointF(side * (6 + size.width() / 2), (high ? -1 : 1) * (size.height() / 2 + gap)));
+        for (const PointF& dp : places) {
+            const PointF at = p + dp;
             const RectF box = boxAt(turn, at, UnitPoint::center());
             const bool clear = canvas.contains(box)
-                && std::none_of(taken.cbegin(), taken.cend(), [&](const RectF& t) { return t.intersects(box); });
+                && std::none_of(taken.cbegin(), taken.cend(), [&](const RectF& t) { return t.intersects(box); })
+                && !runsThrough(points, box.adjusted(-glow, -glow, glow, glow));
             if (clear) {
                 context.draw(turn, at, UnitPoint::center());
                 taken.append(box);

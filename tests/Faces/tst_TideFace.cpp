@@ -858,6 +858,57 @@ private slots:
         QVERIFY2(crowded.isEmpty(), qPrintable(crowded));
     }
 
+    // The turning points' times stand off the level line (and its glow) in every shape, a small
+    // widget's sharp turns included, and the chart still names a high and a low there.
+    void turningTimesStandOffTheLine_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<bool>("station");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("small widget, station") << QSize(170, 170) << true << true << "2026-06-21T17:47:20Z";
+        QTest::newRow("small widget, station, later") << QSize(170, 170) << true << true << "2026-06-21T21:10:00Z";
+        QTest::newRow("small widget, model") << QSize(170, 170) << true << false << "2026-03-14T17:41:07Z";
+        QTest::newRow("small widget, model, high ahead") << QSize(170, 170) << true << false << "2024-05-01T12:30:00Z";
+        QTest::newRow("large widget, station") << QSize(364, 382) << false << true << "2026-06-21T17:47:20Z";
+        QTest::newRow("square, station") << QSize(1080, 1080) << false << true << "2026-06-21T17:47:20Z";
+    }
+    void turningTimesStandOffTheLine()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        QFETCH(bool, station);
+        QFETCH(QString, date);
+        const Date now = utc(qPrintable(date));
+        FaceEnvironment env = environment();
+        env.widgetRendering = size.width() < 400;
+        env.widgetCompact = compact;
+        if (station) {
+            // Hourly predictions that turn every six hours or so, over a day and a half.
+            QList<double> heights;
+            for (int hour = -6; hour < 30; ++hour)
+                heights.append(1.5 + std::sin(hour / 2.0));
+            env.data = screenWith(stationData(now.addingTimeInterval(-6 * 3600.0), heights));
+        }
+        const double scale = 2;
+        const QList<test::TextInk> texts = test::renderFaceTexts(TideFace(), size, now, env, scale);
+        // The chart's times come after the readings (the last of which, NEXT's value, is one too).
+        const auto next = std::find_if(texts.begin(), texts.end(), [](const test::TextInk& t) { return t.text == u"NEXT"; });
+        QVERIFY2(next != texts.end() && next + 1 != texts.end(), qPrintable(test::describeTexts(texts)));
+        QStringList named;
+        for (const test::TextInk& t : QList<test::TextInk>(next + 2, texts.end())) {
+            if (!(t.text.startsWith(u"H ") || t.text.startsWith(u"L ")))
+                continue;
+            named << t.text.left(1);
+            // The line's own colour, bright where it runs, on the chart drawn without this time.
+            const QImage bare = test::renderFaceWithoutText(TideFace(), size, now, env, t.text, scale);
+            const int onLine = countPixels(bare, t.ink.toAlignedRect(), nearAccent);
+            QVERIFY2(onLine == 0, qPrintable(u"%1 lies on the level line (%2 px): %3"_s.arg(t.text).arg(onLine).arg(
+                                      test::describeTexts(texts))));
+        }
+        QVERIFY2(named.contains(u"H"_s) && named.contains(u"L"_s), qPrintable(test::describeTexts(texts)));
+    }
+
     void degenerateSizes_data()
     {
         QTest::addColumn<QSize>("size");
