@@ -89,6 +89,36 @@ void paintBodies(GraphicsContext& context, PointF centre, double m, const FacePa
     }
 }
 
+// Whether a box reaches a body's ring, or the shade and light the ring casts about it.
+bool meetsABody(const RectF& box, PointF centre, double m)
+{
+    const double dx = std::max({box.left() - centre.x(), 0.0, centre.x() - box.right()});
+    const double dy = std::max({box.top() - centre.y(), 0.0, centre.y() - box.bottom()});
+    const double nearest = std::hypot(dx, dy);
+    const double farthest = std::hypot(std::max(std::abs(box.left() - centre.x()), std::abs(box.right() - centre.x())),
+                                       std::max(std::abs(box.top() - centre.y()), std::abs(box.bottom() - centre.y())));
+    for (size_t k = 0; k < VernierFace::bodyRadiusFractions.size(); ++k) {
+        const double r = VernierFace::bodyRadiusFractions[k] * m;
+        const double reach = (k < 2 ? 0.044 : 0.05) * m; // the ring's width: half of it, and its shade's
+        if (farthest > r - reach && nearest < r + reach)
+            return true;
+    }
+    return false;
+}
+
+// A faint number or letter where a ring's lit edge would run under it (under 3:1 there): set on a
+// small plate of the ground, a notch in the ring; on the plain ground it is drawn as it was.
+void drawFaint(GraphicsContext& context, const Text& text, PointF at, double size, PointF centre, double m,
+               const Color& ground)
+{
+    const ResolvedText resolved = context.resolve(text);
+    const RectF plate(at.x() - resolved.measure().width() / 2 - 0.15 * size, at.y() - 0.5 * size,
+                      resolved.measure().width() + 0.3 * size, size);
+    if (meetsABody(plate, centre, m))
+        context.fill(Path::roundedRect(plate, 0.3 * size), Shading::color(ground));
+    context.draw(resolved, at);
+}
+
 } // namespace
 
 const QList<FacePalette>& VernierFace::webPalettes()
@@ -208,10 +238,11 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
                                at);
                 });
             else
-                context.draw(Text(twoDigits(i))
-                                 .font(Font::system(s, FontWeight::semibold, FontDesign::rounded))
-                                 .foregroundColor(faintToRead(s)),
-                             at);
+                drawFaint(context,
+                          Text(twoDigits(i))
+                              .font(Font::system(s, FontWeight::semibold, FontDesign::rounded))
+                              .foregroundColor(faintToRead(s)),
+                          at, s, centre, m, palette.background);
         }
     }
 
@@ -239,10 +270,11 @@ void VernierFace::render(GraphicsContext& context, SizeF size, Date date, const 
             } else {
                 // A medium widget would set them under 5 points, where a T's bar is thinner than
                 // a pixel: they are set no smaller than 5.5.
-                context.draw(Text(letter)
-                                 .font(Font::system(std::max(s, 5.5), FontWeight::semibold, FontDesign::rounded))
-                                 .foregroundColor(faintToRead(std::max(s, 5.5))),
-                             at);
+                drawFaint(context,
+                          Text(letter)
+                              .font(Font::system(std::max(s, 5.5), FontWeight::semibold, FontDesign::rounded))
+                              .foregroundColor(faintToRead(std::max(s, 5.5))),
+                          at, std::max(s, 5.5), centre, m, palette.background);
             }
         }
     }
