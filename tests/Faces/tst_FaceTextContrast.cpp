@@ -145,9 +145,7 @@ private slots:
     // face is drawn once a shape and palette, at one instant, and twice more for a text that
     // reads low there (to measure it without only its own drawing). The faces (or a face's
     // shapes) held to it so far; the others' faint ornaments (a word clock's unlit letters, say)
-    // are not yet told apart from what is to be read, and some texts still read low (Vernier's
-    // numbers where they cross a ring's lit edge on its larger shapes, Tide's turning times that
-    // a small widget sets over the level line). CONTRAST_EVERY_FACE=1 runs every face.
+    // are not yet told apart from what is to be read. CONTRAST_EVERY_FACE=1 runs every face.
     void everyTextReadsInEveryShape_data()
     {
         QTest::addColumn<QString>("face");
@@ -155,10 +153,9 @@ private slots:
         QTest::addColumn<QString>("shape");
         const QStringList held = qEnvironmentVariableIsSet("CONTRAST_EVERY_FACE")
             ? QStringList()
-            : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide landscape"_s,
-                          u"tide square"_s, u"tide portrait"_s, u"tide medium widget"_s, u"tide large widget"_s,
-                          u"tide extra large widget"_s, u"marblerun"_s, u"moon-track"_s, u"binary"_s, u"neon"_s,
-                          u"bloom"_s, u"quellor-sky"_s, u"vernier medium widget"_s, u"inkwell-ledger"_s};
+            : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide"_s, u"marblerun"_s,
+                          u"moon-track"_s, u"binary"_s, u"neon"_s, u"bloom"_s, u"quellor-sky"_s, u"vernier"_s,
+                          u"inkwell-ledger"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
             for (const FaceRegistry::FaceType& type : *list)
                 for (const FacePalette& palette : palettesOf(type.descriptor()))
