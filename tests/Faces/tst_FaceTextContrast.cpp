@@ -155,7 +155,7 @@ private slots:
             ? QStringList()
             : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide"_s, u"marblerun"_s,
                           u"moon-track"_s, u"binary"_s, u"neon"_s, u"bloom"_s, u"quellor-sky"_s, u"vernier"_s,
-                          u"inkwell-ledger"_s};
+                          u"inkwell-ledger"_s, u"elements"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
             for (const FaceRegistry::FaceType& type : *list)
                 for (const FacePalette& palette : palettesOf(type.descriptor()))
@@ -189,10 +189,12 @@ private slots:
         // beside them, and where its strokes as drawn read on that ground (for type a few pixels
         // tall, whose strokes are thinner than a pixel, the only measure). A text that something
         // else covers (its glyphs left as they were) is not what is read there.
+        // A text whose glyphs fill their ink box (a dash, a bar) has no ground beside them there
+        // (measured as 0): it is read on what lies under it alone.
         const auto reads = [](const auto& m) {
             if (m.unchanged >= 0.1)
                 return true;
-            const bool whole = m.pixels < 20 || (m.low >= 3 && m.beside >= 3);
+            const bool whole = m.pixels < 20 || (m.low >= 3 && (m.beside == 0 || m.beside >= 3));
             return whole && (m.strokePixels < 4 || m.stroke >= 3);
         };
         for (const test::TextReading& r : test::textReadings(*drawn, at->size, date, env, at->scale, &image)) {
