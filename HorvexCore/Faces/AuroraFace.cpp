@@ -677,15 +677,25 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
             lit.push_back({&sprites.sprites[k], core, halo});
     }
 
-    // Rows a band at a time, each put down in one piece.
+    // Rows a band at a time. With the sky laid in them the bands are opaque: where the surface
+    // gives the canvas's own pixels they are made straight in them, a band of rows at a time
+    // (still within the cache), and no band is copied onto the canvas afterwards. Otherwise each
+    // is made in a buffer of its own and put down in one piece.
     const int bandRows = kBandRows;
+    std::optional<QImage> canvasRows;
+    if (withSky)
+        canvasRows = context.canvasPixels(RectF(0, 0, pw / scale, ph / scale));
+    if (canvasRows && canvasRows->size() != QSize(pw, ph))
+        canvasRows.reset();
+    // Taken once: the rows image is not copied, so writing through it never detaches it.
+    uchar* const canvasBits = canvasRows ? canvasRows->bits() : nullptr;
     thread_local ThreadKept<QImage> pixelsKept;
     QImage& pixels = *pixelsKept;
     thread_local ThreadKept<std::vector<uint>> starLayerKept;  // all clear between bands
     std::vector<uint>& starLayer = *starLayerKept;
-    if (pixels.width() != pw || pixels.height() != bandRows)
+    if (!canvasBits && (pixels.width() != pw || pixels.height() != bandRows))
         pixels = QImage(pw, bandRows, QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isNull()) {
+    if (!canvasBits && pixels.isNull()) {
         context.setBlendMode(previous);
         return;
     }
@@ -695,8 +705,8 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     for (int top = 0; top < ph; top += bandRows) {
         const int rows = std::min(bandRows, ph - top);
         bool drawn = withSky;
-        uchar* const bits = pixels.bits();
-        const qsizetype stride = pixels.bytesPerLine();
+        const qsizetype stride = canvasBits ? canvasRows->bytesPerLine() : pixels.bytesPerLine();
+        uchar* const bits = canvasBits ? canvasBits + qsizetype(top) * stride : pixels.bits();
         for (int r = 0; r < rows; ++r) {
             auto* line = reinterpret_cast<uint*>(bits + qsizetype(r) * stride);
             std::fill(line, line + pw, withSky ? skyRows[size_t(top + r)] : 0u);
@@ -745,7 +755,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
             }
             drawn = true;
         }
-        if (!drawn)
+        if (!drawn || canvasBits)
             continue;
         const RectF where(0, top / scale, pw / scale, rows / scale);
         if (rows == bandRows) {

@@ -394,6 +394,21 @@ private slots:
         QCOMPARE(render(QSize(333, 1007), d, env), tall);
     }
 
+    // Where the surface gives the canvas's own pixels the sky, curtains and stars are made
+    // straight in them; elsewhere (here, under a clip) a band at a time in a buffer put down on
+    // the canvas. Both give the same picture.
+    void skyMadeInPlaceIsTheBandsPicture()
+    {
+        const Date d = onJune21("09:41:07");
+        const FaceEnvironment env = environment();
+        const QSize pixels(900, 560);
+        const QImage inPlace = test::renderFacePart(AuroraFace(), pixels, SizeF(900, 560), d, env, QPoint(), std::nullopt);
+        const QImage banded =
+            test::renderFacePart(AuroraFace(), pixels, SizeF(900, 560), d, env, QPoint(), QRect(QPoint(0, 0), pixels));
+        QVERIFY(test::inkBounds(inPlace, Qt::transparent, 2).width() == pixels.width());
+        QCOMPARE(banded, inPlace);
+    }
+
     // What a drawing thread keeps between frames (the stars' coverage, the
     // sky's rows, the time's layout, the pictures of the time, seconds and
     // date) follows every input it depends on: each frame of a run equals the
