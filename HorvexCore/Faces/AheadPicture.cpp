@@ -15,7 +15,7 @@ struct Job::State {
     std::mutex mutex;
     std::condition_variable finished;
     Stage stage = Stage::waiting;
-    QImage picture;
+    Image picture;
 };
 
 std::shared_ptr<Job::State> Job::makeState()
@@ -31,7 +31,7 @@ void Job::runOnWorker()
             return;
         state_->stage = State::Stage::making;
     }
-    QImage picture = make_();
+    Image picture = make_();
     {
         std::lock_guard lock(state_->mutex);
         state_->picture = std::move(picture);
@@ -40,14 +40,14 @@ void Job::runOnWorker()
     state_->finished.notify_all();
 }
 
-QImage Job::take()
+Image Job::take()
 {
     std::unique_lock lock(state_->mutex);
     if (state_->stage == State::Stage::waiting) {
         // No worker has begun it: making it here costs no more than waiting would.
         state_->stage = State::Stage::making;
         lock.unlock();
-        QImage picture = make_();
+        Image picture = make_();
         lock.lock();
         state_->stage = State::Stage::done;
         state_->picture = picture;
@@ -55,7 +55,7 @@ QImage Job::take()
         return picture;
     }
     state_->finished.wait(lock, [&] { return state_->stage != State::Stage::making; });
-    return state_->stage == State::Stage::done ? state_->picture : QImage();
+    return state_->stage == State::Stage::done ? state_->picture : Image();
 }
 
 void Job::drop()
@@ -64,7 +64,7 @@ void Job::drop()
     if (state_->stage == State::Stage::waiting)
         state_->stage = State::Stage::dropped;
     // A picture made and no longer wanted is let go at once.
-    state_->picture = QImage();
+    state_->picture = Image();
 }
 
 namespace {
@@ -96,17 +96,19 @@ void waitForWorkers()
     threads().waitForDone();
 }
 
-QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw)
+Image make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw)
 {
     QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull())
-        return picture;
+        return Image();
     picture.fill(Qt::transparent);
+    QRegion ink;
     {
         GraphicsContext context(picture, scale);
         draw(context);
+        ink = context.drawnArea();
     }
-    return picture;
+    return Image(std::move(picture), ink);
 }
 
 } // namespace horvex::aheadpicture

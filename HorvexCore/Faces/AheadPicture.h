@@ -27,18 +27,18 @@ namespace aheadpicture {
 // for a worker that has not started).
 class Job {
 public:
-    explicit Job(std::function<QImage()> make) : make_(std::move(make)) {}
+    explicit Job(std::function<Image()> make) : make_(std::move(make)) {}
     // Makes the picture on a worker; does nothing if it was taken or dropped meanwhile.
     void runOnWorker();
     // The picture: made here if no worker has begun it, else waited for.
-    QImage take();
+    Image take();
     // No longer wanted: a worker that has not begun skips it.
     void drop();
 
 private:
     struct State;
     std::shared_ptr<State> state_ = makeState();
-    std::function<QImage()> make_;
+    std::function<Image()> make_;
     static std::shared_ptr<State> makeState();
 };
 
@@ -51,8 +51,9 @@ void startOnWorker(const std::shared_ptr<Job>& job);
 void waitForWorkers();
 
 // The picture for a canvas in pixels at a resolution, drawn by `draw` (transparent
-// where it draws nothing); null when the canvas cannot be held.
-QImage make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw);
+// where it draws nothing), with the area its drawing reached as its ink: only that is composed
+// each frame, not the clear margin about it. Null when the canvas cannot be held.
+Image make(QSize pixels, double scale, const std::function<void(GraphicsContext&)>& draw);
 
 } // namespace aheadpicture
 
@@ -104,7 +105,7 @@ void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const 
     };
     const bool reused = !cache.image.isNull() && cache.pixels == pixels && cache.scale == scale && cache.key == now;
     if (!reused) {
-        QImage picture;
+        Image picture;
         if (cache.coming && cache.comingPixels == pixels && cache.comingScale == scale && cache.comingKey == now)
             picture = cache.coming->take();
         if (cache.coming) {
@@ -118,7 +119,7 @@ void drawAheadPicture(GraphicsContext& context, QSizeF size, QRectF area, const 
             draw(context, now);
             return;
         }
-        cache.image = Image(std::move(picture));
+        cache.image = std::move(picture);
         cache.pixels = pixels;
         cache.scale = scale;
         cache.key = now;

@@ -9,6 +9,7 @@
 #include <atomic>
 
 using namespace horvex;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -131,6 +132,41 @@ private slots:
         QVERIFY(drawingsFor(51).back().here);
     }
 
+    // A picture's clear margin is not composed, laid or added: only the area its drawing reached
+    // is, and only that counts as drawn on the canvas.
+    void onlyThePicturesInkIsComposed_data()
+    {
+        QTest::addColumn<bool>("added");
+        QTest::newRow("laid") << false;
+        QTest::newRow("added") << true;
+    }
+    void onlyThePicturesInkIsComposed()
+    {
+        QFETCH(bool, added);
+        struct Tag;
+        const int key = added ? 61 : 60;
+        QRegion drawn;
+        const QImage image = test::renderDrawing(
+            QSize(40, 30),
+            [&](GraphicsContext& context) {
+                if (added)
+                    context.setBlendMode(BlendMode::plusLighter);
+                drawAheadPicture<Tag, int>(context, QSizeF(40, 30), key, key, [](GraphicsContext& g, const int& k) {
+                    g.fill(Path::rect(RectF(10, 8, 6, 4)), Shading::color(colourOf(k)));
+                });
+                drawn = context.drawnArea();
+            },
+            Color::black());
+        const QRect reached = drawn.boundingRect();
+        QVERIFY2(QRect(6, 4, 14, 12).contains(reached), qPrintable(u"%1,%2 %3x%4"_s.arg(reached.x())
+                                                                      .arg(reached.y())
+                                                                      .arg(reached.width())
+                                                                      .arg(reached.height())));
+        // On black, laid or added, the ink shows its colour, and the rest of the canvas is as it was.
+        QCOMPARE(test::pixelAt(image, QPointF(12, 10)).toQColor(), colourOf(key).toQColor());
+        QCOMPARE(test::pixelAt(image, QPointF(30, 20)).toQColor(), QColor(Qt::black));
+    }
+
     void aJobIsMadeOnceByWhoeverComesFirst()
     {
         std::atomic<int> made = 0;
@@ -138,18 +174,18 @@ private slots:
             ++made;
             QImage image(2, 2, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::red);
-            return image;
+            return Image(image);
         };
         // Taken before any worker began it: made here, and a late worker adds nothing.
         aheadpicture::Job taken(make);
-        QCOMPARE(taken.take().pixelColor(1, 1), QColor(Qt::red));
+        QCOMPARE(taken.take().qtImage().pixelColor(1, 1), QColor(Qt::red));
         taken.runOnWorker();
         QCOMPARE(made.load(), 1);
 
         // Made by a worker: taken as it is.
         aheadpicture::Job worked(make);
         worked.runOnWorker();
-        QCOMPARE(worked.take().pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(worked.take().qtImage().pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(made.load(), 2);
 
         // Dropped before a worker came to it: never made.

@@ -658,11 +658,11 @@ void GraphicsContext::draw(const Image& image, const RectF& rect)
                            QTransform(target.width() / img.width(), 0, 0, target.height() / img.height(), target.x(),
                                       target.y()) * t,
                            d->picture);
-    if (const std::optional<QRegion>& ink = image.ink(); ink && d->state.filters.isEmpty()
-                                                          && d->state.blendMode == BlendMode::normal) {
-        // Laid pixel for pixel and composed source-over, the image's transparent pixels leave
-        // the canvas as it is: only its ink is composed, piece by piece in one drawing, and only
-        // that counts as drawn. Filters see the whole image, so with filters it goes whole.
+    if (const std::optional<QRegion>& ink = image.ink(); ink && d->state.filters.isEmpty()) {
+        // Laid pixel for pixel, composed source-over or added (both blend modes), the image's
+        // transparent pixels leave the canvas as it is: only its ink is composed, piece by piece
+        // in one drawing, and only that counts as drawn. Filters see the whole image, so with
+        // filters it goes whole.
         if (const std::optional<QPoint> at = pixelForPixel(t, target, img.size())) {
             // Each piece costs a call of its own, worth about this many pixels composed: when the
             // gaps spare less than that, the rectangle holding the ink goes as one piece.
