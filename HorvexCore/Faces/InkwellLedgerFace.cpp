@@ -1,9 +1,10 @@
 #include "Faces/InkwellLedgerFace.h"
 #include "Faces/FaceMath.h"
-#include "Faces/StillLayer.h"
+#include "Faces/AheadPicture.h"
 
 #include "Model/ClockTime.h"
 #include "Model/WeatherReading.h"
+#include "Platform/ThreadKept.h"
 #include "Platform/Surface/GraphicsContext.h"
 
 #include <QDateTime>
@@ -362,18 +363,99 @@ void drawEntries(GraphicsContext& context, const QList<InkwellLedgerFace::Journa
     }
 }
 
-// The page as it stands for a minute: everything but the line that fills with
-// the seconds, kept per drawing thread by what it shows and how.
-struct StillPage;
+// Where the page and its parts lie on a canvas.
+struct PageLayout {
+    double e = 0;  // the desk's margin about the page
+    RectF P;       // the page
+    double T = 0;  // the heading's band
+    double B = 0;  // the foot's band
+    RectF C;       // the entries' column(s)
+    double Y = 0;  // the foot's line
+    bool wide = false;
+};
+
+PageLayout pageLayout(double W, double H, bool widget)
+{
+    PageLayout L;
+    L.wide = W / H > 1.23;
+    L.e = std::min(W, H) * (widget ? 0.025 : 0.045);
+    L.P = RectF(L.e, L.e, W - 2 * L.e, H - 2 * L.e);
+    L.T = L.P.height() * (widget ? 0.12 : 0.105);
+    L.B = L.P.height() * (widget ? 0.11 : 0.09);
+    L.C = RectF(L.P.left() + 0.075 * L.P.width(), L.P.top() + L.T, 0.87 * L.P.width(), L.P.height() - L.T - L.B);
+    L.Y = L.P.bottom() - 0.48 * L.B;
+    return L;
+}
+
+// The page as it stands for a minute: everything but the line that fills with the seconds. It
+// is drawn from this alone (the coming minute's on a worker), so it holds every text it shows.
 struct PageKey {
     FacePalette palette;
     bool widget = false;
+    double width = 0, height = 0;
+    QString heading;
+    QList<InkwellLedgerFace::JournalEntry> shown;
+    QString time;
+    friend bool operator==(const PageKey&, const PageKey&) = default;
+};
+
+void drawPage(GraphicsContext& page, const PageKey& key)
+{
+    const double W = key.width, H = key.height;
+    const PageLayout L = pageLayout(W, H, key.widget);
+    const FacePalette& palette = key.palette;
+    const RectF& P = L.P;
+    const RectF& C = L.C;
+    page.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.text.withOpacity(0.12)));
+    page.drawLayer([&](GraphicsContext& layer) {
+        if (!key.widget)
+            layer.addFilter(Filter::shadow(Color::black().withOpacity(0.22), 0.8 * L.e, 0, 0.35 * L.e));
+        layer.fill(Path::roundedRect(P, 0.2 * L.e), Shading::color(palette.background));
+    });
+    drawRuledPaper(page, P, palette);
+
+    const double headingSize = std::max(9.0, std::min(0.035 * P.height(), 0.027 * P.width()));
+    page.draw(Text(key.heading)
+                  .font(Font::system(headingSize, FontWeight::semibold, FontDesign::serif).italic())
+                  .foregroundColor(palette.accent.withOpacity(0.84)),
+              PointF(C.left(), P.top() + 0.48 * L.T), UnitPoint::leading());
+
+    const QList<InkwellLedgerFace::JournalEntry>& shown = key.shown;
+    if (L.wide && shown.size() >= 5 && !key.widget) {
+        const qsizetype leftCount = (shown.size() + 1) / 2;
+        const double G = 0.055 * C.width();
+        const double K = (C.width() - G) / 2;
+        drawEntries(page, shown.mid(0, leftCount), RectF(C.left(), C.top(), K, C.height()), palette);
+        drawEntries(page, shown.mid(leftCount), RectF(C.left() + K + G, C.top(), K, C.height()), palette);
+        Path divider;
+        divider.move(PointF(P.center().x(), P.top() + 0.03 * P.height()));
+        divider.addLine(PointF(P.center().x(), P.bottom() - 0.03 * P.height()));
+        page.stroke(divider, Shading::color(palette.text.withOpacity(0.07)), 1);
+    } else {
+        drawEntries(page, shown, C, palette);
+    }
+
+    const double footSize = std::max(10.0, std::min(0.052 * P.height(), 0.035 * P.width()));
+    page.draw(Text(key.time)
+                  .font(Font::system(footSize, FontWeight::medium, FontDesign::serif).italic())
+                  .foregroundColor(palette.text.withOpacity(0.78)),
+              PointF(C.left(), L.Y), UnitPoint::leading());
+}
+
+// What decides the page at an instant besides the canvas, the palette and the shape, cheap to
+// tell on every frame: the page's texts are worked out only when it changes.
+struct PageStamp {
     qint64 day = 0;
     int minuteOfDay = 0;
     QString time;
     std::optional<QString> weather;
-    friend bool operator==(const PageKey&, const PageKey&) = default;
+    QString age;
+    friend bool operator==(const PageStamp&, const PageStamp&) = default;
 };
+
+// The coming minute's page is made in the minute's last seconds, no sooner: made as the minute
+// begins, a second picture of the whole canvas would be held all minute long.
+constexpr int kComingPageLead = 10;
 
 } // namespace
 
@@ -387,71 +469,64 @@ void InkwellLedgerFace::render(GraphicsContext& context, SizeF size, Date date, 
         return;
     const FacePalette palette = env.vibrant ? env.palette.vibrantSafe() : env.palette;
     const ClockTime clock(date, env.useUTC);
-    const int m = 60 * clock.hour + clock.minute;
-    const bool wide = W / H > 1.23;
+    const PageLayout L = pageLayout(W, H, env.widgetRendering);
+    const int maximum = env.widgetRendering ? (L.wide ? 4 : 3) : (L.wide ? 8 : 6);
 
-    const double e = std::min(W, H) * (env.widgetRendering ? 0.025 : 0.045);
-    const RectF P(e, e, W - 2 * e, H - 2 * e);
-    const double T = P.height() * (env.widgetRendering ? 0.12 : 0.105);
-    const double B = P.height() * (env.widgetRendering ? 0.11 : 0.09);
-    const RectF C(P.left() + 0.075 * P.width(), P.top() + T, 0.87 * P.width(), P.height() - T - B);
-    const double Y = P.bottom() - 0.48 * B;
-    // A reading a day old or more is none; an older one says its age.
-    const WeatherReading reading = WeatherReading::of(env.data, date);
-    const std::optional<WeatherData>& weather = reading.weather;
-    const QString time = clock.timeString(env.twelveHour);
-
-    // The page changes at most once a minute, while the line under it moves every frame; its
-    // shadow, rules and a dozen fitted texts are drawn once, not thirty times a second.
-    const auto drawPage = [&](GraphicsContext& page) {
-        page.fill(Path(RectF(0, 0, W, H)), Shading::color(palette.text.withOpacity(0.12)));
-        page.drawLayer([&](GraphicsContext& layer) {
-            if (!env.widgetRendering)
-                layer.addFilter(Filter::shadow(Color::black().withOpacity(0.22), 0.8 * e, 0, 0.35 * e));
-            layer.fill(Path::roundedRect(P, 0.2 * e), Shading::color(palette.background));
-        });
-        drawRuledPaper(page, P, palette);
-
-        const int maximum = env.widgetRendering ? (wide ? 4 : 3) : (wide ? 8 : 6);
-        const QList<JournalEntry> shown =
-            visibleEntries(entries(date, env.useUTC, weather, env.temperatureFahrenheit, reading.ageLabel()), m, maximum);
-
-        const double headingSize = std::max(9.0, std::min(0.035 * P.height(), 0.027 * P.width()));
-        page.draw(Text(dateHeading(date, env.useUTC))
-                      .font(Font::system(headingSize, FontWeight::semibold, FontDesign::serif).italic())
-                      .foregroundColor(palette.accent.withOpacity(0.84)),
-                  PointF(C.left(), P.top() + 0.48 * T), UnitPoint::leading());
-
-        if (wide && shown.size() >= 5 && !env.widgetRendering) {
-            const qsizetype leftCount = (shown.size() + 1) / 2;
-            const double G = 0.055 * C.width();
-            const double K = (C.width() - G) / 2;
-            drawEntries(page, shown.mid(0, leftCount), RectF(C.left(), C.top(), K, C.height()), palette);
-            drawEntries(page, shown.mid(leftCount), RectF(C.left() + K + G, C.top(), K, C.height()), palette);
-            Path divider;
-            divider.move(PointF(P.center().x(), P.top() + 0.03 * P.height()));
-            divider.addLine(PointF(P.center().x(), P.bottom() - 0.03 * P.height()));
-            page.stroke(divider, Shading::color(palette.text.withOpacity(0.07)), 1);
-        } else {
-            drawEntries(page, shown, C, palette);
-        }
-
-        const double footSize = std::max(10.0, std::min(0.052 * P.height(), 0.035 * P.width()));
-        page.draw(Text(time)
-                      .font(Font::system(footSize, FontWeight::medium, FontDesign::serif).italic())
-                      .foregroundColor(palette.text.withOpacity(0.78)),
-                  PointF(C.left(), Y), UnitPoint::leading());
+    // The page changes at most once a minute, while the line under it moves every frame: its
+    // shadow, rules and a dozen fitted texts are drawn once, not thirty times a second, and a
+    // running face has the coming minute's page made on a worker, so the minute's first frame
+    // only lays it. The page of an instant, worked out when what decides it changes:
+    struct Known {
+        PageStamp stamp;
+        PageKey key;
+        quint64 lastUse = 0;
     };
-    const PageKey key{palette, env.widgetRendering, daySeed(date, env.useUTC), m, time,
-                      weather ? std::optional(weatherSummary(*weather, env.temperatureFahrenheit) + reading.ageLabel())
-                              : std::nullopt};
-    drawStillLayer<StillPage>(context, size, key, drawPage);
+    struct KnownPages {
+        std::array<Known, 2> pages;  // the minute's and the coming one's
+        quint64 uses = 0;
+    };
+    thread_local ThreadKept<KnownPages> knownKept;
+    KnownPages& known = *knownKept;
+    const auto keyAt = [&](const ClockTime& wall) -> const PageKey& {
+        // A reading a day old or more is none; an older one says its age.
+        const WeatherReading reading = WeatherReading::of(env.data, wall.date);
+        const PageStamp stamp{daySeed(wall.date, env.useUTC), 60 * wall.hour + wall.minute,
+                              wall.timeString(env.twelveHour),
+                              reading.weather ? std::optional(weatherSummary(*reading.weather, env.temperatureFahrenheit))
+                                              : std::nullopt,
+                              reading.ageLabel()};
+        auto found = std::find_if(known.pages.begin(), known.pages.end(), [&](const Known& k) {
+            return k.lastUse != 0 && k.stamp == stamp && k.key.widget == env.widgetRendering && k.key.width == W
+                && k.key.height == H && k.key.palette == palette;
+        });
+        if (found == known.pages.end()) {
+            found = std::min_element(known.pages.begin(), known.pages.end(),
+                                     [](const Known& a, const Known& b) { return a.lastUse < b.lastUse; });
+            const QList<JournalEntry> shown =
+                visibleEntries(entries(wall.date, env.useUTC, reading.weather, env.temperatureFahrenheit, stamp.age),
+                               stamp.minuteOfDay, maximum);
+            *found = Known{stamp,
+                           PageKey{palette, env.widgetRendering, W, H, dateHeading(wall.date, env.useUTC), shown, stamp.time},
+                           0};
+        }
+        found->lastUse = ++known.uses;
+        return found->key;
+    };
+    const PageKey now = keyAt(clock);
+    // Until the minute's last seconds the coming page is the minute's own: nothing is begun.
+    const PageKey next = clock.second >= 60 - kComingPageLead
+        ? keyAt(ClockTime(date.addingTimeInterval(60 - clock.second), env.useUTC))
+        : now;
+    struct StillPage;
+    drawAheadPicture<StillPage, PageKey>(context, size, now, next, drawPage);
 
+    const RectF& P = L.P;
+    const RectF& C = L.C;
     const double q = (env.widgetRendering || env.reducedMotion) ? 1.0 : (clock.second + date.fractionOfSecond()) / 60.0;
     const double x0 = C.left() + 0.12 * P.width();
     Path minuteLine;
-    minuteLine.move(PointF(x0, Y));
-    minuteLine.addLine(PointF(x0 + (C.width() - 0.12 * P.width()) * q, Y));
+    minuteLine.move(PointF(x0, L.Y));
+    minuteLine.addLine(PointF(x0 + (C.width() - 0.12 * P.width()) * q, L.Y));
     StrokeStyle style;
     style.lineWidth = std::max(1.0, 0.0025 * P.height());
     style.lineCap = LineCap::round;

@@ -1,7 +1,9 @@
 #include "Faces/InkwellLedgerFace.h"
+#include "Faces/AheadPicture.h"
 #include "support/FaceRender.h"
 #include "support/TestSupport.h"
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/GraphicsContextPrivate.h"
 
 #include <QTest>
 
@@ -376,6 +378,43 @@ private slots:
         const Date date = utc("2026-12-12T23:00:00.500Z");
         render(QSize(1200, 800), date, env);
         QCOMPARE(render(QSize(1200, 800), date, env), render(QSize(1200, 800), date, env));
+    }
+
+    // A running face has the coming minute's page made on a worker in the minute's last seconds:
+    // the minute's first frame draws no text, only lays the page and the minute's line, and shows
+    // the picture a face drawing only that instant shows (each on a thread of its own, which keeps
+    // nothing other tests left). A plain minute, the minute an entry comes, the day's turn (a new
+    // heading and a new day's entries), and a stale weather reading whose age reads on the page.
+    void theComingMinutesPageIsMadeAhead_data()
+    {
+        QTest::addColumn<QString>("turn");
+        QTest::addColumn<bool>("staleWeather");
+        QTest::newRow("a plain minute") << u"2026-03-11T14:37:00Z"_s << false;
+        QTest::newRow("an entry comes") << u"2026-03-11T12:30:00Z"_s << false;  // 08:30 in New York
+        QTest::newRow("the day turns") << u"2026-03-12T04:00:00Z"_s << false;
+        QTest::newRow("a stale reading") << u"2026-03-11T15:00:00Z"_s << true;  // 11:00, the weather entry out
+    }
+    void theComingMinutesPageIsMadeAhead()
+    {
+        QFETCH(QString, turn);
+        QFETCH(bool, staleWeather);
+        const Date first = utc(qPrintable(turn));
+        FaceEnvironment env = environment();
+        if (staleWeather)
+            env.data = test::agedSampleData(first, 3 * 3600 + 20);  // "3 H AGO" on the weather entry
+        const QSize size(960, 540);
+        qint64 textsOnTheTurn = -1;
+        const QImage running = test::renderOnFreshThread([&] {
+            for (int i = 30; i >= 1; --i)
+                render(size, first.addingTimeInterval(-i / 30.0), env);
+            aheadpicture::waitForWorkers();
+            surfaceStats() = {};
+            QImage image = render(size, first, env);
+            textsOnTheTurn = surfaceStats().textDrawn;
+            return image;
+        });
+        QCOMPARE(textsOnTheTurn, 0);
+        QCOMPARE(running, test::renderOnFreshThread([&] { return render(size, first, env); }));
     }
 };
 
