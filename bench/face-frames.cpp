@@ -480,6 +480,7 @@ int main(int argc, char** argv)
     std::vector<double> baseMedians;
     std::map<int, int> within;  // per size index: faces within budget
     std::map<int, int> withinMs; // per size index: faces within a 30 fps frame on one core
+    std::map<int, int> firstWithinMs; // per size index: faces whose first frame of a minute fits one
     FrameDrawer drawer;
     for (size_t s = 0; s < sizes.size(); ++s) {
         const QSize size = sizes[s];
@@ -490,6 +491,7 @@ int main(int argc, char** argv)
         baseMedians.push_back(base.median);
         within[int(s)] = 0;
         withinMs[int(s)] = 0;
+        firstWithinMs[int(s)] = 0;
         for (size_t i = 0; i < subjects.size(); ++i) {
             Subject& subject = subjects[i];
             Bench bench(drawer, size, subject.env.palette.background.toQColor());
@@ -503,6 +505,8 @@ int main(int argc, char** argv)
                 ++within[int(s)];
             if (f.median <= bench::frameBudgetMs)
                 ++withinMs[int(s)];
+            if (f.cold <= bench::frameBudgetMs)
+                ++firstWithinMs[int(s)];
         }
         std::fprintf(stderr, "face-frames: %dx%d measured\n", size.width(), size.height());
     }
@@ -529,8 +533,11 @@ int main(int argc, char** argv)
             const double base = baseMedians[s];
             const auto ratio = [base](double ms) { return base > 0 ? ms / base : 0.0; };
             const bool over = ratio(f.median) > budget || (sizes[s].width() >= 3840 && f.median > bench::frameBudgetMs);
-            std::printf(" %.2f ms (%.2f-%.2f) %.1fx%s | %.2f ms %.1fx |", f.median, f.p10, f.p90, ratio(f.median),
-                        over ? " **over**" : "", f.cold, ratio(f.cold));
+            // The first frame of a minute is a frame like any other: at 4K and above it too has a
+            // 30 fps frame's time, no more.
+            const bool firstOver = sizes[s].width() >= 3840 && f.cold > bench::frameBudgetMs;
+            std::printf(" %.2f ms (%.2f-%.2f) %.1fx%s | %.2f ms %.1fx%s |", f.median, f.p10, f.p90, ratio(f.median),
+                        over ? " **over**" : "", f.cold, ratio(f.cold), firstOver ? " **over**" : "");
         }
         std::printf("\n");
     }
@@ -544,6 +551,14 @@ int main(int argc, char** argv)
     for (size_t s = 0; s < sizes.size(); ++s)
         std::printf("%s %dx%d %d of %zu", s ? "," : "", sizes[s].width(), sizes[s].height(), withinMs[int(s)],
                     subjects.size());
+    bool anyLarge = false;
+    for (size_t s = 0; s < sizes.size(); ++s) {
+        if (sizes[s].width() < 3840)
+            continue;
+        std::printf("%s %dx%d %d of %zu", anyLarge ? "," : ". First frames of a minute within it:", sizes[s].width(),
+                    sizes[s].height(), firstWithinMs[int(s)], subjects.size());
+        anyLarge = true;
+    }
     std::printf(".\n");
     if (windowSeconds <= 0)
         return 0;
