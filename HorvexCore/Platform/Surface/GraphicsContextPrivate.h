@@ -74,8 +74,7 @@ struct DrawnArea {
 // was before the drawing began (RetainedFrame::redrawKeepingBefore).
 struct BeforeCopy {
     const QImage* image = nullptr;
-    std::vector<FramePiece>* pieces = nullptr;
-    QRegion kept; // the pixels copied so far
+    std::vector<FramePiece>* pieces = nullptr; // the pixels copied so far, each once
 
     // Copies what of `area` is not copied yet.
     void keep(const QRegion& area);

@@ -36,7 +36,7 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         m_held.clear();
         m_drawn = QRegion();
     }
-    BeforeCopy keep{&m_image, before, {}};
+    BeforeCopy keep{&m_image, before};
     // On the same ground, only what the last drawing reached is cleared, the pictures it held
     // excepted: they stay for the drawing to find in place (it clears those it does not).
     const bool hold = holding == Holding::pictures && ground == m_ground;
@@ -102,12 +102,24 @@ void RetainedFrame::dropBefore()
 
 void BeforeCopy::keep(const QRegion& area)
 {
-    const QRegion fresh = area.intersected(image->rect()) - kept;
+    QRegion fresh = area.intersected(image->rect());
     if (fresh.isEmpty())
         return;
+    // What is kept already is taken away piece by piece, and only the pieces that meet the area:
+    // a drawing's pieces lie mostly apart (a face's dots), so most cost a test of two rectangles,
+    // where one region of all that was kept would be cut again at every row its pieces begin or
+    // end, and merged with each new piece.
+    const QRect bounds = fresh.boundingRect();
+    for (const FramePiece& piece : *pieces) {
+        const QRect kept(piece.at, piece.pixels.size());
+        if (kept.intersects(bounds)) {
+            fresh -= kept;
+            if (fresh.isEmpty())
+                return;
+        }
+    }
     for (const QRect& r : fresh)
         pieces->push_back({r.topLeft(), image->copy(r)});
-    kept += fresh;
 }
 
 RetainedDrawing::Held* RetainedDrawing::before(QPainter& painter, const DrawOp& op, const QRect& reach)
