@@ -358,11 +358,7 @@ bool FaceFrames::showFrameDrawnAhead()
     m_frame.takeAhead();
     m_frameDate = m_aheadDate;
     if (frameRect(m_frameDate) != placeBefore) {
-        // The whole picture moved (burn-in protection, at a turn of the minute): sent past Qt
-        // whole, as each second's changes are. Painted through Qt, its shared-memory completion
-        // would wake Qt's X event thread, and the next second would wait for Qt's paint to be
-        // done (a round trip).
-        frameShown(std::vector<QRect>{m_canvas->rect()});
+        frameShown(); // the whole picture moved
     } else {
         // Only what changed is painted and sent to the X server again, the chrome over the rest
         // of the face included. On whole pixels a point, the changed pixels are whole points; at
@@ -481,7 +477,7 @@ void FaceFrames::frameShown(std::optional<std::vector<QRect>> changed, bool now)
 bool FaceFrames::putChanged(const std::vector<QRect>& changed)
 {
     // Painted through Qt, what changed each second would wait on a round trip to the X server
-    // first (see WindowPixels); sent past Qt, nothing waits or wakes for it.
+    // first (see WindowPixels); sent from a picture of our own, nothing waits or wakes for it.
     QWidget* native = m_canvas->nativeParentWidget();
     QWindow* window = native ? native->windowHandle() : nullptr;
     if (!window || !window->isExposed() || QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -519,11 +515,7 @@ bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
     const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
     if (inWindow.isEmpty())
         return true;
-    // Filled where it is sent from (the memory the X server reads, if it can), in one copy.
-    QImage* room = m_windowPixels.room(QRect(inWindow.topLeft() * scale, inWindow.size() * scale));
-    if (!room)
-        return false;
-    QImage& picture = *room;
+    QImage picture(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(scale);
     // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
     // The canvas is opaque, so only the view and what lies over it show; the view alone is drawn
@@ -545,6 +537,8 @@ bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
         drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
         m_renderingToSend = false;
     }
+    if (!m_windowPixels.put(picture, inWindow.topLeft() * scale))
+        return false;
     m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
     return true;
 }

@@ -6,9 +6,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -28,8 +26,6 @@ std::atomic<bool> sharedMemoryRefused{false};
 
 // Shared memory is mapped and handed over in steps of this many bytes.
 constexpr qint64 memoryStep = 64 * 1024;
-// Filled memory beyond this much more than a batch needs is given back (WindowPixels::trim).
-constexpr qint64 trimmedAbove = 1024 * 1024;
 
 xcb_connection_t* xcbConnection()
 {
@@ -127,7 +123,6 @@ void WindowPixels::releaseShared()
         ::munmap(m_memory, size_t(m_memoryBytes));
     m_memory = nullptr;
     m_memoryBytes = 0;
-    m_filled = 0;
     m_segment = 0;
     m_awaitingRead = false;
 }
@@ -167,16 +162,10 @@ bool WindowPixels::begin(QWindow* window, qint64 bytes)
     m_inBatch = true;
     m_used = 0;
     m_queued.clear();
-    // Room for the whole window from the first batch on, so that a batch of all of it (the
-    // picture moved) finds it there and nothing waits for the server to take new memory: pages
-    // never filled cost nothing.
-    const double ratio = window->devicePixelRatio();
-    const qint64 whole = qint64(std::ceil(window->width() * ratio)) * qint64(std::ceil(window->height() * ratio)) * 4;
-    if (!prepareShared(bytes, std::clamp<qint64>(whole, bytes, std::numeric_limits<quint32>::max())))
+    if (!prepareShared(bytes))
         return true; // plain image requests over Qt's connection
     // The memory is written again only once the server has read what it held.
     waitUntilRead();
-    trim(bytes);
     if (m_qtPainted) {
         // What Qt sent over its own connection is done before this batch, sent over ours, can be:
         // otherwise the server might take a paint of Qt's from before this turn after it.
@@ -186,26 +175,24 @@ bool WindowPixels::begin(QWindow* window, qint64 bytes)
     return true;
 }
 
-QImage* WindowPixels::room(const QRect& area)
+bool WindowPixels::put(const QImage& picture, QPoint at)
 {
-    if (!m_inBatch || area.isEmpty())
-        return nullptr;
-    const qint64 bytes = qint64(area.width()) * area.height() * 4;
-    if (m_memory && m_used + bytes <= m_memoryBytes) {
-        m_queued.push_back({area, m_used,
-                            QImage(m_memory + m_used, area.width(), area.height(), qsizetype(area.width()) * 4,
-                                   QImage::Format_ARGB32_Premultiplied),
-                            true});
-        m_used += quint32(bytes);
-    } else {
-        m_queued.push_back({area, 0, QImage(area.size(), QImage::Format_ARGB32_Premultiplied), false});
+    if (!m_inBatch || picture.isNull() || picture.depth() != 32)
+        return false;
+    const QImage::Format format = picture.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const qint64 bytes = qint64(picture.width()) * picture.height() * 4;
+    if (!m_memory || m_used + bytes > m_memoryBytes) {
+        putPlain(picture, at);
+        return true;
     }
-    QImage& pixels = m_queued.back().pixels;
-    if (pixels.isNull()) {
-        m_queued.pop_back();
-        return nullptr;
-    }
-    return &pixels;
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(m_memory + m_used + qsizetype(y) * picture.width() * 4, picture.constScanLine(y),
+                    size_t(picture.width()) * 4);
+    m_queued.push_back({QRect(at, picture.size()), m_used});
+    m_used += quint32(bytes);
+    return true;
 }
 
 void WindowPixels::end()
@@ -213,35 +200,24 @@ void WindowPixels::end()
     if (!m_inBatch)
         return;
     m_inBatch = false;
-    // Only the last shared request asks the server to say it has read the memory: it reads in
-    // order.
-    size_t lastShared = m_queued.size();
-    for (size_t i = 0; i < m_queued.size(); ++i)
-        if (m_queued[i].shared)
-            lastShared = i;
-    quint64 shared = 0;
-    size_t requests = 0;
-    for (size_t i = 0; i < m_queued.size(); ++i) {
-        const Queued& q = m_queued[i];
-        if (!q.shared) {
-            putPlain(q.pixels, q.at.topLeft());
-            continue;
+    if (!m_queued.empty()) {
+        quint64 pixels = 0;
+        for (size_t i = 0; i < m_queued.size(); ++i) {
+            const Queued& q = m_queued[i];
+            // Only the last asks the server to say it has read the memory: it reads in order.
+            const bool last = i + 1 == m_queued.size();
+            xcb_shm_put_image(m_own, m_windowID, m_ownGC, uint16_t(q.at.width()), uint16_t(q.at.height()), 0, 0,
+                              uint16_t(q.at.width()), uint16_t(q.at.height()), int16_t(q.at.x()), int16_t(q.at.y()),
+                              m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, m_segment, q.offset);
+            pixels += quint64(q.at.width()) * quint64(q.at.height());
         }
-        xcb_shm_put_image(m_own, m_windowID, m_ownGC, uint16_t(q.at.width()), uint16_t(q.at.height()), 0, 0,
-                          uint16_t(q.at.width()), uint16_t(q.at.height()), int16_t(q.at.x()), int16_t(q.at.y()),
-                          m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, i == lastShared ? 1 : 0, m_segment, q.offset);
-        shared += quint64(q.at.width()) * quint64(q.at.height());
-        ++requests;
-    }
-    if (requests > 0) {
         xcb_flush(m_own);
         m_awaitingRead = true;
-        m_filled = std::max(m_filled, qint64(m_used));
-        sentPixels += shared;
-        sentSharedPixels += shared;
-        sentRequestBytes += quint64(requests) * sizeof(xcb_shm_put_image_request_t);
+        sentPixels += pixels;
+        sentSharedPixels += pixels;
+        sentRequestBytes += quint64(m_queued.size()) * sizeof(xcb_shm_put_image_request_t);
+        m_queued.clear();
     }
-    m_queued.clear();
     if (xcb_connection_t* c = xcbConnection())
         xcb_flush(c); // the plain requests, all at once
 }
@@ -267,7 +243,7 @@ void WindowPixels::putPlain(const QImage& picture, QPoint at)
     sentPixels += quint64(picture.width()) * quint64(picture.height());
 }
 
-bool WindowPixels::prepareShared(qint64 bytes, qint64 room)
+bool WindowPixels::prepareShared(qint64 bytes)
 {
     if (m_sharedRefused || sharedMemoryRefused || bytes == 0)
         return m_memory != nullptr && bytes <= m_memoryBytes;
@@ -295,7 +271,7 @@ bool WindowPixels::prepareShared(qint64 bytes, qint64 room)
         return true;
     // Larger memory: the old goes once the server has read it (the detach follows its reads).
     releaseShared();
-    const qint64 size = (room + memoryStep - 1) / memoryStep * memoryStep;
+    const qint64 size = (bytes + memoryStep - 1) / memoryStep * memoryStep;
     const int fd = ::memfd_create("window-pixels", MFD_CLOEXEC);
     if (fd < 0 || ::ftruncate(fd, size) != 0) {
         if (fd >= 0)
@@ -341,7 +317,6 @@ void WindowPixels::waitUntilRead()
         ::munmap(m_memory, size_t(m_memoryBytes));
         m_memory = nullptr;
         m_memoryBytes = 0;
-        m_filled = 0;
         m_segment = 0;
         return;
     }
@@ -353,21 +328,6 @@ void WindowPixels::waitUntilRead()
             std::free(event);
         m_awaitingRead = false;
     }
-}
-
-void WindowPixels::trim(qint64 bytes)
-{
-    // A whole window's pixels (the picture moved at a turn of the minute) fill memory that the
-    // seconds after it, a few dots each, never reach again: what lies beyond this batch goes
-    // back to the system, on the server's side too (the memory is one), and comes back empty
-    // the next time it is filled. The memory stays attached, so nothing waits for the server.
-    if (!m_memory || m_awaitingRead)
-        return;
-    const qint64 keep = std::max(memoryStep, (bytes + memoryStep - 1) / memoryStep * memoryStep);
-    if (m_filled <= keep + trimmedAbove)
-        return;
-    ::madvise(m_memory + keep, size_t(std::min(m_filled, m_memoryBytes) - keep), MADV_REMOVE);
-    m_filled = keep;
 }
 
 bool WindowPixels::setGround(QWindow* window, const QColor& ground)

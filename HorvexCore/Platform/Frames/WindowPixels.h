@@ -19,10 +19,8 @@ namespace horvex {
 // surely done reading that memory. A picture that changes once a second pays that round trip
 // (and the wake of the thread that reads the answer) every second. Pixels put here wait for
 // nothing and wake nothing:
-// - Where the X server offers shared memory (MIT-SHM, with file descriptors), they are drawn
-//   or copied straight into memory the server reads (room()), and only a request of 40 bytes
-//   each goes over the socket. The memory grows to the largest batch and stays attached; what a
-//   large batch filled beyond what the next needs is given back to the system. The
+// - Where the X server offers shared memory (MIT-SHM, with file descriptors), they are copied
+//   into memory the server reads, and only a request of 40 bytes each goes over the socket. The
 //   requests go over a connection of this object's own, which no thread watches: the server's
 //   word that it has read the memory waits there, unread, and is read (without waiting) before
 //   the memory is written again. Only if the server has not yet read it, a second later, is it
@@ -53,12 +51,10 @@ public:
     // Starts a batch of pictures for `window`, of `bytes` of pixels in all. False, with nothing
     // started, where nothing can be put there.
     bool begin(QWindow* window, qint64 bytes);
-    // Room for the pixels of `area` (device pixels of the batch's window), sent with the batch:
-    // filled in place, they are copied once, straight into the memory the X server reads where
-    // it has room (else into an image of this object's own, sent as plain pixels). Premultiplied
-    // ARGB, 32 bits a pixel, its device pixels taken one for one. It is filled before the next
-    // call on this object and not kept past it. Null outside a batch or for an empty area.
-    QImage* room(const QRect& area);
+    // Puts `picture` (32 bits a pixel, its device pixels taken one for one) with its top left at
+    // `at`, in device pixels of the batch's window. False where it cannot be done; what the batch
+    // put before still goes.
+    bool put(const QImage& picture, QPoint at);
     // Sends the batch: the X server wakes once for it.
     void end();
     // Qt painted into the window: the next batch does not overtake what it sent.
@@ -73,18 +69,14 @@ public:
 private:
     struct Queued {
         QRect at;       // where in the window, in device pixels
-        quint32 offset; // where its pixels lie in the shared memory, if they do
-        QImage pixels;  // its room: in the shared memory, or of its own (sent as plain pixels)
-        bool shared;
+        quint32 offset; // where its pixels lie in the shared memory
     };
 
     bool prepare(QWindow* window);
     void release();
-    // Memory for a batch of `bytes`, made `room` large (at least as large) if it must be made anew.
-    bool prepareShared(qint64 bytes, qint64 room);
+    bool prepareShared(qint64 bytes);
     void releaseShared();
     void waitUntilRead();
-    void trim(qint64 bytes);
     void putPlain(const QImage& picture, QPoint at);
 
     QPointer<QWindow> m_window;
@@ -104,7 +96,6 @@ private:
     qint64 m_memoryBytes = 0;
     bool m_awaitingRead = false;   // the X server may still be reading the memory
     quint32 m_used = 0;            // bytes of the memory the batch filled
-    qint64 m_filled = 0;           // bytes of the memory filled since it was last trimmed
     std::vector<Queued> m_queued;  // the batch's requests, sent at its end
 };
 
