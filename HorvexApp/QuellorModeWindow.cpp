@@ -125,6 +125,8 @@ QuellorModeWindow::QuellorModeWindow(QScreen* screen, const QRect& geometry, con
     setCursor(Qt::BlankCursor);
 
     m_view = new SaverPresentationView(presentation, settings, data, QuellorHomeSurface::screensaver, this);
+    // The exit button and the hint only draw over the picture: its frames go straight to the window.
+    m_view->frames().sendStraightToWindow(true);
     m_exit = new QuellorExitButton(this);
     connect(m_exit, &QAbstractButton::clicked, this, [onExit = std::move(onExit)] {
         if (onExit)

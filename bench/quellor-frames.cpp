@@ -130,6 +130,10 @@ int main(int argc, char** argv)
         SaverPresentationView b(SaverPresentation::face(id), settings, ScreenData(), QuellorHomeSurface::screensaver);
         a.resize(size);
         b.resize(size);
+        // As Quellor Mode's windows send them: straight from the drawer, where an X server with
+        // shared memory shows them (QT_QPA_PLATFORM=xcb).
+        a.frames().sendStraightToWindow(true);
+        b.frames().sendStraightToWindow(true);
         std::vector<double> costs;
         Date date = Date::now();
         for (int i = 0; i < 20; ++i) {

@@ -127,6 +127,72 @@ void drawContinued(QPainter& p, const QImage& frame, const std::vector<FramePiec
         }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
+
+// Where a frame sent straight goes, fixed on the window's thread as it is given to the drawer.
+// Device pixels of the window.
+struct StraightPlace {
+    QPoint frameAt; // the frame's top left
+    QRect shown;    // what of the window the canvas shows
+    qint64 scratch = 0; // where the memory holds, after the frame, the pieces under overlays
+};
+
+template <typename Overlays>
+QRegion bareOf(const QRect& shown, const Overlays& overlays)
+{
+    QRegion bare(shown);
+    for (const auto& overlay : overlays)
+        bare -= overlay.at;
+    return bare;
+}
+
+// On the drawer: the frame (in `memory`) into the window, without a copy where nothing lies over
+// it; under each overlay, the frame's pixels there with the overlays laid over them as Qt would
+// paint them, composed in the memory after the frame. All in one batch: the X server reads
+// them in order, and the window never shows the frame without what lies over it.
+template <typename Overlays>
+bool putStraight(WindowPixels& pixels, const std::shared_ptr<SharedMemory>& memory, const QImage& frame,
+                 const StraightPlace& place, const Overlays& overlays)
+{
+    std::vector<WindowPixels::InPlace> pieces;
+    for (const QRect& r : bareOf(place.shown, overlays))
+        pieces.push_back({&frame, r.translated(-place.frameAt), r.topLeft()});
+    std::vector<QImage> composed;
+    composed.reserve(overlays.size()); // never moved: the pieces point at them
+    qint64 offset = place.scratch;
+    for (const auto& overlay : overlays) {
+        const QRect at = overlay.at.intersected(place.shown);
+        if (at.isEmpty())
+            continue;
+        const qint64 bytes = qint64(at.width()) * at.height() * 4;
+        if (offset + bytes > memory->bytes())
+            return false;
+        QImage& piece = composed.emplace_back(memory->data() + offset, at.width(), at.height(),
+                                              qsizetype(at.width()) * 4, QImage::Format_ARGB32_Premultiplied);
+        offset += bytes;
+        const QRect from = at.translated(-place.frameAt);
+        for (int y = 0; y < at.height(); ++y)
+            std::memcpy(piece.scanLine(y), frame.constScanLine(from.top() + y) + qsizetype(from.left()) * 4,
+                        size_t(at.width()) * 4);
+        QPainter p(&piece);
+        for (const auto& over : overlays)
+            if (over.at.intersects(at))
+                p.drawImage(over.at.topLeft() - at.topLeft(), over.picture);
+        p.end();
+        pieces.push_back({&piece, piece.rect(), at.topLeft()});
+    }
+    return pixels.putInPlace(*memory, pieces);
+}
+
+// Whether a picture shows anything at all (a hint faded out does not).
+bool showsAnything(const QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        if (std::any_of(line, line + picture.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; }))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 QPointF burnInShift(bool on, Date date)
@@ -295,6 +361,11 @@ void FaceFrames::drawAt(Date date)
 {
     m_owner.check("FaceFrames::drawAt");
     finishDrawing();
+    settleStraight();
+    // Drawn in the memory the X server may still be reading, and painted by Qt over what went
+    // straight: both after the server has done with that.
+    syncStraight();
+    m_overlaysStale = true;
     if (m_canvas->width() <= 0 || m_canvas->height() <= 0)
         return;
     ++m_generation; // a frame still on its way from the drawer is older than this one
@@ -315,12 +386,20 @@ void FaceFrames::drawAway()
         m_awayOwed = true;
         return;
     }
+    int state = straightDrawing;
+    if (m_straight.compare_exchange_strong(state, straightOwed, std::memory_order_acq_rel) || state == straightOwed)
+        return; // the drawer says when it is done with the frame before
+    if (settleStraight())
+        emit shown();
     if (!canDraw())
         return;
     const Date date = m_clock();
+    if (sendStraight(date))
+        return;
+    syncStraight();
     const quint64 generation = m_generation;
     m_awayInFlight = true;
-    m_frame.drawAway(look(), m_source.drawing(date, pictureSize()), [this, date, generation] {
+    m_frame.drawAway(look(), m_source.drawing(date, pictureSize()), [this, date, generation](const RetainedFrame&) {
         // On the drawer: the window's thread takes it from here (the frames outlive the drawing).
         QMetaObject::invokeMethod(
             this,
@@ -337,6 +416,151 @@ void FaceFrames::drawAway()
             },
             Qt::QueuedConnection);
     });
+}
+
+bool FaceFrames::sendStraight(Date date)
+{
+    // Painted through Qt, each frame would wake the window's thread as the drawer hands it back,
+    // and again as Qt waits on a round trip to the X server before it paints the window again
+    // (which wakes Qt's X event thread too). Drawn in memory the X server reads and put from
+    // there by the drawer, the frame costs the drawer's wake and this beat's.
+    if (!m_straightAllowed || m_straightRefused || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    QWidget* native = m_canvas->nativeParentWidget();
+    QWindow* window = native ? native->windowHandle() : nullptr;
+    if (!window || !window->isExposed())
+        return false;
+    const double ratio = native->devicePixelRatioF();
+    if (ratio != std::round(ratio) || m_view->devicePixelRatioF() != ratio)
+        return false; // at a fractional scale Qt blends what it paints; the frame is not its pixels
+    const int scale = int(ratio);
+    const FrameInPlace::Look look = this->look();
+    const QPoint canvasAt = m_canvas->mapTo(native, QPoint());
+    StraightPlace place;
+    place.frameAt = (canvasAt + frameRect(date).topLeft()) * scale;
+    place.shown = QRect(canvasAt * scale, m_canvas->size() * scale).intersected(QRect(QPoint(), native->size() * scale));
+    // Only a frame that covers what the canvas shows: what the burn-in shift bares beside a frame
+    // is painted through Qt (drawContinued).
+    if (place.shown.isEmpty() || !QRect(QPoint(), look.pixels).contains(place.shown.translated(-place.frameAt)))
+        return false;
+    if (m_overlaysStale)
+        collectOverlays(native, scale, place.shown);
+    qint64 under = 0;
+    for (const Overlay& overlay : m_overlays)
+        under += qint64(overlay.at.intersected(place.shown).width()) * overlay.at.intersected(place.shown).height() * 4;
+    place.scratch = qint64(look.pixels.width()) * look.pixels.height() * 4;
+    WindowPixels& pixels = windowPixels();
+    const RetainedFrame& frame = m_frame.read();
+    // The frame is drawn where the X server reads it: new memory for a frame of another size, or
+    // one whose pixels Qt moved elsewhere (a copy of the image was still held as it was drawn).
+    if (!m_straightMemory || m_straightMemory->bytes() < place.scratch + under || frame.size() != look.pixels
+        || m_straightMemory->offsetOf(frame.image()) != 0) {
+        m_straightMemory = pixels.sharedMemory(window, place.scratch + under);
+        if (!m_straightMemory)
+            return false; // no shared memory: Qt paints each frame
+        m_frame.drawInto(SharedMemory::image(m_straightMemory, 0, look.pixels));
+    }
+    watchExposes(window);
+    ++m_generation; // a frame still on its way from the drawer is older than this one
+    m_straightDate = date;
+    m_sentStraight = true;
+    m_straight.store(straightDrawing, std::memory_order_relaxed); // the drawer is idle: only this thread reads it now
+    m_frame.drawAway(
+        look, m_source.drawing(date, pictureSize()),
+        [this, place, overlays = m_overlays, memory = m_straightMemory](const RetainedFrame& drawn) {
+            // On the drawer, which alone touches the frame and the pixels until it says it is done.
+            const bool sent = putStraight(m_windowPixels, memory, drawn.image(), place, overlays);
+            const bool owed = m_straight.exchange(straightIdle, std::memory_order_acq_rel) == straightOwed;
+            // Nothing to say in the common case: the next beat finds the drawer done.
+            if (!sent || owed)
+                QMetaObject::invokeMethod(this, [this, sent, owed] { straightDone(sent, owed); }, Qt::QueuedConnection);
+        },
+        [this] { m_windowPixels.waitUntilRead(); });
+    return true;
+}
+
+void FaceFrames::straightDone(bool sent, bool owed)
+{
+    if (!sent) {
+        // It did not go (the frame's pixels were moved out of the shared memory, the connection
+        // broke): Qt paints it, and every frame after it.
+        m_straightRefused = true;
+        m_straightMemory.reset();
+        if (settleStraight())
+            emit shown();
+        m_canvas->update();
+    }
+    // A beat came while the frame was drawn: the next starts now rather than a beat later.
+    if (owed && m_schedule.isActive())
+        drawAway();
+}
+
+bool FaceFrames::settleStraight()
+{
+    // The frame given to the drawer went on show as it finished.
+    if (!m_straightDate)
+        return false;
+    m_frame.wait();
+    m_frameDate = *std::exchange(m_straightDate, std::nullopt);
+    ++m_framesDrawn;
+    m_ground = groundOf(m_frame.read().image(), m_source.ground());
+    groundTheWindow();
+    m_sentPastQt = m_canvas->rect(); // Qt's copy of the window is older: an expose is painted afresh
+    return true;
+}
+
+void FaceFrames::syncStraight()
+{
+    // A picture painted by Qt next does not land under a frame that went straight before it.
+    if (std::exchange(m_sentStraight, false))
+        windowPixels().sync();
+}
+
+void FaceFrames::collectOverlays(QWidget* native, int scale, const QRect& shown)
+{
+    // What Qt paints over the canvas: its children, then the widgets after it (and after each
+    // widget it lies in) up to the window, in the order Qt paints them.
+    m_overlays.clear();
+    const auto lay = [&](QObject* object) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || widget->isWindow() || !widget->isVisible())
+            return;
+        const QRect at(widget->mapTo(native, QPoint()) * scale, widget->size() * scale);
+        if (!at.intersects(shown))
+            return;
+        QImage picture(at.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        picture.setDevicePixelRatio(1); // laid pixel for pixel
+        if (showsAnything(picture))
+            m_overlays.push_back({std::move(picture), at});
+    };
+    for (QObject* child : m_canvas->children())
+        lay(child);
+    for (QWidget* w = m_canvas; w != native && w->parentWidget(); w = w->parentWidget()) {
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i)
+            lay(siblings.at(i));
+    }
+    m_overlaysStale = false;
+}
+
+void FaceFrames::watchExposes(QWindow* window)
+{
+    if (m_exposeWatched == window)
+        return;
+    if (m_exposeWatched)
+        m_exposeWatched->removeEventFilter(this);
+    m_exposeWatched = window;
+    window->installEventFilter(this);
+}
+
+WindowPixels& FaceFrames::windowPixels()
+{
+    // The drawer uses them while it sends a frame straight.
+    m_frame.wait();
+    return m_windowPixels;
 }
 
 bool FaceFrames::showFrameDrawnAhead()
@@ -445,6 +669,10 @@ void FaceFrames::letGoOfPictures()
     // is let go meanwhile, under Quellor Mode say, or minimised.
     ++m_generation; // a frame on its way from the drawer is not shown
     m_frame.letGo();
+    m_straightDate.reset();
+    m_straightMemory.reset();
+    m_overlays.clear();
+    m_overlaysStale = true;
 }
 
 void FaceFrames::finishDrawing()
@@ -492,7 +720,7 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
     qint64 bytes = 0;
     for (const QRect& rect : changed)
         bytes += qint64(rect.width()) * rect.height() * scale * scale * 4;
-    if (!m_windowPixels.begin(window, bytes))
+    if (!windowPixels().begin(window, bytes))
         return false;
     for (const QRect& rect : changed)
         if (!putRect(native, scale, rect)) {
@@ -500,12 +728,7 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
             return false;
         }
     m_windowPixels.end(); // all of them at once: the X server wakes once for them
-    if (m_exposeWatched != window) {
-        if (m_exposeWatched)
-            m_exposeWatched->removeEventFilter(this);
-        m_exposeWatched = window;
-        window->installEventFilter(this);
-    }
+    watchExposes(window);
     return true;
 }
 
@@ -603,14 +826,14 @@ void FaceFrames::groundTheWindow()
         releaseWindowGround();
     m_groundedWindow = window;
     m_groundedID = window->winId();
-    m_windowGround = m_windowPixels.setGround(window, ground) ? ground : QColor();
+    m_windowGround = windowPixels().setGround(window, ground) ? ground : QColor();
 }
 
 void FaceFrames::releaseWindowGround()
 {
     // The window shows other views now: what it gains is left as the X server leaves it again.
     if (m_groundedWindow)
-        m_windowPixels.setGround(m_groundedWindow, QColor());
+        windowPixels().setGround(m_groundedWindow, QColor());
     m_groundedWindow = nullptr;
     m_windowGround = QColor();
 }
@@ -618,12 +841,14 @@ void FaceFrames::releaseWindowGround()
 void FaceFrames::paint(QPainter& p, const QRegion& region)
 {
     m_owner.check("FaceFrames::paint");
+    // The drawer may be drawing into the frame: read once it is done.
+    const RetainedFrame& frame = m_frame.read();
+    settleStraight(); // the frame it holds is on show
     if (!m_renderingToSend) {
         m_sentPastQt -= region; // Qt's copy holds the present there again
         m_windowPixels.qtPainted();
+        m_overlaysStale = true; // what lies over the canvas may have changed with it
     }
-    // The drawer may be drawing into the frame: read once it is done.
-    const RetainedFrame& frame = m_frame.read();
     if (frame.isNull()) {
         p.fillRect(m_canvas->rect(), ground());
         return;

@@ -13,7 +13,9 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,7 +49,10 @@ bool movesAllTheTime(FaceCadence cadence, bool reduceMotion, bool thermallyConst
 // goes on, and painted the moment it is finished, before the next beat draws into it again: views
 // on two screens draw side by side.
 // Where: on X11 what changed once a second goes straight to the window (WindowPixels), past Qt's
-// backing store; an expose of such pixels is painted afresh through Qt, whose copy is older.
+// backing store; an expose of such pixels is painted afresh through Qt, whose copy is older. A
+// host may have the frames of a picture that moves all the time go straight too (see
+// sendStraightToWindow): each is then drawn in memory the X server reads and put into the window
+// by the drawer that drew it, nothing copied and nothing waited for.
 // Burn-in: the frame lies at the shift the source gives; what the shift bares at the canvas's
 // edges continues the frame's own edge. A source may draw its picture larger than the canvas by a
 // margin on every side instead, so the shift never bares anything.
@@ -101,6 +106,12 @@ public:
     void restart();
     // A frame is due (the timer's tick): the one drawn ahead at a turn, else a fresh one.
     void frameDue();
+    // Frames of a picture that moves all the time go from the drawer straight to the window, past
+    // Qt, where the X server offers shared memory; the widgets that lie over the canvas are drawn
+    // as pictures and laid over each frame there. Only for a window where every widget over the
+    // canvas only draws over it (never reads what lies beneath, as an effect that blurs it
+    // would), and is painted again by Qt whenever it changes (as widgets are).
+    void sendStraightToWindow(bool on) { m_straightAllowed = on; }
     // No frame is drawn or scheduled until resumed (the host is leaving).
     void halt();
     void resume();
@@ -138,6 +149,14 @@ private:
     void letGoOfPictures();
     void drawAhead();
     void drawAway();
+    bool sendStraight(Date date);
+    void straightDone(bool sent, bool owed);
+    bool settleStraight();
+    void syncStraight();
+    void collectOverlays(QWidget* native, int scale, const QRect& shown);
+    void watchExposes(QWindow* window);
+    // The pixels put past Qt, once the drawer is done with them.
+    WindowPixels& windowPixels();
     void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt, bool now = false);
     std::vector<QRect> carriedToTheEdge(std::vector<QRect> changed) const;
     bool putChanged(const std::vector<QRect>& changed);
@@ -161,7 +180,26 @@ private:
     bool m_awayInFlight = false; // a frame is being drawn away
     bool m_awayOwed = false; // a beat came while a frame was drawn away: the next starts as it is shown
     quint64 m_generation = 0; // a frame drawn away for an older one is not shown
-    WindowPixels m_windowPixels; // once-a-second changes, sent to the X window past Qt
+    WindowPixels m_windowPixels; // what goes to the X window past Qt (use windowPixels())
+
+    // Frames sent straight to the window by the drawer (see sendStraightToWindow).
+    // What lies over the canvas, drawn, at its place in the window (device pixels).
+    struct Overlay {
+        QImage picture;
+        QRect at;
+    };
+    bool m_straightAllowed = false;
+    bool m_straightRefused = false; // a frame could not be sent so: Qt paints them from then on
+    std::vector<Overlay> m_overlays;
+    bool m_overlaysStale = true; // Qt painted the window since they were drawn: drawn again
+    std::shared_ptr<SharedMemory> m_straightMemory; // the frame, and after it what lies under overlays
+    // Whether the drawer is drawing a frame to send straight, and whether a beat came meanwhile
+    // (it then says when it is done, so the next starts at once). Set to drawing by the window's
+    // thread, back to idle by the drawer once it has done with the frame and the pixels.
+    enum StraightState : int { straightIdle, straightDrawing, straightOwed };
+    std::atomic<int> m_straight{straightIdle};
+    std::optional<Date> m_straightDate; // a frame given to go straight, not yet counted as shown
+    bool m_sentStraight = false; // put straight since the last time the X server was waited for
     // Where the window shows pixels sent past Qt, in the canvas's coordinates: Qt's own copy of
     // it is older, so an expose there is painted afresh rather than copied from that copy.
     QRegion m_sentPastQt;

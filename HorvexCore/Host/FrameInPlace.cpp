@@ -82,19 +82,32 @@ void FrameInPlace::drawAhead(const Look& look, Drawing drawing, std::function<vo
     });
 }
 
-void FrameInPlace::drawAway(const Look& look, Drawing drawing, std::function<void()> done)
+void FrameInPlace::drawAway(const Look& look, Drawing drawing, std::function<void(const RetainedFrame&)> done,
+                            std::function<void()> first)
 {
     wait();
     sized(look.pixels);
     m_holdsAhead = false;
     m_aheadChanged.clear();
     m_pending = true;
-    m_drawer.start([this, look, drawing = std::move(drawing), done = std::move(done)] {
+    m_drawer.start([this, look, drawing = std::move(drawing), done = std::move(done), first = std::move(first)] {
+        if (first)
+            first();
         // Every pixel changes: nothing to hold for the next one.
         m_frame.redraw(look.pixels, look.ratio, look.ground, RetainedFrame::Holding::none, drawing);
         if (done)
-            done();
+            done(m_frame);
     });
+}
+
+void FrameInPlace::drawInto(QImage memory)
+{
+    wait();
+    // The heap the frame lay in before is handed back once the size settles.
+    m_drawer.handBackHeapSoon();
+    m_holdsAhead = false;
+    m_aheadChanged.clear();
+    m_frame.adopt(std::move(memory));
 }
 
 void FrameInPlace::letGo()

@@ -25,7 +25,7 @@ namespace horvex {
 //   with the pixels it changes kept aside (before()): laid back over the frame they give the
 //   picture on show until the turn, where takeAhead() lets them go;
 // - drawAway(): a whole frame, not waited for (a picture that moves all the time); `done` runs on
-//   the drawer as it finishes.
+//   the drawer as it finishes, given the frame to read there (to send it on, say).
 // Whether the frame holds what it held from the drawing before (RetainedFrame's held pictures)
 // is the frame's own affair: a drawing ahead always does, the others as asked.
 class FrameInPlace {
@@ -59,7 +59,14 @@ public:
     void draw(const Look& look, RetainedFrame::Holding holding, const Drawing& drawing);
     // `done`, if given, runs on the drawer as the drawing ends.
     void drawAhead(const Look& look, Drawing drawing, std::function<void()> done = nullptr);
-    void drawAway(const Look& look, Drawing drawing, std::function<void()> done);
+    // `first`, if given, runs on the drawer before the frame is touched (whatever reads the frame's
+    // memory apart from this is waited for there).
+    void drawAway(const Look& look, Drawing drawing, std::function<void(const RetainedFrame&)> done,
+                  std::function<void()> first = nullptr);
+    // The drawings from now on go into `memory` (of the size they are drawn at), which the frame
+    // takes as it is: nothing known of its pixels. Memory something else reads too (the X server),
+    // so that a frame drawn there is shown without a copy.
+    void drawInto(QImage memory);
     // Whether a drawing may still be under way on the drawer.
     bool drawing() const { return m_pending; }
     // Waits for the drawer.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -75,12 +76,40 @@ bool sameLayoutAsQImage(const xcb_setup_t* setup, xcb_visualid_t visualID, uint8
 
 } // namespace
 
+SharedMemory::~SharedMemory()
+{
+    // Detached after every request that reads it: the server finishes those first.
+    xcb_shm_detach(m_connection.get(), m_segment);
+    xcb_flush(m_connection.get());
+    ::munmap(m_data, size_t(m_bytes));
+}
+
+QImage SharedMemory::image(const std::shared_ptr<SharedMemory>& memory, qint64 offset, QSize size)
+{
+    if (!memory || offset < 0 || size.isEmpty() || offset + qint64(size.width()) * size.height() * 4 > memory->m_bytes)
+        return {};
+    // The image holds the memory: a holder of its own, let go with the image's last copy.
+    auto* holder = new std::shared_ptr<SharedMemory>(memory);
+    return QImage(
+        memory->m_data + offset, size.width(), size.height(), qsizetype(size.width()) * 4,
+        QImage::Format_ARGB32_Premultiplied, [](void* held) { delete static_cast<std::shared_ptr<SharedMemory>*>(held); },
+        holder);
+}
+
+qint64 SharedMemory::offsetOf(const QImage& image) const
+{
+    if (image.isNull() || image.depth() != 32 || image.bytesPerLine() != qsizetype(image.width()) * 4)
+        return -1;
+    const uchar* bits = image.constBits();
+    if (bits < m_data || bits >= m_data + m_bytes)
+        return -1;
+    const qint64 offset = bits - m_data;
+    return offset + qint64(image.bytesPerLine()) * image.height() <= m_bytes ? offset : -1;
+}
+
 WindowPixels::~WindowPixels()
 {
     release();
-    releaseShared();
-    if (m_own)
-        xcb_disconnect(m_own);
 }
 
 WindowPixels::Sent WindowPixels::sent()
@@ -106,25 +135,10 @@ void WindowPixels::release()
     m_window = nullptr;
     m_qtPainted = true;
     if (m_own && m_ownGC) {
-        xcb_free_gc(m_own, m_ownGC);
-        xcb_flush(m_own);
+        xcb_free_gc(m_own.get(), m_ownGC);
+        xcb_flush(m_own.get());
     }
     m_ownGC = 0;
-}
-
-void WindowPixels::releaseShared()
-{
-    if (m_own && m_segment) {
-        // Detached after every request that reads it: the server finishes those first.
-        xcb_shm_detach(m_own, m_segment);
-        xcb_flush(m_own);
-    }
-    if (m_memory)
-        ::munmap(m_memory, size_t(m_memoryBytes));
-    m_memory = nullptr;
-    m_memoryBytes = 0;
-    m_segment = 0;
-    m_awaitingRead = false;
 }
 
 bool WindowPixels::prepare(QWindow* window)
@@ -183,12 +197,12 @@ bool WindowPixels::put(const QImage& picture, QPoint at)
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
         return false;
     const qint64 bytes = qint64(picture.width()) * picture.height() * 4;
-    if (!m_memory || m_used + bytes > m_memoryBytes) {
+    if (!m_memory || m_used + bytes > m_memory->bytes()) {
         putPlain(picture, at);
         return true;
     }
     for (int y = 0; y < picture.height(); ++y)
-        std::memcpy(m_memory + m_used + qsizetype(y) * picture.width() * 4, picture.constScanLine(y),
+        std::memcpy(m_memory->data() + m_used + qsizetype(y) * picture.width() * 4, picture.constScanLine(y),
                     size_t(picture.width()) * 4);
     m_queued.push_back({QRect(at, picture.size()), m_used});
     m_used += quint32(bytes);
@@ -206,13 +220,14 @@ void WindowPixels::end()
             const Queued& q = m_queued[i];
             // Only the last asks the server to say it has read the memory: it reads in order.
             const bool last = i + 1 == m_queued.size();
-            xcb_shm_put_image(m_own, m_windowID, m_ownGC, uint16_t(q.at.width()), uint16_t(q.at.height()), 0, 0,
+            xcb_shm_put_image(m_own.get(), m_windowID, m_ownGC, uint16_t(q.at.width()), uint16_t(q.at.height()), 0, 0,
                               uint16_t(q.at.width()), uint16_t(q.at.height()), int16_t(q.at.x()), int16_t(q.at.y()),
-                              m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, m_segment, q.offset);
+                              m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, m_memory->m_segment, q.offset);
             pixels += quint64(q.at.width()) * quint64(q.at.height());
         }
-        xcb_flush(m_own);
+        xcb_flush(m_own.get());
         m_awaitingRead = true;
+        m_sentSinceSync = true;
         sentPixels += pixels;
         sentSharedPixels += pixels;
         sentRequestBytes += quint64(m_queued.size()) * sizeof(xcb_shm_put_image_request_t);
@@ -243,91 +258,156 @@ void WindowPixels::putPlain(const QImage& picture, QPoint at)
     sentPixels += quint64(picture.width()) * quint64(picture.height());
 }
 
-bool WindowPixels::prepareShared(qint64 bytes)
+bool WindowPixels::ownConnection()
 {
-    if (m_sharedRefused || sharedMemoryRefused || bytes == 0)
-        return m_memory != nullptr && bytes <= m_memoryBytes;
+    if (m_sharedRefused || sharedMemoryRefused || (m_own && xcb_connection_has_error(m_own.get())))
+        return false;
     if (!m_own) {
         // A connection no thread reads: what the server says on it waits until asked for.
-        m_own = xcb_connect(displayName().constData(), nullptr);
+        m_own = std::shared_ptr<xcb_connection_t>(xcb_connect(displayName().constData(), nullptr), xcb_disconnect);
+        xcb_connection_t* c = m_own.get();
         const xcb_query_extension_reply_t* shm =
-            xcb_connection_has_error(m_own) ? nullptr : xcb_get_extension_data(m_own, &xcb_shm_id);
+            xcb_connection_has_error(c) ? nullptr : xcb_get_extension_data(c, &xcb_shm_id);
         xcb_shm_query_version_reply_t* version =
-            shm && shm->present ? xcb_shm_query_version_reply(m_own, xcb_shm_query_version(m_own), nullptr) : nullptr;
+            shm && shm->present ? xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr) : nullptr;
         // Memory handed over as a file descriptor came with version 1.2.
         const bool usable = version && (version->major_version > 1 || version->minor_version >= 2);
         std::free(version);
         if (!usable) {
             m_sharedRefused = true;
+            m_own.reset();
             return false;
         }
     }
     if (!m_ownGC) {
-        m_ownGC = xcb_generate_id(m_own);
+        m_ownGC = xcb_generate_id(m_own.get());
         const uint32_t noExposures = 0;
-        xcb_create_gc(m_own, m_ownGC, m_windowID, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        xcb_create_gc(m_own.get(), m_ownGC, m_windowID, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     }
-    if (bytes <= m_memoryBytes)
-        return true;
-    // Larger memory: the old goes once the server has read it (the detach follows its reads).
-    releaseShared();
+    return true;
+}
+
+std::shared_ptr<SharedMemory> WindowPixels::attach(qint64 bytes)
+{
     const qint64 size = (bytes + memoryStep - 1) / memoryStep * memoryStep;
     const int fd = ::memfd_create("window-pixels", MFD_CLOEXEC);
     if (fd < 0 || ::ftruncate(fd, size) != 0) {
         if (fd >= 0)
             ::close(fd);
         m_sharedRefused = true;
-        return false;
+        return nullptr;
     }
     void* memory = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) {
         ::close(fd);
         m_sharedRefused = true;
-        return false;
+        return nullptr;
     }
-    m_segment = xcb_generate_id(m_own);
-    // The server takes the descriptor (xcb closes ours once sent); asked once a size, not a batch.
-    xcb_generic_error_t* error = xcb_request_check(m_own, xcb_shm_attach_fd_checked(m_own, m_segment, fd, 1));
+    xcb_connection_t* c = m_own.get();
+    const uint32_t segment = xcb_generate_id(c);
+    // The server takes the descriptor (xcb closes ours once sent); asked once a memory, not a batch.
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, 1));
     if (error) {
         std::free(error);
         ::munmap(memory, size_t(size));
-        m_segment = 0;
         m_sharedRefused = true;
-        return false;
+        return nullptr;
     }
-    m_memory = static_cast<uchar*>(memory);
-    m_memoryBytes = size;
+    return std::shared_ptr<SharedMemory>(new SharedMemory(m_own, segment, static_cast<uchar*>(memory), size));
+}
+
+bool WindowPixels::prepareShared(qint64 bytes)
+{
+    if (bytes == 0 || !ownConnection())
+        return m_memory != nullptr && bytes <= m_memory->bytes();
+    if (m_memory && bytes <= m_memory->bytes())
+        return true;
+    // Larger memory: the old goes once the server has read it (the detach follows its reads).
+    m_memory.reset();
+    m_memory = attach(bytes);
+    return m_memory != nullptr;
+}
+
+std::shared_ptr<SharedMemory> WindowPixels::sharedMemory(QWindow* window, qint64 bytes)
+{
+    if (!window || !window->handle() || bytes <= 0 || !prepare(window) || !ownConnection())
+        return nullptr;
+    return attach(bytes);
+}
+
+bool WindowPixels::putInPlace(const SharedMemory& memory, const std::vector<InPlace>& pieces)
+{
+    if (!m_usable || !m_own || !m_ownGC || memory.m_connection != m_own || xcb_connection_has_error(m_own.get()))
+        return false;
+    std::vector<qint64> offsets;
+    offsets.reserve(pieces.size());
+    for (const InPlace& piece : pieces) {
+        const qint64 offset = memory.offsetOf(*piece.picture);
+        const QImage::Format format = piece.picture->format();
+        if (offset < 0 || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+            || !piece.picture->rect().contains(piece.source) || offset > std::numeric_limits<quint32>::max())
+            return false;
+        offsets.push_back(offset);
+    }
+    quint64 pixels = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const InPlace& piece = pieces[i];
+        const QRect& from = piece.source;
+        // Only the last asks the server to say it has read the memory: it reads in order.
+        const bool last = i + 1 == pieces.size();
+        xcb_shm_put_image(m_own.get(), m_windowID, m_ownGC, uint16_t(piece.picture->width()),
+                          uint16_t(piece.picture->height()), uint16_t(from.x()), uint16_t(from.y()),
+                          uint16_t(from.width()), uint16_t(from.height()), int16_t(piece.at.x()), int16_t(piece.at.y()),
+                          m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, memory.m_segment, uint32_t(offsets[i]));
+        pixels += quint64(from.width()) * quint64(from.height());
+    }
+    if (pieces.empty())
+        return true;
+    xcb_flush(m_own.get());
+    m_awaitingRead = true;
+    m_sentSinceSync = true;
+    sentPixels += pixels;
+    sentSharedPixels += pixels;
+    sentRequestBytes += quint64(pieces.size()) * sizeof(xcb_shm_put_image_request_t);
     return true;
 }
 
 void WindowPixels::waitUntilRead()
 {
-    if (!m_awaitingRead)
+    if (!m_awaitingRead || !m_own)
         return;
+    xcb_connection_t* c = m_own.get();
     // Read without waiting: the server's word has normally been there since just after the last
     // batch. Errors (a window gone meanwhile) come the same way and mean the same.
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_own)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         std::free(event);
         m_awaitingRead = false;
     }
-    if (xcb_connection_has_error(m_own)) {
+    if (xcb_connection_has_error(c)) {
         // The connection broke: nothing more goes over it, and its memory is let go.
         m_awaitingRead = false;
         m_sharedRefused = true;
-        ::munmap(m_memory, size_t(m_memoryBytes));
-        m_memory = nullptr;
-        m_memoryBytes = 0;
-        m_segment = 0;
+        m_memory.reset();
         return;
     }
     if (m_awaitingRead) {
         // Not read yet, a turn later: the server is busy; this waits for it rather than change
         // pixels it has still to read.
-        roundTrip(m_own);
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_own))
+        roundTrip(c);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c))
             std::free(event);
         m_awaitingRead = false;
+        m_sentSinceSync = false;
     }
+}
+
+void WindowPixels::sync()
+{
+    if (!m_own || !std::exchange(m_sentSinceSync, false) || xcb_connection_has_error(m_own.get()))
+        return;
+    roundTrip(m_own.get());
+    // The server's word that it read the memory came before the answer: taken too.
+    waitUntilRead();
 }
 
 bool WindowPixels::setGround(QWindow* window, const QColor& ground)

@@ -4,13 +4,46 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWindow>
 
+#include <memory>
 #include <vector>
 
 struct xcb_connection_t;
 
 namespace horvex {
+
+// Memory the X server reads too (MIT-SHM), mapped here: pictures drawn in it go to a window
+// without being copied (WindowPixels::putInPlace). The server lets go of it once its last holder
+// here has, after whatever it was asked to read from it.
+class SharedMemory {
+public:
+    ~SharedMemory();
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+
+    uchar* data() const { return m_data; }
+    qint64 bytes() const { return m_bytes; }
+    // An image of `size` (ARGB32 premultiplied, each row as wide as it) `offset` bytes into
+    // `memory`, which it holds; null where it does not fit there.
+    static QImage image(const std::shared_ptr<SharedMemory>& memory, qint64 offset, QSize size);
+    // How far into this memory `image`'s pixels begin; -1 where they do not lie wholly in it, each
+    // row as wide as the image (a copy that Qt moved elsewhere as it was written, say).
+    qint64 offsetOf(const QImage& image) const;
+
+private:
+    friend class WindowPixels;
+    SharedMemory(std::shared_ptr<xcb_connection_t> connection, unsigned segment, uchar* data, qint64 bytes)
+        : m_connection(std::move(connection)), m_segment(segment), m_data(data), m_bytes(bytes)
+    {
+    }
+
+    std::shared_ptr<xcb_connection_t> m_connection; // the one the server was told of it on
+    unsigned m_segment;                             // the memory, as the X server names it
+    uchar* m_data;
+    qint64 m_bytes;
+};
 
 // Puts finished pixels straight into the X window a widget is shown in, past Qt's backing store.
 //
@@ -26,6 +59,8 @@ namespace horvex {
 //   the memory is written again. Only if the server has not yet read it, a second later, is it
 //   waited for. Since the requests do not go over Qt's connection, one that follows a paint of
 //   Qt's in that window first waits for the server to have done Qt's (a round trip, once).
+// - A picture drawn straight into shared memory (sharedMemory()) goes without even that copy:
+//   putInPlace() asks the server to read it from there, on whichever thread drew it.
 // - Elsewhere (a server of another machine, or one without the extension), they go as plain
 //   image requests over Qt's connection.
 //
@@ -60,6 +95,31 @@ public:
     // Qt painted into the window: the next batch does not overtake what it sent.
     void qtPainted() { m_qtPainted = true; }
 
+    // Memory of at least `bytes` that the X server reads too, for pictures of `window` drawn in
+    // it and put from there (putInPlace). Null where the server offers no shared memory, or the
+    // window is refused as above.
+    std::shared_ptr<SharedMemory> sharedMemory(QWindow* window, qint64 bytes);
+    // A part of a picture that lies in shared memory, and where in the window it goes (device
+    // pixels both).
+    struct InPlace {
+        const QImage* picture;
+        QRect source;
+        QPoint at;
+    };
+    // Has the X server read `pieces` (in order) from `memory` into the window sharedMemory() was
+    // last given, at once and without a copy; the memory is not to be written again until
+    // waitUntilRead() has returned. False, with nothing put, where a piece does not lie in that
+    // memory or the connection to the server broke.
+    // This and waitUntilRead() may be called on a thread other than the window's (the one that
+    // drew the pictures) while no other thread uses this object.
+    bool putInPlace(const SharedMemory& memory, const std::vector<InPlace>& pieces);
+    // Until it returns, the X server may still be reading what was last put from shared memory:
+    // its word that it has is normally there long before, and is taken without waiting.
+    void waitUntilRead();
+    // Waits until the X server has done everything sent from here: what Qt paints next in the
+    // window cannot be overtaken by it. A round trip, where anything was sent since the last.
+    void sync();
+
     // Has the X server fill what `window` gains as it grows (or shows again from under another
     // window) with the opaque `ground` at once, until the program paints there; an invalid colour
     // leaves such pixels as they were again, the server's way for Qt's windows. False where this
@@ -74,9 +134,9 @@ private:
 
     bool prepare(QWindow* window);
     void release();
+    bool ownConnection();
+    std::shared_ptr<SharedMemory> attach(qint64 bytes);
     bool prepareShared(qint64 bytes);
-    void releaseShared();
-    void waitUntilRead();
     void putPlain(const QImage& picture, QPoint at);
 
     QPointer<QWindow> m_window;
@@ -87,14 +147,14 @@ private:
     bool m_inBatch = false;
     bool m_qtPainted = true; // nothing known of what Qt sent before the first batch
 
-    // The connection of its own the shared-memory requests go over (null: none yet, or refused).
-    xcb_connection_t* m_own = nullptr;
+    // The connection of its own the shared-memory requests go over (null: none yet, or refused);
+    // the memory attached on it holds it too.
+    std::shared_ptr<xcb_connection_t> m_own;
     bool m_sharedRefused = false;
     unsigned m_ownGC = 0;
-    unsigned m_segment = 0;        // the shared memory, as the X server names it
-    uchar* m_memory = nullptr;     // the shared memory, mapped here
-    qint64 m_memoryBytes = 0;
-    bool m_awaitingRead = false;   // the X server may still be reading the memory
+    std::shared_ptr<SharedMemory> m_memory; // what batches are copied into
+    bool m_awaitingRead = false;   // the X server may still be reading shared memory
+    bool m_sentSinceSync = false;  // something went over our connection since the last round trip
     quint32 m_used = 0;            // bytes of the memory the batch filled
     std::vector<Queued> m_queued;  // the batch's requests, sent at its end
 };

@@ -98,6 +98,15 @@ void RetainedFrame::dropBefore()
     m_before.clear();
 }
 
+void RetainedFrame::adopt(QImage memory)
+{
+    m_image = std::move(memory);
+    m_ground = QColor(); // nothing known of its pixels
+    m_held.clear();
+    m_drawn = QRegion();
+    m_before.clear();
+}
+
 // ---- The drawing's bookkeeping -----------------------------------------------------------
 
 void BeforeCopy::keep(const QRegion& area)

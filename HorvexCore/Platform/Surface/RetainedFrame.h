@@ -78,6 +78,9 @@ public:
     std::vector<QRect> changedSinceBefore() const;
     // The picture held before is no longer wanted: its pieces go.
     void dropBefore();
+    // Draws from now on into `memory` (ARGB32 premultiplied), taken as it is: nothing is known of
+    // its pixels, and a drawing of its size draws there rather than in an image of its own.
+    void adopt(QImage memory);
 
     const QImage& image() const { return m_image; }
     bool isNull() const { return m_image.isNull(); }
