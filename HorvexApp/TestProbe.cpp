@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QEvent>
 #include <QFile>
 #include <QWidget>
 
@@ -36,6 +37,16 @@ TestProbe::TestProbe(QString path, RootView* root, QObject* parent)
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, [this] { write(); });
     m_timer.start();
+}
+
+bool TestProbe::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        const auto paints = m_paints.find(watched);
+        if (paints != m_paints.end())
+            ++*paints;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TestProbe::write()
@@ -104,16 +115,24 @@ void TestProbe::write()
             if (!window || !window->isVisible())
                 continue;
             const QRect g = window->geometry();
+            QWidget* view = window->presentationView();
+            if (!m_paints.contains(view)) {
+                m_paints.insert(view, 0);
+                view->installEventFilter(this);
+                connect(view, &QObject::destroyed, this, [this, view] { m_paints.remove(view); });
+            }
             windows.append(QJsonObject{
                 {QStringLiteral("screen"), int(QGuiApplication::screens().indexOf(window->screen()))},
                 {QStringLiteral("geometry"), QJsonArray{g.x(), g.y(), g.width(), g.height()}},
                 {QStringLiteral("content"), window->presentationView()->objectName()},
                 {QStringLiteral("frames"), double(window->presentationView()->framesDrawn())},
+                {QStringLiteral("paints"), double(m_paints.value(view))},
                 {QStringLiteral("hint"), window->hintVisible()},
                 {QStringLiteral("key"), window->isActiveWindow()},
             });
         }
         quellor.insert(QStringLiteral("windows"), windows);
+        quellor.insert(QStringLiteral("sharedPixelsSent"), double(WindowPixels::sent().sharedPixels));
         QJsonArray screens;
         for (QScreen* screen : QGuiApplication::screens()) {
             const QRect g = screen->geometry();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -29,6 +30,9 @@ public:
         m_passive = passive;
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void write();
 
@@ -40,4 +44,7 @@ private:
     horvex::PassiveDisplayPresenter* m_passive = nullptr;
     QTimer m_timer;
     QByteArray m_last;
+    // How often Qt painted each Quellor Mode presentation view (its frames painted through Qt's
+    // backing store, rather than sent straight to the window).
+    QHash<const QObject*, quint64> m_paints;
 };

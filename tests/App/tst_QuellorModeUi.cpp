@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -317,6 +319,88 @@ private slots:
 
         m_screenSaver.idleMilliseconds = 0;
         xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
+    }
+
+    // A face that moves all the time reaches every screen past Qt: Qt does not paint the
+    // presentation frame by frame (each such paint waited on a round trip to the X server, and
+    // woke two threads per frame), yet the screens show it moving, the exit button over it. Where
+    // the X server offers no shared memory, Qt paints every frame as before.
+    void aMovingFaceReachesTheScreensPastQt_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("through shared memory") << false;
+        QTest::newRow("without shared memory") << true;
+    }
+    void aMovingFaceReachesTheScreensPastQt()
+    {
+        QFETCH(bool, plain);
+        stopApp();
+        if (plain)
+            m_extraEnvironment.insert(QStringLiteral("UITEST_PLAIN_PIXELS"), QStringLiteral("1"));
+        else
+            m_extraEnvironment.remove(QStringLiteral("UITEST_PLAIN_PIXELS"));
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(state().contains(QStringLiteral("quellor")), uiWaitMs);
+        QVERIFY(QuellorModeConfiguration(SaverPresentation::face(QStringLiteral("lorenz")), 5, 1)
+                    .save(HorvexSettings::sharedDefaults()));
+        startWithTheShortcut();
+        for (const auto& value : windows())
+            QCOMPARE(value.toObject().value(QStringLiteral("content")).toString(),
+                     QStringLiteral("quellor-mode-face-lorenz"));
+        // The hint lies over the face for its first seconds, and Qt paints it as it fades out.
+        const auto hintsGone = [&] {
+            const QJsonArray all = windows();
+            return !all.isEmpty() && std::none_of(all.begin(), all.end(), [](const QJsonValue& w) {
+                       return w.toObject().value(QStringLiteral("hint")).toBool();
+                   });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hintsGone(), uiWaitMs);
+        QTest::qWait(1500);
+
+        // Frames drawn and paints by Qt, screen by screen.
+        const auto counts = [&] {
+            QHash<int, std::pair<double, double>> byScreen;
+            for (const auto& value : windows()) {
+                const QJsonObject w = value.toObject();
+                byScreen.insert(w.value(QStringLiteral("screen")).toInt(),
+                                {w.value(QStringLiteral("frames")).toDouble(), w.value(QStringLiteral("paints")).toDouble()});
+            }
+            return byScreen;
+        };
+        const auto before = counts();
+        QCOMPARE(before.size(), 2);
+        const QImage first[2] = {test::grabXScreen(m_display, 0), test::grabXScreen(m_display, 1)};
+        const double sharedBefore = quellor().value(QStringLiteral("sharedPixelsSent")).toDouble();
+        QTRY_VERIFY_WITH_TIMEOUT(counts().value(0).first >= before.value(0).first + 30
+                                     && counts().value(1).first >= before.value(1).first + 30,
+                                 uiWaitMs);
+        const auto after = counts();
+        for (int screen = 0; screen < 2; ++screen) {
+            const double frames = after.value(screen).first - before.value(screen).first;
+            const double paints = after.value(screen).second - before.value(screen).second;
+            const QString figures = QStringLiteral("screen %1: %2 frames, %3 paints by Qt").arg(screen).arg(frames).arg(paints);
+            if (plain)
+                QVERIFY2(paints >= frames / 2, qPrintable(figures)); // each frame painted through Qt
+            else
+                QVERIFY2(paints <= 2, qPrintable(figures)); // none of the frames
+            // The screen shows the face moving, and the exit button over it.
+            const QImage now = test::grabXScreen(m_display, screen);
+            QCOMPARE(now.size(), first[screen].size());
+            int moved = 0;
+            for (int y = 80; y < now.height(); y += 2)
+                for (int x = 0; x < now.width(); x += 2)
+                    moved += now.pixel(x, y) != first[screen].pixel(x, y);
+            QVERIFY2(moved > 100, qPrintable(QStringLiteral("screen %1: %2 pixels changed").arg(screen).arg(moved)));
+            QVERIFY2(now.pixelColor(42, 42).lightness() > 120, "no exit button");
+        }
+        const double shared = quellor().value(QStringLiteral("sharedPixelsSent")).toDouble() - sharedBefore;
+        if (plain)
+            QCOMPARE(shared, 0.0);
+        else
+            QVERIFY(shared >= 30.0 * (1280 * 800 + 1024 * 768)); // whole frames, at least 30 on each screen
+
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
     }
 };
