@@ -225,12 +225,7 @@ void WindowPixels::end()
                               m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, m_memory->m_segment, q.offset);
             pixels += quint64(q.at.width()) * quint64(q.at.height());
         }
-        xcb_flush(m_own.get());
-        m_awaitingRead = true;
-        m_sentSinceSync = true;
-        sentPixels += pixels;
-        sentSharedPixels += pixels;
-        sentRequestBytes += quint64(m_queued.size()) * sizeof(xcb_shm_put_image_request_t);
+        sentShared(pixels, m_queued.size());
         m_queued.clear();
     }
     if (xcb_connection_t* c = xcbConnection())
@@ -361,15 +356,19 @@ bool WindowPixels::putInPlace(const SharedMemory& memory, const std::vector<InPl
                           m_depth, XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, memory.m_segment, uint32_t(offsets[i]));
         pixels += quint64(from.width()) * quint64(from.height());
     }
-    if (pieces.empty())
-        return true;
+    if (!pieces.empty())
+        sentShared(pixels, pieces.size());
+    return true;
+}
+
+void WindowPixels::sentShared(quint64 pixels, size_t requests)
+{
     xcb_flush(m_own.get());
     m_awaitingRead = true;
     m_sentSinceSync = true;
     sentPixels += pixels;
     sentSharedPixels += pixels;
-    sentRequestBytes += quint64(pieces.size()) * sizeof(xcb_shm_put_image_request_t);
-    return true;
+    sentRequestBytes += quint64(requests) * sizeof(xcb_shm_put_image_request_t);
 }
 
 void WindowPixels::waitUntilRead()

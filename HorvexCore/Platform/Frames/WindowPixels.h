@@ -137,6 +137,8 @@ private:
     bool ownConnection();
     std::shared_ptr<SharedMemory> attach(qint64 bytes);
     bool prepareShared(qint64 bytes);
+    // Requests that read shared memory were queued: they go now, the last asking for the server's word.
+    void sentShared(quint64 pixels, size_t requests);
     void putPlain(const QImage& picture, QPoint at);
 
     QPointer<QWindow> m_window;
