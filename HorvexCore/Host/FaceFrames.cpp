@@ -4,6 +4,7 @@
 #include "Platform/Desktop/ThermalState.h"
 #include "Platform/Frames/ViewExposure.h"
 #include "Platform/Surface/PixelMath.h"
+#include "Platform/WorkerPools.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -399,23 +400,28 @@ void FaceFrames::drawAway()
     syncStraight();
     const quint64 generation = m_generation;
     m_awayInFlight = true;
-    m_frame.drawAway(look(), m_source.drawing(date, pictureSize()), [this, date, generation](const RetainedFrame&) {
-        // On the drawer: the window's thread takes it from here (the frames outlive the drawing).
-        QMetaObject::invokeMethod(
-            this,
-            [this, date, generation] {
-                m_awayInFlight = false;
-                // Drawn over meanwhile by a frame of the window's thread (which waited for this
-                // one), or out of sight since, it is not shown.
-                if (generation == m_generation && m_exposure->canBeSeen()) {
-                    m_frameDate = date;
-                    frameShown(std::nullopt, true);
-                }
-                if (std::exchange(m_awayOwed, false) && m_schedule.isActive())
-                    drawAway();
-            },
-            Qt::QueuedConnection);
-    });
+    m_frame.drawAway(look(), m_source.drawing(date, pictureSize()),
+                     [self = QPointer<FaceFrames>(this), date, generation](const RetainedFrame&) {
+                         // On the drawer: the window's thread takes it from here, through a
+                         // hand-over the race checker is told of.
+                         workers::onGuiThread([self, date, generation] {
+                             if (self)
+                                 self->awayDone(date, generation);
+                         });
+                     });
+}
+
+void FaceFrames::awayDone(Date date, quint64 generation)
+{
+    m_awayInFlight = false;
+    // Drawn over meanwhile by a frame of the window's thread (which waited for this one), or out
+    // of sight since, it is not shown.
+    if (generation == m_generation && m_exposure->canBeSeen()) {
+        m_frameDate = date;
+        frameShown(std::nullopt, true);
+    }
+    if (std::exchange(m_awayOwed, false) && m_schedule.isActive())
+        drawAway();
 }
 
 bool FaceFrames::sendStraight(Date date)
@@ -467,13 +473,17 @@ bool FaceFrames::sendStraight(Date date)
     m_straight.store(straightDrawing, std::memory_order_relaxed); // the drawer is idle: only this thread reads it now
     m_frame.drawAway(
         look, m_source.drawing(date, pictureSize()),
-        [this, place, overlays = m_overlays, memory = m_straightMemory](const RetainedFrame& drawn) {
+        [this, self = QPointer<FaceFrames>(this), place, overlays = m_overlays,
+         memory = m_straightMemory](const RetainedFrame& drawn) {
             // On the drawer, which alone touches the frame and the pixels until it says it is done.
             const bool sent = putStraight(m_windowPixels, memory, drawn.image(), place, overlays);
             const bool owed = m_straight.exchange(straightIdle, std::memory_order_acq_rel) == straightOwed;
             // Nothing to say in the common case: the next beat finds the drawer done.
             if (!sent || owed)
-                QMetaObject::invokeMethod(this, [this, sent, owed] { straightDone(sent, owed); }, Qt::QueuedConnection);
+                workers::onGuiThread([self, sent, owed] {
+                    if (self)
+                        self->straightDone(sent, owed);
+                });
         },
         [this] { m_windowPixels.waitUntilRead(); });
     return true;

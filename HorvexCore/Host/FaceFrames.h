@@ -149,6 +149,7 @@ private:
     void letGoOfPictures();
     void drawAhead();
     void drawAway();
+    void awayDone(Date date, quint64 generation);
     bool sendStraight(Date date);
     void straightDone(bool sent, bool owed);
     bool settleStraight();
