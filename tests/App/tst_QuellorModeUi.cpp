@@ -368,10 +368,11 @@ private slots:
             }
             return byScreen;
         };
+        // Read before the frames are counted: what is sent from here on covers them all.
+        const double sharedBefore = quellor().value(QStringLiteral("sharedPixelsSent")).toDouble();
         const auto before = counts();
         QCOMPARE(before.size(), 2);
         const QImage first[2] = {test::grabXScreen(m_display, 0), test::grabXScreen(m_display, 1)};
-        const double sharedBefore = quellor().value(QStringLiteral("sharedPixelsSent")).toDouble();
         QTRY_VERIFY_WITH_TIMEOUT(counts().value(0).first >= before.value(0).first + 30
                                      && counts().value(1).first >= before.value(1).first + 30,
                                  uiWaitMs);
