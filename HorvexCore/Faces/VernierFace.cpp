@@ -70,12 +70,18 @@ QString twoDigits(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
+// The width of body k's ring, at a canvas of measure m: the two outer rings are a little finer.
+double ringWidth(size_t k, double m)
+{
+    return (k < 2 ? 0.044 : 0.05) * m;
+}
+
 void paintBodies(GraphicsContext& context, PointF centre, double m, const FacePalette& palette)
 {
     const MaterialLook body = look(VernierFace::material(palette.id), palette);
     for (size_t k = 0; k < VernierFace::bodyRadiusFractions.size(); ++k) {
         const double r = VernierFace::bodyRadiusFractions[k] * m;
-        const double b = (k < 2 ? 0.044 : 0.05) * m;
+        const double b = ringWidth(k, m);
         context.drawLayer([&](GraphicsContext& layer) {
             if (body.shadow)
                 layer.addFilter(Filter::shadow(palette.isLight ? Color::white(1, 0.7) : Color::white(0, 0.75),
@@ -99,7 +105,7 @@ bool meetsABody(const RectF& box, PointF centre, double m)
                                        std::max(std::abs(box.top() - centre.y()), std::abs(box.bottom() - centre.y())));
     for (size_t k = 0; k < VernierFace::bodyRadiusFractions.size(); ++k) {
         const double r = VernierFace::bodyRadiusFractions[k] * m;
-        const double reach = (k < 2 ? 0.044 : 0.05) * m; // the ring's width: half of it, and its shade's
+        const double reach = ringWidth(k, m); // half the ring's width, and its shade's
         if (farthest > r - reach && nearest < r + reach)
             return true;
     }

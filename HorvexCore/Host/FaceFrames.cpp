@@ -452,8 +452,10 @@ bool FaceFrames::sendStraight(Date date)
     if (m_overlaysStale)
         collectOverlays(native, scale, place.shown);
     qint64 under = 0;
-    for (const Overlay& overlay : m_overlays)
-        under += qint64(overlay.at.intersected(place.shown).width()) * overlay.at.intersected(place.shown).height() * 4;
+    for (const Overlay& overlay : m_overlays) {
+        const QRect at = overlay.at.intersected(place.shown);
+        under += qint64(at.width()) * at.height() * 4;
+    }
     place.scratch = qint64(look.pixels.width()) * look.pixels.height() * 4;
     WindowPixels& pixels = windowPixels();
     const RetainedFrame& frame = m_frame.read();
