@@ -349,11 +349,13 @@ void AsciiGlobeFace::render(GraphicsContext& context, SizeF size, Date date, con
                     anyBright = true;
                 }
             }
+            // The globe is a picture drawn in characters, not text anyone reads.
             const PointF at(x0, T + (i + 0.5) * c);
             if (anyDim)
-                layer.draw(Text(dim).font(globeFont).foregroundColor(palette.faint), at, UnitPoint::leading());
+                layer.draw(Text(dim).font(globeFont).foregroundColor(palette.faint).ornament(), at, UnitPoint::leading());
             if (anyBright)
-                layer.draw(Text(bright).font(globeFont).foregroundColor(palette.accent), at, UnitPoint::leading());
+                layer.draw(Text(bright).font(globeFont).foregroundColor(palette.accent).ornament(), at,
+                           UnitPoint::leading());
         }
 
         if (env.widgetCompact) {

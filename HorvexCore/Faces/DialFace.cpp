@@ -94,9 +94,10 @@ void DialFace::render(GraphicsContext& context, SizeF size, Date date, const Fac
         const PointF at = map(slot.x, slot.y);
         const double n = double(lines.size());
 
+        // The lit words say the time; the unlit ones, faint on purpose, only make the dial.
         QList<Text> texts;
         for (const QString& line : lines)
-            texts.append(Text(ipa ? line : line.toUpper()).font(font).foregroundColor(color));
+            texts.append(Text(ipa ? line : line.toUpper()).font(font).foregroundColor(color).ornament(!isLit));
 
         if (isLit) {
             double widest = 0;

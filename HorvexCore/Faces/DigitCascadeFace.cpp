@@ -139,12 +139,15 @@ void DigitCascadeFace::render(GraphicsContext& context, SizeF size, Date date, c
                 const double alpha = std::max(0.0, 0.7 * (1 - dist / (1.9 * c)));
                 if (alpha <= 0.02)
                     continue;
+                // The digits above and below the band only show the reel turning: the time is
+                // the digits in the band.
                 window.drawLayer([&](GraphicsContext& depth) {
                     depth.addFilter(Filter::blur(std::min(2.6 * dist / c, 3.2)));
                     depth.translateBy(x, y);
                     depth.scaleBy(0.78, 0.78);
-                    depth.draw(Text(label).font(neighbourFont).foregroundColor(palette.text.withOpacity(alpha)),
-                               PointF(0, 0));
+                    depth.draw(
+                        Text(label).font(neighbourFont).foregroundColor(palette.text.withOpacity(alpha)).ornament(),
+                        PointF(0, 0));
                 });
             }
         });

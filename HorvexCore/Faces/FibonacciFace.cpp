@@ -179,14 +179,16 @@ void drawSecondPicture(GraphicsContext& still, const SecondKey& key)
     const std::array<Role, 9> role = roles(key.hour12, key.minute / 5, key.second);
 
 
-    // The box the time takes, so that no square's label is set on it.
+    // The box the time takes, so that no square's label is set on it. The time is set large and
+    // faint behind the squares, which tell it: an ornament, not what is read.
     std::optional<RectF> timeBox;
     if (!key.compact) {
         const double fontSize = std::max(0.155 * shortSide, 34.0);
         const ResolvedText time =
             still.resolve(Text(QString::asprintf("%02d:%02d:%02d", key.hour12, key.minute, key.second))
                               .font(Font::system(fontSize, FontWeight::medium, FontDesign::serif))
-                              .foregroundColor(timeColor.withOpacity(0.15)));
+                              .foregroundColor(timeColor.withOpacity(0.15))
+                              .ornament());
         still.drawLayer([&](GraphicsContext& haloed) {
             haloed.addFilter(Filter::shadow(timeColor.withOpacity(0.5), 0.14 * fontSize));
             haloed.draw(time, PointF(W / 2, H / 2), UnitPoint::center());

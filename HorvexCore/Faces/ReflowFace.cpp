@@ -153,10 +153,13 @@ void ReflowFace::render(GraphicsContext& context, SizeF size, Date date, const F
                 continue;
             const auto key = qMakePair(cell.glyph, cell.lit);
             auto found = laidOut.find(key);
+            // The lit tiles spell the time, its colons too; the filler on the unlit ones, faint on
+            // purpose, is only the ground they are set in.
             if (found == laidOut.end())
                 found = laidOut.insert(key, context.resolve(Text(QString(cell.glyph))
                                                                 .font(font)
-                                                                .foregroundColor(cell.lit ? accent : faint)));
+                                                                .foregroundColor(cell.lit ? accent : faint)
+                                                                .ornament(!cell.lit)));
             context.draw(*found, PointF(x0 + (c + 0.5) * s, y0 + (r + 0.5) * s), UnitPoint::center());
         }
     }

@@ -50,12 +50,14 @@ void WordClockFace::render(GraphicsContext& context, SizeF size, Date date, cons
         const QList<Cell>& row = cells[r];
         for (qsizetype c = 0; c < row.size(); ++c) {
             const Cell& item = row[c];
-            const Color color = lit.contains(int(r * cols + c)) ? env.palette.accent : env.palette.faint;
+            // The lit words are the time; the unlit letters, faint on purpose, only fill the grid.
+            const bool isLit = lit.contains(int(r * cols + c));
+            const Color color = isLit ? env.palette.accent : env.palette.faint;
             const PointF centre(x0 + double(c) * cell, y0 + double(r) * cell);
             const QString glyph = ipa ? item.glyph : item.glyph.toUpper();
-            context.draw(Text(glyph).font(font).foregroundColor(color), centre, UnitPoint::center());
+            context.draw(Text(glyph).font(font).foregroundColor(color).ornament(!isLit), centre, UnitPoint::center());
             if (item.special) {
-                context.draw(Text(*item.special).font(font).foregroundColor(color),
+                context.draw(Text(*item.special).font(font).foregroundColor(color).ornament(!isLit),
                              PointF(centre.x() + 0.36 * cell, centre.y() - 0.1 * cell), UnitPoint::center());
             }
         }

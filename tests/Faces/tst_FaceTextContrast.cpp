@@ -143,9 +143,9 @@ private slots:
     // offered in, measured as drawn at that size: against what lies under its glyphs, on nine
     // pixels of every ten, and against nine of every ten pixels of the ground beside them. Each
     // face is drawn once a shape and palette, at one instant, and twice more for a text that
-    // reads low there (to measure it without only its own drawing). The faces (or a face's
-    // shapes) held to it so far; the others' faint ornaments (a word clock's unlit letters, say)
-    // are not yet told apart from what is to be read. CONTRAST_EVERY_FACE=1 runs every face.
+    // reads low there (to measure it without only its own drawing). What a face marks as an
+    // ornament is not held to it. The faces (or a face's shapes) held to it so far;
+    // CONTRAST_EVERY_FACE=1 runs every face.
     void everyTextReadsInEveryShape_data()
     {
         QTest::addColumn<QString>("face");
@@ -198,7 +198,9 @@ private slots:
             return whole && (m.strokePixels < 4 || m.stroke >= 3);
         };
         for (const test::TextReading& r : test::textReadings(*drawn, at->size, date, env, at->scale, &image)) {
-            if (reads(r))
+            // A face's ornaments (a word clock's unlit letters, say) are faint on purpose and not
+            // read: where the marks sit is held by tst_FaceOrnaments.
+            if (r.ornament || reads(r))
                 continue;
             // Measured again against the face drawn without that one drawing only.
             const test::TextContrast exact = test::textContrast(

@@ -156,6 +156,65 @@ private slots:
         QCOMPARE(shown, test::inkBounds(image, Qt::transparent, 32));
     }
 
+    // A text a face marks as an ornament is drawn to the pixel as it would be unmarked, and is
+    // logged as an ornament however it reaches the canvas: resolved first, in a layer, in a picture
+    // laid on the canvas. A text joined from an ornament and a read text is read.
+    void anOrnamentIsLoggedAsSuchAndDrawnTheSame_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("marked");    // the word is marked as an ornament
+        QTest::addColumn<bool>("ornament");  // what the log says
+        for (const char* how : {"drawn", "resolved", "in a layer", "in a picture"})
+            for (const bool marked : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(how), marked ? "marked" : "unmarked")))
+                    << QString::fromLatin1(how) << marked << marked;
+        QTest::newRow("joined to a read text") << "joined" << true << false;
+        QTest::newRow("joined to an ornament") << "joined ornaments" << true << true;
+        QTest::newRow("marked, then unmarked") << "unmarked" << true << false;
+    }
+    void anOrnamentIsLoggedAsSuchAndDrawnTheSame()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, marked);
+        QFETCH(bool, ornament);
+        const Text word = Text(QStringLiteral("Hg 42")).font(Font::system(30, FontWeight::bold)).foregroundColor(Color::white(0.2));
+        const auto drawing = [&](bool mark) {
+            return [&, mark](GraphicsContext& c) {
+                const Text text = mark ? word.ornament() : word;
+                if (how == QLatin1String("drawn"))
+                    c.draw(text, PointF(100, 50));
+                else if (how == QLatin1String("resolved"))
+                    c.draw(c.resolve(text), PointF(100, 50));
+                else if (how == QLatin1String("in a layer"))
+                    c.drawLayer([&](GraphicsContext& layer) {
+                        layer.addFilter(Filter::shadow(Color::white(0.5), 3));
+                        layer.draw(text, PointF(100, 50));
+                    });
+                else if (how == QLatin1String("in a picture")) {
+                    QImage pixels(200, 100, QImage::Format_ARGB32_Premultiplied);
+                    pixels.fill(Qt::transparent);
+                    {
+                        GraphicsContext g(pixels, 1.0);
+                        g.draw(text, PointF(100, 50));
+                    }
+                    c.draw(Image(pixels), RectF(0, 0, 200, 100));
+                } else if (how == QLatin1String("joined"))
+                    c.draw(text + Text(QStringLiteral(" pm")).font(Font::system(30)), PointF(100, 50));
+                else if (how == QLatin1String("joined ornaments"))
+                    c.draw(text + Text(QStringLiteral(" pm")).font(Font::system(30)).ornament(), PointF(100, 50));
+                else
+                    c.draw(text.ornament(false), PointF(100, 50));
+            };
+        };
+        QImage markedImage, unmarkedImage;
+        const auto log = logged(QSize(200, 100), 2, drawing(marked), &markedImage);
+        logged(QSize(200, 100), 2, drawing(false), &unmarkedImage);
+        QCOMPARE(log.size(), size_t(1));
+        QVERIFY(!log[0].ink.isEmpty());
+        QCOMPARE(log[0].ornament, ornament);
+        QVERIFY(markedImage == unmarkedImage);
+    }
+
     // A kept picture drawn again while no log is set holds none of its old words: laid under a
     // log set once more (the same one), it logs nothing rather than what it no longer shows.
     void aPictureDrawnAgainWithoutTheLogForgetsItsWords()

@@ -177,7 +177,7 @@ QList<TextInk> renderFaceTexts(const ClockFace& face, QSize size, Date date, con
         *image = drawn;
     QList<TextInk> texts;
     for (const DrawnText& t : log)
-        texts.append({t.text, t.ink});
+        texts.append({t.text, t.ink, t.ornament});
     return texts;
 }
 
@@ -205,7 +205,7 @@ QList<TextInk> textsDrawnBy(const std::function<QImage()>& draw, QImage* image)
             if (!touched.isEmpty())
                 ink = QRectF(touched.translated(t.coverageOrigin));
         }
-        texts.append({t.text, ink});
+        texts.append({t.text, ink, t.ornament});
     }
     return texts;
 }
@@ -413,7 +413,7 @@ QList<TextReading> textReadings(const ClockFace& face, QSize size, Date date, co
         TextContrast measured;
         measureText(t, drawn, bare, measured);
         readings.append({t.text, t.ink, measured.pixels, measured.low, measured.median, measured.unchanged,
-                         measured.beside, measured.stroke, measured.strokePixels});
+                         measured.beside, measured.stroke, measured.strokePixels, t.ornament});
     }
     return readings;
 }

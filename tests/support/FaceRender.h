@@ -88,6 +88,7 @@ ImageDifference imageDifference(const QImage& a, const QImage& b, int near = 8, 
 struct TextInk {
     QString text;
     QRectF ink;
+    bool ornament = false;  // marked by the face as an ornament, not something read (Text::ornament)
 };
 // Renders like renderFace, on a fresh thread so that every picture the face keeps is drawn
 // afresh, and lists every text drawn, in drawing order.
@@ -151,6 +152,7 @@ struct TextReading {
     double beside = 0;
     double stroke = 0;
     int strokePixels = 0;
+    bool ornament = false;  // marked by the face as an ornament, not something read (Text::ornament)
 };
 QList<TextReading> textReadings(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env,
                                 double scale = 1.0, QImage* image = nullptr);

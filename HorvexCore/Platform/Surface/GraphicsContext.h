@@ -229,6 +229,7 @@ public:
         bool hasFont = false;
         bool hasTracking = false;
         bool hasKerning = false;
+        bool ornament = false;      // see Text::ornament
     };
 
     Text() = default;
@@ -243,6 +244,12 @@ public:
     Text tracking(double points) const;
     Text kerning(double points) const;
     Text italic() const;
+    // Marks the text as an ornament of the face, not something a person reads there (the unlit
+    // letters of a word grid, say, set faint on purpose). It changes nothing drawn: the mark only
+    // tells the checks that hold what is read to a contrast to leave it out. A text joined from
+    // several is an ornament only where all of them are.
+    Text ornament(bool isOrnament = true) const;
+    bool isOrnament() const;
 
     Text operator+(const Text& other) const;
     Text& operator+=(const Text& other);
@@ -271,6 +278,7 @@ public:
 
     struct Layout;
     std::shared_ptr<const Layout> layout;
+    bool ornament = false;  // resolved from a text marked as an ornament (Text::ornament)
 };
 
 // ---- Images ----------------------------------------------------------------

@@ -237,6 +237,7 @@ struct DrawnText {
     // cover), the top left pixel standing for `coverageOrigin` of the context.
     QImage coverage;
     QPoint coverageOrigin;
+    bool ornament = false;  // drawn from a text marked as an ornament (Text::ornament)
 };
 // Coverage below this (of 255) is a faint fringe of antialiasing, not ink a reader sees.
 constexpr int faintInk = 32;

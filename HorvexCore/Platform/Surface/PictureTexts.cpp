@@ -58,7 +58,7 @@ bool whole(double v) { return std::abs(v - std::round(v)) < 1e-9 && std::abs(v) 
 // the ink of any text.
 DrawnText moved(const DrawnText& text, const QTransform& m)
 {
-    DrawnText out{text.text, {}, {}, {}};
+    DrawnText out{text.text, {}, {}, {}, text.ornament};
     if (m.type() <= QTransform::TxTranslate && whole(m.dx()) && whole(m.dy())) {
         const QPoint by(int(std::lround(m.dx())), int(std::lround(m.dy())));
         out.ink = text.ink.isEmpty() ? QRectF() : text.ink.translated(by);

@@ -219,6 +219,19 @@ Text Text::italic() const
     return t;
 }
 
+Text Text::ornament(bool isOrnament) const
+{
+    Text t = *this;
+    for (Run& r : t.runs_)
+        r.ornament = isOrnament;
+    return t;
+}
+
+bool Text::isOrnament() const
+{
+    return !runs_.isEmpty() && std::all_of(runs_.begin(), runs_.end(), [](const Run& r) { return r.ornament; });
+}
+
 Text Text::operator+(const Text& other) const
 {
     Text t = *this;
@@ -304,6 +317,8 @@ double layoutMagnification(const QList<Text::Run>& runs)
 namespace {
 
 ResolvedText layOut(const Text& text);
+// A text's layout, laid out afresh or kept from an alike text.
+ResolvedText resolveLayout(const Text& text);
 
 // Whether two runs lay out alike and are painted alike: all a solid colour's layout holds.
 bool sameLayout(const Text::Run& a, const Text::Run& b)
@@ -324,6 +339,16 @@ bool solidlyPainted(const Text::Run& run)
 } // namespace
 
 ResolvedText resolveText(const Text& text)
+{
+    // The mark of an ornament is not part of the layout: a text and its ornament share one.
+    ResolvedText resolved = resolveLayout(text);
+    resolved.ornament = text.isOrnament();
+    return resolved;
+}
+
+namespace {
+
+ResolvedText resolveLayout(const Text& text)
 {
     // A face sets the same labels frame after frame, and laying text out (shaping it) costs more
     // than drawing it: text painted in plain colours is laid out once on each thread and kept, a
@@ -356,8 +381,6 @@ ResolvedText resolveText(const Text& text)
     ++kept.count;
     return resolved;
 }
-
-namespace {
 
 ResolvedText layOut(const Text& text)
 {
@@ -542,9 +565,10 @@ std::function<bool(const QString&)>*& hiddenTextFilter()
 namespace {
 
 // Where a layout's glyphs put ink, found by drawing it alone: only for the text log.
-DrawnText inkOf(const ResolvedText::Layout& layout, const QTransform& t, QPointF topLeft, const QRectF& bounds)
+DrawnText inkOf(const ResolvedText& text, const QTransform& t, QPointF topLeft, const QRectF& bounds)
 {
-    DrawnText drawn{layout.textLayout->text(), bounds, {}, {}};
+    const ResolvedText::Layout& layout = *text.layout;
+    DrawnText drawn{layout.textLayout->text(), bounds, {}, {}, text.ornament};
     const QRect area = bounds.toAlignedRect();
     constexpr int maxSide = 8192;
     if (area.isEmpty() || area.width() > maxSide || area.height() > maxSide)
@@ -603,9 +627,9 @@ void GraphicsContext::draw(const ResolvedText& text, PointF at, UnitPoint anchor
     const QRectF bounds = t.mapRect(box.adjusted(-pad, -pad, pad, pad));
     if (std::vector<DrawnText>* log = drawnTextLog()) {
         if (d->picture)
-            picturetexts::add(d->picture, inkOf(*layout, t, topLeft, bounds));
+            picturetexts::add(d->picture, inkOf(text, t, topLeft, bounds));
         else
-            log->push_back(inkOf(*layout, t, topLeft, bounds));
+            log->push_back(inkOf(text, t, topLeft, bounds));
     }
     if (const auto* hidden = hiddenTextFilter(); hidden && (*hidden)(layout->textLayout->text()))
         return;
