@@ -280,6 +280,8 @@ void AsciiGlobeFace::render(GraphicsContext& context, SizeF size, Date date, con
     const FacePalette& palette = env.palette;
     const auto mono = [](double size, FontWeight weight) { return Font::system(size, weight, FontDesign::monospaced); };
     const Color secondary = palette.text.withOpacity(0.55);
+    // A city's offset from UTC, the quietest line that is still read.
+    const Color offsetColor = palette.text.withOpacity(0.45);
 
     const double f = env.widgetCompact ? 0.22 * std::min(w, h) : 0.0;
     const double g = env.widgetCompact ? 0.9 * std::min(h - f, w) : std::min(0.56 * h, 0.92 * w);
@@ -385,7 +387,7 @@ void AsciiGlobeFace::render(GraphicsContext& context, SizeF size, Date date, con
                        PointF(x, y), UnitPoint::center());
             layer.draw(Text(times[k].time).font(mono(J, FontWeight::medium)).foregroundColor(palette.text),
                        PointF(x, y + 1.1 * J), UnitPoint::center());
-            layer.draw(Text(offsetString(list[k].zoneID, date)).font(offsetFont).foregroundColor(palette.faint),
+            layer.draw(Text(offsetString(list[k].zoneID, date)).font(offsetFont).foregroundColor(offsetColor),
                        PointF(x, y + 2 * J), UnitPoint::center());
         }
     });

@@ -345,7 +345,9 @@ private slots:
                 c.draw(Text(names[k]).font(mono(u, FontWeight::regular)).kerning(0.22 * u).foregroundColor(p.text.withOpacity(0.55)),
                        PointF(x, y));
                 c.draw(Text(cityTimes[k]).font(mono(J, FontWeight::medium)).foregroundColor(p.text), PointF(x, y + 1.1 * J));
-                c.draw(Text(offsets[k]).font(mono(0.85 * u, FontWeight::regular)).foregroundColor(p.faint), PointF(x, y + 2 * J));
+                // The offset is the quietest line, but read (over 3:1): not in the globe's faint colour.
+                c.draw(Text(offsets[k]).font(mono(0.85 * u, FontWeight::regular)).foregroundColor(p.text.withOpacity(0.45)),
+                       PointF(x, y + 2 * J));
             }
         });
         const QRect above(0, 0, 800, int(T) - 2);
