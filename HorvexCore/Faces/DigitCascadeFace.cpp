@@ -103,9 +103,10 @@ void DigitCascadeFace::render(GraphicsContext& context, SizeF size, Date date, c
     for (size_t v = 0; v < slotReels.size(); ++v) {
         const double x = x0 + double(v) * s;
         if (slotReels[v] < 0) {
+            // The colons are part of the time read: quieter than the digits, still read.
             context.draw(Text(QStringLiteral(":"))
                              .font(Font::system(0.8 * u, FontWeight::light, FontDesign::serif))
-                             .foregroundColor(palette.text.withOpacity(0.22)),
+                             .foregroundColor(palette.text.withOpacity(0.4)),
                          PointF(x, cy - 0.06 * c));
             continue;
         }
