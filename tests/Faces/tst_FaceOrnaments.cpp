@@ -100,10 +100,9 @@ private slots:
         QTest::newRow("digit cascade") << "digit-cascade" << wide << 0 << "2026-06-21T17:47:20Z"
                                        << QStringList{u"1"_s, u"7"_s, u":"_s, u"4"_s, u"7"_s, u":"_s, u"2"_s, u"0"_s}
                                        << "^[0-9]$";
-        QTest::newRow("digit cascade, medium widget") << "digit-cascade" << QSize(364, 170) << 1
-                                                      << "2026-06-21T09:05:41Z"
-                                                      << QStringList{u"0"_s, u"9"_s, u":"_s, u"0"_s, u"5"_s, u":"_s, u"4"_s, u"1"_s}
-                                                      << "^[0-9]$";
+        QTest::newRow("digit cascade, portrait")
+            << "digit-cascade" << tall << 0 << "2026-06-21T09:05:41Z"
+            << QStringList{u"0"_s, u"9"_s, u":"_s, u"0"_s, u"5"_s, u":"_s, u"4"_s, u"1"_s} << "^[0-9]$";
         // The squares tell the time, each with its number; the large faint time behind them is
         // an ornament.
         QTest::newRow("fibonacci") << "fibonacci" << wide << 0 << "2026-06-21T17:47:20Z"

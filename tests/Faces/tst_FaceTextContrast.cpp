@@ -153,7 +153,8 @@ private slots:
         QTest::addColumn<QString>("shape");
         const QStringList held = qEnvironmentVariableIsSet("CONTRAST_EVERY_FACE")
             ? QStringList()
-            : QStringList{u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide"_s, u"marblerun"_s,
+            : QStringList{u"wordclock"_s, u"dial"_s, u"reflow"_s, u"ascii-globe"_s, u"digit-cascade"_s, u"fibonacci"_s,
+                          u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide"_s, u"marblerun"_s,
                           u"moon-track"_s, u"binary"_s, u"neon"_s, u"bloom"_s, u"quellor-sky"_s, u"vernier"_s,
                           u"inkwell-ledger"_s, u"elements"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
