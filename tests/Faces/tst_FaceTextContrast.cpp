@@ -156,7 +156,8 @@ private slots:
             : QStringList{u"wordclock"_s, u"dial"_s, u"reflow"_s, u"ascii-globe"_s, u"digit-cascade"_s, u"fibonacci"_s,
                           u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide"_s, u"marblerun"_s,
                           u"moon-track"_s, u"binary"_s, u"neon"_s, u"bloom"_s, u"quellor-sky"_s, u"vernier"_s,
-                          u"inkwell-ledger"_s, u"elements"_s};
+                          u"inkwell-ledger"_s, u"elements"_s,
+                          u"carousel"_s, u"rotor"_s, u"about-time"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
             for (const FaceRegistry::FaceType& type : *list)
                 for (const FacePalette& palette : palettesOf(type.descriptor()))
@@ -189,7 +190,8 @@ private slots:
         // A text reads where its whole glyph pixels read on what lies under them and on the ground
         // beside them, and where its strokes as drawn read on that ground (for type a few pixels
         // tall, whose strokes are thinner than a pixel, the only measure). A text that something
-        // else covers (its glyphs left as they were) is not what is read there.
+        // else covers (a tenth of its glyphs hidden) is not what is read there; of one partly
+        // covered, what shows is measured.
         // A text whose glyphs fill their ink box (a dash, a bar) has no ground beside them there
         // (measured as 0): it is read on what lies under it alone.
         const auto reads = [](const auto& m) {

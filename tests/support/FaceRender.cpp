@@ -277,28 +277,146 @@ QColor medianPixel(std::vector<QColor> pixels)
     return *middle;
 }
 
-// The strokes of a text as drawn against the ground beside them (TextContrast::stroke).
-void measureStrokes(const DrawnText& drawn, int fullest, const QImage& image, const QImage& under,
-                    TextContrast& result)
+// The face drawn as it is but with the texts `which` picks laid in black, and in white: where the
+// two differ by less than half the glyphs' own coverage, something drawn over the text hides it.
+struct InkedTwice {
+    QImage black, white;
+};
+InkedTwice renderInkedTwice(const ClockFace& face, QSize size, Date date, const FaceEnvironment& env, double scale,
+                            const std::function<bool(const QString&)>& which)
+{
+    const auto inked = [&](QColor colour) {
+        return renderOnFreshThread([&] {
+            // A copy of its own for each drawing: a filter that counts the texts starts afresh.
+            std::function<bool(const QString&)> pick = which;
+            std::function<std::optional<QColor>(const QString&)> ink = [&](const QString& s) -> std::optional<QColor> {
+                if (pick(s))
+                    return colour;
+                return std::nullopt;
+            };
+            textInkFilter() = &ink;
+            QImage picture = renderFace(face, size, date, env, env.palette.background, scale);
+            textInkFilter() = nullptr;
+            return picture;
+        });
+    };
+    return {inked(Qt::black), inked(Qt::white)};
+}
+
+// Which of a text's glyph pixels something drawn over it hides. A text whose colour shows nowhere
+// is drawn by its shape alone (a mask a face fills, say): there a pixel it left as it was is
+// hidden.
+std::function<bool(QPoint, int)> coveredPixels(const DrawnText& drawn, const QImage& image, const QImage& under,
+                                               const InkedTwice& inked)
+{
+    const auto shows = [&inked](QPoint p, int cover) {
+        if (!inked.black.rect().contains(p))
+            return false;
+        const QColor b = inked.black.pixelColor(p), w = inked.white.pixelColor(p);
+        return 2 * std::max({std::abs(w.red() - b.red()), std::abs(w.green() - b.green()), std::abs(w.blue() - b.blue())})
+            >= cover;
+    };
+    bool colourShows = false;
+    for (int y = 0; y < drawn.coverage.height() && !colourShows; ++y)
+        for (int x = 0; x < drawn.coverage.width() && !colourShows; ++x)
+            if (const int cover = qAlpha(drawn.coverage.pixel(x, y)); cover > 0)
+                colourShows = shows(drawn.coverageOrigin + QPoint(x, y), cover);
+    if (!colourShows)
+        return [&image, &under](QPoint p, int) { return colorNear(image.pixelColor(p), under.pixelColor(p), 2); };
+    return [shows](QPoint p, int cover) { return !shows(p, cover); };
+}
+
+// How much of a pixel (in the context's pixels) a text's glyphs cover, 0 where they touch none.
+int coverAt(const DrawnText& drawn, QPoint p)
+{
+    const QPoint c = p - drawn.coverageOrigin;
+    return drawn.coverage.rect().contains(c) ? qAlpha(drawn.coverage.pixel(c)) : 0;
+}
+
+// The ground beside a text's strokes: the pixels of its ink box that no glyph touches and that
+// lie among its glyphs (within the hull of the pixels they touch). A text turned on a hand or
+// along a ring, or a slanted glyph, leaves corners of its upright ink box far from any stroke,
+// where whatever lies there (the dial beyond the hand, a cover beside a numeral) is not what the
+// text is read on.
+std::vector<QPoint> groundBeside(const DrawnText& drawn, const QImage& image)
+{
+    // The touched pixels' centres at each row's ends hold the hull of them all.
+    std::vector<QPointF> ends;
+    for (int y = 0; y < drawn.coverage.height(); ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < drawn.coverage.width(); ++x)
+            if (qAlpha(drawn.coverage.pixel(x, y)) > 0) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        const QPointF origin = QPointF(drawn.coverageOrigin) + QPointF(0.5, 0.5);
+        ends.push_back(origin + QPointF(first, y));
+        if (last != first)
+            ends.push_back(origin + QPointF(last, y));
+    }
+    std::vector<QPoint> ground;
+    if (ends.size() < 3)
+        return ground;
+    std::sort(ends.begin(), ends.end(), [](QPointF a, QPointF b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
+    const auto cross = [](QPointF o, QPointF a, QPointF b) {
+        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+    };
+    // The hull, counterclockwise in y-down pixels turned up (monotone chain).
+    std::vector<QPointF> hull(2 * ends.size());
+    size_t k = 0;
+    for (const QPointF& p : ends) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0)
+            --k;
+        hull[k++] = p;
+    }
+    for (size_t i = ends.size() - 1, lower = k + 1; i > 0; --i) {
+        const QPointF& p = ends[i - 1];
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], p) <= 0)
+            --k;
+        hull[k++] = p;
+    }
+    hull.resize(k - 1);
+    if (hull.size() < 3)
+        return ground;
+    const QRect box = drawn.ink.toAlignedRect().intersected(image.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (coverAt(drawn, QPoint(x, y)) > 0)
+                continue;
+            const QPointF centre(x + 0.5, y + 0.5);
+            bool inside = true;
+            for (size_t i = 0; i < hull.size() && inside; ++i)
+                inside = cross(hull[i], hull[(i + 1) % hull.size()], centre) >= -1e-9;
+            if (inside)
+                ground.emplace_back(x, y);
+        }
+    return ground;
+}
+
+// The strokes of a text as drawn against the ground beside them (TextContrast::stroke); a stroke
+// pixel the text left as it was (something drawn over it) is not read there.
+void measureStrokes(const DrawnText& drawn, int fullest, const QImage& image, const std::function<bool(QPoint, int)>& covered,
+                    const std::vector<QPoint>& beside, const QImage& under, TextContrast& result)
 {
     std::vector<QColor> strokes, ground;
     const QRect box = drawn.ink.toAlignedRect().intersected(image.rect());
     for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QPoint c = QPoint(x, y) - drawn.coverageOrigin;
-            const int cover = drawn.coverage.rect().contains(c) ? qAlpha(drawn.coverage.pixel(c)) : 0;
-            if (cover == 0)
-                ground.push_back(under.pixelColor(x, y));
-            else if (4 * cover >= 3 * fullest)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (const int cover = coverAt(drawn, QPoint(x, y));
+                4 * cover >= 3 * fullest && !covered(QPoint(x, y), cover))
                 strokes.push_back(image.pixelColor(x, y));
-        }
+    for (const QPoint& p : beside)
+        ground.push_back(under.pixelColor(p));
     if (strokes.empty() || ground.empty())
         return;
-    const QColor beside = medianPixel(ground);
+    const QColor around = medianPixel(ground);
     std::vector<double> ratios;
     ratios.reserve(strokes.size());
     for (const QColor& pixel : strokes)
-        ratios.push_back(contrastRatio(pixel, beside));
+        ratios.push_back(contrastRatio(pixel, around));
     std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
     result.stroke = ratios[ratios.size() / 2];
     result.strokePixels = int(strokes.size());
@@ -306,7 +424,8 @@ void measureStrokes(const DrawnText& drawn, int fullest, const QImage& image, co
 
 // Measures one drawing of a text (its glyphs' coverage as logged) on the picture drawn with it
 // against the picture drawn without it.
-void measureText(const DrawnText& drawn, const QImage& image, const QImage& under, TextContrast& result)
+void measureText(const DrawnText& drawn, const QImage& image, const QImage& under, const InkedTwice& inked,
+                 TextContrast& result)
 {
     int fullest = 0;
     for (int y = 0; y < drawn.coverage.height(); ++y)
@@ -314,6 +433,10 @@ void measureText(const DrawnText& drawn, const QImage& image, const QImage& unde
             fullest = std::max(fullest, qAlpha(drawn.coverage.pixel(x, y)));
     if (fullest == 0)
         return;
+    // A glyph pixel that something drawn over the text hides (a cover a numeral slides under, a
+    // hand's bead) shows that part, not the text: it is counted apart rather than as the text
+    // reading 1:1 there.
+    const std::function<bool(QPoint, int)> covered = coveredPixels(drawn, image, under, inked);
     std::vector<double> ratios;
     int unchanged = 0;
     double red = 0, green = 0, blue = 0; // the glyphs' mean colour as drawn
@@ -325,32 +448,31 @@ void measureText(const DrawnText& drawn, const QImage& image, const QImage& unde
             if (!image.rect().contains(p))
                 continue;
             const QColor ink = image.pixelColor(p), ground = under.pixelColor(p);
+            if (covered(p, qAlpha(drawn.coverage.pixel(x, y)))) {
+                ++unchanged;
+                continue;
+            }
             ratios.push_back(contrastRatio(ink, ground));
-            unchanged += colorNear(ink, ground, 2);
             red += ink.redF();
             green += ink.greenF();
             blue += ink.blueF();
         }
-    measureStrokes(drawn, fullest, image, under, result);
+    const std::vector<QPoint> ground = groundBeside(drawn, image);
+    measureStrokes(drawn, fullest, image, covered, ground, under, result);
+    if (unchanged > 0)
+        result.unchanged = double(unchanged) / double(unchanged + ratios.size());
     if (ratios.empty())
         return;
     std::sort(ratios.begin(), ratios.end());
     result.pixels = int(ratios.size());
     result.low = ratios[ratios.size() / 10];
     result.median = ratios[ratios.size() / 2];
-    result.unchanged = double(unchanged) / double(ratios.size());
-    // The ground beside the strokes: what lies in the text's ink box where no glyph touches.
     const double n = double(ratios.size());
     const QColor ink = QColor::fromRgbF(float(red / n), float(green / n), float(blue / n));
     std::vector<double> beside;
-    const QRect box = drawn.ink.toAlignedRect().intersected(image.rect());
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QPoint c = QPoint(x, y) - drawn.coverageOrigin;
-            if (drawn.coverage.rect().contains(c) && qAlpha(drawn.coverage.pixel(c)) > 0)
-                continue;
-            beside.push_back(contrastRatio(ink, under.pixelColor(x, y)));
-        }
+    beside.reserve(ground.size());
+    for (const QPoint& p : ground)
+        beside.push_back(contrastRatio(ink, under.pixelColor(p)));
     if (!beside.empty()) {
         std::sort(beside.begin(), beside.end());
         result.beside = beside[beside.size() / 10];
@@ -388,7 +510,10 @@ TextContrast textContrast(const ClockFace& face, QSize size, Date date, const Fa
         hiddenTextFilter() = nullptr;
         return image;
     });
-    measureText(drawn, result.image, under, result);
+    const InkedTwice inked = renderInkedTwice(face, size, date, env, scale, [&, seen = 0](const QString& s) mutable {
+        return s == text && seen++ == picked;
+    });
+    measureText(drawn, result.image, under, inked, result);
     return result;
 }
 
@@ -404,6 +529,7 @@ QList<TextReading> textReadings(const ClockFace& face, QSize size, Date date, co
         hiddenTextFilter() = nullptr;
         return picture;
     });
+    const InkedTwice inked = renderInkedTwice(face, size, date, env, scale, [](const QString&) { return true; });
     if (image)
         *image = drawn;
     QList<TextReading> readings;
@@ -411,7 +537,7 @@ QList<TextReading> textReadings(const ClockFace& face, QSize size, Date date, co
         if (t.coverage.isNull() || t.ink.isEmpty())
             continue;
         TextContrast measured;
-        measureText(t, drawn, bare, measured);
+        measureText(t, drawn, bare, inked, measured);
         readings.append({t.text, t.ink, measured.pixels, measured.low, measured.median, measured.unchanged,
                          measured.beside, measured.stroke, measured.strokePixels, t.ornament});
     }

@@ -113,14 +113,19 @@ double contrastRatio(QColor a, QColor b);
 // palette's background, as hosts lay it, once as it is and once with that one drawing of the
 // text left out (each time on a fresh thread, so that no kept picture carries it over), and
 // each pixel its glyphs cover nearly fully (three quarters of their fullest coverage or more)
-// is held against the same pixel drawn without them.
+// is held against the same pixel drawn without them. A glyph pixel that something drawn over the
+// text hides (where the text drawn in black and in white differs by less than half its coverage;
+// for a text whose colour shows nowhere, where it left the pixel as it was) is counted in
+// `unchanged`, not measured.
 struct TextContrast {
-    int pixels = 0;       // glyph pixels measured; 0 when the text was not drawn
+    int pixels = 0;       // glyph pixels measured; 0 when the text was not drawn or is covered whole
     double low = 0;       // the ratio a tenth of those pixels fall below
     double median = 0;
-    double unchanged = 0; // share of them the text left as they were (a misplaced measurement)
+    double unchanged = 0; // share of the glyph pixels the text left as they were (covered)
     // The glyphs' mean colour against the ground beside their strokes (the pixels of the text's
-    // ink box that no glyph touches): the ratio a tenth of those fall below; 0 when there are none.
+    // ink box that no glyph touches, among its glyphs: within the hull of the pixels they touch,
+    // so that a turned or slanted text is not held against what lies off its corners): the ratio
+    // a tenth of those fall below; 0 when there are none.
     double beside = 0;
     // The text as a reader sees it at the size drawn: the median of its strokes' pixels (those its
     // glyphs cover at least three quarters as fully as their fullest), each as drawn, against the ground

@@ -265,6 +265,11 @@ void cropped(const QImage& from, const QRect& area, const QImage& crop);
 // still laid out and logged), so that tests can see what lies under a text;
 // null (the default) leaves out nothing.
 std::function<bool(const QString&)>*& hiddenTextFilter();
+// Texts this thread draws in one colour while the filter is set (their glyphs' coverage, the
+// text's own opacity kept, laid in the colour the filter gives), so that tests drawing a text
+// once in black and once in white can see how much of it shows where something lies over it;
+// null (the default) changes nothing.
+std::function<std::optional<QColor>(const QString&)>*& textInkFilter();
 
 // Lets the pool of offscreen pixels keep enough for a canvas of this size.
 void sizeOffscreenPoolFor(QSize canvas);

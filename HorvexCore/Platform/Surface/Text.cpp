@@ -562,6 +562,12 @@ std::function<bool(const QString&)>*& hiddenTextFilter()
     return filter;
 }
 
+std::function<std::optional<QColor>(const QString&)>*& textInkFilter()
+{
+    thread_local std::function<std::optional<QColor>(const QString&)>* filter = nullptr;
+    return filter;
+}
+
 namespace {
 
 // Where a layout's glyphs put ink, found by drawing it alone: only for the text log.
@@ -633,6 +639,20 @@ void GraphicsContext::draw(const ResolvedText& text, PointF at, UnitPoint anchor
     }
     if (const auto* hidden = hiddenTextFilter(); hidden && (*hidden)(layout->textLayout->text()))
         return;
+    if (const auto* inked = textInkFilter())
+        if (const std::optional<QColor> ink = (*inked)(layout->textLayout->text())) {
+            DrawnText glyphs = inkOf(text, t, topLeft, bounds);
+            if (glyphs.coverage.isNull())
+                return;
+            {
+                QPainter p(&glyphs.coverage);
+                p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                p.fillRect(glyphs.coverage.rect(), *ink);
+            }
+            d->submit(QRectF(QRect(glyphs.coverageOrigin, glyphs.coverage.size())),
+                      [image = glyphs.coverage, at = glyphs.coverageOrigin](QPainter& p) { p.drawImage(at, image); });
+            return;
+        }
     d->submit(bounds, [t, layout, topLeft, pixels](QPainter& p) {
         auto& stats = surfaceStats();
         ++stats.textDrawn;
