@@ -214,7 +214,11 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
 
     const Font dimFont = Font::system(f, FontWeight::medium, FontDesign::monospaced);
     const Font litFont = Font::system(f, FontWeight::bold, FontDesign::monospaced);
-    const Color dimColor = palette.text.withOpacity(0.22);
+    // The other entries are faded against today's, but still read: a little over 3:1 on their
+    // ring's band (type a few pixels tall, on a small widget, is held higher: its strokes fade).
+    const Color band = palette.text.withOpacity(0.05);
+    const Color dimColor =
+        opaqueEnoughToRead(palette.text.withOpacity(0.22), band.over(palette.background), readingRatioAt(f));
 
     // The rings, the pointer and the dial's ticks change with the day alone:
     // kept as one picture; the hands are drawn over it.
@@ -226,8 +230,7 @@ void CircularCalendarFace::render(GraphicsContext& context, SizeF size, Date dat
     drawStillLayer<DayTag, DayKey>(context, size, dayKey, [&](GraphicsContext& still) {
         for (const Ring& ring : rings) {
             const double r = ring.radius;
-            still.stroke(Path::circle(PointF(cx, cy), r),
-                           Shading::color(palette.text.withOpacity(0.05)), b);
+            still.stroke(Path::circle(PointF(cx, cy), r), Shading::color(band), b);
             const QList<Cell>& ringCells = *ring.cells;
             if (ringCells.isEmpty())
                 continue;
