@@ -54,11 +54,18 @@ Path circle(PointF c, double r)
     return Path::ellipse(RectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
 }
 
-void drawBead(GraphicsContext& context, PointF q, double k, Color glow)
+// A bead is its glow and its white core. The glow lies under the hour numbers' patches of
+// ground, as the track's does: a bead passing a number lit it nearly white, under numbers
+// themselves light. Its core, the hand itself, passes over them.
+void drawBeadGlow(GraphicsContext& context, PointF q, double k, Color glow)
 {
     const Gradient g({Gradient::Stop{glow.withOpacity(0.9), 0}, Gradient::Stop{glow.withOpacity(0.45), 0.4},
                       Gradient::Stop{glow.withOpacity(0), 1}});
     context.fill(circle(q, 2.6 * k), Shading::radialGradient(g, q, 0, 2.6 * k));
+}
+
+void drawBeadCore(GraphicsContext& context, PointF q, double k)
+{
     context.fill(circle(q, k / 2), Shading::color(Color::white()));
 }
 
@@ -301,6 +308,22 @@ void LorenzFace::render(GraphicsContext& context, SizeF size, Date date, const F
 
     drawTrack(context, t, aizawa, size, palette.accent);
 
+    const ClockTime time(date, env.useUTC);
+    const double s = env.reducedMotion ? 0 : date.fractionOfSecond();
+    const double hourFraction = fract((time.minute / 60.0 + time.hour % 12) / 12.0);
+    const double minuteFraction = fract((time.second / 60.0 + time.minute) / 60.0);
+    const double secondFraction = fract((s + time.second) / 60.0);
+    struct Bead {
+        PointF at;
+        double k;
+        Color glow;
+    };
+    const std::array<Bead, 3> beads{Bead{t.at(hourFraction), 0.02 * S, HorvexTheme::amber()},
+                                    Bead{t.at(minuteFraction), 0.015 * S, palette.accent},
+                                    Bead{t.at(secondFraction), 0.011 * S, Color::white()}};
+    for (const Bead& bead : beads)
+        drawBeadGlow(context, bead.at, bead.k, bead.glow);
+
     const Font labelFont = Font::system(0.026 * S, FontWeight::medium, FontDesign::monospaced);
     // Ticks of the orbit can fall close together (the 10 and the 4 of the butterfly
     // do): a label whose place above its dot is taken goes below it, or beside it.
@@ -331,21 +354,15 @@ void LorenzFace::render(GraphicsContext& context, SizeF size, Date date, const F
             }
         }
         placed.append(boxAt(at));
-        // The track's glow passes under some numbers: a patch of the ground keeps them legible
-        // (the beads, the clock's hands, still pass over them).
+        // The track's glow and the beads' pass under some numbers: a patch of the ground keeps
+        // them legible (the beads' cores, the clock's hands, still pass over them).
         context.fill(Path::roundedRect(boxAt(at).adjusted(-0.004 * S, 0, 0.004 * S, 0), 0.006 * S),
                      Shading::color(palette.background.withOpacity(0.85)));
         context.draw(label, at);
     }
 
-    const ClockTime time(date, env.useUTC);
-    const double s = env.reducedMotion ? 0 : date.fractionOfSecond();
-    const double hourFraction = fract((time.minute / 60.0 + time.hour % 12) / 12.0);
-    const double minuteFraction = fract((time.second / 60.0 + time.minute) / 60.0);
-    const double secondFraction = fract((s + time.second) / 60.0);
-    drawBead(context, t.at(hourFraction), 0.02 * S, HorvexTheme::amber());
-    drawBead(context, t.at(minuteFraction), 0.015 * S, palette.accent);
-    drawBead(context, t.at(secondFraction), 0.011 * S, Color::white());
+    for (const Bead& bead : beads)
+        drawBeadCore(context, bead.at, bead.k);
 
     if (!env.widgetCompact) {
         context.draw(Text::format("%02d:%02d:%02d", time.hour, time.minute, time.second)
