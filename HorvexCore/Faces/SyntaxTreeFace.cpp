@@ -210,10 +210,13 @@ void SyntaxTreeFace::render(GraphicsContext& context, SizeF size, Date date, con
     };
 
     if (s > 0) {
+        // A link to a leaf stops above its tag (set 18 units above the leaf, its capitals about
+        // 8 tall) instead of running into the tag's letters.
+        constexpr double leafLinkEnd = 18 + 4 + 3;
         Path links;
         for (const auto& [a, b] : layout.links) {
             links.move(drawn(a->x, a->y + halfHeight));
-            links.addLine(drawn(b->x, b->y - halfHeight));
+            links.addLine(drawn(b->x, b->y - (b->children.empty() ? leafLinkEnd : halfHeight)));
         }
         StrokeStyle linkStyle;
         linkStyle.lineWidth = std::max(1.5 * s, 0.6);

@@ -157,7 +157,7 @@ private slots:
                           u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide"_s, u"marblerun"_s,
                           u"moon-track"_s, u"binary"_s, u"neon"_s, u"bloom"_s, u"quellor-sky"_s, u"vernier"_s,
                           u"inkwell-ledger"_s, u"elements"_s,
-                          u"carousel"_s, u"rotor"_s, u"about-time"_s, u"circular-calendar"_s, u"lorenz"_s};
+                          u"carousel"_s, u"rotor"_s, u"about-time"_s, u"circular-calendar"_s, u"lorenz"_s, u"syntax-tree"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
             for (const FaceRegistry::FaceType& type : *list)
                 for (const FacePalette& palette : palettesOf(type.descriptor()))
