@@ -142,29 +142,21 @@ private slots:
     // Every text of a face reads at least 3:1, in every palette and every shape the face is
     // offered in, measured as drawn at that size: against what lies under its glyphs, on nine
     // pixels of every ten, and against nine of every ten pixels of the ground beside them. Each
-    // face is drawn once a shape and palette, at one instant, and twice more for a text that
-    // reads low there (to measure it without only its own drawing). What a face marks as an
-    // ornament is not held to it. The faces (or a face's shapes) held to it so far;
-    // CONTRAST_EVERY_FACE=1 runs every face.
+    // face is drawn at one instant in each shape and palette: as it is, without its texts, and
+    // with them inked black and then white (what stays alike is covered), and once more for a
+    // text that reads low there (to measure it without only its own drawing). What a face marks
+    // as an ornament is not held to it.
     void everyTextReadsInEveryShape_data()
     {
         QTest::addColumn<QString>("face");
         QTest::addColumn<QString>("palette");
         QTest::addColumn<QString>("shape");
-        const QStringList held = qEnvironmentVariableIsSet("CONTRAST_EVERY_FACE")
-            ? QStringList()
-            : QStringList{u"wordclock"_s, u"dial"_s, u"reflow"_s, u"ascii-globe"_s, u"digit-cascade"_s, u"fibonacci"_s,
-                          u"wordWeather"_s, u"cipher"_s, u"skagen"_s, u"concentric"_s, u"tide"_s, u"marblerun"_s,
-                          u"moon-track"_s, u"binary"_s, u"neon"_s, u"bloom"_s, u"quellor-sky"_s, u"vernier"_s,
-                          u"inkwell-ledger"_s, u"elements"_s,
-                          u"carousel"_s, u"rotor"_s, u"about-time"_s, u"circular-calendar"_s, u"lorenz"_s, u"syntax-tree"_s};
         for (const QList<FaceRegistry::FaceType>* list : {&FaceRegistry::all(), &FaceRegistry::implementedCandidates()})
             for (const FaceRegistry::FaceType& type : *list)
                 for (const FacePalette& palette : palettesOf(type.descriptor()))
                     for (const Shape& shape : shapesOf(type.descriptor()))
-                        if (held.isEmpty() || held.contains(type.id()) || held.contains(type.id() + u' ' + shape.name))
-                            QTest::newRow(qPrintable(u"%1 %2 %3"_s.arg(type.id(), palette.id, shape.name)))
-                                << type.id() << palette.id << shape.name;
+                        QTest::newRow(qPrintable(u"%1 %2 %3"_s.arg(type.id(), palette.id, shape.name)))
+                            << type.id() << palette.id << shape.name;
     }
     void everyTextReadsInEveryShape()
     {
