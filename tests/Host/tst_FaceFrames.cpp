@@ -3,6 +3,7 @@
 
 #include "Host/FaceFrames.h"
 #include "Platform/Frames/OwnerThread.h"
+#include "Platform/Surface/GraphicsContext.h"
 #include "support/TestSupport.h"
 
 #include <QPaintEvent>
@@ -82,6 +83,53 @@ private slots:
         now = at + 4002;
         frames.frameDue();
         QCOMPARE(msecsOf(frames.frameDate()), at + 4000);
+    }
+
+    // A picture that moves all the time is drawn into the same frame 30 times a second, which is
+    // cleared only where the drawing before reached: each frame shown is still exactly its
+    // drawing on a plain ground, where the drawing before reached further (a disc shrinking and
+    // moving away) as where it reached less.
+    void eachFrameOfAMovingPictureIsItsDrawingAlone()
+    {
+        const Date start = test::utc("2026-03-14T10:00:00Z");
+        std::atomic<qint64> now = msecsOf(start);
+        const QColor ground(10, 20, 30);
+        // A disc whose place and size follow the instant; every other frame draws a bar too.
+        const auto drawingAt = [](Date date) {
+            const qint64 ms = msecsOf(date);
+            return [ms](GraphicsContext& c) {
+                const double step = double(ms / 33 % 6);
+                c.fill(Path::ellipse(QRectF(4 + 14 * step, 6 + 3 * step, 60 - 8 * step, 50 - 6 * step)),
+                       Shading::color(Color(0.9, 0.6, 0.2, 0.8)));
+                if (ms / 33 % 2 == 0)
+                    c.fill(Path(RectF(0, 70, 120, 6)), Shading::color(Color(0.2, 0.8, 0.9)));
+            };
+        };
+        Canvas canvas;
+        FaceFrames::Source source;
+        source.drawing = [&](Date date, SizeF) -> FaceFrames::Drawing { return drawingAt(date); };
+        source.ground = [&] { return ground; };
+        source.cadence = [] { return FrameSchedule::Step::beat; };
+        FaceFrames frames(&canvas, &canvas, source);
+        canvas.frames = &frames;
+        frames.setClock([&now] { return Date::fromUnix(double(now.load()) / 1000.0); });
+        canvas.resize(128, 96);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        frames.finishDrawing();
+        for (int frame = 1; frame <= 12; ++frame) {
+            now = msecsOf(start) + 33 * frame;
+            frames.frameDue();
+            QTRY_COMPARE(msecsOf(frames.frameDate()), now.load());
+            QImage expected(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+            expected.fill(ground);
+            {
+                GraphicsContext c(expected);
+                drawingAt(frames.frameDate())(c);
+            }
+            const QImage shown = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown, expected.convertToFormat(QImage::Format_RGB32));
+        }
     }
 
     // The frames' entry points belong to the window's thread: a call from another is told of.

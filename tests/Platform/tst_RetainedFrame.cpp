@@ -21,6 +21,8 @@ private slots:
     void heldPicturesLeaveTheCanvasAsDrawnAfresh_data();
     void heldPicturesLeaveTheCanvasAsDrawnAfresh();
     void aHeldPictureInPlaceIsNotComposedAgain();
+    void drawnAgainHoldingNothing_data() { heldPicturesLeaveTheCanvasAsDrawnAfresh_data(); }
+    void drawnAgainHoldingNothing();
     void drawnInPlaceThePictureBeforeStaysAtHand_data() { heldPicturesLeaveTheCanvasAsDrawnAfresh_data(); }
     void drawnInPlaceThePictureBeforeStaysAtHand();
     void drawingInPlaceIsRefusedWhereEveryPixelWouldChange();
@@ -155,6 +157,25 @@ void tst_RetainedFrame::heldPicturesLeaveTheCanvasAsDrawnAfresh()
     QVERIFY(!frame.held().empty());
     frame.redraw(QSize(300, 200), 1, kGround, RetainedFrame::Holding::pictures, then);
     QCOMPARE(frame.image(), drawnFresh(frame.size(), kGround, then));
+}
+
+// A picture drawn many times a second holds nothing from one drawing to the next, and only what
+// the drawing before reached is cleared: the frame is still exactly the next drawing on a plain
+// ground, after a drawing holding nothing and after one holding its pictures alike.
+void tst_RetainedFrame::drawnAgainHoldingNothing()
+{
+    QFETCH(Draw, before);
+    QFETCH(Draw, then);
+    for (const auto holding : {RetainedFrame::Holding::none, RetainedFrame::Holding::pictures}) {
+        RetainedFrame frame;
+        frame.redraw(QSize(300, 200), 1, kGround, holding, before);
+        frame.redraw(QSize(300, 200), 1, kGround, RetainedFrame::Holding::none, then);
+        QCOMPARE(frame.image(), drawnFresh(frame.size(), kGround, then));
+        QVERIFY(frame.held().empty());
+        // And again, over a drawing that held nothing.
+        frame.redraw(QSize(300, 200), 1, kGround, RetainedFrame::Holding::none, before);
+        QCOMPARE(frame.image(), drawnFresh(frame.size(), kGround, before));
+    }
 }
 
 // Drawn in place while the picture before is still on show, the frame becomes the next drawing

@@ -49,6 +49,14 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         if (before)
             keep.keep(cleared);
         fillArea(m_image, cleared, ground);
+    } else if (ground == m_ground) {
+        // Outside what the last drawing reached the frame holds the ground already: a picture
+        // drawn many times a second over a plain ground (lines, a few shapes) clears what it drew,
+        // not the whole frame each time.
+        if (before)
+            keep.keep(m_drawn);
+        fillArea(m_image, m_drawn, ground);
+        m_held.clear();
     } else {
         m_image.fill(ground);
         m_held.clear();

@@ -59,7 +59,8 @@ public:
     // Redraw into me, holding what I held: the frame becomes `drawing` on `ground` at `pixels`
     // (device pixels, `ratio` of them to a point), exactly as the same drawing on a frame filled
     // with the ground. A frame of another size or ground is cleared whole; otherwise only its drawn
-    // area is cleared, and the pictures it held stay for the drawing to find in place.
+    // area is cleared, and the pictures it held stay for the drawing to find in place (holding
+    // none, they are cleared with the rest of the drawn area).
     void redraw(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing);
 
     // Redraws in place as redraw() does, holding pictures, after copying aside every pixel the
