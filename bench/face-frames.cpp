@@ -31,6 +31,7 @@
 
 #include "AppInX.h"
 #include "BenchFigures.h"
+#include "FramesShown.h"
 #include "RunHeader.h"
 #include "Model/FaceRegistry.h"
 #include "Platform/Frames/FrameDrawer.h"
@@ -44,8 +45,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,10 +52,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sys/uio.h>
 #include <thread>
 #include <vector>
 
@@ -146,91 +145,44 @@ public:
         return {quantile(running, 0.5), quantile(running, 0.1), quantile(running, 0.9), quantile(cold, 0.5)};
     }
 
+    // The mean time on a core of `count` frames from `start`, 1/30 s apart on the clock and on
+    // the wall, each on a frame cleared to the ground on the drawer as the hosts clear theirs: what
+    // the drawing thread of a window showing the face from `start` pays per frame, with the window
+    // left out. A face's cost follows what it shows (a sky's curtains, say), so a window's drawing
+    // compares with this, drawn at the instants it showed, and not with the running figure.
+    double meanAt(const std::function<void(GraphicsContext&, Date)>& draw, Date start, int count)
+    {
+        frame(draw, start); // warms what the face keeps, as a window's first frame does
+        double total = 0;
+        auto slot = std::chrono::steady_clock::now();
+        for (int i = 1; i <= count; ++i) {
+            const Date date = start.addingTimeInterval(i * frameInterval);
+            drawer_.run([&] {
+                const qint64 before = threadCpuNs();
+                image_.fill(background_);
+                {
+                    GraphicsContext context(image_);
+                    draw(context, date);
+                }
+                total += double(threadCpuNs() - before) / 1e6;
+            });
+            slot += std::chrono::microseconds(33333);
+            std::this_thread::sleep_until(slot);
+        }
+        return total / count;
+    }
+
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+
     FrameDrawer& drawer_;
     QImage image_;
     QColor background_;
-};
-
-// Counts the frames that reach the screen of an X server, as the server reports them: every
-// drawing on the root window or a window in it is told by the Damage extension, with the
-// server's time in milliseconds. Drawings less than 12 ms apart are one frame (a frame may go as
-// several pictures; frames at 30 a second are 33 ms apart).
-class FramesShown {
-public:
-    ~FramesShown()
-    {
-        if (m_connection)
-            xcb_disconnect(m_connection);
-    }
-    bool start(const QString& display)
-    {
-        int screenNumber = 0;
-        m_connection = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
-        if (xcb_connection_has_error(m_connection))
-            return false;
-        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &damage);
-        if (!extension || !extension->present)
-            return false;
-        m_firstEvent = extension->first_event;
-        // The version is asked first, as the extension requires; 1.1 is what is used.
-        struct {
-            uint8_t major = 0, minor = 0;
-            uint16_t length = 0;
-            uint32_t clientMajor = 1, clientMinor = 1;
-        } version;
-        const unsigned sequence = send(&version, sizeof version, 0, false);
-        std::free(xcb_wait_for_reply(m_connection, sequence, nullptr));
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-        for (int i = 0; i < screenNumber && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        if (!screens.rem)
-            return false;
-        // Every rectangle drawn, as it is drawn (the raw level).
-        struct {
-            uint8_t major = 0, minor = 0;
-            uint16_t length = 0;
-            uint32_t damage = 0, drawable = 0;
-            uint8_t level = 0, pad[3] = {};
-        } create;
-        create.damage = xcb_generate_id(m_connection);
-        create.drawable = screens.data->root;
-        const unsigned created = send(&create, sizeof create, 1, true);
-        xcb_generic_error_t* error = xcb_request_check(m_connection, {created});
-        std::free(error);
-        return error == nullptr;
-    }
-    // Takes what the server has told so far.
-    void read()
-    {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-            if ((event->response_type & 0x7f) == m_firstEvent) {
-                uint32_t time = 0;
-                std::memcpy(&time, reinterpret_cast<const char*>(event) + 12, sizeof time);
-                if (!m_any || time - m_last >= 12)
-                    ++m_frames;
-                m_any = true;
-                m_last = time;
-            }
-            std::free(event);
-        }
-    }
-    qint64 frames() const { return m_frames; }
-
-private:
-    unsigned send(void* request, size_t bytes, uint8_t minor, bool isVoid)
-    {
-        iovec parts[3];
-        parts[2] = {request, bytes};
-        xcb_protocol_request_t header{1, &damage, minor, uint8_t(isVoid)};
-        return xcb_send_request(m_connection, XCB_REQUEST_CHECKED, parts + 2, &header);
-    }
-    static inline xcb_extension_t damage{"DAMAGE", 0};
-    xcb_connection_t* m_connection = nullptr;
-    uint8_t m_firstEvent = 0;
-    qint64 m_frames = 0;
-    bool m_any = false;
-    uint32_t m_last = 0;
 };
 
 // What a frame shown costs, in milliseconds on a core.
@@ -240,6 +192,8 @@ struct InWindow {
     double others = 0;  // the program's other threads
     double server = 0;  // the X server
     double perSecond = 0; // frames shown
+    Date from;          // the instant the measured frames began with
+    double alone = 0;   // the drawing alone at the instants shown (Bench::meanAt)
     QString note;       // why there are no figures
     double all() const { return drawing + window + others + server; }
 };
@@ -272,7 +226,7 @@ InWindow measureInWindow(const QString& app, const QString& faceID, QSize size, 
                      QString::number(size.height())});
     // Settled: the hint and the card that open a face are gone, the window has its size.
     bench::wait(4);
-    FramesShown shown;
+    bench::FramesShown shown;
     if (!shown.start(desktop.display())) {
         figures.note = QStringLiteral("the X server does not tell what is drawn");
         bench::stop(program);
@@ -281,6 +235,7 @@ InWindow measureInWindow(const QString& app, const QString& faceID, QSize size, 
     const qint64 pid = program.processId();
     bench::Watched measured(pid);
     bench::Watched server(desktop.serverPid());
+    figures.from = Date::now();
     QElapsedTimer wall;
     wall.start();
     QElapsedTimer sinceRead;
@@ -499,8 +454,14 @@ int main(int argc, char** argv)
                 subject.face->render(c, SizeF(size), date, subject.env);
             });
             rows[i + 1].figures.push_back(f);
-            if (windowSeconds > 0)
-                rows[i + 1].inWindow.push_back(measureInWindow(appPath, subject.id, size, windowSeconds));
+            if (windowSeconds > 0) {
+                InWindow shown = measureInWindow(appPath, subject.id, size, windowSeconds);
+                if (shown.note.isEmpty())
+                    shown.alone = bench.meanAt(
+                        [&](GraphicsContext& c, Date date) { subject.face->render(c, SizeF(size), date, subject.env); },
+                        shown.from, std::min(int(std::lround(windowSeconds * 30)), 150));
+                rows[i + 1].inWindow.push_back(shown);
+            }
             if (base.median > 0 && f.median / base.median <= budget)
                 ++within[int(s)];
             if (f.median <= bench::frameBudgetMs)
@@ -566,14 +527,17 @@ int main(int argc, char** argv)
     std::printf("\nIn a window filling an X server of each size (Xvfb), %.0f s measured after 7 s to settle: what a "
                 "frame shown costs on a core, in ms: the drawing (Qt's pool threads), the window's thread, the "
                 "program's other threads, the X server; all of it, and its ratio to the baseline frame of the same "
-                "size; frames shown a second.\n\n",
+                "size; frames shown a second; alone: the same face drawn alone right after, at the instants the "
+                "window showed (up to 5 s of them, each frame cleared first, as the window's are), in ms on a core "
+                "per frame, to set beside its drawing.\n\n",
                 windowSeconds);
     std::printf("| face |");
     for (const QSize& size : sizes)
-        std::printf(" %dx%d drawing / window / others / X server | all | frames/s |", size.width(), size.height());
+        std::printf(" %dx%d drawing / window / others / X server | all | frames/s | alone |", size.width(),
+                    size.height());
     std::printf("\n|---|");
     for (size_t s = 0; s < sizes.size(); ++s)
-        std::printf("---|---|---|");
+        std::printf("---|---|---|---|");
     std::printf("\n");
     std::map<int, int> withinShown; // per size index: faces whose frame shown is within budget
     for (size_t r = 1; r < rows.size(); ++r) {
@@ -581,15 +545,15 @@ int main(int argc, char** argv)
         for (size_t s = 0; s < sizes.size(); ++s) {
             const InWindow& w = rows[r].inWindow[s];
             if (!w.note.isEmpty()) {
-                std::printf(" %s | | |", qPrintable(w.note));
+                std::printf(" %s | | | |", qPrintable(w.note));
                 continue;
             }
             const double ratio = baseMedians[s] > 0 ? w.all() / baseMedians[s] : 0.0;
             const bool over = ratio > budget || (sizes[s].width() >= 3840 && w.all() > bench::frameBudgetMs);
             if (!over)
                 ++withinShown[int(s)];
-            std::printf(" %.2f / %.2f / %.2f / %.2f | %.2f ms %.1fx%s | %.1f |", w.drawing, w.window, w.others,
-                        w.server, w.all(), ratio, over ? " **over**" : "", w.perSecond);
+            std::printf(" %.2f / %.2f / %.2f / %.2f | %.2f ms %.1fx%s | %.1f | %.2f |", w.drawing, w.window, w.others,
+                        w.server, w.all(), ratio, over ? " **over**" : "", w.perSecond, w.alone);
         }
         std::printf("\n");
     }
