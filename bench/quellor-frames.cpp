@@ -10,10 +10,18 @@
 // The target is 30 frames per second on each screen for a continuous face. A face Quellor Mode
 // cannot show is named as such, not measured.
 //
-// usage: quellor-frames [--seconds S] [--size WxH] [--variant id] [face-id ...]   (default: every
-//        continuous face Quellor Mode may show; with a variant, those of them that have it)
+// With --in-x it runs itself in an X server of its own (Xvfb), one screen cut into two monitors
+// of the size, pinned to two cores (--cores): each view then fills its own screen, its frames go
+// from its drawer straight into its window through shared memory as Quellor Mode's do, and the
+// frames a second on each screen are those the X server tells were drawn on each window.
+//
+// usage: quellor-frames [--seconds S] [--size WxH] [--variant id] [--in-x] [--cores LIST]
+//        [face-id ...]   (default: every continuous face Quellor Mode may show; with a variant,
+//        those of them that have it)
 
+#include "AppInX.h"
 #include "BenchFigures.h"
+#include "FramesShown.h"
 #include "Catalogs/GeneratedSurfaceCatalog.h"
 #include "Display/SaverPresentationView.h"
 #include "Model/FaceRegistry.h"
@@ -23,10 +31,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <sys/resource.h>
 #include <vector>
 
@@ -66,10 +78,57 @@ double baselineMs(const QSize& size)
     return quantile(samples, 0.5);
 }
 
+// Runs this program again, without --in-x, in an Xvfb whose one screen is cut into two monitors
+// of `size` side by side (as app-cost cuts its screens: Qt takes each for a screen), pinned to
+// `cores`; its output is this one's.
+int runInX(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments().mid(1);
+    arguments.removeAll(QStringLiteral("--in-x"));
+    QString cores = QStringLiteral("0,1");
+    QSize size(3840, 2160);
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--cores")) {
+            cores = arguments[i + 1];
+            arguments.remove(i, 2);
+            --i;
+        } else if (arguments[i] == QLatin1String("--size")) {
+            const QStringList dims = arguments[i + 1].split(QLatin1Char('x'));
+            size = QSize(dims.value(0).toInt(), dims.value(1).toInt());
+        }
+    }
+    if (size.isEmpty()) {
+        std::fprintf(stderr, "quellor-frames: bad size\n");
+        return 2;
+    }
+    bench::Desktop desktop;
+    if (!desktop.start(QSize(2 * size.width(), size.height()),
+                       {QRect(QPoint(0, 0), size), QRect(QPoint(size.width(), 0), size)})) {
+        std::fprintf(stderr, "quellor-frames: no X server with two monitors (Debian: xvfb, x11-xserver-utils, dbus)\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    QProcess program;
+    program.setProcessEnvironment(desktop.environment(home.path()));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral("taskset"),
+                  QStringList{QStringLiteral("-c"), cores, QCoreApplication::applicationFilePath()} + arguments);
+    if (!program.waitForStarted()) {
+        std::fprintf(stderr, "quellor-frames: could not start under taskset (Debian: util-linux)\n");
+        return 2;
+    }
+    program.waitForFinished(-1);
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--in-x") == 0)
+            return runInX(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -82,9 +141,16 @@ int main(int argc, char** argv)
     QCommandLineOption variantOption(QStringLiteral("variant"),
                                      QStringLiteral("Variant id, as chosen in the settings; faces without it are left out."),
                                      QStringLiteral("id"));
+    QCommandLineOption inXOption(QStringLiteral("in-x"),
+                                 QStringLiteral("Run in an X server of its own with two monitors of the size, each view "
+                                                "on its own, and count the frames the server shows."));
+    QCommandLineOption coresOption(QStringLiteral("cores"), QStringLiteral("The cores pinned to with --in-x."),
+                                   QStringLiteral("LIST"), QStringLiteral("0,1"));
     parser.addOption(secondsOption);
     parser.addOption(sizeOption);
     parser.addOption(variantOption);
+    parser.addOption(inXOption);
+    parser.addOption(coresOption);
     parser.addPositionalArgument(QStringLiteral("face-id"), QStringLiteral("Faces to run."));
     parser.process(app);
     const double seconds = parser.value(secondsOption).toDouble();
@@ -100,7 +166,12 @@ int main(int argc, char** argv)
                     faces << id;
 
     const double baseline = baselineMs(size);
-    std::printf("two screens of %dx%d; baseline frame %.2f ms\n", size.width(), size.height(), baseline);
+    // Under an X server with two screens (--in-x), each view fills one, and the server counts what
+    // it shows of each.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool inX = QGuiApplication::platformName() == QLatin1String("xcb") && screens.size() >= 2;
+    std::printf("two screens of %dx%d%s; baseline frame %.2f ms\n", size.width(), size.height(),
+                inX ? ", each view on its own in an X server (frames a second as it counts them)" : "", baseline);
     std::printf("%-20s %9s %9s %7s %8s | %7s %7s %6s\n", "face", "median ms", "p90 ms", "ratio", "paint ms", "fps A",
                 "fps B", "CPU %");
 
@@ -148,6 +219,10 @@ int main(int argc, char** argv)
         const double median = quantile(costs, 0.5);
 
         // Putting a drawn frame on the screen (the widget's paint and flush), per screen.
+        if (inX) {
+            a.setGeometry(QRect(screens[0]->geometry().topLeft(), size));
+            b.setGeometry(QRect(screens[1]->geometry().topLeft(), size));
+        }
         a.show();
         b.show();
         QCoreApplication::processEvents();
@@ -161,6 +236,17 @@ int main(int argc, char** argv)
             }
 
         // The running pair, on their own timelines.
+        std::unique_ptr<bench::FramesShown> shown;
+        QTimer reading;
+        if (inX) {
+            shown = std::make_unique<bench::FramesShown>();
+            if (!shown->start(qEnvironmentVariable("DISPLAY"), {uint32_t(a.winId()), uint32_t(b.winId())})) {
+                std::fprintf(stderr, "quellor-frames: the X server does not tell what is drawn\n");
+                return 1;
+            }
+            QObject::connect(&reading, &QTimer::timeout, [&] { shown->read(); });
+            reading.start(100);
+        }
         const quint64 a0 = a.framesDrawn(), b0 = b.framesDrawn();
         const double cpu0 = cpuSeconds();
         QElapsedTimer wall;
@@ -169,11 +255,15 @@ int main(int argc, char** argv)
         app.exec();
         const double elapsed = double(wall.nsecsElapsed()) / 1e9;
         const double cpu = (cpuSeconds() - cpu0) / elapsed * 100.0;
+        reading.stop();
+        if (shown)
+            shown->read();
+        const double fpsA = double(shown ? quint64(shown->frames(0)) : a.framesDrawn() - a0) / elapsed;
+        const double fpsB = double(shown ? quint64(shown->frames(1)) : b.framesDrawn() - b0) / elapsed;
         a.hide();
         b.hide();
         std::printf("%-20s %9.2f %9.2f %7.1f %8.2f | %7.1f %7.1f %6.0f\n", qPrintable(name), median,
-                    quantile(costs, 0.9), median / baseline, quantile(paints, 0.5),
-                    double(a.framesDrawn() - a0) / elapsed, double(b.framesDrawn() - b0) / elapsed, cpu);
+                    quantile(costs, 0.9), median / baseline, quantile(paints, 0.5), fpsA, fpsB, cpu);
         std::fflush(stdout);
     }
     return 0;
