@@ -1,6 +1,5 @@
 #include "Host/FaceFrames.h"
 
-#include "Model/ClockTime.h"
 #include "Platform/Desktop/ThermalState.h"
 #include "Platform/Frames/ViewExposure.h"
 #include "Platform/Surface/PixelMath.h"
@@ -200,7 +199,14 @@ QPointF burnInShift(bool on, Date date)
 {
     if (!on)
         return {};
-    const int minute = ClockTime(date, true).minute;
+    // The UTC minute straight from the instant: asked for every rectangle sent, a calendar
+    // reading would cost a zone's lookup each time. A Unix day holds whole minutes; an instant
+    // without a reading counts as minute 0, as the clock reads it.
+    int minute = 0;
+    if (date.isFinite() && std::abs(date.unixSeconds()) <= 9.0e12) {
+        const qint64 minutes = qint64(std::floor(std::floor(date.unixSeconds()) / 60));
+        minute = int(((minutes % 60) + 60) % 60);
+    }
     const double a = minute / 60.0 * 2 * std::numbers::pi;
     return {burnInRadius * std::cos(a), burnInRadius * std::sin(a)};
 }
@@ -775,6 +781,10 @@ bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
     if (!m_windowPixels.put(picture, inWindow.topLeft() * scale))
         return false;
     m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
+    // Nothing but an expose or a paint of Qt's takes from it, and a region of every shape sent
+    // since would be cut again at each row of each: past a few rectangles, their bounds do.
+    if (m_sentPastQt.rectCount() > 16)
+        m_sentPastQt = m_sentPastQt.boundingRect();
     return true;
 }
 

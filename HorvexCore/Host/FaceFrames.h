@@ -201,8 +201,9 @@ private:
     std::atomic<int> m_straight{straightIdle};
     std::optional<Date> m_straightDate; // a frame given to go straight, not yet counted as shown
     bool m_sentStraight = false; // put straight since the last time the X server was waited for
-    // Where the window shows pixels sent past Qt, in the canvas's coordinates: Qt's own copy of
-    // it is older, so an expose there is painted afresh rather than copied from that copy.
+    // Where the window shows pixels sent past Qt (or a little more), in the canvas's coordinates:
+    // Qt's own copy of it is older, so an expose there is painted afresh rather than copied from
+    // that copy.
     QRegion m_sentPastQt;
     QPointer<QWindow> m_exposeWatched;
     bool m_renderingToSend = false;

@@ -106,7 +106,7 @@ std::optional<int> ClockTime::secondOfDay(Date date, const QTimeZone& zone)
         return std::nullopt;
     const qint64 secs = qint64(wholeSeconds);
     const int offset =
-        zone.isValid() ? zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc())) : 0;
+        zone.isValid() ? zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC)) : 0;
     // Work in whole seconds of wall time so fractional instants floor correctly.
     qint64 secOfDay = (secs + offset) % 86400;
     if (secOfDay < 0)

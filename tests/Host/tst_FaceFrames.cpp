@@ -37,6 +37,33 @@ class tst_FaceFrames : public QObject {
     Q_OBJECT
 
 private slots:
+    // Burn-in protection moves the picture round its circle once an hour by the UTC minute, in
+    // every zone (a zone half an hour off UTC would otherwise put it a half turn away), and at
+    // instants before 1970 too.
+    void theBurnInShiftFollowsTheUtcMinute_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("instant");
+        QTest::addColumn<QPointF>("shift");
+        QTest::newRow("minute 0") << QByteArray("UTC") << "2026-03-14T10:00:30Z" << QPointF(4, 0);
+        QTest::newRow("minute 15") << QByteArray("UTC") << "2026-03-14T10:15:59Z" << QPointF(0, 4);
+        QTest::newRow("minute 30, Kolkata") << QByteArray("Asia/Kolkata") << "2026-03-14T10:30:00Z" << QPointF(-4, 0);
+        QTest::newRow("minute 45, Kathmandu") << QByteArray("Asia/Kathmandu") << "2026-03-14T23:45:10Z"
+                                              << QPointF(0, -4);
+        QTest::newRow("minute 45 in 1969") << QByteArray("UTC") << "1969-07-20T20:45:40Z" << QPointF(0, -4);
+    }
+    void theBurnInShiftFollowsTheUtcMinute()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, instant);
+        QFETCH(QPointF, shift);
+        test::setTimeZone(zone);
+        const QPointF got = burnInShift(true, test::utc(instant.toLatin1().constData()));
+        QVERIFY2(std::abs(got.x() - shift.x()) < 1e-9 && std::abs(got.y() - shift.y()) < 1e-9,
+                 qPrintable(QStringLiteral("(%1, %2)").arg(got.x()).arg(got.y())));
+        QCOMPARE(burnInShift(false, test::utc(instant.toLatin1().constData())), QPointF());
+    }
+
     // A drawing that takes past a turn of the clock (a machine under load, a face's first frame
     // at 4K) leaves a picture older than the present on show. The drawer then draws the present
     // second next, and it goes on show as soon as it is done: never the turns that passed
