@@ -63,13 +63,16 @@ private slots:
         QTest::newRow("small scattered dots")
             << QList<QRect>{QRect(5, 5, 6, 6), QRect(30, 8, 5, 9), QRect(200, 200, 7, 4), QRect(120, 90, 3, 3)} << 0
             << 1.0;
+        // Rows are compared a few pixels at a time: a shape in the last columns of a row whose
+        // width is no multiple of that is found all the same.
+        QTest::newRow("a dot at the right edge") << QList<QRect>{QRect(250, 100, 11, 11)} << 0 << 1.0;
     }
     void changedRectsHoldTheShapesThatChanged()
     {
         QFETCH(QList<QRect>, discs);
         QFETCH(int, ringWidth);
         QFETCH(double, rectanglesPerRow);
-        QImage before(260, 260, QImage::Format_ARGB32_Premultiplied);
+        QImage before(261, 260, QImage::Format_ARGB32_Premultiplied);
         before.fill(QColor(4, 9, 18));
         QImage after = before.copy();
         {

@@ -164,6 +164,27 @@ inline QRect changedBounds(const QImage& before, const QImage& after, QRect area
     return QRect(QPoint(x0 + left, top), QPoint(x0 + right, bottom));
 }
 
+// The first x from `x` to `last` where the two rows of pixels are alike (`same`) or differ (not
+// `same`); last + 1 where there is none. Four pixels at a time where the processor compares them
+// so: most of a changed shape's bounds is alike.
+inline int nextWhere(bool same, const quint32* a, const quint32* b, int x, int last)
+{
+#if defined(__SSE2__)
+    for (; x + 3 <= last; x += 4) {
+        const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)));
+        // One bit for each byte alike; four for each pixel.
+        const int alike = _mm_movemask_epi8(equal);
+        const int wanted = same ? alike : ~alike & 0xffff;
+        if (wanted != 0)
+            return x + __builtin_ctz(unsigned(wanted)) / 4;
+    }
+#endif
+    while (x <= last && (a[x] == b[x]) != same)
+        ++x;
+    return x;
+}
+
 // The pixels of `area` where two 32-bit images differ, as few rectangles as hold them with at most
 // one pixel in `slackPart` more than differ: what a picture that changes a few shapes has to send
 // again is those shapes, not the rectangles round them. Each row's runs of differing pixels join
@@ -191,13 +212,10 @@ inline std::vector<QRect> changedRects(const QImage& before, const QImage& after
             const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
             const bool alike = std::memcmp(a + area.left(), b + area.left(), size_t(area.width()) * 4) == 0;
             for (int x = area.left(); !alike && x <= area.right();) {
-                if (a[x] == b[x]) {
-                    ++x;
-                    continue;
-                }
-                int end = x;
-                while (end + 1 <= area.right() && a[end + 1] != b[end + 1])
-                    ++end;
+                x = nextWhere(false, a, b, x, area.right());
+                if (x > area.right())
+                    break;
+                const int end = nextWhere(true, a, b, x, area.right()) - 1;
                 const QRect run(x, y, end - x + 1, 1);
                 x = end + 1;
                 // Joins a rectangle of the row above that it overlaps, or one this row already grew.

@@ -3,6 +3,7 @@
 #include "Platform/Surface/GraphicsContextPrivate.h"
 #include "Platform/Surface/PixelMath.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace horvex {
@@ -127,13 +128,27 @@ void BeforeCopy::keep(const QRegion& area)
     // where one region of all that was kept would be cut again at every row its pieces begin or
     // end, and merged with each new piece.
     const QRect bounds = fresh.boundingRect();
+    bool cut = false;
     for (const FramePiece& piece : *pieces) {
         const QRect kept(piece.at, piece.pixels.size());
         if (kept.intersects(bounds)) {
             fresh -= kept;
+            cut = true;
             if (fresh.isEmpty())
                 return;
         }
+    }
+    // Every pixel a drawing changes is kept aside first, so a pixel that no piece holds has not
+    // changed yet: where no piece meets what is left's bounds, those bounds go aside whole, in
+    // one copy, where a round shape would take one for each of its rows (and the window one
+    // request for each, as what changed is found piece by piece).
+    const QRect freshBounds = cut ? fresh.boundingRect() : bounds;
+    const bool meets = cut && std::any_of(pieces->begin(), pieces->end(), [&](const FramePiece& piece) {
+                           return QRect(piece.at, piece.pixels.size()).intersects(freshBounds);
+                       });
+    if (!meets) {
+        pieces->push_back({freshBounds.topLeft(), image->copy(freshBounds)});
+        return;
     }
     for (const QRect& r : fresh)
         pieces->push_back({r.topLeft(), image->copy(r)});

@@ -65,8 +65,9 @@ public:
 
     // Redraws in place as redraw() does, holding pictures, after copying aside every pixel the
     // drawing is about to change (before()), so that the picture held until now can still be
-    // shown while this one waits for its turn. What is copied is only what the drawing changes: a
-    // picture that changes little keeps little beside it. Refused, with nothing drawn, unless the
+    // shown while this one waits for its turn. What is copied is only what the drawing changes, to
+    // the bounds of each shape where nothing copied before meets them: a picture that changes
+    // little keeps little beside it. Refused, with nothing drawn, unless the
     // frame already holds a drawing of that size, ratio and ground.
     bool redrawKeepingBefore(QSize pixels, double ratio, QColor ground, const Drawing& drawing);
     // The pixels the last redrawKeepingBefore() changed, as they were; empty after any other
