@@ -756,7 +756,11 @@ bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
     const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
     if (inWindow.isEmpty())
         return true;
-    QImage picture(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    // Filled where the X server reads it, where it can be: one copy of the pixels, not two.
+    QImage picture = m_windowPixels.place(inWindow.size() * scale, inWindow.topLeft() * scale);
+    const bool placed = !picture.isNull();
+    if (!placed)
+        picture = QImage(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(scale);
     // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
     // The canvas is opaque, so only the view and what lies over it show; the view alone is drawn
@@ -778,7 +782,7 @@ bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
         drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
         m_renderingToSend = false;
     }
-    if (!m_windowPixels.put(picture, inWindow.topLeft() * scale))
+    if (!placed && !m_windowPixels.put(picture, inWindow.topLeft() * scale))
         return false;
     m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
     // Nothing but an expose or a paint of Qt's takes from it, and a region of every shape sent

@@ -209,6 +209,20 @@ bool WindowPixels::put(const QImage& picture, QPoint at)
     return true;
 }
 
+QImage WindowPixels::place(QSize size, QPoint at)
+{
+    if (!m_inBatch || size.isEmpty() || !m_memory)
+        return {};
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    if (m_used + bytes > m_memory->bytes())
+        return {};
+    QImage picture(m_memory->data() + m_used, size.width(), size.height(), qsizetype(size.width()) * 4,
+                   QImage::Format_ARGB32_Premultiplied);
+    m_queued.push_back({QRect(at, size), m_used});
+    m_used += quint32(bytes);
+    return picture;
+}
+
 void WindowPixels::end()
 {
     if (!m_inBatch)
