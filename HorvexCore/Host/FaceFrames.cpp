@@ -740,17 +740,46 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
         bytes += qint64(rect.width()) * rect.height() * scale * scale * 4;
     if (!windowPixels().begin(window, bytes))
         return false;
+    // What lies over the face is asked once for the bounds of all that changed: where nothing
+    // does, nothing lies over any of it, and each rectangle is only copied.
+    const QPoint canvasAt = m_canvas->mapTo(native, QPoint(0, 0));
+    QRect bounds;
     for (const QRect& rect : changed)
-        if (!putRect(native, scale, rect)) {
+        bounds |= rect.intersected(m_canvas->rect());
+    const QRect boundsInWindow = bounds.translated(canvasAt).intersected(native->rect());
+    const bool bare = widgetToDraw(native, boundsInWindow) == m_view && !m_frame.holdsAhead()
+                      && !(m_source.covered && m_source.covered(native, boundsInWindow));
+    for (const QRect& rect : changed)
+        if (!putRect(native, scale, rect, bare)) {
             m_windowPixels.end();
             return false;
         }
     m_windowPixels.end(); // all of them at once: the X server wakes once for them
+    // Nothing but an expose or a paint of Qt's takes from it: a region of every shape sent since
+    // would be cut again at each row of each, so each batch adds its bounds, and past a few
+    // rectangles their bounds do.
+    m_sentPastQt += boundsInWindow.translated(-canvasAt);
+    if (m_sentPastQt.rectCount() > 16)
+        m_sentPastQt = m_sentPastQt.boundingRect();
     watchExposes(window);
     return true;
 }
 
-bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
+QWidget* FaceFrames::widgetToDraw(QWidget* native, const QRect& inWindow) const
+{
+    // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
+    // The canvas is opaque, so only the view and what lies over it show; the view alone is drawn
+    // unless a widget outside it does (drawing the whole window first readies every widget in it).
+    for (QWidget* w = m_view; w != native; w = w->parentWidget()) {
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i)
+            if (liesOver(qobject_cast<const QWidget*>(siblings.at(i)), native, inWindow))
+                return native;
+    }
+    return m_view;
+}
+
+bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed, bool bare)
 {
     const QRect onCanvas = changed.intersected(m_canvas->rect());
     const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
@@ -762,42 +791,22 @@ bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed)
     if (!placed)
         picture = QImage(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(scale);
-    // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
-    // The canvas is opaque, so only the view and what lies over it show; the view alone is drawn
-    // unless a widget outside it does (drawing the whole window first readies every widget in it).
-    QWidget* drawn = m_view;
-    for (QWidget* w = m_view; w != native && drawn != native; w = w->parentWidget()) {
-        const QWidget* parent = w->parentWidget();
-        const QObjectList& siblings = parent->children();
-        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
-            if (liesOver(qobject_cast<const QWidget*>(siblings.at(i)), native, inWindow)) {
-                drawn = native;
-                break;
-            }
-        }
-    }
-    if (drawn != m_view || !copyUncoveredFrame(picture, native, inWindow)) {
+    QWidget* drawn = bare ? m_view : widgetToDraw(native, inWindow);
+    if (drawn != m_view || !copyUncoveredFrame(picture, native, inWindow, bare)) {
         picture.fill(Qt::black);
         m_renderingToSend = true;
         drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
         m_renderingToSend = false;
     }
-    if (!placed && !m_windowPixels.put(picture, inWindow.topLeft() * scale))
-        return false;
-    m_sentPastQt += QRect(m_canvas->mapFrom(native, inWindow.topLeft()), inWindow.size());
-    // Nothing but an expose or a paint of Qt's takes from it, and a region of every shape sent
-    // since would be cut again at each row of each: past a few rectangles, their bounds do.
-    if (m_sentPastQt.rectCount() > 16)
-        m_sentPastQt = m_sentPastQt.boundingRect();
-    return true;
+    return placed || m_windowPixels.put(picture, inWindow.topLeft() * scale);
 }
 
-bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow)
+bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow, bool bare)
 {
     // Where nothing lies over the face (no chrome, hint, intro card or child widget), the window
     // holds what paint() puts there: the frame copied at its burn-in offset, its edge continued.
     // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
-    if (m_frame.holdsAhead() || (m_source.covered && m_source.covered(native, inWindow)))
+    if (!bare && (m_frame.holdsAhead() || (m_source.covered && m_source.covered(native, inWindow))))
         return false;
     const QImage& frame = m_frame.read().image();
     if (frame.isNull())

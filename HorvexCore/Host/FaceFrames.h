@@ -161,8 +161,10 @@ private:
     void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt, bool now = false);
     std::vector<QRect> carriedToTheEdge(std::vector<QRect> changed) const;
     bool putChanged(const std::vector<QRect>& changed);
-    bool putRect(QWidget* native, int scale, const QRect& changed);
-    bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow);
+    // `bare`: nothing lies over the face there, as asked already of all that changed.
+    bool putRect(QWidget* native, int scale, const QRect& changed, bool bare);
+    QWidget* widgetToDraw(QWidget* native, const QRect& inWindow) const;
+    bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow, bool bare);
     void groundTheWindow();
     void releaseWindowGround();
     QPoint frameOffset() const { return frameRect(m_frameDate).topLeft(); }
