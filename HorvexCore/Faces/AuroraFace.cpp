@@ -392,6 +392,20 @@ Shading skyShading(double h)
                                    PointF(0, 0), PointF(0, h));
 }
 
+// `n` pixels of one colour from `line` on, four a store: the plain loop the
+// compiler makes of std::fill stores them one by one, and the sky's rows are
+// most of the pixels a frame writes.
+void fillRow(uint* line, int n, uint colour)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i c = _mm_set1_epi32(int(colour));
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + i), c);
+#endif
+    std::fill(line + i, line + n, colour);
+}
+
 // Packed premultiplied pixels: `add` channel by channel held at full onto
 // `line`, n pixels.
 void addAcross(uint* line, int n, uint add)
@@ -709,7 +723,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         uchar* const bits = canvasBits ? canvasBits + qsizetype(top) * stride : pixels.bits();
         for (int r = 0; r < rows; ++r) {
             auto* line = reinterpret_cast<uint*>(bits + qsizetype(r) * stride);
-            std::fill(line, line + pw, withSky ? skyRows[size_t(top + r)] : 0u);
+            fillRow(line, pw, withSky ? skyRows[size_t(top + r)] : 0u);
         }
         for (const Blend& blend : blends) {
             const int r0 = std::max(top, blend.first);
