@@ -529,6 +529,203 @@ void laySprite(uint* layer, qsizetype stride, const StarSprite& s, const std::ve
     }
 }
 
+// The ridges along the bottom, back to front: they depend on the canvas alone.
+void drawRidges(GraphicsContext& context, double w, double h)
+{
+    const double p2 = std::max(w / 160, 4.0);
+    const int points = stepsUpTo(w, p2);
+    for (const Ridge& ridge : kRidges) {
+        Path path;
+        path.move(PointF(0, h));
+        for (int i = 0; i < points; ++i) {
+            const double x = i * p2;
+            const double lift = fbm(x / w * ridge.frequency * 3 + ridge.seed, 0.5 * ridge.seed);
+            path.addLine(PointF(x, ridge.base * h - lift * ridge.amplitude * h));
+        }
+        path.addLine(PointF(w, h));
+        path.closeSubpath();
+        context.fill(path, Shading::color(ridge.color));
+    }
+}
+
+// Where the ridges' picture lies: the lower part of the canvas.
+QRectF ridgesArea(double w, double h)
+{
+    return QRectF(0, 0.6 * h, w, 0.4 * h);
+}
+
+// The faint glow over the horizon: a fill added straight on (one fill alone adds the same light
+// with or without a layer of its own).
+RectF glowRect(double w, double h)
+{
+    return RectF(0, 0.83 * h, w, 0.1 * h);
+}
+
+Shading glowShading(double h)
+{
+    return Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(60, 150, 130, 0), 0},
+                                                                 {Color::rgb255(40, 120, 110, 0.05), 1}}),
+                                   PointF(0, 0.83 * h), PointF(0, 0.93 * h));
+}
+
+// The ridges and the glow as the surface draws them, after the sky and lights.
+void drawHorizon(GraphicsContext& context, SizeF size)
+{
+    const double w = size.width(), h = size.height();
+    struct RidgesTag;
+    drawStillLayer<RidgesTag, int>(context, size, ridgesArea(w, h), 0,
+                                   [&](GraphicsContext& still) { drawRidges(still, w, h); });
+    const BlendMode previous = context.blendMode();
+    context.setBlendMode(BlendMode::plusLighter);
+    context.fill(Path(glowRect(w, h)), glowShading(h));
+    context.setBlendMode(previous);
+}
+
+// The ridges and the glow as pixels, for laying them with the sky in the canvas's own pixels
+// rather than composing them over it afterwards: the lower rows are then written once, not
+// filled with sky, composed over with opaque ridges and added to. They depend on the canvas
+// alone and are kept while it holds. The ridges are the picture drawStillLayer keeps of them,
+// laid as the surface lays it (source-over, pixel for pixel); the glow is one colour a row,
+// as the surface's vertical gradient gives it, added over the ridges' share of each row it
+// covers (a partly covered row at either edge mixed as the surface mixes it).
+struct Horizon {
+    double w = -1, h = -1, scale = 0;
+    QImage ridges;
+    int top = 0;                           // the canvas row of the picture's first row
+    std::vector<std::pair<int, int>> ink;  // each picture row's columns [first, last) holding ink
+    int opaqueFrom = 0;                    // every row from here down is opaque ridge across the canvas
+    int glowFirst = 0;                     // the glow's first canvas row
+    std::vector<uint> glow;                // its colour on each row it reaches
+    std::vector<uchar> glowCover;          // and how much of that row it covers, 0...255
+};
+
+// A one-pixel column of `rows` drawn by the surface, read as one pixel a row.
+std::vector<uint> surfaceColumn(int rows, double scale, const std::function<void(GraphicsContext&)>& draw)
+{
+    QImage column(1, rows, QImage::Format_ARGB32_Premultiplied);
+    column.fill(Qt::transparent);
+    {
+        GraphicsContext context(column, scale);
+        draw(context);
+    }
+    std::vector<uint> colours(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        colours[size_t(r)] = *reinterpret_cast<const uint*>(column.constScanLine(r));
+    return colours;
+}
+
+// The horizon of a canvas of pw x ph pixels (w x h points), kept by the drawing thread; absent
+// where its picture cannot be kept or does not span the canvas's width.
+const Horizon* horizonPixels(double w, double h, double scale, int pw, int ph)
+{
+    thread_local ThreadKept<Horizon> keptHere;
+    Horizon& kept = *keptHere;
+    if (kept.w == w && kept.h == h && kept.scale == scale)
+        return kept.ridges.isNull() ? nullptr : &kept;
+    kept = Horizon{w, h, scale, QImage(), 0, {}, 0, 0, {}, {}};
+    const std::optional<QRect> area = keptPixels(ridgesArea(w, h).intersected(QRectF(0, 0, w, h)), scale);
+    if (!area || area->left() != 0 || area->width() != pw || area->top() < 0 || area->bottom() != ph - 1)
+        return nullptr;
+    drawKeptPicture(kept.ridges, area->size(), area->topLeft(), scale,
+                    [&](GraphicsContext& still) { drawRidges(still, w, h); });
+    if (kept.ridges.isNull())
+        return nullptr;
+    kept.top = area->top();
+    kept.ink.resize(size_t(area->height()));
+    kept.opaqueFrom = ph;
+    bool opaqueBelow = true;
+    for (int r = area->height() - 1; r >= 0; --r) {
+        const auto* line = reinterpret_cast<const uint*>(kept.ridges.constScanLine(r));
+        int first = 0, last = pw;
+        while (first < last && line[first] >> 24 == 0)
+            ++first;
+        while (last > first && line[last - 1] >> 24 == 0)
+            --last;
+        kept.ink[size_t(r)] = {first, last};
+        opaqueBelow = opaqueBelow && std::all_of(line, line + pw, [](uint p) { return p >> 24 == 255; });
+        if (opaqueBelow)
+            kept.opaqueFrom = kept.top + r;
+    }
+    // The glow's colour on each row from a fill of whole rows, and how much of each row the
+    // glow itself covers from an opaque fill of its own rectangle.
+    const RectF glow = glowRect(w, h);
+    const int first = std::clamp(int(std::floor(glow.top() * scale)), 0, ph);
+    const int last = std::clamp(int(std::ceil(glow.bottom() * scale)), first, ph);
+    if (last > first) {
+        const RectF rows(0, first / scale, 1 / scale, (last - first) / scale);
+        const std::vector<uint> colours = surfaceColumn(ph, scale, [&](GraphicsContext& c) {
+            c.setBlendMode(BlendMode::plusLighter);
+            c.fill(Path(rows), glowShading(h));
+        });
+        const std::vector<uint> cover = surfaceColumn(ph, scale, [&](GraphicsContext& c) {
+            c.fill(Path(RectF(0, glow.top(), 1 / scale, glow.height())), Shading::color(Color::white()));
+        });
+        kept.glowFirst = first;
+        for (int r = first; r < last; ++r) {
+            kept.glow.push_back(colours[size_t(r)]);
+            kept.glowCover.push_back(uchar(cover[size_t(r)] >> 24));
+        }
+    }
+    return &kept;
+}
+
+// x × a + y × b, each byte, over 255, rounded as the surface mixes a partly covered pixel.
+uint mixBytes(uint x, uint a, uint y, uint b)
+{
+    uint t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// `over`, n pixels, laid source-over on `line`, as the surface lays a picture.
+void layOver(uint* line, const uint* over, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + i));
+        auto* at = reinterpret_cast<__m128i*>(line + i);
+        const __m128i below = _mm_loadu_si128(at);
+        // 255 − alpha of each pixel, in both 16-bit halves of its 32 bits.
+        const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(source, 24));
+        const __m128i pairs = _mm_or_si128(rest, _mm_slli_epi32(rest, 16));
+        const __m128i kept = _mm_packus_epi16(byteMulLanes(_mm_unpacklo_epi8(below, zero), _mm_unpacklo_epi32(pairs, pairs)),
+                                              byteMulLanes(_mm_unpackhi_epi8(below, zero), _mm_unpackhi_epi32(pairs, pairs)));
+        _mm_storeu_si128(at, _mm_add_epi8(source, kept));
+    }
+#endif
+    for (; i < n; ++i)
+        line[i] = over[i] + byteMul(line[i], 255 - (over[i] >> 24));
+}
+
+// The horizon over `line`, the canvas's row `row`, after the sky and lights: the ridges'
+// pixels where they are opaque across the row (nothing beneath shows), laid over otherwise,
+// then the glow added.
+void layHorizon(const Horizon& horizon, uint* line, int row, int pw)
+{
+    if (row >= horizon.opaqueFrom) {
+        std::copy_n(reinterpret_cast<const uint*>(horizon.ridges.constScanLine(row - horizon.top)), pw, line);
+    } else if (row >= horizon.top) {
+        const auto [first, last] = horizon.ink[size_t(row - horizon.top)];
+        layOver(line + first, reinterpret_cast<const uint*>(horizon.ridges.constScanLine(row - horizon.top)) + first,
+                last - first);
+    }
+    const int g = row - horizon.glowFirst;
+    if (g < 0 || g >= int(horizon.glow.size()))
+        return;
+    const uint glow = horizon.glow[size_t(g)];
+    const uint cover = horizon.glowCover[size_t(g)];
+    if (cover == 255) {
+        addAcross(line, pw, glow);
+    } else if (cover != 0) {
+        for (int x = 0; x < pw; ++x)
+            line[x] = mixBytes(addSaturated(line[x], glow), cover, line[x], 255 - cover);
+    }
+}
+
 // Stars and curtains are two layers of light added to the sky one after the
 // other. Light adds channel by channel, held at full, so adding the two
 // layers to each other first and the sum to the sky once gives the same
@@ -538,7 +735,7 @@ void laySprite(uint* layer, qsizetype stride, const StarSprite& s, const std::ve
 // only from row to row, which is many times cheaper than a gradient fill per
 // strip. Where the canvas covers whole pixels the sky itself, one colour a
 // row, is laid in the band first and the band is put down opaque.
-void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, const std::vector<Strip>& strips,
+bool drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, const std::vector<Strip>& strips,
                       double w, double h, bool compact)
 {
     // On the pixel grid, and at a resolution where a star's halo spans a small box of pixels.
@@ -573,7 +770,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         if (!strips.empty())
             fillStrips(context, strips);
         context.setBlendMode(previous);
-        return;
+        return false;
     }
     const int pw = int(x1), ph = int(y1);
 
@@ -582,15 +779,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     std::vector<uint>& skyRows = *skyRowsKept;
     thread_local double skyHeight = -1, skyScale = 0;
     if (withSky && (skyHeight != h || skyScale != scale || skyRows.size() != size_t(ph))) {
-        QImage column(1, ph, QImage::Format_ARGB32_Premultiplied);
-        column.fill(Qt::transparent);
-        {
-            GraphicsContext sky(column, scale);
-            sky.fill(Path(RectF(0, 0, w, h)), skyShading(h));
-        }
-        skyRows.resize(size_t(ph));
-        for (int r = 0; r < ph; ++r)
-            skyRows[size_t(r)] = *reinterpret_cast<const uint*>(column.constScanLine(r));
+        skyRows = surfaceColumn(ph, scale, [&](GraphicsContext& sky) { sky.fill(Path(RectF(0, 0, w, h)), skyShading(h)); });
         skyHeight = h;
         skyScale = scale;
     }
@@ -711,8 +900,12 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         pixels = QImage(pw, bandRows, QImage::Format_ARGB32_Premultiplied);
     if (!canvasBits && pixels.isNull()) {
         context.setBlendMode(previous);
-        return;
+        return false;
     }
+    // In the canvas's own pixels the horizon is laid with the sky; the rows it covers whole take
+    // neither sky nor lights.
+    const Horizon* horizon = canvasBits && !compact ? horizonPixels(w, h, scale, pw, ph) : nullptr;
+    const int lightsEnd = horizon ? horizon->opaqueFrom : ph;
     starLayer.assign(size_t(pw) * size_t(bandRows), 0);
     if (!withSky)
         context.setBlendMode(BlendMode::plusLighter);
@@ -721,13 +914,14 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         bool drawn = withSky;
         const qsizetype stride = canvasBits ? canvasRows->bytesPerLine() : pixels.bytesPerLine();
         uchar* const bits = canvasBits ? canvasBits + qsizetype(top) * stride : pixels.bits();
-        for (int r = 0; r < rows; ++r) {
+        const int lightsTo = std::clamp(lightsEnd, top, top + rows);  // rows [top, lightsTo) take them
+        for (int r = 0; r < lightsTo - top; ++r) {
             auto* line = reinterpret_cast<uint*>(bits + qsizetype(r) * stride);
             fillRow(line, pw, withSky ? skyRows[size_t(top + r)] : 0u);
         }
         for (const Blend& blend : blends) {
             const int r0 = std::max(top, blend.first);
-            const int r1 = std::min(top + rows, blend.last);
+            const int r1 = std::min(lightsTo, blend.last);
             for (int r = r0; r < r1; ++r) {
                 const uint a = blend.left ? blend.left->colourAt(r) : 0u;
                 const uint b = blend.right ? blend.right->colourAt(r) : 0u;
@@ -745,7 +939,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         uint* const layer = starLayer.data() - qsizetype(top) * pw;
         const auto within = [&](const StarSprite& s, int& r0, int& r1, int& c0, int& c1) {
             r0 = std::max(s.top, top);
-            r1 = std::min(s.top + s.side, top + rows);
+            r1 = std::min(s.top + s.side, lightsTo);
             c0 = std::max(s.left, 0);
             c1 = std::min(s.left + s.side, pw);
             return r0 < r1 && c0 < c1;
@@ -769,6 +963,10 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
             }
             drawn = true;
         }
+        if (horizon) {
+            for (int r = 0; r < rows; ++r)
+                layHorizon(*horizon, reinterpret_cast<uint*>(bits + qsizetype(r) * stride), top + r, pw);
+        }
         if (!drawn || canvasBits)
             continue;
         const RectF where(0, top / scale, pw / scale, rows / scale);
@@ -788,6 +986,7 @@ void drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         }
     }
     context.setBlendMode(previous);
+    return horizon != nullptr;
 }
 
 // All the large time's picture depends on besides the canvas: what it says, at what size,
@@ -878,40 +1077,12 @@ void AuroraFace::render(GraphicsContext& context, SizeF size, Date date, const F
     const ClockTime time(date, env.useUTC);
     const double dayFraction = (time.hour * 3600 + time.minute * 60 + time.second) / 86400.0;
 
-    // Sky, stars, then the curtains: vertical strips whose hem and brightness follow the noise.
-    drawSkyAndLights(context, starField(w, h, t, compact, env.reducedMotion), curtainStrips(w, h, t, dayFraction), w,
-                     h, compact);
-
-    if (!compact) {
-        // Ridges, back to front: they depend on the canvas alone.
-        struct RidgesTag;
-        drawStillLayer<RidgesTag, int>(context, size, QRectF(0, 0.6 * h, w, 0.4 * h), 0, [&](GraphicsContext& still) {
-            const double p2 = std::max(w / 160, 4.0);
-            const int points = stepsUpTo(w, p2);
-            for (const Ridge& ridge : kRidges) {
-                Path path;
-                path.move(PointF(0, h));
-                for (int i = 0; i < points; ++i) {
-                    const double x = i * p2;
-                    const double lift = fbm(x / w * ridge.frequency * 3 + ridge.seed, 0.5 * ridge.seed);
-                    path.addLine(PointF(x, ridge.base * h - lift * ridge.amplitude * h));
-                }
-                path.addLine(PointF(w, h));
-                path.closeSubpath();
-                still.fill(path, Shading::color(ridge.color));
-            }
-        });
-
-        // A faint glow over the horizon, added straight on: one fill alone
-        // adds the same light with or without a layer of its own.
-        const BlendMode previous = context.blendMode();
-        context.setBlendMode(BlendMode::plusLighter);
-        context.fill(Path(RectF(0, 0.83 * h, w, 0.1 * h)),
-                 Shading::linearGradient(Gradient(QList<Gradient::Stop>{{Color::rgb255(60, 150, 130, 0), 0},
-                                                                        {Color::rgb255(40, 120, 110, 0.05), 1}}),
-                                         PointF(0, 0.83 * h), PointF(0, 0.93 * h)));
-        context.setBlendMode(previous);
-    }
+    // Sky, stars, then the curtains: vertical strips whose hem and brightness follow the noise;
+    // then the ridges and the glow over the horizon, unless they were laid with the sky.
+    const bool horizonLaid = drawSkyAndLights(context, starField(w, h, t, compact, env.reducedMotion),
+                                              curtainStrips(w, h, t, dayFraction), w, h, compact);
+    if (!compact && !horizonLaid)
+        drawHorizon(context, size);
 
     // Time.
     const double S = compact ? 0.3 * m : 0.22 * m;

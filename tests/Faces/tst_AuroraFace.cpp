@@ -395,17 +395,44 @@ private slots:
     }
 
     // Where the surface gives the canvas's own pixels the sky, curtains and stars are made
-    // straight in them; elsewhere (here, under a clip) a band at a time in a buffer put down on
-    // the canvas. Both give the same picture.
+    // straight in them, and the ridges and the glow over the horizon laid with them; elsewhere
+    // (here, under a clip) a band at a time in a buffer put down on the canvas, and the horizon
+    // drawn over it by the surface. Both give the same picture: at a size whose glow covers only
+    // part of its first and last rows, and at two and one and a half pixels a point.
+    void skyMadeInPlaceIsTheBandsPicture_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("900x560") << QSize(900, 560) << 1.0 << "09:41:07";
+        QTest::newRow("1200x611, glow edges part of a row") << QSize(1200, 611) << 1.0 << "21:59:40.7";
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << 1.0 << "03:17:42.5";
+        QTest::newRow("doubled") << QSize(960, 540) << 2.0 << "12:00:59.9";
+        QTest::newRow("one and a half") << QSize(640, 402) << 1.5 << "18:12:03";
+    }
     void skyMadeInPlaceIsTheBandsPicture()
     {
-        const Date d = onJune21("09:41:07");
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QString, time);
+        const Date d = onJune21(time.toLatin1().constData());
         const FaceEnvironment env = environment();
-        const QSize pixels(900, 560);
-        const QImage inPlace = test::renderFacePart(AuroraFace(), pixels, SizeF(900, 560), d, env, QPoint(), std::nullopt);
-        const QImage banded =
-            test::renderFacePart(AuroraFace(), pixels, SizeF(900, 560), d, env, QPoint(), QRect(QPoint(0, 0), pixels));
-        QVERIFY(test::inkBounds(inPlace, Qt::transparent, 2).width() == pixels.width());
+        const SizeF canvas(size.width(), size.height());
+        const auto draw = [&](bool clipped) {
+            return test::renderDrawing(
+                QSize(size), [&](GraphicsContext& context) {
+                    if (clipped)
+                        context.clip(Path::rect(RectF(0, 0, canvas.width(), canvas.height())));
+                    AuroraFace().render(context, canvas, d, env);
+                },
+                std::nullopt, scale);
+        };
+        const QImage inPlace = draw(false);
+        const QImage banded = draw(true);
+        QCOMPARE(test::inkBounds(inPlace, Qt::transparent, 2).width(), inPlace.width());
+        // The front ridge, nearly black, along the bottom: the horizon is drawn in both.
+        const Color bottom = test::pixelAt(inPlace, QPointF(inPlace.width() / 2.0, inPlace.height() - 1));
+        QVERIFY(bottom.opacity > 0.99 && bottom.red < 0.03 && bottom.green < 0.03 && bottom.blue < 0.03);
         QCOMPARE(banded, inPlace);
     }
 
