@@ -886,8 +886,8 @@ bool drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
     // is made in a buffer of its own and put down in one piece.
     const int bandRows = kBandRows;
     std::optional<QImage> canvasRows;
-    if (withSky)
-        canvasRows = context.canvasPixels(RectF(0, 0, pw / scale, ph / scale));
+    if (withSky) // every row written before any is read: sky, or the ridges where they cover it whole
+        canvasRows = context.canvasPixels(RectF(0, 0, pw / scale, ph / scale), GraphicsContext::CanvasUse::replaceAll);
     if (canvasRows && canvasRows->size() != QSize(pw, ph))
         canvasRows.reset();
     // Taken once: the rows image is not copied, so writing through it never detaches it.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 using namespace horvex;
 
@@ -51,6 +52,30 @@ const Image& keptPicture(int which)
 void lay(GraphicsContext& c, int which, QPointF at) { c.draw(keptPicture(which), QRectF(at, QSizeF(100, 80))); }
 
 void disc(GraphicsContext& c, QRectF r) { c.fill(Path::ellipse(r), Shading::color(Color(0.9, 0.3, 0.2, 0.7))); }
+
+// The drawing's own pixels of an area: every one replaced unread, or each dimmed from what lies
+// there (the ground, where nothing was drawn before).
+void replacePixels(GraphicsContext& c, QRectF area)
+{
+    std::optional<QImage> pixels = c.canvasPixels(area, GraphicsContext::CanvasUse::replaceAll);
+    QVERIFY(pixels);
+    for (int y = 0; y < pixels->height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(pixels->scanLine(y));
+        for (int x = 0; x < pixels->width(); ++x)
+            line[x] = qRgb(x % 256, y % 256, 90);
+    }
+}
+
+void dimPixels(GraphicsContext& c, QRectF area)
+{
+    std::optional<QImage> pixels = c.canvasPixels(area);
+    QVERIFY(pixels);
+    for (int y = 0; y < pixels->height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(pixels->scanLine(y));
+        for (int x = 0; x < pixels->width(); ++x)
+            line[x] = 0xff000000u | ((line[x] >> 1) & 0x7f7f7fu);
+    }
+}
 
 const QColor kGround(20, 40, 60);
 
@@ -138,6 +163,19 @@ void tst_RetainedFrame::heldPicturesLeaveTheCanvasAsDrawnAfresh_data()
         lay(c, 0, {10, 10});
         disc(c, QRectF(20, 20, 20, 20));
     }) << Draw([](GraphicsContext& c) { lay(c, 0, {10, 10}); });
+    // A retained frame's clear waits for the drawing: pixels replaced unread spare it, and only them.
+    QTest::newRow("pixels all replaced") << two << Draw([](GraphicsContext& c) {
+        replacePixels(c, QRectF(0, 0, 300, 200));
+        disc(c, QRectF(120, 130, 30, 30));
+    });
+    QTest::newRow("pixels replaced in part") << two << Draw([](GraphicsContext& c) {
+        replacePixels(c, QRectF(100, 20, 120, 100));
+        lay(c, 1, {150, 30});
+    });
+    QTest::newRow("pixels drawn over") << two << Draw([](GraphicsContext& c) {
+        dimPixels(c, QRectF(0, 0, 200, 120));
+        lay(c, 1, {150, 30});
+    });
     QTest::newRow("two overlapping") << Draw([](GraphicsContext& c) {
         lay(c, 0, {10, 10});
         lay(c, 1, {40, 20});

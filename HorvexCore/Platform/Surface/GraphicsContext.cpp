@@ -98,6 +98,7 @@ void GraphicsContext::Impl::sink(DrawOp op)
     }
     if (!painter || !painter->isActive())
         return;
+    clearNow();
     // Widened by a pixel: an antialiased edge on a bound's fraction still lands inside.
     const QRect reach = op.bounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect());
     RetainedDrawing::Held* again = retained ? retained->before(*painter, op, reach) : nullptr;
@@ -118,6 +119,16 @@ void GraphicsContext::Impl::sink(DrawOp op)
             drawn.add(piece.intersected(reach));
     if (retained)
         retained->after(op, reach);
+}
+
+void GraphicsContext::Impl::clearNow()
+{
+    if (clearLater.isEmpty())
+        return;
+    // The canvas is not shared while it is painted (a copy taken meanwhile is made whole), so
+    // this fills the painter's own pixels.
+    fillArea(*target, clearLater, clearGround);
+    clearLater = QRegion();
 }
 
 void DrawnArea::add(const QRect& r)
@@ -357,6 +368,7 @@ GraphicsContext::GraphicsContext(Impl* parent) : d(std::make_unique<Impl>())
 GraphicsContext::~GraphicsContext()
 {
     if (d->painter && d->painter->isActive()) {
+        d->clearNow();
         if (d->retained)
             d->retained->finish(*d->painter);
         d->painter->end();
@@ -370,7 +382,7 @@ QRegion GraphicsContext::drawnArea() const
     return d->drawn.region();
 }
 
-std::optional<QImage> GraphicsContext::canvasPixels(const RectF& rect)
+std::optional<QImage> GraphicsContext::canvasPixels(const RectF& rect, CanvasUse use)
 {
     const State& state = d->state;
     const std::optional<double> scale = pixelGridScale();
@@ -387,6 +399,9 @@ std::optional<QImage> GraphicsContext::canvasPixels(const RectF& rect)
     // so its bits are the painter's own.
     if (area.isEmpty() || !d->target->rect().contains(area))
         return std::nullopt;
+    // Pixels all replaced unread need no clear first.
+    if (use == CanvasUse::replaceAll)
+        d->clearLater -= area;
     // Counted as drawn like any drawing that replaces the area's pixels (a retained frame's
     // held pictures under it are cleared first).
     d->sink({QRectF(area), [](QPainter&) {}, false, QRegion(area)});

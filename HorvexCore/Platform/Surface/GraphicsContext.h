@@ -373,8 +373,11 @@ public:
     // drawing it would show: on the canvas itself (not in a layer), unclipped, at full opacity,
     // in normal blending, with no filter, on the pixel grid, `rect` on whole device pixels within
     // the canvas; absent otherwise. The area counts as drawn. Writes into it and this context's
-    // drawings land in the order they are made.
-    std::optional<QImage> canvasPixels(const RectF& rect);
+    // drawings land in the order they are made. With `replaceAll` the face writes every pixel of
+    // the area before it reads any: what lay there is then not made at all (a retained frame's
+    // clear, say, waits for the first drawing and spares the area).
+    enum class CanvasUse { drawOver, replaceAll };
+    std::optional<QImage> canvasPixels(const RectF& rect, CanvasUse use = CanvasUse::drawOver);
 
     // Drawing state: applies to everything drawn afterwards in this context or layer.
     void translateBy(double x, double y);

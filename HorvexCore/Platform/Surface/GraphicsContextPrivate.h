@@ -129,6 +129,10 @@ struct GraphicsContext::Impl {
     std::shared_ptr<StrokeScratch> scratch;  // shared by the frame's layers
     DrawnArea drawn;                         // device pixels the painter may have changed
     std::unique_ptr<RetainedDrawing> retained; // a retained frame's drawing only (root context)
+    // A retained frame's clear, made only as the first drawing comes (root context): an area
+    // whose every pixel a face replaces through canvasPixels() is spared it.
+    QRegion clearLater;
+    QColor clearGround;
     qint64 picture = 0;                      // the picture drawn into (picturetexts), 0 for the canvas
 
     // Sends content drawn in device pixels through this context's clip,
@@ -140,6 +144,8 @@ struct GraphicsContext::Impl {
     void submit(const QRectF& bounds, std::function<void(QPainter&)> content, bool isolated = false,
                 const QRegion& pieces = QRegion(), std::optional<DrawOp::Picture> picture = std::nullopt);
     void sink(DrawOp op);
+    // Makes the clear that waits, if any.
+    void clearNow();
     // Fills a path given in device pixels with a brush given in user points.
     void fillInDevice(QPainterPath path, QBrush brush, const QTransform& toDevice);
     // Device pixels around the canvas whose ink can show: the canvas widened

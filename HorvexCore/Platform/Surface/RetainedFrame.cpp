@@ -38,6 +38,7 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         m_drawn = QRegion();
     }
     BeforeCopy keep{&m_image, before};
+    QRegion clearLater;
     // On the same ground, only what the last drawing reached is cleared, the pictures it held
     // excepted: they stay for the drawing to find in place (it clears those it does not).
     const bool hold = holding == Holding::pictures && ground == m_ground;
@@ -53,10 +54,14 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
     } else if (ground == m_ground) {
         // Outside what the last drawing reached the frame holds the ground already: a picture
         // drawn many times a second over a plain ground (lines, a few shapes) clears what it drew,
-        // not the whole frame each time.
-        if (before)
+        // not the whole frame each time. The clear waits for the drawing's first operation, so a
+        // face that replaces every pixel of its canvas (a sky) spares it.
+        if (before) {
             keep.keep(m_drawn);
-        fillArea(m_image, m_drawn, ground);
+            fillArea(m_image, m_drawn, ground);
+        } else {
+            clearLater = m_drawn;
+        }
         m_held.clear();
     } else {
         m_image.fill(ground);
@@ -65,6 +70,8 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
     m_ground = ground;
     {
         GraphicsContext context(m_image, ratio);
+        context.d->clearLater = std::move(clearLater);
+        context.d->clearGround = ground;
         if (holding == Holding::pictures && context.d->painter && context.d->painter->isActive()) {
             auto retained = std::make_unique<RetainedDrawing>();
             retained->ground = ground;
