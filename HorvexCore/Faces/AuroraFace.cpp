@@ -268,48 +268,64 @@ std::pair<int, int> stripRows(const Strip& s, double scale, int rows)
 }
 
 #if defined(__SSE2__)
-// Four rows r ... r + 3 lying wholly inside a strip, each laid source-over on
-// its colour in `beneath`: the row loop of layStrip, four rows at a time with
-// the same rounding (but for a product in place of a quotient, which rarely
-// moves the factor by a float's last bit).
-void layFourRows(uint* beneath, int r, double sTop, double across, double location, double perSpan,
-                 const std::array<float, 4>& a, const std::array<float, 4>& b)
-{
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
-    const auto factor = [&](double row0) {
-        __m128d at = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_set_pd(row0 + 1, row0), _mm_set1_pd(0.5)), _mm_set1_pd(sTop)),
-                                _mm_set1_pd(across));
-        at = _mm_max_pd(_mm_min_pd(at, one), zero);
-        const __m128d f = _mm_mul_pd(_mm_sub_pd(at, _mm_set1_pd(location)), _mm_set1_pd(perSpan));
-        return _mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(f, one), zero));
-    };
-    const __m128 f = _mm_movelh_ps(factor(r), factor(r + 2.0));
-    const __m128 half = _mm_set1_ps(0.5f);
-    const auto channel = [&](size_t i) {
-        const __m128 v = _mm_add_ps(_mm_add_ps(_mm_set1_ps(a[i]), _mm_mul_ps(_mm_set1_ps(b[i] - a[i]), f)), half);
-        return _mm_cvttps_epi32(v);
-    };
-    const __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi16(255);
-    const auto bytes = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, lo), hi); };
-    const __m128i rg = bytes(_mm_packs_epi32(channel(0), channel(1)));
-    const __m128i ba = bytes(_mm_packs_epi32(channel(2), channel(3)));
-    const __m128i alphas = _mm_unpackhi_epi64(ba, ba);
-    const __m128i rgHeld = _mm_min_epi16(rg, alphas);
-    const __m128i baHeld = _mm_min_epi16(ba, alphas);
-    const __m128i zero16 = _mm_setzero_si128();
-    const __m128i alpha32 = _mm_unpackhi_epi16(baHeld, zero16);
-    const __m128i colour = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi32(alpha32, 24), _mm_slli_epi32(_mm_unpacklo_epi16(rgHeld, zero16), 16)),
-        _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(rgHeld, zero16), 8), _mm_unpacklo_epi16(baHeld, zero16)));
-    // beneath × (255 − alpha) / 255 on each byte, rounded as byteMul rounds.
-    const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), alpha32);
-    const __m128i rest16 = _mm_packs_epi32(rest, rest);
-    const __m128i pairs = _mm_unpacklo_epi16(rest16, rest16);
-    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beneath));
-    const __m128i kept = _mm_packus_epi16(byteMulLanes(_mm_unpacklo_epi8(below, zero16), _mm_unpacklo_epi32(pairs, pairs)),
-                                          byteMulLanes(_mm_unpackhi_epi8(below, zero16), _mm_unpackhi_epi32(pairs, pairs)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(beneath), _mm_add_epi32(colour, kept));
-}
+// Rows lying wholly inside a strip and within one span between two of its stops, four at a
+// time, each laid source-over on its colour in `beneath`: the row loop of layStrip with the
+// same rounding (but for a product in place of a quotient, which rarely moves the factor by a
+// float's last bit), its span's numbers set up once for all its rows.
+class FourRows {
+public:
+    FourRows(double sTop, double across, double location, double perSpan, const std::array<float, 4>& a,
+             const std::array<float, 4>& b)
+        : m_top(_mm_set1_pd(sTop)), m_across(_mm_set1_pd(across)), m_location(_mm_set1_pd(location)),
+          m_perSpan(_mm_set1_pd(perSpan))
+    {
+        for (size_t i = 0; i < 4; ++i) {
+            m_a[i] = _mm_set1_ps(a[i]);
+            m_change[i] = _mm_set1_ps(b[i] - a[i]);
+        }
+    }
+
+    // Rows r ... r + 3.
+    void lay(uint* beneath, int r) const
+    {
+        const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+        const auto factor = [&](double row0) {
+            __m128d at = _mm_mul_pd(_mm_sub_pd(_mm_add_pd(_mm_set_pd(row0 + 1, row0), _mm_set1_pd(0.5)), m_top), m_across);
+            at = _mm_max_pd(_mm_min_pd(at, one), zero);
+            const __m128d f = _mm_mul_pd(_mm_sub_pd(at, m_location), m_perSpan);
+            return _mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(f, one), zero));
+        };
+        const __m128 f = _mm_movelh_ps(factor(r), factor(r + 2.0));
+        const __m128 half = _mm_set1_ps(0.5f);
+        const auto channel = [&](size_t i) {
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(m_a[i], _mm_mul_ps(m_change[i], f)), half));
+        };
+        const __m128i lo = _mm_setzero_si128(), hi = _mm_set1_epi16(255);
+        const auto bytes = [&](__m128i v) { return _mm_min_epi16(_mm_max_epi16(v, lo), hi); };
+        const __m128i rg = bytes(_mm_packs_epi32(channel(0), channel(1)));
+        const __m128i ba = bytes(_mm_packs_epi32(channel(2), channel(3)));
+        const __m128i alphas = _mm_unpackhi_epi64(ba, ba);
+        const __m128i rgHeld = _mm_min_epi16(rg, alphas);
+        const __m128i baHeld = _mm_min_epi16(ba, alphas);
+        const __m128i zero16 = _mm_setzero_si128();
+        const __m128i alpha32 = _mm_unpackhi_epi16(baHeld, zero16);
+        const __m128i colour = _mm_or_si128(
+            _mm_or_si128(_mm_slli_epi32(alpha32, 24), _mm_slli_epi32(_mm_unpacklo_epi16(rgHeld, zero16), 16)),
+            _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(rgHeld, zero16), 8), _mm_unpacklo_epi16(baHeld, zero16)));
+        // beneath × (255 − alpha) / 255 on each byte, rounded as byteMul rounds.
+        const __m128i rest = _mm_sub_epi32(_mm_set1_epi32(255), alpha32);
+        const __m128i rest16 = _mm_packs_epi32(rest, rest);
+        const __m128i pairs = _mm_unpacklo_epi16(rest16, rest16);
+        const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(beneath));
+        const __m128i kept = _mm_packus_epi16(byteMulLanes(_mm_unpacklo_epi8(below, zero16), _mm_unpacklo_epi32(pairs, pairs)),
+                                              byteMulLanes(_mm_unpackhi_epi8(below, zero16), _mm_unpackhi_epi32(pairs, pairs)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(beneath), _mm_add_epi32(colour, kept));
+    }
+
+private:
+    __m128d m_top, m_across, m_location, m_perSpan;
+    __m128 m_a[4], m_change[4];  // the first stop's channels and their change across the span
+};
 #endif
 
 // Lays a strip on its column's rows, source-over with the fraction of each
@@ -340,11 +356,17 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
             const double at = std::clamp((r + 0.5 - sTop) * across, 0.0, 1.0);
             while (k + 2 < s.stopCount && at > s.stops[size_t(k + 1)].location)
                 ++k;
-            const double atLast = std::clamp((r + 3.5 - sTop) * across, 0.0, 1.0);
-            if (spans[size_t(k)] > 0 && (k + 2 >= s.stopCount || !(atLast > s.stops[size_t(k + 1)].location))) {
-                layFourRows(band.colours + (r - band.first), r, sTop, across, s.stops[size_t(k)].location,
-                            1 / spans[size_t(k)], premultiplied[size_t(k)], premultiplied[size_t(k + 1)]);
-                r += 3;
+            // The span's rows, four at a time while the last of them is still inside the
+            // strip and the span (and so are the others: the centres only move down).
+            const double spanEnd = k + 2 >= s.stopCount ? 2.0 : s.stops[size_t(k + 1)].location;
+            if (spans[size_t(k)] > 0 && !(std::clamp((r + 3.5 - sTop) * across, 0.0, 1.0) > spanEnd)) {
+                const FourRows four(sTop, across, s.stops[size_t(k)].location, 1 / spans[size_t(k)],
+                                    premultiplied[size_t(k)], premultiplied[size_t(k + 1)]);
+                do {
+                    four.lay(band.colours + (r - band.first), r);
+                    r += 4;
+                } while (r + 4.0 <= sBottom && r + 4 <= r1 && !(std::clamp((r + 3.5 - sTop) * across, 0.0, 1.0) > spanEnd));
+                --r;  // the loop steps to the next row
                 continue;
             }
         }
