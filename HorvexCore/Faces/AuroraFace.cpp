@@ -199,12 +199,14 @@ uint addSaturated(uint a, uint b)
 // rows first to last.
 struct Band {
     int left = 0, right = 0;  // pixel columns [left, right)
-    int first = 0, last = 0;  // rows [first, last)
-    uint* colours = nullptr;  // one per row
+    int first = 0, last = 0;  // the rows its strips light, [first, last)
+    // The rows it holds a colour for, [heldFirst, heldLast): those it or a neighbouring column
+    // lights (clear where it lights none), so that the light between two columns reads both
+    // columns' colours on every row it spans without testing each row against each column.
+    int heldFirst = 0, heldLast = 0;
+    uint* colours = nullptr;  // one per row held
     int column = 0;           // the column's place from the left
     double centre = 0;        // the column's x, in pixels
-
-    uint colourAt(int row) const { return row >= first && row < last ? colours[row - first] : 0u; }
 };
 
 // The pixels between the centres of two neighbouring columns, and how far
@@ -363,7 +365,7 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
                 const FourRows four(sTop, across, s.stops[size_t(k)].location, 1 / spans[size_t(k)],
                                     premultiplied[size_t(k)], premultiplied[size_t(k + 1)]);
                 do {
-                    four.lay(band.colours + (r - band.first), r);
+                    four.lay(band.colours + (r - band.heldFirst), r);
                     r += 4;
                 } while (r + 4.0 <= sBottom && r + 4 <= r1 && !(std::clamp((r + 3.5 - sTop) * across, 0.0, 1.0) > spanEnd));
                 --r;  // the loop steps to the next row
@@ -391,7 +393,7 @@ void layStrip(Band& band, const Strip& s, double scale, int rows)
         const uint colour =
             (alpha << 24) | (std::min(byte(0), alpha) << 16) | (std::min(byte(1), alpha) << 8) | std::min(byte(2), alpha);
         const uint rowCoverage = uint(rowCover * 255 + 0.5);
-        uint& beneath = band.colours[r - band.first];
+        uint& beneath = band.colours[r - band.heldFirst];
         if (rowCoverage >= 255) {
             beneath = colour + byteMul(beneath, 255 - alpha);
         } else {
@@ -825,24 +827,39 @@ bool drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         if (left >= right || first >= last)
             continue;
         if (bands.empty() || bands.back().left != left || bands.back().right != right)
-            bands.push_back(Band{left, right, first, last, nullptr, s->column, (s->left + s->right) / 2 * scale});
+            bands.push_back(Band{left, right, first, last, 0, 0, nullptr, s->column, (s->left + s->right) / 2 * scale});
         Band& band = bands.back();
         band.first = std::min(band.first, first);
         band.last = std::max(band.last, last);
         laid.emplace_back(&band, s);
+    }
+    for (size_t i = 0; i < bands.size(); ++i) {
+        Band& band = bands[i];
+        band.heldFirst = band.first;
+        band.heldLast = band.last;
+        for (const Band* next : {i > 0 ? &bands[i - 1] : nullptr, i + 1 < bands.size() ? &bands[i + 1] : nullptr}) {
+            if (next && std::abs(next->column - band.column) == 1) {
+                band.heldFirst = std::min(band.heldFirst, next->first);
+                band.heldLast = std::max(band.heldLast, next->last);
+            }
+        }
     }
     // All the bands' rows in one buffer kept from frame to frame.
     thread_local ThreadKept<std::vector<uint>> coloursKept;
     std::vector<uint>& colours = *coloursKept;
     size_t total = 0;
     for (const Band& band : bands)
-        total += size_t(band.last - band.first);
+        total += size_t(band.heldLast - band.heldFirst);
     colours.assign(total, 0);
     total = 0;
     for (Band& band : bands) {
         band.colours = colours.data() + total;
-        total += size_t(band.last - band.first);
+        total += size_t(band.heldLast - band.heldFirst);
     }
+    // The colours of a column no curtain lights: none on any row.
+    thread_local ThreadKept<std::vector<uint>> unlitKept;
+    std::vector<uint>& unlit = *unlitKept;
+    unlit.assign(size_t(ph), 0);
     for (const auto& [band, s] : laid)
         layStrip(*band, *s, scale, ph);
 
@@ -944,16 +961,22 @@ bool drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, 
         for (const Blend& blend : blends) {
             const int r0 = std::max(top, blend.first);
             const int r1 = std::min(lightsTo, blend.last);
-            for (int r = r0; r < r1; ++r) {
-                const uint a = blend.left ? blend.left->colourAt(r) : 0u;
-                const uint b = blend.right ? blend.right->colourAt(r) : 0u;
-                if ((a | b) == 0)
+            if (r0 >= r1)
+                continue;
+            // Both columns hold a colour for each of these rows.
+            const uint* a = blend.left ? blend.left->colours + (r0 - blend.left->heldFirst) : unlit.data() + r0;
+            const uint* b = blend.right ? blend.right->colours + (r0 - blend.right->heldFirst) : unlit.data() + r0;
+            const int n = blend.x1 - blend.x0;
+            const quint16* weight = weights.data() + blend.weights;
+            uchar* row = bits + qsizetype(r0 - top) * stride + qsizetype(blend.x0) * 4;
+            for (int k = 0; k < r1 - r0; ++k, row += stride) {
+                if ((a[k] | b[k]) == 0)
                     continue;
-                uint* line = reinterpret_cast<uint*>(bits + qsizetype(r - top) * stride) + blend.x0;
-                if (a == b)
-                    addAcross(line, blend.x1 - blend.x0, a);
+                auto* line = reinterpret_cast<uint*>(row);
+                if (a[k] == b[k])
+                    addAcross(line, n, a[k]);
                 else
-                    addBlended(line, blend.x1 - blend.x0, a, b, weights.data() + blend.weights);
+                    addBlended(line, n, a[k], b[k], weight);
                 drawn = true;
             }
         }
