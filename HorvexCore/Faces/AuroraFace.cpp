@@ -758,7 +758,10 @@ void layHorizon(const Horizon& horizon, uint* line, int row, int pw)
 // The curtains are made straight in pixels too: a strip's colour changes
 // only from row to row, which is many times cheaper than a gradient fill per
 // strip. Where the canvas covers whole pixels the sky itself, one colour a
-// row, is laid in the band first and the band is put down opaque.
+// row, is laid in the band first and the band is put down opaque. Where the
+// bands are the canvas's own pixels the horizon (the ridges and their glow) is
+// laid in them too, unless the canvas is compact: true when it was, and the
+// caller draws it otherwise.
 bool drawSkyAndLights(GraphicsContext& context, const std::vector<Star>& stars, const std::vector<Strip>& strips,
                       double w, double h, bool compact)
 {
