@@ -31,6 +31,18 @@ struct Canvas : QWidget {
 
 qint64 msecsOf(Date date) { return std::llround(date.unixSeconds() * 1000.0); }
 
+// Shows `canvas` at `size` with `frames` on a clock read from `now` (milliseconds since 1970),
+// once its first frame is drawn.
+void showFrames(Canvas& canvas, FaceFrames& frames, const std::atomic<qint64>& now, QSize size)
+{
+    canvas.frames = &frames;
+    frames.setClock([&now] { return Date::fromUnix(double(now.load()) / 1000.0); });
+    canvas.resize(size);
+    canvas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+    frames.finishDrawing();
+}
+
 } // namespace
 
 class tst_FaceFrames : public QObject {
@@ -86,12 +98,9 @@ private slots:
         source.ground = [] { return QColor(10, 20, 30); };
         source.cadence = [] { return FrameSchedule::Step::second; };
         FaceFrames frames(&canvas, &canvas, source);
-        canvas.frames = &frames;
-        frames.setClock([&now] { return Date::fromUnix(double(now.load()) / 1000.0); });
-        canvas.resize(64, 48);
-        canvas.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
-        frames.finishDrawing();
+        showFrames(canvas, frames, now, QSize(64, 48));
+        if (QTest::currentTestFailed())
+            return;
 
         asked.clear();
         slow = true;
@@ -138,12 +147,9 @@ private slots:
         source.ground = [&] { return ground; };
         source.cadence = [] { return FrameSchedule::Step::beat; };
         FaceFrames frames(&canvas, &canvas, source);
-        canvas.frames = &frames;
-        frames.setClock([&now] { return Date::fromUnix(double(now.load()) / 1000.0); });
-        canvas.resize(128, 96);
-        canvas.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
-        frames.finishDrawing();
+        showFrames(canvas, frames, now, QSize(128, 96));
+        if (QTest::currentTestFailed())
+            return;
         for (int frame = 1; frame <= 12; ++frame) {
             now = msecsOf(start) + 33 * frame;
             frames.frameDue();
