@@ -204,7 +204,7 @@ QPointF burnInShift(bool on, Date date)
     // without a reading counts as minute 0, as the clock reads it.
     int minute = 0;
     if (date.isFinite() && std::abs(date.unixSeconds()) <= 9.0e12) {
-        const qint64 minutes = qint64(std::floor(std::floor(date.unixSeconds()) / 60));
+        const qint64 minutes = qint64(std::floor(date.unixSeconds() / 60));
         minute = int(((minutes % 60) + 60) % 60);
     }
     const double a = minute / 60.0 * 2 * std::numbers::pi;
