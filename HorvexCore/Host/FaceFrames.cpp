@@ -747,13 +747,30 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
     for (const QRect& rect : changed)
         bounds |= rect.intersected(m_canvas->rect());
     const QRect boundsInWindow = bounds.translated(canvasAt).intersected(native->rect());
-    const bool bare = widgetToDraw(native, boundsInWindow) == m_view && !m_frame.holdsAhead()
+    const bool bare = widgetToDraw(native, boundsInWindow) == m_view
                       && !(m_source.covered && m_source.covered(native, boundsInWindow));
-    for (const QRect& rect : changed)
-        if (!putRect(native, scale, rect, bare)) {
+    // Where the frame lies in the window is worked out once for the batch, not once a rectangle
+    // (a ring that turned comes as a few dozen of them).
+    const QImage& frame = m_frame.read().image();
+    const bool copyable = !m_frame.holdsAhead() && !frame.isNull() && frame.devicePixelRatio() == ratio
+                          && frame.format() == QImage::Format_ARGB32_Premultiplied;
+    const QPoint frameAt = (canvasAt + frameOffset()) * scale;
+    for (const QRect& rect : changed) {
+        const QRect inWindow = rect.intersected(m_canvas->rect()).translated(canvasAt).intersected(native->rect());
+        if (inWindow.isEmpty())
+            continue;
+        // Where nothing lies over the face (no chrome, hint, intro card or child widget), the
+        // window holds what paint() puts there: the frame at its burn-in offset, its edge
+        // continued, copied rather than painted.
+        const bool uncovered = copyable
+                               && (bare
+                                   || (widgetToDraw(native, inWindow) == m_view
+                                       && !(m_source.covered && m_source.covered(native, inWindow))));
+        if (!putRect(native, scale, inWindow, uncovered ? &frameAt : nullptr)) {
             m_windowPixels.end();
             return false;
         }
+    }
     m_windowPixels.end(); // all of them at once: the X server wakes once for them
     // Nothing but an expose or a paint of Qt's takes from it: a region of every shape sent since
     // would be cut again at each row of each, so each batch adds its bounds, and past a few
@@ -779,53 +796,45 @@ QWidget* FaceFrames::widgetToDraw(QWidget* native, const QRect& inWindow) const
     return m_view;
 }
 
-bool FaceFrames::putRect(QWidget* native, int scale, const QRect& changed, bool bare)
+bool FaceFrames::putRect(QWidget* native, int scale, const QRect& inWindow, const QPoint* frameAt)
 {
-    const QRect onCanvas = changed.intersected(m_canvas->rect());
-    const QRect inWindow = QRect(m_canvas->mapTo(native, onCanvas.topLeft()), onCanvas.size()).intersected(native->rect());
-    if (inWindow.isEmpty())
-        return true;
+    const QRect target(inWindow.topLeft() * scale, inWindow.size() * scale);
     // Filled where the X server reads it, where it can be: one copy of the pixels, not two.
-    QImage picture = m_windowPixels.place(inWindow.size() * scale, inWindow.topLeft() * scale);
-    const bool placed = !picture.isNull();
-    if (!placed)
-        picture = QImage(inWindow.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(scale);
-    QWidget* drawn = bare ? m_view : widgetToDraw(native, inWindow);
-    if (drawn != m_view || !copyUncoveredFrame(picture, native, inWindow, bare)) {
+    uchar* placed = m_windowPixels.place(target.size(), target.topLeft());
+    if (placed && frameAt) {
+        copyFrameRows(m_frame.read().image(), *frameAt, placed, qsizetype(target.width()) * 4, target);
+        return true;
+    }
+    QImage picture = placed ? QImage(placed, target.width(), target.height(), qsizetype(target.width()) * 4,
+                                     QImage::Format_ARGB32_Premultiplied)
+                            : QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+    if (frameAt) {
+        copyFrameRows(m_frame.read().image(), *frameAt, picture.bits(), picture.bytesPerLine(), target);
+    } else {
+        picture.setDevicePixelRatio(scale);
         picture.fill(Qt::black);
+        QWidget* drawn = widgetToDraw(native, inWindow);
         m_renderingToSend = true;
         drawn->render(&picture, QPoint(), QRegion(inWindow.translated(-drawn->mapTo(native, QPoint(0, 0)))));
         m_renderingToSend = false;
     }
-    return placed || m_windowPixels.put(picture, inWindow.topLeft() * scale);
+    return placed || m_windowPixels.put(picture, target.topLeft());
 }
 
-bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow, bool bare)
+void FaceFrames::copyFrameRows(const QImage& frame, QPoint frameAt, uchar* to, qsizetype bytesPerLine,
+                               const QRect& target)
 {
-    // Where nothing lies over the face (no chrome, hint, intro card or child widget), the window
-    // holds what paint() puts there: the frame copied at its burn-in offset, its edge continued.
-    // Copied straight from the frame, it costs a few rows of memcpy instead of a paint.
-    if (!bare && (m_frame.holdsAhead() || (m_source.covered && m_source.covered(native, inWindow))))
-        return false;
-    const QImage& frame = m_frame.read().image();
-    if (frame.isNull())
-        return false;
-    const int scale = int(std::round(picture.devicePixelRatio()));
-    if (frame.devicePixelRatio() != picture.devicePixelRatio() || frame.format() != picture.format())
-        return false;
-    const QPoint frameAt = m_canvas->mapTo(native, frameOffset()) * scale;
-    const QRect target(inWindow.topLeft() * scale, picture.size());
-    const QRect copied = target.intersected(QRect(frameAt, frame.size()));
+    // Copied straight from the frame, the window's pixels cost a few rows of memcpy, not a paint.
     // What the burn-in offset bares continues the frame's edge, as paint() draws it: each row of
     // the target takes the frame's nearest row, and each pixel beside the frame its nearest pixel.
+    const QRect copied = target.intersected(QRect(frameAt, frame.size()));
     const auto nearestColumn = [&](int x) { return std::clamp(x - frameAt.x(), 0, frame.width() - 1); };
     const int first = copied.isEmpty() ? target.right() + 1 : copied.left(); // the first column copied whole
     const int last = copied.isEmpty() ? target.right() : copied.right();
     for (int y = target.top(); y <= target.bottom(); ++y) {
         const int row = std::clamp(y - frameAt.y(), 0, frame.height() - 1);
         const auto* source = reinterpret_cast<const QRgb*>(frame.constScanLine(row));
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y - target.top()));
+        auto* line = reinterpret_cast<QRgb*>(to + qsizetype(y - target.top()) * bytesPerLine);
         for (int x = target.left(); x < first; ++x)
             line[x - target.left()] = source[nearestColumn(x)];
         if (!copied.isEmpty())
@@ -833,7 +842,6 @@ bool FaceFrames::copyUncoveredFrame(QImage& picture, const QWidget* native, cons
         for (int x = last + 1; x <= target.right(); ++x)
             line[x - target.left()] = source[nearestColumn(x)];
     }
-    return true;
 }
 
 bool FaceFrames::eventFilter(QObject* watched, QEvent* event)

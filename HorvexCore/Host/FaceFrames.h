@@ -161,10 +161,14 @@ private:
     void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt, bool now = false);
     std::vector<QRect> carriedToTheEdge(std::vector<QRect> changed) const;
     bool putChanged(const std::vector<QRect>& changed);
-    // `bare`: nothing lies over the face there, as asked already of all that changed.
-    bool putRect(QWidget* native, int scale, const QRect& changed, bool bare);
+    // Puts the window's pixels at `inWindow` (in points): rows of the frame where it lies at
+    // `frameAt` (device pixels of the window) with nothing over it, else the widgets drawn.
+    bool putRect(QWidget* native, int scale, const QRect& inWindow, const QPoint* frameAt);
+    // Fills `to` (rows `bytesPerLine` apart) with what paint() shows at `target`, device pixels
+    // of the window where `frame` lies at `frameAt`.
+    static void copyFrameRows(const QImage& frame, QPoint frameAt, uchar* to, qsizetype bytesPerLine,
+                              const QRect& target);
     QWidget* widgetToDraw(QWidget* native, const QRect& inWindow) const;
-    bool copyUncoveredFrame(QImage& picture, const QWidget* native, const QRect& inWindow, bool bare);
     void groundTheWindow();
     void releaseWindowGround();
     QPoint frameOffset() const { return frameRect(m_frameDate).topLeft(); }

@@ -209,18 +209,17 @@ bool WindowPixels::put(const QImage& picture, QPoint at)
     return true;
 }
 
-QImage WindowPixels::place(QSize size, QPoint at)
+uchar* WindowPixels::place(QSize size, QPoint at)
 {
     if (!m_inBatch || size.isEmpty() || !m_memory)
-        return {};
+        return nullptr;
     const qint64 bytes = qint64(size.width()) * size.height() * 4;
     if (m_used + bytes > m_memory->bytes())
-        return {};
-    QImage picture(m_memory->data() + m_used, size.width(), size.height(), qsizetype(size.width()) * 4,
-                   QImage::Format_ARGB32_Premultiplied);
+        return nullptr;
+    uchar* room = m_memory->data() + m_used;
     m_queued.push_back({QRect(at, size), m_used});
     m_used += quint32(bytes);
-    return picture;
+    return room;
 }
 
 void WindowPixels::end()

@@ -90,10 +90,11 @@ public:
     // `at`, in device pixels of the batch's window. False where it cannot be done; what the batch
     // put before still goes.
     bool put(const QImage& picture, QPoint at);
-    // A picture of `size` to go with top left at `at` as put() would send it, made right in the
-    // memory the X server reads: filled by the caller before end(), it goes without a copy. Null
-    // where it cannot be made so (no shared memory, or no room left in it): put() then.
-    QImage place(QSize size, QPoint at);
+    // Room for a picture of `size` (32 bits a pixel, rows `size.width() * 4` bytes apart) to go
+    // with top left at `at` as put() would send it, right in the memory the X server reads:
+    // filled by the caller before end(), it goes without a copy. Null where it cannot be made so
+    // (no shared memory, or no room left in it): put() then.
+    uchar* place(QSize size, QPoint at);
     // Sends the batch: the X server wakes once for it.
     void end();
     // Qt painted into the window: the next batch does not overtake what it sent.
