@@ -599,6 +599,7 @@ bool FaceFrames::showFrameDrawnAhead()
     const std::vector<QRect> changedPixels = m_frame.aheadChanged();
     m_frame.takeAhead();
     m_frameDate = m_aheadDate;
+    m_showsTurn = true; // until shown() is out
     if (frameRect(m_frameDate) != placeBefore) {
         frameShown(); // the whole picture moved
     } else {
@@ -616,6 +617,7 @@ bool FaceFrames::showFrameDrawnAhead()
                            .adjusted(-margin, -margin, margin, margin));
         frameShown(carriedToTheEdge(std::move(changed)));
     }
+    m_showsTurn = false;
     drawAhead();
     return true;
 }

@@ -128,6 +128,9 @@ public:
     quint64 framesDrawn() const { return m_framesDrawn; }
     // The instant the picture on show was drawn for.
     Date frameDate() const { return m_frameDate; }
+    // While shown() is out: whether the frame is a turn of the clock drawn ahead, shown in place
+    // of the one before it, so that nothing but the instant changed since that one.
+    bool showsATurn() const { return m_showsTurn; }
     // Where the frame of an instant lies on the canvas, in points.
     QRect frameRect(Date date) const;
     // The ground around the frame on show: the picture's own where it lays one over the whole
@@ -218,6 +221,7 @@ private:
     QColor m_windowGround;
     QColor m_ground; // ground() of the frame on show, read as it went on show
     Date m_frameDate;
+    bool m_showsTurn = false;
     quint64 m_framesDrawn = 0;
     FrameInPlace m_frame; // last: it goes first, waiting for its drawer
 };

@@ -653,15 +653,34 @@ FaceEnvironment FaceHostView::frameEnvironment() const
 
 void FaceHostView::frameWentOnShow()
 {
+    const Date date = m_frames->frameDate();
+    // A turn of the clock changes nothing but the instant (whatever else changes draws the frame
+    // afresh): of what is said of the face, only the time it reads out, to the minute. Asked once
+    // a second, the rest would build every text and key again for nothing.
+    const qint64 minute = qint64(std::floor(date.unixSeconds() / 60));
+    if (m_frames->showsATurn()) {
+        if (minute != m_labelMinute) {
+            m_labelMinute = minute;
+            setCanvasLabel(date);
+        }
+        emit frameDrawn();
+        return;
+    }
+    m_labelMinute = minute;
     // Where the face writes is asked again only when the face, its options or the size changed.
-    m_textScan->follow(currentDescriptor().id, m_canvas->size(), frameEnvironment(), m_frames->frameDate());
-    const QString label = canvasAccessibleLabel(m_frames->frameDate());
-    if (m_canvas->accessibleName() != label)
-        m_canvas->setAccessibleName(label);
+    m_textScan->follow(currentDescriptor().id, m_canvas->size(), frameEnvironment(), date);
+    setCanvasLabel(date);
     const QString description = canvasAccessibleValue() + QStringLiteral(" ") + canvasAccessibleHint();
     if (m_canvas->accessibleDescription() != description)
         m_canvas->setAccessibleDescription(description);
     emit frameDrawn();
+}
+
+void FaceHostView::setCanvasLabel(Date date)
+{
+    const QString label = canvasAccessibleLabel(date);
+    if (m_canvas->accessibleName() != label)
+        m_canvas->setAccessibleName(label);
 }
 
 // ---- Chrome -----------------------------------------------------------------------------

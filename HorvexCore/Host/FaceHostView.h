@@ -128,6 +128,7 @@ private:
     FaceEnvironment frameEnvironment() const;
     // A frame went on show: the canvas tells what it now shows.
     void frameWentOnShow();
+    void setCanvasLabel(Date date);
     // Whether the hint, the card or a widget of the host lies over the face at `inWindow`.
     bool coversFace(const QWidget* native, const QRect& inWindow) const;
     HostGestureLayoutDirection gestureDirection() const;
@@ -155,6 +156,7 @@ private:
     FaceHostChrome* m_chrome = nullptr; // the buttons, the hint and the intro card over the face
     FaceFrames* m_frames = nullptr; // the face's frames, from the clock's turn to the window
     FaceTextScan* m_textScan = nullptr; // where the face writes, followed as each frame goes on show
+    qint64 m_labelMinute = 0; // the minute of the last frame shown, that the canvas's label reads
     bool m_exiting = false;
     int m_wheelAccumulated = 0;
 };

@@ -569,6 +569,43 @@ private slots:
         QVERIFY2(secondApart.beyondFar >= 0.001, qPrintable(QString::number(secondApart.beyondFar)));
     }
 
+    // What the canvas says of itself follows the frames on show: the time it reads turns with the
+    // minute as the seconds drawn ahead go on show, and a theme stepped meanwhile is told at once.
+    void theCanvasSaysWhatIsOnShowAsTheClockTurns()
+    {
+        auto host = makeUnshiftedBinary(QSize(320, 240));
+        QVERIFY(host);
+        auto* canvas = host->findChild<QWidget*>(QStringLiteral("face-canvas"));
+        QVERIFY(canvas);
+        const Date start = utc("2026-03-14T09:59:57Z").addingTimeInterval(0.4);
+        Date now = start;
+        host->frames().setClock([&now] { return now; });
+        host->show();
+        const auto says = [&](const char* when) {
+            QVERIFY2(canvas->accessibleName() == host->canvasAccessibleLabel(host->frameDate()),
+                     qPrintable(QStringLiteral("%1: \"%2\" for %3").arg(QLatin1String(when), canvas->accessibleName(),
+                                                                     QString::number(host->frameDate().unixSeconds(), 'f', 3))));
+            QVERIFY2(canvas->accessibleDescription().contains(host->currentPalette().name + QStringLiteral(" theme")),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(when), canvas->accessibleDescription())));
+        };
+        says("first frame");
+        const QString before = canvas->accessibleName();
+        for (double at : {1.002, 2.002, 3.002, 4.002}) {
+            now = utc("2026-03-14T09:59:57Z").addingTimeInterval(at);
+            host->frames().frameDue();
+            QCOMPARE(host->frameDate().fractionOfSecond(), 0.0); // the second drawn ahead went on show
+            says("a turn");
+        }
+        QVERIFY(canvas->accessibleName() != before); // 10:00 now, 09:59 before
+        const QString theme = host->currentPalette().name;
+        host->perform(GestureCommand::nextTheme);
+        QVERIFY(host->currentPalette().name != theme);
+        says("a theme stepped");
+        now = now.addingTimeInterval(1);
+        host->frames().frameDue();
+        says("the turn after it");
+    }
+
     // While the next second's picture waits in the frame (drawn ahead in place), the canvas
     // painted for any reason (an expose, the chrome over it) shows the second on show, never
     // the one to come.
