@@ -88,6 +88,7 @@ void TestProbe::write()
         state.insert(QStringLiteral("pixelsSent"), double(sent.pixels));
         state.insert(QStringLiteral("sharedPixelsSent"), double(sent.sharedPixels));
         state.insert(QStringLiteral("imageRequestBytes"), double(sent.requestBytes));
+        state.insert(QStringLiteral("imageRequests"), double(sent.requests));
     }
     state.insert(QStringLiteral("settingsSheet"), m_root->settingsSheet() != nullptr);
     // Where the keyboard is: the named widget that has the focus, or holds what has it.

@@ -6,6 +6,7 @@
 #include "Host/FaceHostView.h"
 #include "Model/FaceRegistry.h"
 #include "Model/HorvexSettings.h"
+#include "Platform/Surface/PixelMath.h"
 #include "support/FaceRender.h"
 #include "support/XServerPixels.h"
 
@@ -153,7 +154,8 @@ private slots:
 
     // Each second sends the dots that turned, not the rectangles round them: the pixels put into
     // the window over several turns are those the turns changed (the rectangles that hold them
-    // take at most a sixteenth more), counted against pictures of each second drawn here. Through
+    // take at most a sixteenth more, or a few hundred pixels each, and there are few of them),
+    // counted against pictures of each second drawn here. Through
     // shared memory only small requests go over the socket; as plain images (an X server without
     // shared memory) the pixels themselves, and no more than the changed ones.
     void aSecondSendsOnlyThePixelsThatChanged_data()
@@ -174,14 +176,15 @@ private slots:
         // The second on show and the counts until then, as the program wrote them together.
         struct Counts {
             qint64 second = 0;
-            double pixels = 0, shared = 0, bytes = 0;
+            double pixels = 0, shared = 0, bytes = 0, requests = 0;
         };
         const auto counts = [&] {
             const QJsonObject s = state();
             return Counts{qint64(s.value(QStringLiteral("frameSecond")).toDouble()),
                           s.value(QStringLiteral("pixelsSent")).toDouble(),
                           s.value(QStringLiteral("sharedPixelsSent")).toDouble(),
-                          s.value(QStringLiteral("imageRequestBytes")).toDouble()};
+                          s.value(QStringLiteral("imageRequestBytes")).toDouble(),
+                          s.value(QStringLiteral("imageRequests")).toDouble()};
         };
         // Turn by turn: a turn the program drew afresh instead (a tick late on a busy machine)
         // goes through Qt and puts nothing; those, and turns the probe was not read between,
@@ -211,16 +214,23 @@ private slots:
             total.pixels += after.pixels - before.pixels;
             total.shared += after.shared - before.shared;
             total.bytes += after.bytes - before.bytes;
+            total.requests += after.requests - before.requests;
         }
         const double sent = total.pixels;
         const double bytes = total.bytes;
         const QString figures = QStringLiteral("%1 turns: %2 pixels changed, %3 put, %4 through shared memory, %5 bytes "
-                                               "of image requests")
-                                    .arg(turns.size()).arg(changed).arg(sent).arg(total.shared).arg(bytes);
+                                               "in %6 image requests")
+                                    .arg(turns.size()).arg(changed).arg(sent).arg(total.shared).arg(bytes)
+                                    .arg(total.requests);
         qInfo("%s", qPrintable(figures));
         QVERIFY2(changed > 1000 * qint64(turns.size()), qPrintable(figures)); // dots turned in each of them
-        // Each turn sent the pixels it changed, and no more than a sixteenth over.
-        QVERIFY2(sent >= 0.98 * double(changed) && sent <= double(changed) * 17 / 16, qPrintable(figures));
+        // Each turn sent the pixels it changed, and no more than a sixteenth over, or a few hundred
+        // pixels a request: a dot that turned, not the square round it.
+        QVERIFY2(sent >= 0.98 * double(changed)
+                     && sent <= double(changed) * 17 / 16 + double(rectangleGracePixels) * total.requests,
+                 qPrintable(figures));
+        // In a few requests: not one for each row of a dot or each stroke of a digit.
+        QVERIFY2(total.requests <= 40.0 * double(turns.size()), qPrintable(figures));
         if (plain) {
             QCOMPARE(total.shared, 0.0);
             // The pixels, and a request header of 24 bytes for each rectangle of them.

@@ -47,34 +47,56 @@ private slots:
     }
 
     // What changed, as a few rectangles holding every differing pixel and at most a sixteenth
-    // more: a dot lit, a ring, two dots side by side, a glyph-like scatter.
+    // more, or a few hundred pixels, each: a dot lit, a ring, two dots side by side, a glyph that
+    // turned into another.
     void changedRectsHoldTheShapesThatChanged_data()
     {
         QTest::addColumn<QList<QRect>>("discs"); // each drawn as a filled ellipse
         QTest::addColumn<int>("ringWidth");      // 0: filled; else only a ring of this width
-        // Rectangles a changed row may take at most: a disc's rows join into few, while a thin
-        // ring's two runs a row shift from row to row (they may not join past the slack).
+        QTest::addColumn<QString>("glyphs");     // a digit drawn before and another after, or none
+        // Rectangles a changed row may take at most: a disc's rows join into a few rectangles, and
+        // so do a thin ring's two runs a row and a glyph's short runs, which shift from row to row.
         QTest::addColumn<double>("rectanglesPerRow");
-        QTest::newRow("one dot lit") << QList<QRect>{QRect(40, 30, 118, 118)} << 0 << 1.0 / 3;
-        QTest::newRow("a large dot lit") << QList<QRect>{QRect(10, 10, 236, 236)} << 0 << 1.0 / 3;
-        QTest::newRow("a ring") << QList<QRect>{QRect(40, 30, 118, 118)} << 3 << 2.0;
+        QTest::newRow("one dot lit") << QList<QRect>{QRect(40, 30, 118, 118)} << 0 << QString() << 1.0 / 12;
+        QTest::newRow("a large dot lit") << QList<QRect>{QRect(10, 10, 236, 236)} << 0 << QString() << 1.0 / 12;
+        QTest::newRow("a ring") << QList<QRect>{QRect(40, 30, 118, 118)} << 3 << QString() << 1.0 / 4;
         QTest::newRow("two dots side by side")
-            << QList<QRect>{QRect(10, 40, 90, 90), QRect(150, 60, 90, 90)} << 0 << 2.0 / 3;
+            << QList<QRect>{QRect(10, 40, 90, 90), QRect(150, 60, 90, 90)} << 0 << QString() << 1.0 / 6;
         QTest::newRow("small scattered dots")
             << QList<QRect>{QRect(5, 5, 6, 6), QRect(30, 8, 5, 9), QRect(200, 200, 7, 4), QRect(120, 90, 3, 3)} << 0
-            << 1.0;
+            << QString() << 1.0;
         // Rows are compared a few pixels at a time: a shape in the last columns of a row whose
         // width is no multiple of that is found all the same.
-        QTest::newRow("a dot at the right edge") << QList<QRect>{QRect(250, 100, 11, 11)} << 0 << 1.0;
+        QTest::newRow("a dot at the right edge") << QList<QRect>{QRect(250, 100, 11, 11)} << 0 << QString() << 1.0;
+        // Two glyphs differ in short runs scattered along their strokes: a few requests, not one
+        // for each run.
+        QTest::newRow("a 7 turned 8") << QList<QRect>{} << 0 << QStringLiteral("78") << 1.0 / 4;
+        QTest::newRow("a 1 turned 2") << QList<QRect>{} << 0 << QStringLiteral("12") << 1.0 / 4;
     }
     void changedRectsHoldTheShapesThatChanged()
     {
         QFETCH(QList<QRect>, discs);
         QFETCH(int, ringWidth);
+        QFETCH(QString, glyphs);
         QFETCH(double, rectanglesPerRow);
         QImage before(261, 260, QImage::Format_ARGB32_Premultiplied);
         before.fill(QColor(4, 9, 18));
+        QFont font;
+        font.setPixelSize(120);
+        const auto drawGlyph = [&](QImage& image, QChar glyph) {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(font);
+            p.setPen(QColor(150, 170, 160));
+            p.drawText(image.rect(), Qt::AlignCenter, QString(glyph));
+        };
+        if (!glyphs.isEmpty())
+            drawGlyph(before, glyphs.front());
         QImage after = before.copy();
+        if (!glyphs.isEmpty()) {
+            after.fill(QColor(4, 9, 18));
+            drawGlyph(after, glyphs.back());
+        }
         {
             QPainter p(&after);
             p.setRenderHint(QPainter::Antialiasing);
@@ -106,9 +128,16 @@ private slots:
         QVERIFY(differing > 0);
         const QString figures = QStringLiteral("%1 pixels in %2 rectangles for %3 that differ")
                                     .arg(area).arg(rects.size()).arg(differing);
-        QVERIFY2(area * 16 <= differing * 17, qPrintable(figures));
-        // A filled shape takes far fewer rectangles than rows: a rectangle a row would be a
-        // request a row.
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(area * 16 <= differing * 17 + 16 * qint64(rectangleGracePixels) * qint64(rects.size()),
+                 qPrintable(figures));
+        // Not the square round a shape: a large dot leaves out most of what lies beside it.
+        if (discs.size() == 1 && ringWidth == 0 && discs.front().width() > 100) {
+            const qint64 square = qint64(discs.front().width()) * discs.front().height();
+            QVERIFY2(area - differing < (square - differing) / 2, qPrintable(figures));
+        }
+        // A filled shape or a glyph takes far fewer rectangles than rows: a rectangle a row would
+        // be a request a row.
         const int rows = horvex::changedBounds(before, after).height();
         QVERIFY2(double(rects.size()) <= std::max(4.0 * discs.size(), rows * rectanglesPerRow), qPrintable(figures));
         // Nothing where nothing changed.
@@ -156,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_PixelMath)
+QTEST_MAIN(tst_PixelMath) // glyphs are drawn with the desktop's fonts
 #include "tst_PixelMath.moc"

@@ -2,6 +2,7 @@
 // ground, whatever the drawing does with the pictures held.
 
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 #include "Platform/Surface/RetainedFrame.h"
 
 #include <QPainter>
@@ -241,17 +242,20 @@ void tst_RetainedFrame::drawnInPlaceThePictureBeforeStaysAtHand()
     // Every differing pixel is in the changed area, which lies within what was kept.
     QRegion changed;
     qint64 changedArea = 0;
-    for (const QRect& r : frame.changedSinceBefore()) {
+    const std::vector<QRect> changedRects = frame.changedSinceBefore();
+    for (const QRect& r : changedRects) {
         changed += r;
         changedArea += qint64(r.width()) * r.height();
     }
-    // The shapes that changed, not the rectangles round them: at most a sixteenth more pixels.
+    // The shapes that changed, not the rectangles round them: at most a sixteenth more pixels, or
+    // a few hundred a rectangle.
     qint64 differingPixels = 0;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
             differingPixels += shown.pixel(x, y) != next.pixel(x, y);
-    QVERIFY2(changedArea * 16 <= differingPixels * 17, qPrintable(QStringLiteral("%1 pixels said for %2 that differ")
-                                                                        .arg(changedArea).arg(differingPixels)));
+    QVERIFY2(changedArea * 16 <= differingPixels * 17 + 16 * qint64(rectangleGracePixels) * qint64(changedRects.size()),
+             qPrintable(QStringLiteral("%1 pixels in %2 rectangles said for %3 that differ")
+                            .arg(changedArea).arg(changedRects.size()).arg(differingPixels)));
     QCOMPARE(changed.boundingRect(), differing(shown, next));
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)

@@ -23,6 +23,7 @@ namespace {
 std::atomic<quint64> sentPixels{0};
 std::atomic<quint64> sentRequestBytes{0};
 std::atomic<quint64> sentSharedPixels{0};
+std::atomic<quint64> sentRequests{0};
 std::atomic<bool> sharedMemoryRefused{false};
 
 // Shared memory is mapped and handed over in steps of this many bytes.
@@ -114,7 +115,7 @@ WindowPixels::~WindowPixels()
 
 WindowPixels::Sent WindowPixels::sent()
 {
-    return {sentPixels.load(), sentRequestBytes.load(), sentSharedPixels.load()};
+    return {sentPixels.load(), sentRequestBytes.load(), sentSharedPixels.load(), sentRequests.load()};
 }
 
 void WindowPixels::refuseSharedMemory()
@@ -262,6 +263,7 @@ void WindowPixels::putPlain(const QImage& picture, QPoint at)
                       int16_t(at.x()), int16_t(at.y() + y), 0, m_depth, uint32_t(row * quint64(rows)),
                       picture.constScanLine(y));
         sentRequestBytes += header + row * quint64(rows);
+        ++sentRequests;
     }
     sentPixels += quint64(picture.width()) * quint64(picture.height());
 }
@@ -382,6 +384,7 @@ void WindowPixels::sentShared(quint64 pixels, size_t requests)
     sentPixels += pixels;
     sentSharedPixels += pixels;
     sentRequestBytes += quint64(requests) * sizeof(xcb_shm_put_image_request_t);
+    sentRequests += requests;
 }
 
 void WindowPixels::waitUntilRead()

@@ -78,6 +78,7 @@ public:
         quint64 pixels = 0;       // pixels put
         quint64 requestBytes = 0; // bytes of the image requests sent for them (the pixels too where plain)
         quint64 sharedPixels = 0; // those of the pixels put through shared memory
+        quint64 requests = 0;     // image requests sent for them
     };
     static Sent sent();
     // Never puts through shared memory in this process (a test of the plain path).

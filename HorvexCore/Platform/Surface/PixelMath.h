@@ -185,14 +185,22 @@ inline int nextWhere(bool same, const quint32* a, const quint32* b, int x, int l
     return x;
 }
 
-// The pixels of `area` where two 32-bit images differ, as few rectangles as hold them with at most
-// one pixel in `slackPart` more than differ: what a picture that changes a few shapes has to send
-// again is those shapes, not the rectangles round them. Each row's runs of differing pixels join
+// What one rectangle more costs whoever sends the pixels, counted in pixels: a request of its own
+// to the X server, which it handles and reads from memory apart. A few hundred pixels sent again
+// as they were cost less than that.
+inline constexpr int rectangleGracePixels = 256;
+
+// The pixels of `area` where two 32-bit images differ, as few rectangles as hold them, each with at
+// most one pixel in `slackPart` more than differ in it or `gracePixels` more: what a picture that
+// changes a few shapes has to send again is those shapes, not the rectangles round them, in a few
+// requests rather than one for each stroke of a glyph. Each row's runs of differing pixels join
 // the rectangle grown down to the row above where they overlap it, while that rectangle stays
-// within the slack (a disc takes a few rectangles, not one a row nor the square round it); rows
-// and columns the rectangles leave out are alike. The whole of `after` when sizes or formats
-// differ.
-inline std::vector<QRect> changedRects(const QImage& before, const QImage& after, QRect area, int slackPart = 16)
+// within the slack or the grace (a disc takes a few rectangles, not one a row nor the square round
+// it); rows and columns the rectangles leave out are alike. In all, the rectangles hold at most
+// the differing pixels and a `slackPart`th of them, and `gracePixels` for each rectangle. The whole
+// of `after` when sizes or formats differ.
+inline std::vector<QRect> changedRects(const QImage& before, const QImage& after, QRect area, int slackPart = 16,
+                                      int gracePixels = rectangleGracePixels)
 {
     if (before.size() != after.size() || before.format() != after.format() || after.depth() != 32)
         return {after.rect()};
@@ -226,7 +234,8 @@ inline std::vector<QRect> changedRects(const QImage& before, const QImage& after
                             continue;
                         const QRect together = it->rect | run;
                         const qint64 differing = it->differing + run.width();
-                        if (qint64(together.width()) * together.height() * slackPart > differing * (slackPart + 1))
+                        const qint64 area = qint64(together.width()) * together.height();
+                        if (area * slackPart > differing * (slackPart + 1) && area - differing > gracePixels)
                             continue;
                         Growing g{together, differing};
                         if (list == &open)
