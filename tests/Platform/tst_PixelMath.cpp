@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 using namespace horvex;
 
 class tst_PixelMath : public QObject {
@@ -153,6 +156,35 @@ private slots:
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 QCOMPARE(image.pixel(x, y), filled.contains(x, y) ? whole.pixel(x, y) : qRgb(0, 0, 0));
+    }
+
+    // However the parts come (a drawing's order, not the page's), their union is every pixel of
+    // each and no other.
+    void unitedAllIsTheUnionInAnyOrder_data()
+    {
+        QTest::addColumn<QList<QRect>>("rects");
+        QTest::newRow("a grid of dots, column by column")
+            << QList<QRect>{{10, 10, 20, 20}, {10, 50, 22, 22}, {50, 10, 20, 20}, {50, 50, 20, 20}, {90, 9, 22, 22}};
+        QTest::newRow("rows that share no band") << QList<QRect>{{0, 0, 10, 5}, {20, 2, 10, 5}, {40, 4, 10, 5}};
+        QTest::newRow("overlapping") << QList<QRect>{{0, 0, 30, 30}, {20, 20, 30, 30}, {10, 40, 5, 5}, {25, 0, 5, 60}};
+        QTest::newRow("one inside another") << QList<QRect>{{5, 5, 5, 5}, {0, 0, 20, 20}};
+        QTest::newRow("bottom to top") << QList<QRect>{{0, 40, 10, 10}, {0, 20, 10, 10}, {0, 0, 10, 10}};
+        QTest::newRow("with empty ones") << QList<QRect>{QRect(), {3, 3, 4, 4}, QRect(8, 8, 0, 5)};
+    }
+    void unitedAllIsTheUnionInAnyOrder()
+    {
+        QFETCH(QList<QRect>, rects);
+        QList<QRect> order = rects;
+        std::sort(order.begin(), order.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        do {
+            const QRegion united = unitedAll(std::vector<QRect>(order.begin(), order.end()));
+            for (int y = -1; y < 70; ++y)
+                for (int x = -1; x < 120; ++x) {
+                    const bool inOne = std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.contains(x, y); });
+                    if (united.contains(QPoint(x, y)) != inOne)
+                        QFAIL(qPrintable(QStringLiteral("%1,%2 wrong").arg(x).arg(y)));
+                }
+        } while (std::next_permutation(order.begin(), order.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); }));
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -71,15 +72,36 @@ inline QRect alphaInkBounds(const QImage& image, int faint = 0)
 }
 
 // The union of many regions, merged in pairs: a merge costs about the rectangles of both, so
-// this takes n log n steps where adding them one at a time takes n².
+// this takes n log n steps where adding them one at a time takes n². Taken top to bottom, and
+// left to right where they begin on one row, parts that lie apart (a face's dots, a row of them
+// at a time) each follow the ones before: a region adds such a part after its last rectangle,
+// where merging it would walk the rectangles of both.
 inline QRegion unitedAll(std::vector<QRegion> parts)
 {
     if (parts.empty())
         return QRegion();
+    std::vector<std::pair<QPoint, size_t>> order;
+    order.reserve(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        order.emplace_back(parts[i].boundingRect().topLeft(), i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    std::vector<QRegion> sorted;
+    sorted.reserve(parts.size());
+    for (const auto& [corner, i] : order)
+        sorted.push_back(std::move(parts[i]));
+    parts = std::move(sorted);
     for (size_t step = 1; step < parts.size(); step *= 2)
         for (size_t i = 0; i + step < parts.size(); i += 2 * step)
             parts[i] += parts[i + step];
     return parts.front();
+}
+
+// The same of rectangles.
+inline QRegion unitedAll(const std::vector<QRect>& rects)
+{
+    return unitedAll(std::vector<QRegion>(rects.begin(), rects.end()));
 }
 
 // Fills `area` of a 32-bit image with a colour, each pixel as QImage::fill() fills a whole image,

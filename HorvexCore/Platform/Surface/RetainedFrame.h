@@ -90,16 +90,18 @@ public:
     double devicePixelRatio() const { return m_image.devicePixelRatio(); }
     // Invalid while nothing is known of the pixels (a frame never drawn).
     QColor ground() const { return m_ground; }
-    const QRegion& drawnArea() const { return m_drawn; }
+    QRegion drawnArea() const;
     const std::vector<HeldPicture>& held() const { return m_held; }
 
 private:
     void redrawWith(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing,
                     std::vector<FramePiece>* before);
+    // What the last drawing reached that the pictures held do not hold alone.
+    QRegion drawnNotHeld() const;
 
     QImage m_image;
     QColor m_ground;
-    QRegion m_drawn;
+    std::vector<QRect> m_drawn; // the drawn area, as the rectangles of its drawings (or one round them)
     std::vector<HeldPicture> m_held;
     std::vector<FramePiece> m_before;
 };
