@@ -93,9 +93,12 @@ inline bool holds(const QRect& outer, const QRect& inner)
 struct BeforeCopy {
     const QImage* image = nullptr;
     std::vector<FramePiece>* pieces = nullptr; // the pixels copied so far, each once
+    std::vector<QImage>* spare = nullptr;      // buffers a piece of their size may be copied into
 
     // Copies what of `area` is not copied yet.
     void keep(const QRegion& area);
+    // The image's pixels `r`, in a spare buffer of that size when there is one.
+    QImage copy(const QRect& r);
 };
 
 // The bookkeeping of a drawing into a retained frame (RetainedFrame.cpp): the pictures the frame

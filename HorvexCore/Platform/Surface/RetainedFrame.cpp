@@ -4,6 +4,7 @@
 #include "Platform/Surface/PixelMath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace horvex {
@@ -12,6 +13,7 @@ namespace horvex {
 
 void RetainedFrame::redraw(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing)
 {
+    m_spare.clear();
     redrawWith(pixels, ratio, ground, holding, drawing, nullptr);
 }
 
@@ -21,9 +23,11 @@ bool RetainedFrame::redrawKeepingBefore(QSize pixels, double ratio, QColor groun
     if (m_image.isNull() || m_image.size() != pixels || m_image.devicePixelRatio() != ratio || ground != m_ground
         || !m_ground.isValid())
         return false;
+    dropBefore();
     std::vector<FramePiece> before;
     redrawWith(pixels, ratio, ground, Holding::pictures, drawing, &before);
     m_before = std::move(before);
+    m_spare.clear();
     return true;
 }
 
@@ -37,7 +41,7 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         m_held.clear();
         m_drawn.clear();
     }
-    BeforeCopy keep{&m_image, before};
+    BeforeCopy keep{&m_image, before, &m_spare};
     QRegion clearLater;
     // On the same ground, only what the last drawing reached is cleared, the pictures it held
     // excepted: they stay for the drawing to find in place (it clears those it does not).
@@ -140,6 +144,8 @@ std::vector<QRect> RetainedFrame::changedSinceBefore() const
 
 void RetainedFrame::dropBefore()
 {
+    for (FramePiece& piece : m_before)
+        m_spare.push_back(std::move(piece.pixels));
     m_before.clear();
 }
 
@@ -150,6 +156,7 @@ void RetainedFrame::adopt(QImage memory)
     m_held.clear();
     m_drawn.clear();
     m_before.clear();
+    m_spare.clear();
 }
 
 // ---- The drawing's bookkeeping -----------------------------------------------------------
@@ -185,11 +192,33 @@ void BeforeCopy::keep(const QRegion& area)
                           return meets(QRect(piece.at, piece.pixels.size()), freshBounds);
                       });
     if (!kept) {
-        pieces->push_back({freshBounds.topLeft(), image->copy(freshBounds)});
+        pieces->push_back({freshBounds.topLeft(), copy(freshBounds)});
         return;
     }
     for (const QRect& r : fresh)
-        pieces->push_back({r.topLeft(), image->copy(r)});
+        pieces->push_back({r.topLeft(), copy(r)});
+}
+
+QImage BeforeCopy::copy(const QRect& r)
+{
+    if (!spare || image->depth() != 32)
+        return image->copy(r);
+    // A buffer someone else still holds (a piece given out) is theirs: written over, it would be
+    // copied first.
+    const auto found = std::find_if(spare->begin(), spare->end(), [&](const QImage& buffer) {
+        return buffer.size() == r.size() && buffer.format() == image->format() && buffer.isDetached();
+    });
+    if (found == spare->end())
+        return image->copy(r);
+    QImage pixels = std::move(*found);
+    spare->erase(found);
+    uchar* to = pixels.bits();
+    const uchar* from = image->constScanLine(r.top()) + qsizetype(r.left()) * 4;
+    const qsizetype toLine = pixels.bytesPerLine(), fromLine = image->bytesPerLine();
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(to + y * toLine, from + y * fromLine, size_t(r.width()) * 4);
+    pixels.setDevicePixelRatio(image->devicePixelRatio());
+    return pixels;
 }
 
 QRegion RetainedDrawing::landing(const DrawOp& op, const QRect& reach)
