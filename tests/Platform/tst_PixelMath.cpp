@@ -158,6 +158,39 @@ private slots:
                 QCOMPARE(image.pixel(x, y), filled.contains(x, y) ? whole.pixel(x, y) : qRgb(0, 0, 0));
     }
 
+    void nonZeroBoundsHoldEveryPixelSet_data()
+    {
+        QTest::addColumn<QList<QPoint>>("set");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("bounds");
+        const QRect whole(0, 0, 40, 30);
+        QTest::newRow("nothing set") << QList<QPoint>{} << whole << QRect();
+        QTest::newRow("one pixel") << QList<QPoint>{{7, 5}} << whole << QRect(7, 5, 1, 1);
+        QTest::newRow("the corners") << QList<QPoint>{{0, 0}, {39, 29}} << whole << whole;
+        QTest::newRow("a diamond") << QList<QPoint>{{20, 3}, {4, 12}, {33, 12}, {20, 21}} << whole << QRect(4, 3, 30, 19);
+        QTest::newRow("last column only") << QList<QPoint>{{39, 14}, {39, 2}} << whole << QRect(39, 2, 1, 13);
+        const QRect area(10, 8, 15, 10);
+        QTest::newRow("outside an area left out") << QList<QPoint>{{2, 2}, {15, 10}, {22, 16}, {30, 25}} << area
+                                                  << QRect(15, 10, 8, 7);
+        QTest::newRow("only outside an area") << QList<QPoint>{{9, 8}, {25, 17}} << area << QRect();
+        QTest::newRow("an area past the image") << QList<QPoint>{{39, 29}, {31, 21}} << QRect(30, 20, 50, 50)
+                                                << QRect(31, 21, 9, 9);
+    }
+    // Transparent black is left out whatever its neighbours; any other value, even one a see-through
+    // pixel can only have where it is added rather than composed (no alpha, some colour), is kept.
+    void nonZeroBoundsHoldEveryPixelSet()
+    {
+        QFETCH(QList<QPoint>, set);
+        QFETCH(QRect, area);
+        QFETCH(QRect, bounds);
+        QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QRgb values[] = {0xff204060u, 0x00000001u, 0x01000000u, 0x80402010u};
+        for (qsizetype i = 0; i < set.size(); ++i)
+            reinterpret_cast<QRgb*>(image.scanLine(set[i].y()))[set[i].x()] = values[i % 4];
+        QCOMPARE(nonZeroBounds(image, area), bounds);
+    }
+
     // However the parts come (a drawing's order, not the page's), their union is every pixel of
     // each and no other.
     void unitedAllIsTheUnionInAnyOrder_data()

@@ -71,6 +71,43 @@ inline QRect alphaInkBounds(const QImage& image, int faint = 0)
     return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
 }
 
+// The smallest rectangle holding every pixel of `area` in a 32-bit image that is not zero in all
+// four bytes (transparent black, which leaves a canvas as it is when composed source-over or
+// added): found from the edges inwards, so it costs the clear margin round the ink, not the ink.
+// Empty when the area holds none.
+inline QRect nonZeroBounds(const QImage& image, QRect area)
+{
+    area = area.intersected(image.rect());
+    if (area.isEmpty() || image.depth() != 32)
+        return {};
+    const auto pixel = [&](int x, int y) { return reinterpret_cast<const quint32*>(image.constScanLine(y))[x]; };
+    const auto rowClear = [&](int y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        return std::all_of(row + area.left(), row + area.right() + 1, [](quint32 p) { return p == 0; });
+    };
+    int top = area.top();
+    while (top <= area.bottom() && rowClear(top))
+        ++top;
+    if (top > area.bottom())
+        return {};
+    int bottom = area.bottom();
+    while (rowClear(bottom))
+        --bottom;
+    const auto columnClear = [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (pixel(x, y) != 0)
+                return false;
+        return true;
+    };
+    int left = area.left();
+    while (columnClear(left))
+        ++left;
+    int right = area.right();
+    while (columnClear(right))
+        --right;
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // The union of many regions, merged in pairs: a merge costs about the rectangles of both, so
 // this takes n log n steps where adding them one at a time takes n². Taken top to bottom, and
 // left to right where they begin on one row, parts that lie apart (a face's dots, a row of them
