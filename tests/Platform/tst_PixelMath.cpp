@@ -118,6 +118,40 @@ private slots:
         QVERIFY(changedRects(before, before.copy(), before.rect()).empty());
     }
 
+    void changedRectsFindRunsWherever_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("whole rows") << QRect(0, 0, 70, 3);
+        QTest::newRow("from the fifth pixel") << QRect(5, 0, 61, 3);
+    }
+    // Runs that begin and end at every place in a row, on and off the steps in which pixels are
+    // compared, with a second run after a gap: each is found whole, and nothing else.
+    void changedRectsFindRunsWherever()
+    {
+        QFETCH(QRect, area);
+        QImage before(70, 3, QImage::Format_ARGB32_Premultiplied);
+        before.fill(Qt::black);
+        for (int begin = area.left(); begin <= area.right(); ++begin)
+            for (int end = begin; end <= std::min(area.right(), begin + 40); ++end) {
+                QImage after = before.copy();
+                const auto mark = [&](int from, int to) {
+                    for (int x = from; x <= to; ++x)
+                        after.setPixel(x, 1, 0xffffffffu);
+                };
+                mark(begin, end);
+                std::vector<QRect> expected{QRect(begin, 1, end - begin + 1, 1)};
+                const int second = end + 2 + begin % 3;
+                if (second + 17 <= area.right()) {
+                    mark(second, second + 17);
+                    expected.push_back(QRect(second, 1, 18, 1));
+                }
+                std::vector<QRect> found = changedRects(before, after, area);
+                std::sort(found.begin(), found.end(), [](const QRect& r, const QRect& t) { return r.x() < t.x(); });
+                if (found != expected)
+                    QFAIL(qPrintable(QStringLiteral("a run from %1 to %2 not found as it is").arg(begin).arg(end)));
+            }
+    }
+
     void anotherSizeOrFormatIsAllNew()
     {
         QImage before(40, 30, QImage::Format_ARGB32_Premultiplied);
