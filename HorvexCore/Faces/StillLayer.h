@@ -5,6 +5,7 @@
 // per layer so that a frame only composes it and draws what moves.
 
 #include "Platform/Surface/GraphicsContext.h"
+#include "Platform/Surface/PixelMath.h"
 #include "Platform/ThreadKept.h"
 
 #include <QImage>
@@ -42,8 +43,12 @@ inline std::optional<QRect> keptPixels(QRectF area, double scale)
 
 // Draws a kept picture afresh into `pixels`, whose top left pixel stands for the canvas's device
 // pixel `topLeft`, and returns it with the ink its drawing reached, so that only that is composed
-// each frame, not the clear gaps between. The buffer is reused while its size holds: a fresh one
-// each minute costs more in page faults than the drawing itself. Null when no buffer can be made.
+// each frame, not the clear gaps between. What its drawings reached is their bounds, a text's a
+// whole font size round its line for glyphs that overhang it: the clear rows and columns round
+// the pixels the drawing really set are left out too, found once here rather than composed (and,
+// in a frame that holds its pictures, shared with a neighbour's) every frame. The buffer is
+// reused while its size holds: a fresh one each minute costs more in page faults than the
+// drawing itself. Null when no buffer can be made.
 inline Image drawKeptPicture(QImage& pixels, QSize size, QPointF topLeft, double scale,
                              const std::function<void(GraphicsContext&)>& draw)
 {
@@ -59,7 +64,7 @@ inline Image drawKeptPicture(QImage& pixels, QSize size, QPointF topLeft, double
         draw(layer);
         ink = layer.drawnArea();
     }
-    return Image(pixels, ink);
+    return Image(pixels, ink.intersected(nonZeroBounds(pixels, ink.boundingRect())));
 }
 
 // `Tag` names the layer; `Key` holds everything besides the canvas size and

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 using namespace horvex;
 
 class tst_PixelMath : public QObject {
@@ -144,6 +147,40 @@ private slots:
         QVERIFY(changedRects(before, before.copy(), before.rect()).empty());
     }
 
+    void changedRectsFindRunsWherever_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("whole rows") << QRect(0, 0, 70, 3);
+        QTest::newRow("from the fifth pixel") << QRect(5, 0, 61, 3);
+    }
+    // Runs that begin and end at every place in a row, on and off the steps in which pixels are
+    // compared, with a second run after a gap: each is found whole, and nothing else.
+    void changedRectsFindRunsWherever()
+    {
+        QFETCH(QRect, area);
+        QImage before(70, 3, QImage::Format_ARGB32_Premultiplied);
+        before.fill(Qt::black);
+        for (int begin = area.left(); begin <= area.right(); ++begin)
+            for (int end = begin; end <= std::min(area.right(), begin + 40); ++end) {
+                QImage after = before.copy();
+                const auto mark = [&](int from, int to) {
+                    for (int x = from; x <= to; ++x)
+                        after.setPixel(x, 1, 0xffffffffu);
+                };
+                mark(begin, end);
+                std::vector<QRect> expected{QRect(begin, 1, end - begin + 1, 1)};
+                const int second = end + 2 + begin % 3;
+                if (second + 17 <= area.right()) {
+                    mark(second, second + 17);
+                    expected.push_back(QRect(second, 1, 18, 1));
+                }
+                std::vector<QRect> found = changedRects(before, after, area);
+                std::sort(found.begin(), found.end(), [](const QRect& r, const QRect& t) { return r.x() < t.x(); });
+                if (found != expected)
+                    QFAIL(qPrintable(QStringLiteral("a run from %1 to %2 not found as it is").arg(begin).arg(end)));
+            }
+    }
+
     void anotherSizeOrFormatIsAllNew()
     {
         QImage before(40, 30, QImage::Format_ARGB32_Premultiplied);
@@ -182,6 +219,68 @@ private slots:
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 QCOMPARE(image.pixel(x, y), filled.contains(x, y) ? whole.pixel(x, y) : qRgb(0, 0, 0));
+    }
+
+    void nonZeroBoundsHoldEveryPixelSet_data()
+    {
+        QTest::addColumn<QList<QPoint>>("set");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("bounds");
+        const QRect whole(0, 0, 40, 30);
+        QTest::newRow("nothing set") << QList<QPoint>{} << whole << QRect();
+        QTest::newRow("one pixel") << QList<QPoint>{{7, 5}} << whole << QRect(7, 5, 1, 1);
+        QTest::newRow("the corners") << QList<QPoint>{{0, 0}, {39, 29}} << whole << whole;
+        QTest::newRow("a diamond") << QList<QPoint>{{20, 3}, {4, 12}, {33, 12}, {20, 21}} << whole << QRect(4, 3, 30, 19);
+        QTest::newRow("last column only") << QList<QPoint>{{39, 14}, {39, 2}} << whole << QRect(39, 2, 1, 13);
+        const QRect area(10, 8, 15, 10);
+        QTest::newRow("outside an area left out") << QList<QPoint>{{2, 2}, {15, 10}, {22, 16}, {30, 25}} << area
+                                                  << QRect(15, 10, 8, 7);
+        QTest::newRow("only outside an area") << QList<QPoint>{{9, 8}, {25, 17}} << area << QRect();
+        QTest::newRow("an area past the image") << QList<QPoint>{{39, 29}, {31, 21}} << QRect(30, 20, 50, 50)
+                                                << QRect(31, 21, 9, 9);
+    }
+    // Transparent black is left out whatever its neighbours; any other value, even one a see-through
+    // pixel can only have where it is added rather than composed (no alpha, some colour), is kept.
+    void nonZeroBoundsHoldEveryPixelSet()
+    {
+        QFETCH(QList<QPoint>, set);
+        QFETCH(QRect, area);
+        QFETCH(QRect, bounds);
+        QImage image(40, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QRgb values[] = {0xff204060u, 0x00000001u, 0x01000000u, 0x80402010u};
+        for (qsizetype i = 0; i < set.size(); ++i)
+            reinterpret_cast<QRgb*>(image.scanLine(set[i].y()))[set[i].x()] = values[i % 4];
+        QCOMPARE(nonZeroBounds(image, area), bounds);
+    }
+
+    // However the parts come (a drawing's order, not the page's), their union is every pixel of
+    // each and no other.
+    void unitedAllIsTheUnionInAnyOrder_data()
+    {
+        QTest::addColumn<QList<QRect>>("rects");
+        QTest::newRow("a grid of dots, column by column")
+            << QList<QRect>{{10, 10, 20, 20}, {10, 50, 22, 22}, {50, 10, 20, 20}, {50, 50, 20, 20}, {90, 9, 22, 22}};
+        QTest::newRow("rows that share no band") << QList<QRect>{{0, 0, 10, 5}, {20, 2, 10, 5}, {40, 4, 10, 5}};
+        QTest::newRow("overlapping") << QList<QRect>{{0, 0, 30, 30}, {20, 20, 30, 30}, {10, 40, 5, 5}, {25, 0, 5, 60}};
+        QTest::newRow("one inside another") << QList<QRect>{{5, 5, 5, 5}, {0, 0, 20, 20}};
+        QTest::newRow("bottom to top") << QList<QRect>{{0, 40, 10, 10}, {0, 20, 10, 10}, {0, 0, 10, 10}};
+        QTest::newRow("with empty ones") << QList<QRect>{QRect(), {3, 3, 4, 4}, QRect(8, 8, 0, 5)};
+    }
+    void unitedAllIsTheUnionInAnyOrder()
+    {
+        QFETCH(QList<QRect>, rects);
+        QList<QRect> order = rects;
+        std::sort(order.begin(), order.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); });
+        do {
+            const QRegion united = unitedAll(std::vector<QRect>(order.begin(), order.end()));
+            for (int y = -1; y < 70; ++y)
+                for (int x = -1; x < 120; ++x) {
+                    const bool inOne = std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.contains(x, y); });
+                    if (united.contains(QPoint(x, y)) != inOne)
+                        QFAIL(qPrintable(QStringLiteral("%1,%2 wrong").arg(x).arg(y)));
+                }
+        } while (std::next_permutation(order.begin(), order.end(), [](const QRect& a, const QRect& b) { return a.x() < b.x(); }));
     }
 };
 

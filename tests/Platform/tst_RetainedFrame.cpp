@@ -10,12 +10,15 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
+#include <tuple>
 
 using namespace horvex;
 
 using Draw = std::function<void(GraphicsContext&)>;
 Q_DECLARE_METATYPE(Draw)
+Q_DECLARE_METATYPE(QList<Draw>)
 
 class tst_RetainedFrame : public QObject {
     Q_OBJECT
@@ -28,6 +31,8 @@ private slots:
     void drawnInPlaceThePictureBeforeStaysAtHand_data() { heldPicturesLeaveTheCanvasAsDrawnAfresh_data(); }
     void drawnInPlaceThePictureBeforeStaysAtHand();
     void drawingInPlaceIsRefusedWhereEveryPixelWouldChange();
+    void turnAfterTurnInPlace_data();
+    void turnAfterTurnInPlace();
 };
 
 namespace {
@@ -51,6 +56,23 @@ const Image& keptPicture(int which)
 }
 
 void lay(GraphicsContext& c, int which, QPointF at) { c.draw(keptPicture(which), QRectF(at, QSizeF(100, 80))); }
+
+// A kept picture opaque all over (its ink the whole of it), shaded from `colour` across and down
+// so that no two of its rows or columns are alike: pictures of one size put pieces of one size
+// aside where they replace each other.
+void spot(GraphicsContext& c, QColor colour, QRect at)
+{
+    static std::map<std::tuple<QRgb, int, int>, Image> made;
+    Image& picture = made[{colour.rgba(), at.width(), at.height()}];
+    if (picture.isNull()) {
+        QImage pixels(at.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y, qRgb(colour.red() ^ (x * 9), colour.green() ^ (y * 7), colour.blue()));
+        picture = Image(pixels, QRegion(pixels.rect()));
+    }
+    c.draw(picture, QRectF(at));
+}
 
 void disc(GraphicsContext& c, QRectF r) { c.fill(Path::ellipse(r), Shading::color(Color(0.9, 0.3, 0.2, 0.7))); }
 
@@ -319,6 +341,80 @@ void tst_RetainedFrame::aHeldPictureInPlaceIsNotComposedAgain()
                      [at](GraphicsContext& c) { lay(c, 0, at); });
         QCOMPARE(frame.image().pixelColor(mark) == QColor(Qt::magenta), at == QPointF(10, 10));
     }
+}
+
+void tst_RetainedFrame::turnAfterTurnInPlace_data()
+{
+    QTest::addColumn<QList<Draw>>("turns");
+    QTest::addColumn<bool>("shown");      // each turn goes on show, its pieces let go, before the next
+    QTest::addColumn<bool>("piecesHeld"); // whoever shows the pieces holds on to them past that
+    const QColor green(40, 200, 90), amber(230, 160, 20), white(250, 250, 250);
+    const auto lit = [](QColor colour, QRect at) {
+        return Draw([colour, at](GraphicsContext& c) {
+            spot(c, colour, at);
+            spot(c, QColor(90, 90, 200), QRect(200, 120, 30, 30));
+        });
+    };
+    // A dot changing colour in place each turn: a piece of one size each time.
+    const QList<Draw> sameSize{lit(green, {40, 40, 24, 24}), lit(amber, {40, 40, 24, 24}), lit(green, {40, 40, 24, 24}),
+                               lit(white, {40, 40, 24, 24})};
+    QTest::newRow("the same change each turn") << sameSize << true << false;
+    QTest::newRow("drawn over, not shown") << sameSize << false << false;
+    QTest::newRow("pieces held past the turn") << sameSize << true << true;
+    // Pieces of another size after reused ones: larger, smaller, as wide but taller, moved, and two
+    // where there was one.
+    const QList<Draw> sizes{lit(green, {40, 40, 24, 24}), lit(amber, {40, 40, 24, 24}), lit(green, {36, 36, 32, 32}),
+                            lit(amber, {40, 40, 24, 24}), lit(green, {40, 40, 24, 30}), lit(amber, {40, 40, 24, 24}),
+                            lit(white, {44, 40, 24, 24}),
+                            Draw([=](GraphicsContext& c) {
+                                spot(c, green, {44, 40, 24, 24});
+                                spot(c, amber, {100, 40, 24, 24});
+                            }),
+                            lit(white, {44, 40, 24, 24})};
+    QTest::newRow("a piece of a new size after a reused one") << sizes << true << false;
+    QTest::newRow("new sizes, drawn over") << sizes << false << false;
+    QTest::newRow("new sizes, pieces held") << sizes << true << true;
+}
+
+// Turn after turn drawn in place, as a once-a-second face is: each time the frame is the drawing
+// exactly, its pieces give back the turn before exactly and say where it changed, and pieces given
+// out keep the pixels they were given, whatever later turns do with the buffers they leave.
+void tst_RetainedFrame::turnAfterTurnInPlace()
+{
+    QFETCH(QList<Draw>, turns);
+    QFETCH(bool, shown);
+    QFETCH(bool, piecesHeld);
+    RetainedFrame frame = drawnOnce(turns.front());
+    struct Given {
+        FramePiece piece;   // as handed out, sharing the frame's buffer
+        QImage pixelsThen;  // a copy of its pixels as they were
+    };
+    std::vector<Given> given;
+    for (qsizetype turn = 1; turn < turns.size(); ++turn) {
+        const QImage before = frame.image().copy();
+        QVERIFY(frame.redrawKeepingBefore(QSize(300, 200), 1, kGround, turns[turn]));
+        const QImage next = drawnFresh(frame.size(), kGround, turns[turn]);
+        QCOMPARE(frame.image(), next);
+        QImage givenBack = frame.image().copy();
+        for (const FramePiece& piece : frame.before()) {
+            QPainter(&givenBack).drawImage(piece.at, piece.pixels);
+            if (piecesHeld)
+                given.push_back({piece, piece.pixels.copy()});
+        }
+        QCOMPARE(givenBack, before);
+        QRegion changed;
+        for (const QRect& r : frame.changedSinceBefore())
+            changed += r;
+        QCOMPARE(changed.boundingRect(), differing(before, next));
+        for (int y = 0; y < next.height(); ++y)
+            for (int x = 0; x < next.width(); ++x)
+                if (before.pixel(x, y) != next.pixel(x, y) && !changed.contains(QPoint(x, y)))
+                    QFAIL(qPrintable(QStringLiteral("turn %1: %2,%3 changed unsaid").arg(turn).arg(x).arg(y)));
+        if (shown)
+            frame.dropBefore();
+    }
+    for (const Given& g : given)
+        QCOMPARE(g.piece.pixels, g.pixelsThen);
 }
 
 QTEST_MAIN(tst_RetainedFrame)

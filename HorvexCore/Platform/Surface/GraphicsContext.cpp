@@ -101,24 +101,29 @@ void GraphicsContext::Impl::sink(DrawOp op)
     clearNow();
     // Widened by a pixel: an antialiased edge on a bound's fraction still lands inside.
     const QRect reach = op.bounds.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(target->rect());
-    RetainedDrawing::Held* again = retained ? retained->before(*painter, op, reach) : nullptr;
-    const QRegion againArea = again ? RetainedDrawing::againArea(*again, op, reach) : QRegion();
-    if (retained && retained->keep)
-        retained->keep->keep(again ? againArea : op.pieces.isEmpty() ? QRegion(reach) : QRegion(reach).intersected(op.pieces));
-    painter->save();
-    if (again)
-        RetainedDrawing::composeAgain(*painter, *again, op, againArea);
-    else
+    const auto paint = [&] {
+        painter->save();
         op.paint(*painter);
-    painter->restore();
-
+        painter->restore();
+    };
     if (op.pieces.isEmpty())
         drawn.add(reach);
     else
         for (const QRect& piece : op.pieces)
             drawn.add(piece.intersected(reach));
-    if (retained)
-        retained->after(op, reach);
+    if (!retained) {
+        paint();
+        return;
+    }
+    QRegion pixels = RetainedDrawing::landing(op, reach);
+    if (RetainedDrawing::Held* again = retained->before(op, reach, pixels)) {
+        retained->composeAgain(*painter, *again, op, pixels);
+    } else {
+        if (retained->keep)
+            retained->keep->keep(pixels);
+        paint();
+    }
+    retained->after(op, reach, std::move(pixels));
 }
 
 void GraphicsContext::Impl::clearNow()
@@ -148,9 +153,7 @@ void DrawnArea::add(const QRect& r)
 
 QRegion DrawnArea::region() const
 {
-    if (whole)
-        return QRegion(bounds);
-    return unitedAll(std::vector<QRegion>(pieces.begin(), pieces.end()));
+    return whole ? QRegion(bounds) : unitedAll(pieces);
 }
 
 QRectF GraphicsContext::Impl::reachableArea() const
@@ -370,7 +373,7 @@ GraphicsContext::~GraphicsContext()
     if (d->painter && d->painter->isActive()) {
         d->clearNow();
         if (d->retained)
-            d->retained->finish(*d->painter);
+            d->retained->finish();
         d->painter->end();
     }
     if (d->target)

@@ -67,17 +67,38 @@ struct DrawnArea {
     bool whole = false;  // only the bounds are known
 
     void add(const QRect& r);
+    // The drawings' rectangles, or the one round them all.
+    std::vector<QRect> rects() const { return whole ? std::vector<QRect>{bounds} : pieces; }
     QRegion region() const;
 };
+
+// Whether two rectangles share a pixel, as QRect::intersects says of rectangles that are valid or
+// empty: inline, for the loops that test a drawing's every picture against every other, where a
+// call into Qt for each pair costs more than the test.
+inline bool meets(const QRect& a, const QRect& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom()
+        && b.top() <= a.bottom();
+}
+
+// Whether `outer` holds every pixel of `inner`, both valid and not empty (inline, as meets()).
+inline bool holds(const QRect& outer, const QRect& inner)
+{
+    return outer.left() <= inner.left() && inner.right() <= outer.right() && outer.top() <= inner.top()
+        && inner.bottom() <= outer.bottom();
+}
 
 // Copies aside the pixels of an image that a drawing is about to change, each pixel once, as it
 // was before the drawing began (RetainedFrame::redrawKeepingBefore).
 struct BeforeCopy {
     const QImage* image = nullptr;
     std::vector<FramePiece>* pieces = nullptr; // the pixels copied so far, each once
+    std::vector<QImage>* spare = nullptr;      // buffers a piece of their size may be copied into
 
     // Copies what of `area` is not copied yet.
     void keep(const QRegion& area);
+    // The image's pixels `r`, in a spare buffer of that size when there is one.
+    QImage copy(const QRect& r);
 };
 
 // The bookkeeping of a drawing into a retained frame (RetainedFrame.cpp): the pictures the frame
@@ -101,22 +122,26 @@ struct RetainedDrawing {
     };
     std::vector<Laid> laid;
     DrawnArea others;
+    QImage* canvas = nullptr;   // the frame, cleared in place where a held picture goes
     BeforeCopy* keep = nullptr; // where what the drawing changes is copied aside first, if asked
 
-    // Before `op` lands at `reach`: clears every held picture it reaches but itself; returns the
-    // held picture it draws again at its place, if it does.
-    Held* before(QPainter& painter, const DrawOp& op, const QRect& reach);
-    // Where `op`, drawing again the picture `again` holds, composes: only what of it is not held.
-    static QRegion againArea(const Held& again, const DrawOp& op, const QRect& reach);
-    // Composes that area of the picture.
-    static void composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRegion& area);
-    // After `op` landed at `reach`.
-    void after(const DrawOp& op, const QRect& reach);
+    // The device pixels `op` may change as it lands at `reach`: its pieces there, or all of
+    // `reach`. A picture's pieces lie within its reach (off the canvas's edge aside), and are
+    // then given back as they are, with no region made.
+    static QRegion landing(const DrawOp& op, const QRect& reach);
+    // Before `op` lands on `pixels` (within `reach`): clears every held picture it reaches but
+    // itself; returns the held picture it draws again at its place, if it does.
+    Held* before(const DrawOp& op, const QRect& reach, const QRegion& pixels);
+    // Composes what of `again`, drawn again by `op` on `pixels`, is not held (nothing, when the
+    // frame still holds all of it), after copying that aside if asked.
+    void composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRegion& pixels);
+    // After `op` landed on `pixels` at `reach`.
+    void after(const DrawOp& op, const QRect& reach, QRegion pixels);
     // When the drawing ends: clears what is held but was not drawn again.
-    void finish(QPainter& painter);
+    void finish();
     // Every picture laid so that some of it lies alone.
     std::vector<HeldPicture> laidAlone() const;
-    void clear(QPainter& painter, Held& h) const;
+    void clear(Held& h) const;
 };
 
 struct GraphicsContext::Impl {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -70,16 +71,82 @@ inline QRect alphaInkBounds(const QImage& image, int faint = 0)
     return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
 }
 
+// The smallest rectangle holding every pixel of `area` in a 32-bit image that is not zero in all
+// four bytes (transparent black, which leaves a canvas as it is when composed source-over or
+// added): found from the edges inwards, so it costs the clear margin round the ink, not the ink.
+// Empty when the area holds none.
+inline QRect nonZeroBounds(const QImage& image, QRect area)
+{
+    area = area.intersected(image.rect());
+    if (area.isEmpty() || image.depth() != 32)
+        return {};
+    const auto row = [&](int y) { return reinterpret_cast<const quint32*>(image.constScanLine(y)); };
+    // A whole row is read without stopping at its first pixel set, which the compiler does a few
+    // pixels to an instruction.
+    const auto rowClear = [&](int y) {
+        const quint32* pixels = row(y);
+        quint32 set = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            set |= pixels[x];
+        return set == 0;
+    };
+    int top = area.top();
+    while (top <= area.bottom() && rowClear(top))
+        ++top;
+    if (top > area.bottom())
+        return {};
+    int bottom = area.bottom();
+    while (rowClear(bottom))
+        --bottom;
+    // Row by row, as the pixels lie, each read only as far as the columns found so far.
+    int left = area.right() + 1, right = area.left() - 1;
+    for (int y = top; y <= bottom; ++y) {
+        const quint32* pixels = row(y);
+        for (int x = area.left(); x < left; ++x)
+            if (pixels[x] != 0) {
+                left = x;
+                break;
+            }
+        for (int x = area.right(); x > right; --x)
+            if (pixels[x] != 0) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // The union of many regions, merged in pairs: a merge costs about the rectangles of both, so
-// this takes n log n steps where adding them one at a time takes n².
+// this takes n log n steps where adding them one at a time takes n². Taken top to bottom, and
+// left to right where they begin on one row, parts that lie apart (a face's dots, a row of them
+// at a time) each follow the ones before: a region adds such a part after its last rectangle,
+// where merging it would walk the rectangles of both.
 inline QRegion unitedAll(std::vector<QRegion> parts)
 {
     if (parts.empty())
         return QRegion();
+    std::vector<std::pair<QPoint, size_t>> order;
+    order.reserve(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        order.emplace_back(parts[i].boundingRect().topLeft(), i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+    });
+    std::vector<QRegion> sorted;
+    sorted.reserve(parts.size());
+    for (const auto& [corner, i] : order)
+        sorted.push_back(std::move(parts[i]));
+    parts = std::move(sorted);
     for (size_t step = 1; step < parts.size(); step *= 2)
         for (size_t i = 0; i + step < parts.size(); i += 2 * step)
             parts[i] += parts[i + step];
     return parts.front();
+}
+
+// The same of rectangles.
+inline QRegion unitedAll(const std::vector<QRect>& rects)
+{
+    return unitedAll(std::vector<QRegion>(rects.begin(), rects.end()));
 }
 
 // Fills `area` of a 32-bit image with a colour, each pixel as QImage::fill() fills a whole image,
@@ -165,16 +232,28 @@ inline QRect changedBounds(const QImage& before, const QImage& after, QRect area
 }
 
 // The first x from `x` to `last` where the two rows of pixels are alike (`same`) or differ (not
-// `same`); last + 1 where there is none. Four pixels at a time where the processor compares them
-// so: most of a changed shape's bounds is alike.
+// `same`); last + 1 where there is none. Sixteen pixels at a time where the processor compares
+// them so, their four comparisons packed to a bit a pixel, then four at a time: a changed shape's
+// runs, and what is alike between and beside them, are tens to hundreds of pixels long.
 inline int nextWhere(bool same, const quint32* a, const quint32* b, int x, int last)
 {
 #if defined(__SSE2__)
+    const auto equal = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+    };
+    for (; x + 15 <= last; x += 16) {
+        // Each pixel's all-ones or zero, saturated down to a byte.
+        const __m128i low = _mm_packs_epi32(equal(x), equal(x + 4));
+        const __m128i high = _mm_packs_epi32(equal(x + 8), equal(x + 12));
+        const int alike = _mm_movemask_epi8(_mm_packs_epi16(low, high));
+        const int wanted = same ? alike : ~alike & 0xffff;
+        if (wanted != 0)
+            return x + __builtin_ctz(unsigned(wanted));
+    }
     for (; x + 3 <= last; x += 4) {
-        const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)));
         // One bit for each byte alike; four for each pixel.
-        const int alike = _mm_movemask_epi8(equal);
+        const int alike = _mm_movemask_epi8(equal(x));
         const int wanted = same ? alike : ~alike & 0xffff;
         if (wanted != 0)
             return x + __builtin_ctz(unsigned(wanted)) / 4;
@@ -213,11 +292,19 @@ inline std::vector<QRect> changedRects(const QImage& before, const QImage& after
     std::vector<Growing> open;
     std::vector<Growing> grown;
     const auto close = [&](Growing& g) { done.push_back(g.rect); };
+    // Both rectangles hold pixels: QRect's own union first asks whether either is empty, in a call.
+    const auto unite = [](const QRect& r, const QRect& s) {
+        return QRect(QPoint(std::min(r.left(), s.left()), std::min(r.top(), s.top())),
+                     QPoint(std::max(r.right(), s.right()), std::max(r.bottom(), s.bottom())));
+    };
+    const uchar* const beforeBits = before.constBits();
+    const uchar* const afterBits = after.constBits();
+    const qsizetype beforeLine = before.bytesPerLine(), afterLine = after.bytesPerLine();
     for (int y = area.top(); y <= area.bottom() + 1; ++y) {
         grown.clear();
         if (y <= area.bottom()) {
-            const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
-            const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+            const auto* a = reinterpret_cast<const quint32*>(beforeBits + y * beforeLine);
+            const auto* b = reinterpret_cast<const quint32*>(afterBits + y * afterLine);
             const bool alike = std::memcmp(a + area.left(), b + area.left(), size_t(area.width()) * 4) == 0;
             for (int x = area.left(); !alike && x <= area.right();) {
                 x = nextWhere(false, a, b, x, area.right());
@@ -232,7 +319,7 @@ inline std::vector<QRect> changedRects(const QImage& before, const QImage& after
                     for (auto it = list->begin(); it != list->end() && !joined; ++it) {
                         if (it->rect.right() + 1 < run.left() || run.right() + 1 < it->rect.left())
                             continue;
-                        const QRect together = it->rect | run;
+                        const QRect together = unite(it->rect, run);
                         const qint64 differing = it->differing + run.width();
                         const qint64 area = qint64(together.width()) * together.height();
                         if (area * slackPart > differing * (slackPart + 1) && area - differing > gracePixels)

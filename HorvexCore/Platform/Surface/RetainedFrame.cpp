@@ -4,6 +4,7 @@
 #include "Platform/Surface/PixelMath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace horvex {
@@ -12,6 +13,7 @@ namespace horvex {
 
 void RetainedFrame::redraw(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing)
 {
+    m_spare.clear();
     redrawWith(pixels, ratio, ground, holding, drawing, nullptr);
 }
 
@@ -21,9 +23,11 @@ bool RetainedFrame::redrawKeepingBefore(QSize pixels, double ratio, QColor groun
     if (m_image.isNull() || m_image.size() != pixels || m_image.devicePixelRatio() != ratio || ground != m_ground
         || !m_ground.isValid())
         return false;
+    dropBefore();
     std::vector<FramePiece> before;
     redrawWith(pixels, ratio, ground, Holding::pictures, drawing, &before);
     m_before = std::move(before);
+    m_spare.clear();
     return true;
 }
 
@@ -35,19 +39,15 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_ground = QColor(); // nothing known of its pixels
         m_held.clear();
-        m_drawn = QRegion();
+        m_drawn.clear();
     }
-    BeforeCopy keep{&m_image, before};
+    BeforeCopy keep{&m_image, before, &m_spare};
     QRegion clearLater;
     // On the same ground, only what the last drawing reached is cleared, the pictures it held
     // excepted: they stay for the drawing to find in place (it clears those it does not).
     const bool hold = holding == Holding::pictures && ground == m_ground;
     if (hold) {
-        std::vector<QRegion> held;
-        held.reserve(m_held.size());
-        for (const HeldPicture& picture : m_held)
-            held.push_back(picture.alone);
-        const QRegion cleared = m_drawn - unitedAll(std::move(held));
+        const QRegion cleared = drawnNotHeld();
         if (before)
             keep.keep(cleared);
         fillArea(m_image, cleared, ground);
@@ -57,10 +57,11 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         // not the whole frame each time. The clear waits for the drawing's first operation, so a
         // face that replaces every pixel of its canvas (a sky) spares it.
         if (before) {
-            keep.keep(m_drawn);
-            fillArea(m_image, m_drawn, ground);
+            const QRegion drawn = drawnArea();
+            keep.keep(drawn);
+            fillArea(m_image, drawn, ground);
         } else {
-            clearLater = m_drawn;
+            clearLater = drawnArea();
         }
         m_held.clear();
     } else {
@@ -75,6 +76,7 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         if (holding == Holding::pictures && context.d->painter && context.d->painter->isActive()) {
             auto retained = std::make_unique<RetainedDrawing>();
             retained->ground = ground;
+            retained->canvas = &m_image;
             retained->keep = before ? &keep : nullptr;
             for (HeldPicture& picture : m_held) {
                 const QRect bounds = picture.alone.boundingRect();
@@ -85,11 +87,42 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         m_held.clear();
         if (drawing)
             drawing(context);
-        m_drawn = context.drawnArea();
+        m_drawn = context.d->drawn.rects();
         if (context.d->retained)
             m_held = context.d->retained->laidAlone();
     }
     m_image.setDevicePixelRatio(ratio);
+}
+
+QRegion RetainedFrame::drawnArea() const
+{
+    return unitedAll(m_drawn);
+}
+
+QRegion RetainedFrame::drawnNotHeld() const
+{
+    struct Alone {
+        QRect bounds;
+        bool rect; // the picture holds all of its bounds
+    };
+    std::vector<Alone> alone;
+    alone.reserve(m_held.size());
+    for (const HeldPicture& picture : m_held)
+        alone.push_back({picture.alone.boundingRect(), picture.alone.rectCount() == 1});
+    std::vector<QRegion> parts;
+    for (const QRect& r : m_drawn) {
+        // Most of what a drawing of pictures reached is held whole by one of them (a face's dots):
+        // that costs a test of rectangles each.
+        if (std::any_of(alone.begin(), alone.end(), [&](const Alone& a) { return a.rect && holds(a.bounds, r); }))
+            continue;
+        QRegion rest(r);
+        for (size_t i = 0; i < m_held.size() && !rest.isEmpty(); ++i)
+            if (meets(alone[i].bounds, r))
+                rest -= m_held[i].alone;
+        if (!rest.isEmpty())
+            parts.push_back(std::move(rest));
+    }
+    return unitedAll(std::move(parts));
 }
 
 std::vector<QRect> RetainedFrame::changedSinceBefore() const
@@ -111,6 +144,8 @@ std::vector<QRect> RetainedFrame::changedSinceBefore() const
 
 void RetainedFrame::dropBefore()
 {
+    for (FramePiece& piece : m_before)
+        m_spare.push_back(std::move(piece.pixels));
     m_before.clear();
 }
 
@@ -119,15 +154,18 @@ void RetainedFrame::adopt(QImage memory)
     m_image = std::move(memory);
     m_ground = QColor(); // nothing known of its pixels
     m_held.clear();
-    m_drawn = QRegion();
+    m_drawn.clear();
     m_before.clear();
+    m_spare.clear();
 }
 
 // ---- The drawing's bookkeeping -----------------------------------------------------------
 
 void BeforeCopy::keep(const QRegion& area)
 {
-    QRegion fresh = area.intersected(image->rect());
+    if (area.isEmpty())
+        return;
+    QRegion fresh = image->rect().contains(area.boundingRect()) ? area : area.intersected(image->rect());
     if (fresh.isEmpty())
         return;
     // What is kept already is taken away piece by piece, and only the pieces that meet the area:
@@ -138,7 +176,7 @@ void BeforeCopy::keep(const QRegion& area)
     bool cut = false;
     for (const FramePiece& piece : *pieces) {
         const QRect kept(piece.at, piece.pixels.size());
-        if (kept.intersects(bounds)) {
+        if (meets(kept, bounds)) {
             fresh -= kept;
             cut = true;
             if (fresh.isEmpty())
@@ -150,27 +188,50 @@ void BeforeCopy::keep(const QRegion& area)
     // one copy, where a round shape would take one for each of its rows (and the window one
     // request for each, as what changed is found piece by piece).
     const QRect freshBounds = cut ? fresh.boundingRect() : bounds;
-    const bool meets = cut && std::any_of(pieces->begin(), pieces->end(), [&](const FramePiece& piece) {
-                           return QRect(piece.at, piece.pixels.size()).intersects(freshBounds);
-                       });
-    if (!meets) {
-        pieces->push_back({freshBounds.topLeft(), image->copy(freshBounds)});
+    const bool kept = cut && std::any_of(pieces->begin(), pieces->end(), [&](const FramePiece& piece) {
+                          return meets(QRect(piece.at, piece.pixels.size()), freshBounds);
+                      });
+    if (!kept) {
+        pieces->push_back({freshBounds.topLeft(), copy(freshBounds)});
         return;
     }
     for (const QRect& r : fresh)
-        pieces->push_back({r.topLeft(), image->copy(r)});
+        pieces->push_back({r.topLeft(), copy(r)});
 }
 
-RetainedDrawing::Held* RetainedDrawing::before(QPainter& painter, const DrawOp& op, const QRect& reach)
+QImage BeforeCopy::copy(const QRect& r)
 {
-    const auto touches = [&](const QRegion& area) {
-        if (op.pieces.isEmpty())
-            return area.intersects(reach);
-        for (const QRect& piece : op.pieces)
-            if (area.intersects(piece.intersected(reach)))
-                return true;
-        return false;
-    };
+    if (!spare || image->depth() != 32)
+        return image->copy(r);
+    // A buffer someone else still holds (a piece given out) is theirs: written over, it would be
+    // copied first.
+    const auto found = std::find_if(spare->begin(), spare->end(), [&](const QImage& buffer) {
+        return buffer.size() == r.size() && buffer.format() == image->format() && buffer.isDetached();
+    });
+    if (found == spare->end())
+        return image->copy(r);
+    QImage pixels = std::move(*found);
+    spare->erase(found);
+    uchar* to = pixels.bits();
+    const uchar* from = image->constScanLine(r.top()) + qsizetype(r.left()) * 4;
+    const qsizetype toLine = pixels.bytesPerLine(), fromLine = image->bytesPerLine();
+    for (int y = 0; y < r.height(); ++y)
+        std::memcpy(to + y * toLine, from + y * fromLine, size_t(r.width()) * 4);
+    pixels.setDevicePixelRatio(image->devicePixelRatio());
+    return pixels;
+}
+
+QRegion RetainedDrawing::landing(const DrawOp& op, const QRect& reach)
+{
+    if (op.pieces.isEmpty())
+        return QRegion(reach);
+    if (reach.contains(op.pieces.boundingRect()))
+        return op.pieces;
+    return QRegion(reach).intersected(op.pieces);
+}
+
+RetainedDrawing::Held* RetainedDrawing::before(const DrawOp& op, const QRect& reach, const QRegion& pixels)
+{
     // A held picture is cleared before anything but itself lands on it; drawn again at its place,
     // first, it is already there.
     Held* again = nullptr;
@@ -180,25 +241,27 @@ RetainedDrawing::Held* RetainedDrawing::before(QPainter& painter, const DrawOp& 
             continue;
         if (!again && op.picture && picture == h.picture.picture && op.picture->at == h.picture.at)
             again = &h;
-        else if (h.bounds.intersects(reach) && touches(h.picture.alone))
-            clear(painter, h);
+        else if (meets(h.bounds, reach) && h.picture.alone.intersects(pixels))
+            clear(h);
     }
     return again;
 }
 
-QRegion RetainedDrawing::againArea(const Held& again, const DrawOp& op, const QRect& reach)
-{
-    return QRegion(reach).intersected(op.pieces) - again.picture.alone;
-}
-
-void RetainedDrawing::composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRegion& area)
+void RetainedDrawing::composeAgain(QPainter& painter, Held& again, const DrawOp& op, const QRegion& pixels)
 {
     again.state = Held::State::drawnAgain;
+    // Held whole, as a picture laid alone the last time is, it is there already.
+    if (pixels == again.picture.alone)
+        return;
+    const QRegion area = pixels - again.picture.alone;
+    if (keep)
+        keep->keep(area);
+    // The painter is as the drawing began (each drawing restores it), and composes source-over.
     for (const QRect& piece : area)
         painter.drawImage(piece.topLeft(), op.picture->image, piece.translated(-op.picture->at));
 }
 
-void RetainedDrawing::after(const DrawOp& op, const QRect& reach)
+void RetainedDrawing::after(const DrawOp& op, const QRect& reach, QRegion pixels)
 {
     if (op.pieces.isEmpty()) {
         others.add(reach);
@@ -209,52 +272,55 @@ void RetainedDrawing::after(const DrawOp& op, const QRect& reach)
             others.add(piece.intersected(reach));
         return;
     }
-    QRegion pixels = QRegion(reach).intersected(op.pieces);
     const QRect pixelBounds = pixels.boundingRect();
     laid.push_back({op.picture->image.cacheKey(), op.picture->at, std::move(pixels), pixelBounds});
 }
 
-void RetainedDrawing::finish(QPainter& painter)
+void RetainedDrawing::finish()
 {
     for (Held& h : held)
         if (h.state == Held::State::held)
-            clear(painter, h);
+            clear(h);
 }
 
 std::vector<HeldPicture> RetainedDrawing::laidAlone() const
 {
     // What two pictures or a picture and any other drawing share lies alone for none of them.
     // Only what meets a picture's bounds is taken from it: pictures side by side (a face's dots)
-    // cost a test of two rectangles each.
-    const std::vector<QRect> rest = others.whole ? std::vector<QRect>{others.bounds} : others.pieces;
+    // cost a test of two rectangles each, read from one array.
+    const std::vector<QRect> rest = others.rects();
+    std::vector<QRect> bounds;
+    bounds.reserve(laid.size());
+    for (const Laid& l : laid)
+        bounds.push_back(l.bounds);
     std::vector<HeldPicture> pictures;
     for (size_t i = 0; i < laid.size(); ++i) {
-        const Laid& l = laid[i];
-        const QRect& bounds = l.bounds;
-        QRegion alone = l.pixels;
+        if (bounds[i].isEmpty())
+            continue;
+        QRegion alone = laid[i].pixels;
         for (const QRect& r : rest)
-            if (r.intersects(bounds))
+            if (meets(r, bounds[i]))
                 alone -= r;
-        for (size_t j = 0; j < laid.size() && !alone.isEmpty(); ++j)
-            if (j != i && laid[j].bounds.intersects(bounds))
+        for (size_t j = 0; j < laid.size(); ++j)
+            if (j != i && meets(bounds[j], bounds[i])) {
                 alone -= laid[j].pixels;
+                if (alone.isEmpty())
+                    break;
+            }
         if (!alone.isEmpty())
-            pictures.push_back({l.picture, l.at, std::move(alone)});
+            pictures.push_back({laid[i].picture, laid[i].at, std::move(alone)});
     }
     return pictures;
 }
 
-void RetainedDrawing::clear(QPainter& painter, Held& h) const
+void RetainedDrawing::clear(Held& h) const
 {
     h.state = Held::State::cleared;
     if (keep)
         keep->keep(h.picture.alone);
-    painter.save();
-    painter.setClipping(false);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : h.picture.alone)
-        painter.fillRect(r, ground);
-    painter.restore();
+    // The canvas is not shared while it is painted (see GraphicsContext::Impl::clearNow): this
+    // fills the painter's own pixels, as a fill through it in source mode would, at less cost.
+    fillArea(*canvas, h.picture.alone, ground);
 }
 
 } // namespace horvex

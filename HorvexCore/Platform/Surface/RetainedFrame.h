@@ -78,7 +78,8 @@ public:
     // (changedRects): the shapes that changed, not the rectangles round them. Kept as rectangles rather than a region, which
     // would cut them again at every row where another begins or ends. Empty when nothing differs.
     std::vector<QRect> changedSinceBefore() const;
-    // The picture held before is no longer wanted: its pieces go.
+    // The picture held before is no longer wanted: its pieces go (their buffers are kept until the
+    // next drawing, which copies pieces of the same sizes into them).
     void dropBefore();
     // Draws from now on into `memory` (ARGB32 premultiplied), taken as it is: nothing is known of
     // its pixels, and a drawing of its size draws there rather than in an image of its own.
@@ -90,18 +91,25 @@ public:
     double devicePixelRatio() const { return m_image.devicePixelRatio(); }
     // Invalid while nothing is known of the pixels (a frame never drawn).
     QColor ground() const { return m_ground; }
-    const QRegion& drawnArea() const { return m_drawn; }
+    QRegion drawnArea() const;
     const std::vector<HeldPicture>& held() const { return m_held; }
 
 private:
     void redrawWith(QSize pixels, double ratio, QColor ground, Holding holding, const Drawing& drawing,
                     std::vector<FramePiece>* before);
+    // What the last drawing reached that the pictures held do not hold alone.
+    QRegion drawnNotHeld() const;
 
     QImage m_image;
     QColor m_ground;
-    QRegion m_drawn;
+    std::vector<QRect> m_drawn; // the drawn area, as the rectangles of its drawings (or one round them)
     std::vector<HeldPicture> m_held;
     std::vector<FramePiece> m_before;
+    // The buffers of the pieces let go of, for the next redrawKeepingBefore() to copy into: a
+    // once-a-second face changes the same shapes each second (a dot lit or not, a label), and a
+    // buffer made afresh each time costs an allocation, the first touch of its pages and its
+    // freeing a second later. Freed by any other drawing, and by that one of what it did not use.
+    std::vector<QImage> m_spare;
 };
 
 } // namespace horvex
