@@ -377,9 +377,11 @@ private slots:
                                      && counts().value(1).first >= before.value(1).first + 30,
                                  uiWaitMs);
         const auto after = counts();
+        double straight = 0; // the pixels of 30 frames a screen, less those Qt may have painted
         for (int screen = 0; screen < 2; ++screen) {
             const double frames = after.value(screen).first - before.value(screen).first;
             const double paints = after.value(screen).second - before.value(screen).second;
+            straight += std::max(0.0, 30 - paints) * first[screen].width() * first[screen].height();
             const QString figures = QStringLiteral("screen %1: %2 frames, %3 paints by Qt").arg(screen).arg(frames).arg(paints);
             if (plain)
                 QVERIFY2(paints >= frames / 2, qPrintable(figures)); // each frame painted through Qt
@@ -398,8 +400,9 @@ private slots:
         const double shared = quellor().value(QStringLiteral("sharedPixelsSent")).toDouble() - sharedBefore;
         if (plain)
             QCOMPARE(shared, 0.0);
-        else
-            QVERIFY(shared >= 30.0 * (1280 * 800 + 1024 * 768)); // whole frames, at least 30 on each screen
+        else // whole frames, at least 30 on each screen, but for the few Qt may have painted
+            QVERIFY2(shared >= straight,
+                     qPrintable(QStringLiteral("%1 pixels through shared memory for frames of %2").arg(shared).arg(straight)));
 
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(!running(), uiWaitMs);
