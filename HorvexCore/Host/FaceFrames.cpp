@@ -749,8 +749,10 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
     for (const QRect& rect : changed)
         bounds |= rect.intersected(m_canvas->rect());
     const QRect boundsInWindow = bounds.translated(canvasAt).intersected(native->rect());
-    const bool bare = widgetToDraw(native, boundsInWindow) == m_view
-                      && !(m_source.covered && m_source.covered(native, boundsInWindow));
+    const auto bareAt = [&](const QRect& inWindow) {
+        return widgetToDraw(native, inWindow) == m_view && !(m_source.covered && m_source.covered(native, inWindow));
+    };
+    const bool bare = bareAt(boundsInWindow);
     // Where the frame lies in the window is worked out once for the batch, not once a rectangle
     // (a ring that turned comes as a few dozen of them).
     const QImage& frame = m_frame.read().image();
@@ -764,10 +766,7 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
         // Where nothing lies over the face (no chrome, hint, intro card or child widget), the
         // window holds what paint() puts there: the frame at its burn-in offset, its edge
         // continued, copied rather than painted.
-        const bool uncovered = copyable
-                               && (bare
-                                   || (widgetToDraw(native, inWindow) == m_view
-                                       && !(m_source.covered && m_source.covered(native, inWindow))));
+        const bool uncovered = copyable && (bare || bareAt(inWindow));
         if (!putRect(native, scale, inWindow, uncovered ? &frameAt : nullptr)) {
             m_windowPixels.end();
             return false;
