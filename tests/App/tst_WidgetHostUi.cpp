@@ -66,6 +66,13 @@ class tst_WidgetHostUi : public AppUiHarness {
 
     QString run(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
     {
+        // xwininfo and xprop given no window wait for someone to click one: a window not found
+        // fails the check that asked, at once, rather than after the wait.
+        if (const qsizetype id = arguments.indexOf(QStringLiteral("-id")); id >= 0 && arguments.value(id + 1).isEmpty()) {
+            if (exitCode)
+                *exitCode = -1;
+            return {};
+        }
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), m_display);
@@ -176,15 +183,29 @@ class tst_WidgetHostUi : public AppUiHarness {
         f.write(QJsonDocument(QJsonObject{{"version", 1}, {"widgets", QJsonArray{clock, utility}}}).toJson());
     }
 
-    void launchHost()
+    // Whether the host came up showing both widgets. A test goes no further when it did not: its
+    // next steps would only wait on windows that are not there.
+    [[nodiscard]] bool launchHost()
     {
         m_host = std::make_unique<QProcess>();
         m_host->setProcessEnvironment(appEnvironment());
         m_host->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_host->start(QStringLiteral(HORVEX_WIDGETS_PATH), {});
-        QVERIFY(m_host->waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Small Clock")).isEmpty(), uiWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(QStringLiteral("Medium Instrument")).isEmpty(), uiWaitMs);
+        if (!m_host->waitForStarted()) {
+            qWarning("horvex-widgets did not start: %s", qPrintable(m_host->errorString()));
+            return false;
+        }
+        for (const QString& title : {QStringLiteral("Small Clock"), QStringLiteral("Medium Instrument")}) {
+            // A host that ended (what it said is above, on stderr) is not waited for.
+            const bool shownOrEnded = QTest::qWaitFor(
+                [&] { return !windowNamed(title).isEmpty() || m_host->state() == QProcess::NotRunning; }, uiWaitMs);
+            if (!shownOrEnded || windowNamed(title).isEmpty()) {
+                qWarning("horvex-widgets %s without showing \"%s\"",
+                         m_host->state() == QProcess::NotRunning ? "ended" : "ran a minute", qPrintable(title));
+                return false;
+            }
+        }
+        return true;
     }
     void stopHost()
     {
@@ -233,7 +254,7 @@ private slots:
 
     void widgetsSitOnTheDesktop()
     {
-        launchHost();
+        QVERIFY(launchHost());
         const QString clock = windowNamed(QStringLiteral("Small Clock"));
         QCOMPARE(geometryOf(clock), compactRect);
         QCOMPARE(geometryOf(windowNamed(QStringLiteral("Medium Instrument"))), utilityRect);
@@ -264,7 +285,7 @@ private slots:
 
     void redrawsWhenTheAppReloadsTimelines()
     {
-        launchHost();
+        QVERIFY(launchHost());
         const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
         QVERIFY(waitUntil([&] { return near(pixel(corner), binaryAsTheAppShowsIt().background.toQColor()); }, uiWaitMs));
 
@@ -289,7 +310,7 @@ private slots:
     void aClickOpensTheAppOnTheWidgetsFace()
     {
         launch();
-        launchHost();
+        QVERIFY(launchHost());
 
         const QPoint clock = compactRect.center();
         xdotool({QStringLiteral("mousemove"), QString::number(clock.x()), QString::number(clock.y()),
@@ -306,7 +327,7 @@ private slots:
     void aThemeChangedInTheAppReachesTheWidget()
     {
         launch();
-        launchHost();
+        QVERIFY(launchHost());
         const QPoint corner = compactRect.topLeft() + QPoint(2, 2);
         QVERIFY(waitUntil([&] { return near(pixel(corner), binaryAsTheAppShowsIt().background.toQColor()); }, uiWaitMs));
 
@@ -346,7 +367,7 @@ private slots:
 
     void aDraggedWidgetStaysWhereItWasPut()
     {
-        launchHost();
+        QVERIFY(launchHost());
         const QPoint from = compactRect.center();
         xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -371,14 +392,14 @@ private slots:
 
         stopHost();
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Small Clock")).isEmpty(), uiWaitMs);
-        launchHost();
+        QVERIFY(launchHost());
         QCOMPARE(geometryOf(windowNamed(QStringLiteral("Small Clock"))), moved);
         QCOMPARE(geometryOf(windowNamed(QStringLiteral("Medium Instrument"))), utilityRect);
     }
 
     void editingThroughTheMenuIsKept()
     {
-        launchHost();
+        QVERIFY(launchHost());
         const QString dialog = openCompactClockEditor();
         QVERIFY(!dialog.isEmpty());
         // The dialog wears the application's dark theme.
@@ -394,7 +415,7 @@ private slots:
         // "binary" is the first compact face; the next one is the Classic face.
         QTRY_COMPARE_WITH_TIMEOUT(storedFace(), QStringLiteral("braun"), uiWaitMs);
         stopHost();
-        launchHost();
+        QVERIFY(launchHost());
         QCOMPARE(storedFace(), QStringLiteral("braun"));
     }
 
@@ -405,7 +426,7 @@ private slots:
         test::AccessibilityBus accessibility;
         QString error;
         QVERIFY2(accessibility.start(m_display, m_home->path(), &error), qPrintable(error));
-        launchHost();
+        QVERIFY(launchHost());
         const QString host = QStringLiteral("Rarirad Erud Widgets");
         const QStringList menuRoles{QStringLiteral("menu"), QStringLiteral("popup menu")};
         // Both widgets are read before anything is asked of them, and no menu is among them.
@@ -439,7 +460,7 @@ private slots:
     // person chose with the keyboard is stored.
     void theWheelLeavesTheEditDialogsChoices()
     {
-        launchHost();
+        QVERIFY(launchHost());
         const QString dialog = openCompactClockEditor();
         QVERIFY(!dialog.isEmpty());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
@@ -473,7 +494,7 @@ private slots:
     // the first free spot from the top left, and a spot freed by a removal is taken again.
     void newWidgetsNeverLandOnOthers()
     {
-        launchHost();
+        QVERIFY(launchHost());
         const auto add = [this](const QString& kind) {
             QProcess p;
             p.setProcessEnvironment(appEnvironment());
@@ -534,7 +555,7 @@ private slots:
 
     void oneHostPerSession()
     {
-        launchHost();
+        QVERIFY(launchHost());
         QProcess second;
         second.setProcessEnvironment(appEnvironment());
         second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
@@ -561,7 +582,7 @@ private slots:
     void withoutASessionBusAddReachesTheRunningHost()
     {
         m_extraEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/bus"));
-        launchHost();
+        QVERIFY(launchHost());
         QProcess second;
         second.setProcessEnvironment(appEnvironment());
         second.start(QStringLiteral(HORVEX_WIDGETS_PATH), {QStringLiteral("--add"), QStringLiteral("ShowcaseWidget")});
