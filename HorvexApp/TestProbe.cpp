@@ -89,6 +89,8 @@ void TestProbe::write()
         state.insert(QStringLiteral("sharedPixelsSent"), double(sent.sharedPixels));
         state.insert(QStringLiteral("imageRequestBytes"), double(sent.requestBytes));
         state.insert(QStringLiteral("imageRequests"), double(sent.requests));
+        state.insert(QStringLiteral("sharedMemoryAttachments"), double(sent.attachments));
+        state.insert(QStringLiteral("sharedMemoryBytes"), double(sent.attachedBytes));
     }
     state.insert(QStringLiteral("settingsSheet"), m_root->settingsSheet() != nullptr);
     // Where the keyboard is: the named widget that has the focus, or holds what has it.

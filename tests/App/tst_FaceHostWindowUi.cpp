@@ -176,7 +176,7 @@ private slots:
         // The second on show and the counts until then, as the program wrote them together.
         struct Counts {
             qint64 second = 0;
-            double pixels = 0, shared = 0, bytes = 0, requests = 0;
+            double pixels = 0, shared = 0, bytes = 0, requests = 0, attachments = 0, attachedBytes = 0;
         };
         const auto counts = [&] {
             const QJsonObject s = state();
@@ -184,7 +184,9 @@ private slots:
                           s.value(QStringLiteral("pixelsSent")).toDouble(),
                           s.value(QStringLiteral("sharedPixelsSent")).toDouble(),
                           s.value(QStringLiteral("imageRequestBytes")).toDouble(),
-                          s.value(QStringLiteral("imageRequests")).toDouble()};
+                          s.value(QStringLiteral("imageRequests")).toDouble(),
+                          s.value(QStringLiteral("sharedMemoryAttachments")).toDouble(),
+                          s.value(QStringLiteral("sharedMemoryBytes")).toDouble()};
         };
         // Turn by turn: a turn the program drew afresh instead (a tick late on a busy machine)
         // goes through Qt and puts nothing; those, and turns the probe was not read between,
@@ -215,6 +217,7 @@ private slots:
             total.shared += after.shared - before.shared;
             total.bytes += after.bytes - before.bytes;
             total.requests += after.requests - before.requests;
+            total.attachments += after.attachments - before.attachments;
         }
         const double sent = total.pixels;
         const double bytes = total.bytes;
@@ -238,6 +241,13 @@ private slots:
         } else {
             QCOMPARE(total.shared, sent);
             QVERIFY2(bytes <= 0.1 * 4 * sent, qPrintable(figures)); // 40 bytes a rectangle, not the pixels
+            // The memory was made once, for the whole window: no turn, however much it changes,
+            // waits on the X server for more.
+            const Counts last = turns.back().second;
+            QVERIFY2(last.attachedBytes >= 4.0 * canvas.width() * canvas.height(),
+                     qPrintable(QStringLiteral("%1 bytes of shared memory for a canvas of %2x%3")
+                                    .arg(last.attachedBytes).arg(canvas.width()).arg(canvas.height())));
+            QCOMPARE(total.attachments, 0.0);
         }
     }
 

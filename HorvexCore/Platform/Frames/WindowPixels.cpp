@@ -6,6 +6,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@ std::atomic<quint64> sentPixels{0};
 std::atomic<quint64> sentRequestBytes{0};
 std::atomic<quint64> sentSharedPixels{0};
 std::atomic<quint64> sentRequests{0};
+std::atomic<quint64> attachments{0};
+std::atomic<quint64> attachedBytes{0};
 std::atomic<bool> sharedMemoryRefused{false};
 
 // Shared memory is mapped and handed over in steps of this many bytes.
@@ -115,7 +118,8 @@ WindowPixels::~WindowPixels()
 
 WindowPixels::Sent WindowPixels::sent()
 {
-    return {sentPixels.load(), sentRequestBytes.load(), sentSharedPixels.load(), sentRequests.load()};
+    return {sentPixels.load(), sentRequestBytes.load(), sentSharedPixels.load(), sentRequests.load(),
+            attachments.load(), attachedBytes.load()};
 }
 
 void WindowPixels::refuseSharedMemory()
@@ -177,7 +181,13 @@ bool WindowPixels::begin(QWindow* window, qint64 bytes)
     m_inBatch = true;
     m_used = 0;
     m_queued.clear();
-    if (!prepareShared(bytes))
+    // Memory for the whole window, made once: a batch larger than any before (a minute's turn, an
+    // hour's) would otherwise wait on the X server for new memory, a wake-up of its own. Its pages
+    // cost nothing until a batch writes them.
+    const QSize windowPixels = window->size() * window->devicePixelRatio();
+    const qint64 whole = std::min<qint64>(qint64(windowPixels.width()) * windowPixels.height() * 4,
+                                          std::numeric_limits<quint32>::max());
+    if (!prepareShared(bytes, whole))
         return true; // plain image requests over Qt's connection
     // The memory is written again only once the server has read what it held.
     waitUntilRead();
@@ -323,10 +333,12 @@ std::shared_ptr<SharedMemory> WindowPixels::attach(qint64 bytes)
         m_sharedRefused = true;
         return nullptr;
     }
+    ++attachments;
+    attachedBytes += quint64(size);
     return std::shared_ptr<SharedMemory>(new SharedMemory(m_own, segment, static_cast<uchar*>(memory), size));
 }
 
-bool WindowPixels::prepareShared(qint64 bytes)
+bool WindowPixels::prepareShared(qint64 bytes, qint64 reserve)
 {
     if (bytes == 0 || !ownConnection())
         return m_memory != nullptr && bytes <= m_memory->bytes();
@@ -334,7 +346,7 @@ bool WindowPixels::prepareShared(qint64 bytes)
         return true;
     // Larger memory: the old goes once the server has read it (the detach follows its reads).
     m_memory.reset();
-    m_memory = attach(bytes);
+    m_memory = attach(std::max(bytes, reserve));
     return m_memory != nullptr;
 }
 

@@ -79,6 +79,8 @@ public:
         quint64 requestBytes = 0; // bytes of the image requests sent for them (the pixels too where plain)
         quint64 sharedPixels = 0; // those of the pixels put through shared memory
         quint64 requests = 0;     // image requests sent for them
+        quint64 attachments = 0;  // shared memories handed to the X server
+        quint64 attachedBytes = 0; // their bytes, all told
     };
     static Sent sent();
     // Never puts through shared memory in this process (a test of the plain path).
@@ -142,7 +144,8 @@ private:
     void release();
     bool ownConnection();
     std::shared_ptr<SharedMemory> attach(qint64 bytes);
-    bool prepareShared(qint64 bytes);
+    // Memory for a batch of `bytes`; made anew where it is short, at least `reserve` bytes large.
+    bool prepareShared(qint64 bytes, qint64 reserve);
     // Requests that read shared memory were queued: they go now, the last asking for the server's word.
     void sentShared(quint64 pixels, size_t requests);
     void putPlain(const QImage& picture, QPoint at);
