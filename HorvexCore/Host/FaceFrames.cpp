@@ -767,7 +767,7 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
         // window holds what paint() puts there: the frame at its burn-in offset, its edge
         // continued, copied rather than painted.
         const bool uncovered = copyable && (bare || bareAt(inWindow));
-        if (!putRect(native, scale, inWindow, uncovered ? &frameAt : nullptr)) {
+        if (!putRect(native, scale, inWindow, uncovered ? &frame : nullptr, frameAt)) {
             m_windowPixels.end();
             return false;
         }
@@ -797,20 +797,20 @@ QWidget* FaceFrames::widgetToDraw(QWidget* native, const QRect& inWindow) const
     return m_view;
 }
 
-bool FaceFrames::putRect(QWidget* native, int scale, const QRect& inWindow, const QPoint* frameAt)
+bool FaceFrames::putRect(QWidget* native, int scale, const QRect& inWindow, const QImage* frame, QPoint frameAt)
 {
     const QRect target(inWindow.topLeft() * scale, inWindow.size() * scale);
     // Filled where the X server reads it, where it can be: one copy of the pixels, not two.
     uchar* placed = m_windowPixels.place(target.size(), target.topLeft());
-    if (placed && frameAt) {
-        copyFrameRows(m_frame.read().image(), *frameAt, placed, qsizetype(target.width()) * 4, target);
+    if (placed && frame) {
+        copyFrameRows(*frame, frameAt, placed, qsizetype(target.width()) * 4, target);
         return true;
     }
     QImage picture = placed ? QImage(placed, target.width(), target.height(), qsizetype(target.width()) * 4,
                                      QImage::Format_ARGB32_Premultiplied)
                             : QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
-    if (frameAt) {
-        copyFrameRows(m_frame.read().image(), *frameAt, picture.bits(), picture.bytesPerLine(), target);
+    if (frame) {
+        copyFrameRows(*frame, frameAt, picture.bits(), picture.bytesPerLine(), target);
     } else {
         picture.setDevicePixelRatio(scale);
         picture.fill(Qt::black);

@@ -164,9 +164,10 @@ private:
     void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt, bool now = false);
     std::vector<QRect> carriedToTheEdge(std::vector<QRect> changed) const;
     bool putChanged(const std::vector<QRect>& changed);
-    // Puts the window's pixels at `inWindow` (in points): rows of the frame where it lies at
-    // `frameAt` (device pixels of the window) with nothing over it, else the widgets drawn.
-    bool putRect(QWidget* native, int scale, const QRect& inWindow, const QPoint* frameAt);
+    // Puts the window's pixels at `inWindow` (in points): given the frame (nothing lies over it
+    // there), its rows where it lies at `frameAt` (device pixels of the window); else the widgets
+    // drawn.
+    bool putRect(QWidget* native, int scale, const QRect& inWindow, const QImage* frame, QPoint frameAt);
     // Fills `to` (rows `bytesPerLine` apart) with what paint() shows at `target`, device pixels
     // of the window where `frame` lies at `frameAt`.
     static void copyFrameRows(const QImage& frame, QPoint frameAt, uchar* to, qsizetype bytesPerLine,

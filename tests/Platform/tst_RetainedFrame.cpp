@@ -264,8 +264,8 @@ void tst_RetainedFrame::drawnInPlaceThePictureBeforeStaysAtHand()
     // Every differing pixel is in the changed area, which lies within what was kept.
     QRegion changed;
     qint64 changedArea = 0;
-    const std::vector<QRect> changedRects = frame.changedSinceBefore();
-    for (const QRect& r : changedRects) {
+    const std::vector<QRect> said = frame.changedSinceBefore();
+    for (const QRect& r : said) {
         changed += r;
         changedArea += qint64(r.width()) * r.height();
     }
@@ -275,9 +275,9 @@ void tst_RetainedFrame::drawnInPlaceThePictureBeforeStaysAtHand()
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
             differingPixels += shown.pixel(x, y) != next.pixel(x, y);
-    QVERIFY2(changedArea * 16 <= differingPixels * 17 + 16 * qint64(rectangleGracePixels) * qint64(changedRects.size()),
+    QVERIFY2(changedArea * 16 <= differingPixels * 17 + 16 * qint64(rectangleGracePixels) * qint64(said.size()),
              qPrintable(QStringLiteral("%1 pixels in %2 rectangles said for %3 that differ")
-                            .arg(changedArea).arg(changedRects.size()).arg(differingPixels)));
+                            .arg(changedArea).arg(said.size()).arg(differingPixels)));
     QCOMPARE(changed.boundingRect(), differing(shown, next));
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)

@@ -321,8 +321,8 @@ inline std::vector<QRect> changedRects(const QImage& before, const QImage& after
                             continue;
                         const QRect together = unite(it->rect, run);
                         const qint64 differing = it->differing + run.width();
-                        const qint64 area = qint64(together.width()) * together.height();
-                        if (area * slackPart > differing * (slackPart + 1) && area - differing > gracePixels)
+                        const qint64 held = qint64(together.width()) * together.height();
+                        if (held * slackPart > differing * (slackPart + 1) && held - differing > gracePixels)
                             continue;
                         Growing g{together, differing};
                         if (list == &open)

@@ -75,8 +75,9 @@ public:
     const std::vector<FramePiece>& before() const { return m_before; }
     // The device pixels where the frame differs from the picture before() gives back, as few
     // rectangles as hold them with at most a sixteenth more, or a few hundred pixels, each
-    // (changedRects): the shapes that changed, not the rectangles round them. Kept as rectangles rather than a region, which
-    // would cut them again at every row where another begins or ends. Empty when nothing differs.
+    // (changedRects): the shapes that changed, not the rectangles round them. Kept as rectangles
+    // rather than a region, which would cut them again at every row where another begins or ends.
+    // Empty when nothing differs.
     std::vector<QRect> changedSinceBefore() const;
     // The picture held before is no longer wanted: its pieces go (their buffers are kept until the
     // next drawing, which copies pieces of the same sizes into them).
