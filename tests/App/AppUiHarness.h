@@ -46,7 +46,10 @@ public:
         QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1")};
         for (qsizetype i = 0; i < screens.size(); ++i)
             arguments << QStringLiteral("-screen") << QString::number(i) << screens.at(i);
-        arguments << QStringLiteral("-nolisten") << QStringLiteral("tcp");
+        // Not reset as its last client leaves: a program that connects while the server resets
+        // (after one of the tools the tests run, say) has its connection dropped, and ends saying
+        // it "could not connect to display".
+        arguments << QStringLiteral("-nolisten") << QStringLiteral("tcp") << QStringLiteral("-noreset");
         // What the server says on its error channel is not read: a full pipe would stop the
         // server while the test waits on it (a window manager's start makes it talk a lot).
         m_xvfb.setStandardErrorFile(QProcess::nullDevice());

@@ -231,11 +231,14 @@ private slots:
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                      qPrintable(QStringLiteral("%1 is missing: run scripts/install-deps").arg(QLatin1String(tool))));
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no session bus: run under dbus-run-session");
-        startX(QStringLiteral("1920x1080x24"));
     }
 
     void init()
     {
+        // An X server of its own for each test, as each started with before the servers were kept
+        // from resetting: on a server where an earlier test's host opened its Edit dialog, a host
+        // started afresh was seen to open no menu on a right-click.
+        startX(QStringLiteral("1920x1080x24"));
         freshHome();
         m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_APP"), QStringLiteral(HORVEX_APP_PATH));
         // This process writes the app's store as the app does.
@@ -248,9 +251,8 @@ private slots:
         stopHost();
         stopApp();
         m_home.reset();
+        stopX();
     }
-
-    void cleanupTestCase() { stopX(); }
 
     void widgetsSitOnTheDesktop()
     {
