@@ -377,11 +377,14 @@ private slots:
                                      && counts().value(1).first >= before.value(1).first + 30,
                                  uiWaitMs);
         const auto after = counts();
-        double straight = 0; // the pixels of 30 frames a screen, less those Qt may have painted
+        // The pixels of the frames counted on each screen, less those Qt may have painted, and less
+        // one: a frame goes to the window as the drawer finishes it but is counted only at the next
+        // beat, so the first counted may have been sent before the shared pixels were first read.
+        double straight = 0;
         for (int screen = 0; screen < 2; ++screen) {
             const double frames = after.value(screen).first - before.value(screen).first;
             const double paints = after.value(screen).second - before.value(screen).second;
-            straight += std::max(0.0, 30 - paints) * first[screen].width() * first[screen].height();
+            straight += std::max(0.0, frames - 1 - paints) * first[screen].width() * first[screen].height();
             const QString figures = QStringLiteral("screen %1: %2 frames, %3 paints by Qt").arg(screen).arg(frames).arg(paints);
             if (plain)
                 QVERIFY2(paints >= frames / 2, qPrintable(figures)); // each frame painted through Qt
@@ -400,7 +403,7 @@ private slots:
         const double shared = quellor().value(QStringLiteral("sharedPixelsSent")).toDouble() - sharedBefore;
         if (plain)
             QCOMPARE(shared, 0.0);
-        else // whole frames, at least 30 on each screen, but for the few Qt may have painted
+        else // whole frames, at least 29 on each screen, but for the few Qt may have painted
             QVERIFY2(shared >= straight,
                      qPrintable(QStringLiteral("%1 pixels through shared memory for frames of %2").arg(shared).arg(straight)));
 
