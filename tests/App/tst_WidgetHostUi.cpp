@@ -235,9 +235,9 @@ private slots:
 
     void init()
     {
-        // An X server of its own for each test, as each started with before the servers were kept
-        // from resetting: on a server where an earlier test's host opened its Edit dialog, a host
-        // started afresh was seen to open no menu on a right-click.
+        // An X server of its own for each test, as each had in effect before the servers were kept
+        // from resetting: on a server where an earlier test gave a host's Edit dialog the focus
+        // through xdotool (windowfocus), the next host's first right-click opens no menu.
         startX(QStringLiteral("1920x1080x24"));
         freshHome();
         m_extraEnvironment.insert(QStringLiteral("RARIRAD_ERUD_APP"), QStringLiteral(HORVEX_APP_PATH));
