@@ -1,6 +1,7 @@
 #include "Model/ClockTime.h"
 
 #include "Platform/Desktop/WallClockWatch.h"
+#include "Platform/WorkerPools.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -70,7 +71,9 @@ QTimeZone ClockTime::calendar(bool useUTC)
         if (QCoreApplication* app = QCoreApplication::instance()) {
             s.asked = true;
             if (QThread::currentThread() != app->thread()) {
-                QMetaObject::invokeMethod(app, &followZoneChanges, Qt::QueuedConnection);
+                // Through the hand-over the race checker is told of: what the call reads on the
+                // GUI thread was made on this one.
+                workers::onGuiThread(&followZoneChanges);
             } else {
                 locked.unlock();
                 followZoneChanges();
