@@ -804,6 +804,12 @@ void FaceFrames::carryTurns()
     m_sentPastQt += carry->bare.boundingRect().translated(-carry->canvasAt);
     if (m_sentPastQt.rectCount() > 16)
         m_sentPastQt = m_sentPastQt.boundingRect();
+    if (QWidget* top = native->window(); top != m_updatesWatched) {
+        if (m_updatesWatched)
+            m_updatesWatched->removeEventFilter(this);
+        m_updatesWatched = top;
+        top->installEventFilter(this);
+    }
     m_carrying = true;
     m_carry = std::move(carry);
     m_schedule.startAt(FrameSchedule::Step::second, until);
@@ -1096,6 +1102,11 @@ bool FaceFrames::eventFilter(QObject* watched, QEvent* event)
     // painted anew first.
     if (watched == m_exposeWatched && event->type() == QEvent::Expose && !m_sentPastQt.isEmpty())
         m_canvas->update(m_sentPastQt);
+    // Qt is about to paint in the window (a widget shown, moved or changed, over the face or
+    // not): the drawer stops putting first. An opaque widget shown over the face has Qt paint it
+    // alone, never the canvas beneath, so paint() would not say so.
+    if (m_carrying && event->type() == QEvent::UpdateRequest && (watched == m_exposeWatched || watched == m_updatesWatched))
+        takeBackTurns();
     return QObject::eventFilter(watched, event);
 }
 

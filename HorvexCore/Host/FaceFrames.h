@@ -242,6 +242,7 @@ private:
     // that copy.
     QRegion m_sentPastQt;
     QPointer<QWindow> m_exposeWatched;
+    QPointer<QWidget> m_updatesWatched; // the window whose paints stop the drawer's turns
     bool m_renderingToSend = false;
     QPointer<QWindow> m_groundedWindow; // the window told to show m_windowGround where it grows
     WId m_groundedID = 0;

@@ -193,6 +193,9 @@ private slots:
                                      uiWaitMs);
             canvas = probed(QStringLiteral("face-canvas"));
             QTRY_VERIFY_WITH_TIMEOUT(readSecondShown(canvas).has_value(), uiWaitMs);
+            // The heap the larger frame held is handed back once the size has settled for 2 s,
+            // which needs the drawer for a moment (a turn then falls due on the window's thread).
+            QTest::qWait(2500);
         }
     }
 
