@@ -248,18 +248,18 @@ private:
     WId m_groundedID = 0;
     QColor m_windowGround;
     QColor m_ground; // ground() of the frame on show, read as it went on show
+    bool m_showsTurn = false;
     // Turns shown by the drawer: handed to it (and the window's timer set for the turn after
     // them), what it needs fixed as they were handed, and which handing over it is.
     bool m_carrying = false;
     std::shared_ptr<const Carry> m_carry;
     quint64 m_carryGeneration = 0;
-    bool m_putBare = false; // the last changes were copied into shared memory, nothing over any
+    bool m_putBare = false; // the last changes put went from the frame as it is, nothing over any
     quint64 m_ticks = 0;
     // Written by the window's thread, and by the drawer while it shows the turns (under the lock).
     mutable std::mutex m_shownLock;
     Date m_frameDate;
     quint64 m_framesDrawn = 0;
-    bool m_showsTurn = false;
     FrameInPlace m_frame; // last: it goes first, waiting for its drawer
 };
 
