@@ -80,11 +80,21 @@ void TestProbe::write()
     state.insert(QStringLiteral("presentation"), m_root->faceHost() ? QStringLiteral("clock") : QStringLiteral("none"));
     if (FaceHostView* host = m_root->faceHost()) {
         state.insert(QStringLiteral("faceID"), host->currentDescriptor().id);
-        state.insert(QStringLiteral("frames"), double(host->framesDrawn()));
+        state.insert(QStringLiteral("frameTicks"), double(host->frameTicks()));
         state.insert(QStringLiteral("continuous"), host->isContinuous());
-        // The second on show and what has gone straight to the window until then, read together.
-        state.insert(QStringLiteral("frameSecond"), std::floor(host->frameDate().unixSeconds()));
-        const WindowPixels::Sent sent = WindowPixels::sent();
+        // The second on show and what has gone straight to the window until then, read together:
+        // the drawer that shows a turn puts it and counts it under one lock, so counts read
+        // between two equal readings of the frames shown hold no turn beyond them.
+        quint64 frames = 0;
+        Date frameDate;
+        WindowPixels::Sent sent;
+        do {
+            frames = host->framesDrawn();
+            frameDate = host->frameDate();
+            sent = WindowPixels::sent();
+        } while (host->framesDrawn() != frames);
+        state.insert(QStringLiteral("frames"), double(frames));
+        state.insert(QStringLiteral("frameSecond"), std::floor(frameDate.unixSeconds()));
         state.insert(QStringLiteral("pixelsSent"), double(sent.pixels));
         state.insert(QStringLiteral("sharedPixelsSent"), double(sent.sharedPixels));
         state.insert(QStringLiteral("imageRequestBytes"), double(sent.requestBytes));

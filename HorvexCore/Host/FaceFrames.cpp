@@ -5,6 +5,7 @@
 #include "Platform/Surface/PixelMath.h"
 #include "Platform/WorkerPools.h"
 
+#include <QDateTime>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -183,6 +184,50 @@ bool putStraight(WindowPixels& pixels, const std::shared_ptr<SharedMemory>& memo
     return pixels.putInPlace(*memory, pieces);
 }
 
+// Where the pixels a turn changed (`pixels`, device pixels of a frame of `ratio`) show on the
+// canvas `canvas`, the frame lying at `placed`, in points. On whole pixels a point the changed
+// pixels are whole points; at a fractional scale a point around them goes too, for what Qt's
+// scaling blends. What the shift bares beside the frame continues the frame's edge (see
+// drawContinued): a change that reaches an edge of the frame reaches the strip beyond it too, out
+// to the canvas's edge.
+std::vector<QRect> changedOnCanvas(const std::vector<QRect>& pixels, double ratio, const QRect& placed,
+                                   const QRect& canvas)
+{
+    const int margin = ratio == std::round(ratio) ? 0 : 1;
+    std::vector<QRect> changed;
+    changed.reserve(pixels.size());
+    for (const QRect& p : pixels) {
+        QRect r = QRectF(QPointF(p.topLeft()) / ratio, QSizeF(p.size()) / ratio)
+                      .toAlignedRect()
+                      .translated(placed.topLeft())
+                      .adjusted(-margin, -margin, margin, margin);
+        if (r.left() <= placed.left())
+            r.setLeft(std::min(r.left(), canvas.left()));
+        if (r.top() <= placed.top())
+            r.setTop(std::min(r.top(), canvas.top()));
+        if (r.right() >= placed.right())
+            r.setRight(std::max(r.right(), canvas.right()));
+        if (r.bottom() >= placed.bottom())
+            r.setBottom(std::max(r.bottom(), canvas.bottom()));
+        changed.push_back(r);
+    }
+    return changed;
+}
+
+qint64 msecsOf(Date date)
+{
+    return std::llround(date.unixSeconds() * 1000.0);
+}
+
+// Just after the wall clock's turn at `turn` (ms since the epoch), on the steady clock: at once
+// where that has passed.
+QDeadlineTimer steadyAtTurn(qint64 turn)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return QDeadlineTimer(now < turn ? FrameSchedule::msecsToNextTurn(now, FrameSchedule::Step::second) : 0,
+                          Qt::PreciseTimer);
+}
+
 // Whether a picture shows anything at all (a hint faded out does not).
 bool showsAnything(const QImage& picture)
 {
@@ -194,6 +239,30 @@ bool showsAnything(const QImage& picture)
     return false;
 }
 } // namespace
+
+// What the drawer needs to show the turns itself, fixed on the window's thread as it hands them
+// over: the window's part in it stays as it was until the window's thread takes them back.
+struct FaceFrames::Carry {
+    std::function<Drawing(Date)> drawingAt; // the picture of a turn
+    FrameInPlace::Look look;
+    QRect placed;    // where the frame lies on the canvas, in points
+    QRect canvas;    // the canvas's own rectangle
+    QPoint canvasAt; // the canvas's top left in the window, in points
+    QRect window;    // the window's rectangle, in points
+    int scale = 1;   // device pixels a point
+    QPoint frameAt;  // the frame's top left in the window, in device pixels
+    QRegion bare;    // where nothing lies over the canvas, in the window's points
+    qint64 until = 0; // the first turn the window's thread shows again (ms since the epoch)
+    quint64 generation = 0;
+
+    bool bareAt(const QRect& inWindow) const
+    {
+        for (const QRect& r : bare)
+            if (r.contains(inWindow))
+                return true;
+        return (QRegion(inWindow) - bare).isEmpty();
+    }
+};
 
 QPointF burnInShift(bool on, Date date)
 {
@@ -243,7 +312,9 @@ FaceFrames::~FaceFrames()
 void FaceFrames::setClock(Clock clock)
 {
     m_owner.check("FaceFrames::setClock");
+    takeBackTurns();
     m_clock = std::move(clock);
+    m_wallClock = false;
     m_schedule.setClock([this] { return nowMsecs(); });
 }
 
@@ -265,6 +336,7 @@ bool FaceFrames::canDraw() const
 void FaceFrames::halt()
 {
     m_owner.check("FaceFrames::halt");
+    takeBackTurns();
     m_halted = true;
     ++m_generation; // a frame on its way from the drawer is not shown
     m_schedule.stop();
@@ -279,6 +351,7 @@ void FaceFrames::resume()
 void FaceFrames::stop()
 {
     m_owner.check("FaceFrames::stop");
+    takeBackTurns();
     m_schedule.stop();
     ++m_generation; // a frame on its way from the drawer is not shown
     m_awayOwed = false;
@@ -289,6 +362,7 @@ void FaceFrames::stop()
 void FaceFrames::restart()
 {
     m_owner.check("FaceFrames::restart");
+    takeBackTurns();
     // The next frame comes on the timeline that now applies, drawn with the new environment.
     if (m_halted || !m_exposure->canBeSeen())
         return;
@@ -300,6 +374,7 @@ void FaceFrames::restart()
 void FaceFrames::schedule()
 {
     m_owner.check("FaceFrames::schedule");
+    takeBackTurns();
     m_awayOwed = false;
     // The zones are read now and then only while a picture that gives way to heat is drawn.
     ThermalState::shared().setNeeded(this, !m_halted && m_exposure->canBeSeen() && m_source.followsHeat
@@ -341,6 +416,8 @@ QColor FaceFrames::ground() const
 void FaceFrames::frameDue()
 {
     m_owner.check("FaceFrames::frameDue");
+    ++m_ticks;
+    takeBackTurns();
     // Screens found asleep as the frame comes due: nothing drawn, and the timer stopped (through
     // the exposure's word) until they wake.
     if (!m_exposure->readyToDraw())
@@ -376,7 +453,10 @@ void FaceFrames::drawAt(Date date)
     if (m_canvas->width() <= 0 || m_canvas->height() <= 0)
         return;
     ++m_generation; // a frame still on its way from the drawer is older than this one
-    m_frameDate = date;
+    {
+        std::lock_guard lock(m_shownLock);
+        m_frameDate = date;
+    }
     // A picture drawn 30 times a second changes everything each time: nothing to hold for it.
     const auto holding = m_source.cadence() == FrameSchedule::Step::beat ? RetainedFrame::Holding::none
                                                                           : RetainedFrame::Holding::pictures;
@@ -423,7 +503,10 @@ void FaceFrames::awayDone(Date date, quint64 generation)
     // Drawn over meanwhile by a frame of the window's thread (which waited for this one), or out
     // of sight since, it is not shown.
     if (generation == m_generation && m_exposure->canBeSeen()) {
-        m_frameDate = date;
+        {
+            std::lock_guard lock(m_shownLock);
+            m_frameDate = date;
+        }
         frameShown(std::nullopt, true);
     }
     if (std::exchange(m_awayOwed, false) && m_schedule.isActive())
@@ -519,8 +602,11 @@ bool FaceFrames::settleStraight()
     if (!m_straightDate)
         return false;
     m_frame.wait();
-    m_frameDate = *std::exchange(m_straightDate, std::nullopt);
-    ++m_framesDrawn;
+    {
+        std::lock_guard lock(m_shownLock);
+        m_frameDate = *std::exchange(m_straightDate, std::nullopt);
+        ++m_framesDrawn;
+    }
     m_ground = groundOf(m_frame.read().image(), m_source.ground());
     groundTheWindow();
     m_sentPastQt = m_canvas->rect(); // Qt's copy of the window is older: an expose is painted afresh
@@ -576,7 +662,8 @@ void FaceFrames::watchExposes(QWindow* window)
 
 WindowPixels& FaceFrames::windowPixels()
 {
-    // The drawer uses them while it sends a frame straight.
+    // The drawer uses them while it sends a frame straight, or shows the turns.
+    takeBackTurns();
     m_frame.wait();
     return m_windowPixels;
 }
@@ -598,58 +685,34 @@ bool FaceFrames::showFrameDrawnAhead()
     const QRect placeBefore = frameRect(m_frameDate);
     const std::vector<QRect> changedPixels = m_frame.aheadChanged();
     m_frame.takeAhead();
-    m_frameDate = m_aheadDate;
+    {
+        std::lock_guard lock(m_shownLock);
+        m_frameDate = m_aheadDate;
+    }
     m_showsTurn = true; // until shown() is out
-    if (frameRect(m_frameDate) != placeBefore) {
+    const QRect placed = frameRect(m_frameDate);
+    if (placed != placeBefore) {
         frameShown(); // the whole picture moved
     } else {
         // Only what changed is painted and sent to the X server again, the chrome over the rest
-        // of the face included. On whole pixels a point, the changed pixels are whole points; at
-        // a fractional scale a point around them is painted too, for what Qt's scaling blends.
-        const double ratio = frame.devicePixelRatio();
-        const int margin = ratio == std::round(ratio) ? 0 : 1;
-        std::vector<QRect> changed;
-        changed.reserve(changedPixels.size());
-        for (const QRect& r : changedPixels)
-            changed.push_back(QRectF(QPointF(r.topLeft()) / ratio, QSizeF(r.size()) / ratio)
-                           .toAlignedRect()
-                           .translated(frameOffset())
-                           .adjusted(-margin, -margin, margin, margin));
-        frameShown(carriedToTheEdge(std::move(changed)));
+        // of the face included.
+        frameShown(changedOnCanvas(changedPixels, frame.devicePixelRatio(), placed, m_canvas->rect()));
     }
     m_showsTurn = false;
-    drawAhead();
+    const bool putBare = std::exchange(m_putBare, false);
+    if (drawAhead() && putBare)
+        carryTurns();
     return true;
 }
 
-std::vector<QRect> FaceFrames::carriedToTheEdge(std::vector<QRect> changed) const
-{
-    // What the shift bares beside the frame continues the frame's edge (see drawContinued): a
-    // change that reaches an edge of the frame reaches the strip beyond it too, out to the
-    // canvas's edge.
-    const QRect placed = frameRect(m_frameDate);
-    const QRect canvas = m_canvas->rect();
-    for (QRect& r : changed) {
-        if (r.left() <= placed.left())
-            r.setLeft(std::min(r.left(), canvas.left()));
-        if (r.top() <= placed.top())
-            r.setTop(std::min(r.top(), canvas.top()));
-        if (r.right() >= placed.right())
-            r.setRight(std::max(r.right(), canvas.right()));
-        if (r.bottom() >= placed.bottom())
-            r.setBottom(std::max(r.bottom(), canvas.bottom()));
-    }
-    return changed;
-}
-
-void FaceFrames::drawAhead()
+bool FaceFrames::drawAhead()
 {
     // A picture that changes only as the clock turns is drawn on the drawer while the one before
     // it is on show, and taken as it is at the turn: the drawer is woken once a turn, and the
     // window never waits for it to hand a frame back.
     const FrameSchedule::Step step = m_source.cadence();
     if (step == FrameSchedule::Step::beat || !canDraw() || m_frame.holdsAhead())
-        return;
+        return false;
     const qint64 now = nowMsecs();
     const qint64 next = FrameSchedule::nextTurn(now, step);
     const qint64 running = next - (step == FrameSchedule::Step::minute ? 60'000 : 1'000);
@@ -662,7 +725,7 @@ void FaceFrames::drawAhead()
     const Date date = Date::fromUnix(double(turn) / 1000.0);
     Drawing drawing = m_source.drawing(date, pictureSize());
     if (!drawing)
-        return; // the ground alone: the turn shows nothing new
+        return false; // the ground alone: the turn shows nothing new
     m_aheadDate = date;
     m_aheadUntil = Date::fromUnix(double(FrameSchedule::nextTurn(turn, step)) / 1000.0);
     std::function<void()> done;
@@ -672,7 +735,9 @@ void FaceFrames::drawAhead()
             QMetaObject::invokeMethod(
                 this,
                 [this, date, generation] {
-                    if (generation == m_generation && m_aheadDate == date)
+                    // The drawer shows the turns meanwhile only after one drawn ahead in time:
+                    // this one has been shown.
+                    if (!m_carrying && generation == m_generation && m_aheadDate == date)
                         showFrameDrawnAhead();
                 },
                 Qt::QueuedConnection);
@@ -680,6 +745,169 @@ void FaceFrames::drawAhead()
     // Drawn over the picture on show, whose pixels it changes are kept aside meanwhile. A frame of
     // another size or ground is not drawn ahead: the turn draws it afresh.
     m_frame.drawAhead(look(), std::move(drawing), std::move(done));
+    return !behind;
+}
+
+quint64 FaceFrames::framesDrawn() const
+{
+    std::lock_guard lock(m_shownLock);
+    return m_framesDrawn;
+}
+
+Date FaceFrames::frameDate() const
+{
+    std::lock_guard lock(m_shownLock);
+    return m_frameDate;
+}
+
+void FaceFrames::carryTurns()
+{
+    // A turn was just put into the window through shared memory, nothing over what it changed,
+    // and the next handed to the drawer to draw ahead. Woken for each turn, this thread would
+    // pay a cold wake-up for a few rows of memcpy; the drawer, awake anyway to draw the next turn,
+    // puts the changed pixels while they are still in its cache. It shows the turns up to the
+    // next one where something this thread answers for may change, and this thread's timer is
+    // set for that one: the minute (the host's words for the face, read as each frame goes on
+    // show), the burn-in offset, and where only asking tells whether the screens sleep, that
+    // question, which the screens' monitor keeps an answer to for a few seconds.
+    if (!m_source.drawingsAhead || !m_wallClock || m_halted || !m_exposure->canBeSeen()
+        || m_source.cadence() != FrameSchedule::Step::second || !m_windowPixels.sharesMemory())
+        return;
+    QWidget* native = m_canvas->nativeParentWidget();
+    if (!native || native->devicePixelRatioF() != m_view->devicePixelRatioF())
+        return;
+    const qint64 turn = msecsOf(m_aheadDate);
+    if (turn != msecsOf(m_frameDate) + 1000 || turn / 60'000 != msecsOf(m_frameDate) / 60'000)
+        return; // the turn ahead starts a minute: the host reads it
+    const qint64 every = ViewExposure::asksBeforeDrawing() ? 5'000 : 60'000;
+    const qint64 until = turn - turn % every + every;
+    const QRect placed = frameRect(m_frameDate);
+    if (frameRect(Date::fromUnix(double(until - 1000) / 1000.0)) != placed)
+        return;
+    auto carry = std::make_shared<Carry>();
+    carry->canvasAt = m_canvas->mapTo(native, QPoint(0, 0));
+    carry->window = native->rect();
+    carry->bare = QRegion(QRect(carry->canvasAt, m_canvas->size()).intersected(carry->window)) - overTheFace(native);
+    if (carry->bare.isEmpty())
+        return; // the hint or the card over the face, say
+    carry->drawingAt = m_source.drawingsAhead(pictureSize());
+    if (!carry->drawingAt)
+        return;
+    carry->look = look();
+    carry->placed = placed;
+    carry->canvas = m_canvas->rect();
+    carry->scale = int(native->devicePixelRatioF());
+    carry->frameAt = (carry->canvasAt + placed.topLeft()) * carry->scale;
+    carry->until = until;
+    carry->generation = ++m_carryGeneration;
+    // Qt's copy of the window is older wherever the drawer puts: an expose there is painted afresh.
+    m_sentPastQt += carry->bare.boundingRect().translated(-carry->canvasAt);
+    if (m_sentPastQt.rectCount() > 16)
+        m_sentPastQt = m_sentPastQt.boundingRect();
+    if (QWidget* top = native->window(); top != m_updatesWatched) {
+        if (m_updatesWatched)
+            m_updatesWatched->removeEventFilter(this);
+        m_updatesWatched = top;
+        top->installEventFilter(this);
+    }
+    m_carrying = true;
+    m_carry = std::move(carry);
+    m_schedule.startAt(FrameSchedule::Step::second, until);
+    m_frame.carryAt(steadyAtTurn(turn), [this, carry = m_carry](bool due) { carryTurn(carry, due); });
+}
+
+void FaceFrames::takeBackTurns()
+{
+    // Whatever this thread does with the frame, the drawer's turns stop first: one under way is
+    // finished, one still waiting for its instant is woken and does nothing, and the frame then
+    // holds the next turn drawn ahead, as after drawAhead().
+    if (!m_carrying)
+        return;
+    m_carrying = false;
+    m_frame.wait();
+    m_carry.reset();
+    if (!m_halted && m_exposure->canBeSeen())
+        m_schedule.start(m_source.cadence());
+}
+
+void FaceFrames::carryTurn(const std::shared_ptr<const Carry>& carry, bool due)
+{
+    // On the drawer, which alone touches the frame, the window's pixels and what the window's
+    // thread reads of the turns (m_aheadDate, m_frameDate...) until that thread takes them back.
+    const Carry& c = *carry;
+    // Woken before the turn: the window's thread takes the turns back, or something else needed
+    // the drawer (the heap handed back after a new size, say), which the window's thread did not
+    // see; told, it takes them back and its timer shows the turn as it comes.
+    if (!due)
+        return handBackTurns(c, false);
+    const qint64 turn = msecsOf(m_aheadDate);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // A turn that comes early or late (the wall clock set, the machine woken from sleep), or that
+    // the window's thread answers for, is its to show, as is one that changed what something lies
+    // over, or a corner of the frame (the ground around it).
+    if (!m_frame.holdsAheadOnDrawer() || turn >= c.until || now < turn || now >= msecsOf(m_aheadUntil))
+        return handBackTurns(c, true);
+    const QImage& frame = m_frame.frameOnDrawer().image();
+    const std::vector<QRect>& changedPixels = m_frame.aheadChangedOnDrawer();
+    for (const QRect& r : changedPixels)
+        for (const QPoint corner : {QPoint(0, 0), QPoint(frame.width() - 1, 0), QPoint(0, frame.height() - 1),
+                                    QPoint(frame.width() - 1, frame.height() - 1)})
+            if (r.contains(corner))
+                return handBackTurns(c, true);
+    std::vector<QRect> targets;
+    qint64 bytes = 0;
+    for (const QRect& rect : changedOnCanvas(changedPixels, c.look.ratio, c.placed, c.canvas)) {
+        const QRect inWindow = rect.intersected(c.canvas).translated(c.canvasAt).intersected(c.window);
+        if (inWindow.isEmpty())
+            continue;
+        if (!c.bareAt(inWindow))
+            return handBackTurns(c, true);
+        const QRect& target = targets.emplace_back(inWindow.topLeft() * c.scale, inWindow.size() * c.scale);
+        bytes += qint64(target.width()) * target.height() * 4;
+    }
+    {
+        // The pixels and the count of frames shown go together, for whoever reads both.
+        std::lock_guard lock(m_shownLock);
+        if (!targets.empty()) {
+            if (!m_windowPixels.beginAgain(bytes))
+                return handBackTurns(c, true);
+            for (const QRect& target : targets) {
+                uchar* placed = m_windowPixels.place(target.size(), target.topLeft());
+                if (!placed) {
+                    // Not sent: the window's thread sends the turn again, whole.
+                    m_windowPixels.end();
+                    return handBackTurns(c, true);
+                }
+                copyFrameRows(frame, c.frameAt, placed, qsizetype(target.width()) * 4, target);
+            }
+            m_windowPixels.end();
+        }
+        m_frameDate = m_aheadDate;
+        ++m_framesDrawn;
+    }
+    m_frame.takeAheadOnDrawer();
+    // The turn after, drawn ahead now, and the drawer asleep until it comes.
+    const qint64 next = turn + 1000;
+    m_aheadDate = Date::fromUnix(double(next) / 1000.0);
+    m_aheadUntil = Date::fromUnix(double(next + 1000) / 1000.0);
+    m_frame.drawAheadOnDrawer(c.look, c.drawingAt(m_aheadDate));
+    if (!m_frame.holdsAheadOnDrawer())
+        return handBackTurns(c, false); // the window's thread draws it afresh as it comes
+    if (next < c.until)
+        m_frame.carryAtOnDrawer(steadyAtTurn(next), [this, carry](bool due) { carryTurn(carry, due); });
+    // Else the window's timer, set for that turn, takes it from here.
+}
+
+void FaceFrames::handBackTurns(const Carry& carry, bool turnDue)
+{
+    // On the drawer: the window's thread takes the turns back, and shows the one that came.
+    workers::onGuiThread([self = QPointer<FaceFrames>(this), generation = carry.generation, turnDue] {
+        if (!self || !self->m_carrying || self->m_carryGeneration != generation)
+            return; // taken back already
+        self->takeBackTurns();
+        if (turnDue)
+            self->frameDue();
+    });
 }
 
 void FaceFrames::letGoOfPictures()
@@ -687,6 +915,7 @@ void FaceFrames::letGoOfPictures()
     // Out of sight the frame is never shown, and the moment the view can be seen again it is
     // drawn afresh: a window's size of pixels (and what the face keeps on the drawer's thread)
     // is let go meanwhile, under Quellor Mode say, or minimised.
+    takeBackTurns();
     ++m_generation; // a frame on its way from the drawer is not shown
     m_frame.letGo();
     m_straightDate.reset();
@@ -698,12 +927,17 @@ void FaceFrames::letGoOfPictures()
 void FaceFrames::finishDrawing()
 {
     m_owner.check("FaceFrames::finishDrawing");
+    takeBackTurns();
     m_frame.wait();
 }
 
 void FaceFrames::frameShown(std::optional<std::vector<QRect>> changed, bool now)
 {
-    ++m_framesDrawn;
+    {
+        std::lock_guard lock(m_shownLock);
+        ++m_framesDrawn;
+    }
+    m_putBare = false;
     // Read once per frame on show: every paint and every send until the next one lays it.
     m_ground = groundOf(m_frame.read().image(), m_source.ground());
     groundTheWindow();
@@ -749,16 +983,15 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
     for (const QRect& rect : changed)
         bounds |= rect.intersected(m_canvas->rect());
     const QRect boundsInWindow = bounds.translated(canvasAt).intersected(native->rect());
-    const auto bareAt = [&](const QRect& inWindow) {
-        return widgetToDraw(native, inWindow) == m_view && !(m_source.covered && m_source.covered(native, inWindow));
-    };
-    const bool bare = bareAt(boundsInWindow);
+    const QRegion over = overTheFace(native);
+    const bool bare = !over.intersects(boundsInWindow);
     // Where the frame lies in the window is worked out once for the batch, not once a rectangle
     // (a ring that turned comes as a few dozen of them).
     const QImage& frame = m_frame.read().image();
     const bool copyable = !m_frame.holdsAhead() && !frame.isNull() && frame.devicePixelRatio() == ratio
                           && frame.format() == QImage::Format_ARGB32_Premultiplied;
     const QPoint frameAt = (canvasAt + frameOffset()) * scale;
+    bool allBare = true;
     for (const QRect& rect : changed) {
         const QRect inWindow = rect.intersected(m_canvas->rect()).translated(canvasAt).intersected(native->rect());
         if (inWindow.isEmpty())
@@ -766,7 +999,8 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
         // Where nothing lies over the face (no chrome, hint, intro card or child widget), the
         // window holds what paint() puts there: the frame at its burn-in offset, its edge
         // continued, copied rather than painted.
-        const bool uncovered = copyable && (bare || bareAt(inWindow));
+        const bool uncovered = copyable && (bare || !over.intersects(inWindow));
+        allBare = allBare && uncovered;
         if (!putRect(native, scale, inWindow, uncovered ? &frame : nullptr, frameAt)) {
             m_windowPixels.end();
             return false;
@@ -780,7 +1014,24 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
     if (m_sentPastQt.rectCount() > 16)
         m_sentPastQt = m_sentPastQt.boundingRect();
     watchExposes(window);
+    m_putBare = allBare;
     return true;
+}
+
+QRegion FaceFrames::overTheFace(QWidget* native) const
+{
+    // What Qt paints after the view, up to the window (as widgetToDraw() finds it), and the
+    // host's own over the canvas.
+    QRegion over = m_source.cover ? m_source.cover(native) : QRegion();
+    for (QWidget* w = m_view; w != native; w = w->parentWidget()) {
+        const QObjectList& siblings = w->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
+            const auto* widget = qobject_cast<const QWidget*>(siblings.at(i));
+            if (widget && !widget->isWindow() && widget->isVisible())
+                over += QRect(widget->mapTo(native, QPoint(0, 0)), widget->size());
+        }
+    }
+    return over;
 }
 
 QWidget* FaceFrames::widgetToDraw(QWidget* native, const QRect& inWindow) const
@@ -851,6 +1102,11 @@ bool FaceFrames::eventFilter(QObject* watched, QEvent* event)
     // painted anew first.
     if (watched == m_exposeWatched && event->type() == QEvent::Expose && !m_sentPastQt.isEmpty())
         m_canvas->update(m_sentPastQt);
+    // Qt is about to paint in the window (a widget shown, moved or changed, over the face or
+    // not): the drawer stops putting first. An opaque widget shown over the face has Qt paint it
+    // alone, never the canvas beneath, so paint() would not say so.
+    if (m_carrying && event->type() == QEvent::UpdateRequest && (watched == m_exposeWatched || watched == m_updatesWatched))
+        takeBackTurns();
     return QObject::eventFilter(watched, event);
 }
 
@@ -885,6 +1141,9 @@ void FaceFrames::releaseWindowGround()
 void FaceFrames::paint(QPainter& p, const QRegion& region)
 {
     m_owner.check("FaceFrames::paint");
+    // Qt paints in the window: what the drawer puts next would have to wait for what Qt sends
+    // (WindowPixels::qtPainted), and what lies over the face may have changed with it.
+    takeBackTurns();
     // The drawer may be drawing into the frame: read once it is done.
     const RetainedFrame& frame = m_frame.read();
     settleStraight(); // the frame it holds is on show

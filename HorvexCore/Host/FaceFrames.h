@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,14 @@ bool movesAllTheTime(FaceCadence cadence, bool reduceMotion, bool thermallyConst
 // host may have the frames of a picture that moves all the time go straight too (see
 // sendStraightToWindow): each is then drawn in memory the X server reads and put into the window
 // by the drawer that drew it, nothing copied and nothing waited for.
+// Who: the window's thread shows each frame, but for the turns of a once-a-second picture in the
+// steady state (see carryTurns): shown through shared memory with nothing over what they change,
+// they are shown by the drawer that drew them ahead, which sleeps until each turn comes, puts what
+// it changed into the window, and draws the next. The window's thread sleeps meanwhile; it takes
+// the turns back (takeBackTurns) whenever it has anything to do with the frame, and at the latest
+// at the turn where something it answers for changes: the minute (the host's words for the face),
+// the burn-in offset, and whether the screens sleep (asked every few seconds where only asking
+// tells, see ViewExposure::readyToDraw).
 // Burn-in: the frame lies at the shift the source gives; what the shift bares at the canvas's
 // edges continues the frame's own edge. A source may draw its picture larger than the canvas by a
 // margin on every side instead, so the shift never bares anything.
@@ -75,6 +84,10 @@ public:
         // so it holds by value what it reads of the host (the face itself excepted, which the
         // host keeps until finishDrawing()). Null: only the ground.
         std::function<Drawing(Date date, SizeF size)> drawing;
+        // The pictures of the turns to come on a canvas of a size, while nothing but the instant
+        // changes: made on the window's thread, each called on the drawer's, so it holds by value
+        // all it reads of the host but the face. Unset: every turn is shown by the window's thread.
+        std::function<std::function<Drawing(Date date)>(SizeF size)> drawingsAhead;
         std::function<QColor()> ground; // what the frame holds before anything is drawn
         // How often the picture changes: a beat for one that moves all the time, else the turn
         // of the second or of the minute.
@@ -83,10 +96,10 @@ public:
         std::function<QPointF(Date)> shift; // the burn-in offset at an instant, in points
         // How far the picture reaches beyond the canvas on every side, in points (none unset).
         std::function<double()> margin;
-        // Whether something of the host's other than the frame shows at `inWindow` (the
-        // coordinates of the window `native`): the chrome's buttons, the hint or the card.
+        // Where something of the host's other than the frame shows over the canvas, in the
+        // coordinates of the window `native`: the chrome's buttons, the hint or the card.
         // Unset: nothing does.
-        std::function<bool(const QWidget* native, const QRect& inWindow)> covered;
+        std::function<QRegion(const QWidget* native)> cover;
     };
 
     // Draws on `canvas`, `view` or a child of it that fills it; watches whether `view` can be seen.
@@ -125,9 +138,13 @@ public:
     bool canBeSeen() const;
     int scheduledDelay() const { return m_schedule.interval(); }
     FrameSchedule::Step step() const { return m_schedule.step(); }
-    quint64 framesDrawn() const { return m_framesDrawn; }
-    // The instant the picture on show was drawn for.
-    Date frameDate() const { return m_frameDate; }
+    // Frames gone on show, and the instant the one on show was drawn for: read as the drawer that
+    // shows a turn writes them (each turn puts its pixels and counts itself under one lock).
+    quint64 framesDrawn() const;
+    Date frameDate() const;
+    // How many times a frame fell due on the window's thread (its timer ticked, or the drawer
+    // handed a turn back): for a test of who shows the turns.
+    quint64 ticks() const { return m_ticks; }
     // While shown() is out: whether the frame is a turn of the clock drawn ahead, shown in place
     // of the one before it, so that nothing but the instant changed since that one.
     bool showsATurn() const { return m_showsTurn; }
@@ -150,7 +167,13 @@ private:
     bool canDraw() const;
     bool showFrameDrawnAhead();
     void letGoOfPictures();
-    void drawAhead();
+    bool drawAhead();
+    // The turns the drawer shows itself (see the class's comment), and how it does.
+    struct Carry;
+    void carryTurns();
+    void takeBackTurns();
+    void carryTurn(const std::shared_ptr<const Carry>& carry, bool due);
+    void handBackTurns(const Carry& carry, bool turnDue);
     void drawAway();
     void awayDone(Date date, quint64 generation);
     bool sendStraight(Date date);
@@ -162,7 +185,6 @@ private:
     // The pixels put past Qt, once the drawer is done with them.
     WindowPixels& windowPixels();
     void frameShown(std::optional<std::vector<QRect>> changed = std::nullopt, bool now = false);
-    std::vector<QRect> carriedToTheEdge(std::vector<QRect> changed) const;
     bool putChanged(const std::vector<QRect>& changed);
     // Puts the window's pixels at `inWindow` (in points): given the frame (nothing lies over it
     // there), its rows where it lies at `frameAt` (device pixels of the window); else the widgets
@@ -173,6 +195,9 @@ private:
     static void copyFrameRows(const QImage& frame, QPoint frameAt, uchar* to, qsizetype bytesPerLine,
                               const QRect& target);
     QWidget* widgetToDraw(QWidget* native, const QRect& inWindow) const;
+    // Where anything but the frame shows over the canvas, in the coordinates of the window
+    // `native`: the widgets Qt paints over the view, and the source's cover.
+    QRegion overTheFace(QWidget* native) const;
     void groundTheWindow();
     void releaseWindowGround();
     QPoint frameOffset() const { return frameRect(m_frameDate).topLeft(); }
@@ -183,6 +208,7 @@ private:
     QWidget* m_canvas;
     Source m_source;
     Clock m_clock;
+    bool m_wallClock = true; // no clock given: the drawer may read the time itself
     bool m_halted = false;
     FrameSchedule m_schedule; // one precise timer: the steady beat, or the next turn of the clock
     ViewExposure* m_exposure = nullptr;
@@ -216,13 +242,23 @@ private:
     // that copy.
     QRegion m_sentPastQt;
     QPointer<QWindow> m_exposeWatched;
+    QPointer<QWidget> m_updatesWatched; // the window whose paints stop the drawer's turns
     bool m_renderingToSend = false;
     QPointer<QWindow> m_groundedWindow; // the window told to show m_windowGround where it grows
     WId m_groundedID = 0;
     QColor m_windowGround;
     QColor m_ground; // ground() of the frame on show, read as it went on show
-    Date m_frameDate;
     bool m_showsTurn = false;
+    // Turns shown by the drawer: handed to it (and the window's timer set for the turn after
+    // them), what it needs fixed as they were handed, and which handing over it is.
+    bool m_carrying = false;
+    std::shared_ptr<const Carry> m_carry;
+    quint64 m_carryGeneration = 0;
+    bool m_putBare = false; // the last changes put went from the frame as it is, nothing over any
+    quint64 m_ticks = 0;
+    // Written by the window's thread, and by the drawer while it shows the turns (under the lock).
+    mutable std::mutex m_shownLock;
+    Date m_frameDate;
     quint64 m_framesDrawn = 0;
     FrameInPlace m_frame; // last: it goes first, waiting for its drawer
 };

@@ -229,21 +229,21 @@ void FaceHostChrome::showIntro()
     m_intro.startTime();
 }
 
-bool FaceHostChrome::coversFace(const QWidget* native, const QRect& inWindow) const
+QRegion FaceHostChrome::faceCover(const QWidget* native) const
 {
     if (m_hint.opacity() > 0 || m_intro.opacity() > 0)
-        return true;
+        return native->rect();
     // The row paints nothing of its own (it spans the top of the face only to lay out its
     // buttons): only the buttons in it lie over the face.
+    QRegion cover;
     for (const QWidget* parent : {static_cast<const QWidget*>(&m_host), static_cast<const QWidget*>(m_canvas),
                                  static_cast<const QWidget*>(m_row)})
         for (const QObject* child : parent->children()) {
             const auto* widget = qobject_cast<const QWidget*>(child);
-            if (child != m_canvas && child != m_row && widget && !widget->isWindow() && widget->isVisible()
-                && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow))
-                return true;
+            if (child != m_canvas && child != m_row && widget && !widget->isWindow() && widget->isVisible())
+                cover += QRect(widget->mapTo(native, QPoint(0, 0)), widget->size());
         }
-    return false;
+    return cover;
 }
 
 void FaceHostChrome::paint(QPainter& p)

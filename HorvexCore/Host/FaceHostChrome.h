@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -97,8 +98,9 @@ public:
     QRect introCardArea() const { return m_introCard; }
     bool below() const { return m_below; }
 
-    // Whether the hint, the card or a widget of the host lies over the face at `inWindow`.
-    bool coversFace(const QWidget* native, const QRect& inWindow) const;
+    // Where the hint, the card or a widget of the host lies over the face, in the coordinates of
+    // the window `native`: all of it while the hint or the card shows.
+    QRegion faceCover(const QWidget* native) const;
     // Paints what lies over the frame on the canvas: the hint and the intro card.
     void paint(QPainter& painter);
     // The buttons in the palette's accent.

@@ -53,13 +53,17 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     m_canvas = new FaceCanvasWidget(this);
 
     FaceFrames::Source source;
-    source.drawing = [this](Date date, SizeF size) -> FaceFrames::Drawing {
+    source.drawingsAhead = [this](SizeF size) -> std::function<FaceFrames::Drawing(Date)> {
         const ClockFace* face = faceForFrame();
         if (!face)
             return {};
-        return [face, env = frameEnvironment(), size, date](GraphicsContext& context) {
-            face->render(context, size, date, env);
+        return [face, env = frameEnvironment(), size](Date date) -> FaceFrames::Drawing {
+            return [face, env, size, date](GraphicsContext& context) { face->render(context, size, date, env); };
         };
+    };
+    source.drawing = [drawingsAt = source.drawingsAhead](Date date, SizeF size) -> FaceFrames::Drawing {
+        const std::function<FaceFrames::Drawing(Date)> at = drawingsAt(size);
+        return at ? at(date) : FaceFrames::Drawing();
     };
     source.ground = [this] { return currentPalette().background.toQColor(); };
     source.cadence = [this] {
@@ -73,7 +77,7 @@ FaceHostView::FaceHostView(std::optional<ClockDetailContext> context, std::funct
     };
     source.followsHeat = [this] { return !m_reduceMotion && currentDescriptor().cadence == FaceCadence::continuous; };
     source.shift = [this](Date date) { return burnInOffset(date); };
-    source.covered = [this](const QWidget* native, const QRect& inWindow) { return coversFace(native, inWindow); };
+    source.cover = [this](const QWidget* native) { return faceCover(native); };
     m_frames = new FaceFrames(this, m_canvas, std::move(source));
     connect(m_frames, &FaceFrames::shown, this, [this] { frameWentOnShow(); });
     m_textScan = new FaceTextScan(this);
@@ -701,9 +705,9 @@ bool FaceHostView::introduceFace(const QString& faceID)
     return true;
 }
 
-bool FaceHostView::coversFace(const QWidget* native, const QRect& inWindow) const
+QRegion FaceHostView::faceCover(const QWidget* native) const
 {
-    return m_chrome && m_chrome->coversFace(native, inWindow);
+    return m_chrome ? m_chrome->faceCover(native) : QRegion();
 }
 
 // ---- Lifecycle --------------------------------------------------------------------------

@@ -67,6 +67,8 @@ public:
     FrameSchedule::Step frameStep() const { return m_frames->step(); }
     // How many frames have been shown (for measurements).
     quint64 framesDrawn() const { return m_frames->framesDrawn(); }
+    // How many times a frame fell due on the window's thread (FaceFrames::ticks).
+    quint64 frameTicks() const { return m_frames->ticks(); }
     // The instant the picture on show was drawn for.
     Date frameDate() const { return m_frames->frameDate(); }
     // The face's frames: their timing, the pictures and their clock.
@@ -129,8 +131,8 @@ private:
     // A frame went on show: the canvas tells what it now shows.
     void frameWentOnShow();
     void setCanvasLabel(Date date);
-    // Whether the hint, the card or a widget of the host lies over the face at `inWindow`.
-    bool coversFace(const QWidget* native, const QRect& inWindow) const;
+    // Where the hint, the card or a widget of the host lies over the face (FaceHostChrome::faceCover).
+    QRegion faceCover(const QWidget* native) const;
     HostGestureLayoutDirection gestureDirection() const;
 
     HorvexSettings m_settings;

@@ -38,6 +38,11 @@ std::vector<QRect> FrameInPlace::aheadChanged()
 void FrameInPlace::takeAhead()
 {
     wait();
+    takeAheadOnDrawer();
+}
+
+void FrameInPlace::takeAheadOnDrawer()
+{
     m_frame.dropBefore();
     m_holdsAhead = false;
     m_aheadChanged.clear();
@@ -73,13 +78,31 @@ void FrameInPlace::drawAhead(const Look& look, Drawing drawing, std::function<vo
     m_aheadChanged.clear();
     m_pending = true;
     m_drawer.start([this, look, drawing = std::move(drawing), done = std::move(done)] {
-        // Refused, with nothing drawn, for a frame of another size or ground: the turn then
-        // draws afresh.
-        m_holdsAhead = m_frame.redrawKeepingBefore(look.pixels, look.ratio, look.ground, drawing);
-        m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : std::vector<QRect>();
+        drawAheadOnDrawer(look, drawing);
         if (done)
             done();
     });
+}
+
+void FrameInPlace::drawAheadOnDrawer(const Look& look, const Drawing& drawing)
+{
+    // Refused, with nothing drawn, for a frame of another size or ground: the turn then draws
+    // afresh.
+    m_holdsAhead = m_frame.redrawKeepingBefore(look.pixels, look.ratio, look.ground, drawing);
+    m_aheadChanged = m_holdsAhead ? m_frame.changedSinceBefore() : std::vector<QRect>();
+}
+
+void FrameInPlace::carryAt(QDeadlineTimer when, std::function<void(bool due)> job)
+{
+    m_owner.check("FrameInPlace::carryAt");
+    // Behind whatever the drawer was given before (the turn being drawn ahead): not waited for.
+    m_pending = true;
+    m_drawer.startAt(when, std::move(job));
+}
+
+void FrameInPlace::carryAtOnDrawer(QDeadlineTimer when, std::function<void(bool due)> job)
+{
+    m_drawer.startAt(when, std::move(job));
 }
 
 void FrameInPlace::drawAway(const Look& look, Drawing drawing, std::function<void(const RetainedFrame&)> done,

@@ -26,6 +26,10 @@ namespace horvex {
 //   picture on show until the turn, where takeAhead() lets them go;
 // - drawAway(): a whole frame, not waited for (a picture that moves all the time); `done` runs on
 //   the drawer as it finishes, given the frame to read there (to send it on, say).
+// - carryAt(): the drawer shows the turns itself (see FaceFrames): a job that sleeps on the drawer
+//   until a turn comes, and then takes the turn drawn ahead and draws the next through the calls
+//   "on the drawer" below, each turn queueing the next. The window's thread takes them back
+//   with any wait for the drawer, which wakes a job still asleep.
 // Whether the frame holds what it held from the drawing before (RetainedFrame's held pictures)
 // is the frame's own affair: a drawing ahead always does, the others as asked.
 class FrameInPlace {
@@ -63,6 +67,20 @@ public:
     // memory apart from this is waited for there).
     void drawAway(const Look& look, Drawing drawing, std::function<void(const RetainedFrame&)> done,
                   std::function<void()> first = nullptr);
+    // Runs `job` on the drawer at `when`, or sooner, told it is not due, as the window's thread
+    // waits for the drawer (FrameDrawer::startAt). Until then the drawer alone touches the frame.
+    void carryAt(QDeadlineTimer when, std::function<void(bool due)> job);
+
+    // On the drawer, in a job given to carryAt() (the window's thread waits for it first): the
+    // frame, whether it holds the next turn and where that changed it, the turn taken as
+    // takeAhead() does, the turn after drawn ahead as drawAhead() does, and the next job queued.
+    const RetainedFrame& frameOnDrawer() const { return m_frame; }
+    bool holdsAheadOnDrawer() const { return m_holdsAhead; }
+    const std::vector<QRect>& aheadChangedOnDrawer() const { return m_aheadChanged; }
+    void takeAheadOnDrawer();
+    void drawAheadOnDrawer(const Look& look, const Drawing& drawing);
+    void carryAtOnDrawer(QDeadlineTimer when, std::function<void(bool due)> job);
+
     // The drawings from now on go into `memory` (of the size they are drawn at), which the frame
     // takes as it is: nothing known of its pixels. Memory something else reads too (the X server),
     // so that a frame drawn there is shown without a copy.

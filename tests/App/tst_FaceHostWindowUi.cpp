@@ -152,6 +152,53 @@ private slots:
                                    "temporary folder), or stayed on too few");
     }
 
+    // Once nothing lies over what the turns change, the drawer shows them itself: over many
+    // turns the window's thread has few of them fall due (it takes one back every few seconds,
+    // to ask whether the screens sleep), while the window still shows each second whole. Made
+    // smaller, the window shows the face at its new size, and the drawer takes the turns again.
+    void theDrawerShowsTheTurnsWhileTheWindowsThreadSleeps()
+    {
+        m_scale = 1;
+        QRect canvas;
+        openBinary(canvas);
+        QVERIFY(!canvas.isEmpty());
+        for (int size = 0; size < 2; ++size) {
+            const QJsonObject before = state();
+            std::set<qint64> seen = watchSeveralTurns(canvas);
+            const std::set<qint64> later = watchSeveralTurns(canvas);
+            seen.insert(later.begin(), later.end());
+            const QJsonObject after = state();
+            QVERIFY(after.contains(QStringLiteral("frameTicks")));
+            const double frames = after.value(QStringLiteral("frames")).toDouble()
+                                  - before.value(QStringLiteral("frames")).toDouble();
+            const double ticks = after.value(QStringLiteral("frameTicks")).toDouble()
+                                 - before.value(QStringLiteral("frameTicks")).toDouble();
+            const QString figures = QStringLiteral("canvas %1x%2: %3 seconds seen, %4 frames shown, %5 fell due on the "
+                                                   "window's thread")
+                                        .arg(canvas.width()).arg(canvas.height()).arg(seen.size()).arg(frames).arg(ticks);
+            qInfo("%s", qPrintable(figures));
+            QVERIFY2(seen.size() >= 7, qPrintable(figures));
+            QVERIFY2(frames >= 7 && ticks * 2 <= frames, qPrintable(figures));
+            if (size == 1)
+                break;
+            const QJsonObject window = state().value(QStringLiteral("window")).toObject();
+            const unsigned long id = window.value(QStringLiteral("id")).toString().toULong();
+            const QJsonArray g = window.value(QStringLiteral("geometry")).toArray();
+            QVERIFY(id != 0 && g.size() == 4);
+            const QSize smaller(g.at(2).toInt() - 160, g.at(3).toInt() - 120);
+            xdotool({QStringLiteral("windowsize"), QString::number(id), QString::number(smaller.width()),
+                     QString::number(smaller.height())});
+            const QSize canvasBefore = canvas.size();
+            QTRY_VERIFY_WITH_TIMEOUT(probed(QStringLiteral("face-canvas")).size() == canvasBefore - QSize(160, 120),
+                                     uiWaitMs);
+            canvas = probed(QStringLiteral("face-canvas"));
+            QTRY_VERIFY_WITH_TIMEOUT(readSecondShown(canvas).has_value(), uiWaitMs);
+            // The heap the larger frame held is handed back once the size has settled for 2 s,
+            // which needs the drawer for a moment (a turn then falls due on the window's thread).
+            QTest::qWait(2500);
+        }
+    }
+
     // Each second sends the dots that turned, not the rectangles round them: the pixels put into
     // the window over several turns are those the turns changed (the rectangles that hold them
     // take at most a sixteenth more, or a few hundred pixels each, and there are few of them),

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace horvex;
@@ -146,6 +148,97 @@ private slots:
         Q_UNUSED(neverUsed);
     }
 
+    // A job for an instant runs then, told it is due; whatever needs the drawer sooner (a job
+    // given after it, a wait for the jobs, the drawer going) has it run at once instead, told it
+    // is not, and in the order given. None of them waits for an instant an hour away.
+    void aJobForAnInstantRunsThenOrAtOnceWhenTheDrawerIsNeeded_data()
+    {
+        QTest::addColumn<QString>("need");
+        QTest::newRow("nothing: it waits for its instant") << QString();
+        QTest::newRow("a job given after it") << QStringLiteral("job");
+        QTest::newRow("a wait for the jobs") << QStringLiteral("wait");
+        QTest::newRow("a job run and waited for") << QStringLiteral("run");
+        QTest::newRow("the drawer going") << QStringLiteral("going");
+    }
+    void aJobForAnInstantRunsThenOrAtOnceWhenTheDrawerIsNeeded()
+    {
+        QFETCH(QString, need);
+        const QDeadlineTimer hourAway(3600'000);
+        std::vector<QString> order;
+        std::mutex mutex;
+        std::optional<bool> due;
+        bool instantPassed = false;
+        {
+            FrameDrawer drawer;
+            drawer.run([] {}); // the thread taken first, so the job below waits on it
+            if (need.isEmpty()) {
+                const QDeadlineTimer soon(50);
+                drawer.startAt(soon, [&, soon](bool isDue) {
+                    std::lock_guard lock(mutex);
+                    due = isDue;
+                    instantPassed = soon.hasExpired();
+                    order.push_back(QStringLiteral("timed"));
+                });
+                const auto ran = [&] {
+                    std::lock_guard lock(mutex);
+                    return due.has_value();
+                };
+                QTRY_VERIFY(ran());
+                QVERIFY(*due);
+                QVERIFY(instantPassed);
+                return;
+            }
+            drawer.startAt(hourAway, [&](bool isDue) {
+                std::lock_guard lock(mutex);
+                due = isDue;
+                order.push_back(QStringLiteral("timed"));
+            });
+            const auto after = [&] {
+                std::lock_guard lock(mutex);
+                order.push_back(QStringLiteral("after"));
+            };
+            if (need == QLatin1String("job")) {
+                drawer.start(after);
+                drawer.waitForDone();
+            } else if (need == QLatin1String("wait")) {
+                drawer.waitForDone();
+                after();
+            } else if (need == QLatin1String("run")) {
+                drawer.run(after);
+            }
+            // "going": the drawer's end waits for its jobs.
+        }
+        QVERIFY(!hourAway.hasExpired());
+        QVERIFY(due.has_value());
+        QVERIFY(!*due);
+        QCOMPARE(order.front(), QStringLiteral("timed"));
+        QCOMPARE(int(order.size()), need == QLatin1String("going") ? 1 : 2);
+    }
+
+    // A job for an instant may give the next one from the drawer itself, as a chain of turns
+    // does; a wait for the drawer ends the chain at the link asleep, not at its end.
+    void aChainOfInstantsEndsAtTheFirstWait()
+    {
+        FrameDrawer drawer;
+        std::atomic<int> ran{0};
+        std::atomic<int> cut{0};
+        std::function<void(bool)> link = [&](bool due) {
+            if (!due) {
+                ++cut;
+                return;
+            }
+            if (++ran < 3)
+                drawer.startAt(QDeadlineTimer(10), link);
+            else
+                drawer.startAt(QDeadlineTimer(3600'000), link);
+        };
+        drawer.startAt(QDeadlineTimer(0), link);
+        QTRY_COMPARE(ran.load(), 3);
+        drawer.waitForDone();
+        QCOMPARE(ran.load(), 3);
+        QCOMPARE(cut.load(), 1);
+    }
+
     // The application waits for the global pool's threads as it goes; a drawer still alive
     // then (a window nobody deleted) must not keep the program from ending.
     void theProgramEndsWithADrawerStillAlive()
@@ -162,7 +255,8 @@ private slots:
         QVERIFY(ended);
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("drawn"));
+        // Its job for an instant an hour away ran as the application went, told it was not due.
+        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("drawn\nnot due"));
     }
 };
 
@@ -173,6 +267,10 @@ int main(int argc, char** argv)
         auto* leftAlive = new FrameDrawer; // never deleted, as a forgotten window's would be
         leftAlive->run([] { std::printf("drawn\n"); });
         std::fflush(stdout);
+        leftAlive->startAt(QDeadlineTimer(3600'000), [](bool due) {
+            std::printf(due ? "due\n" : "not due\n");
+            std::fflush(stdout);
+        });
         return 0;
     }
     QGuiApplication app(argc, argv);

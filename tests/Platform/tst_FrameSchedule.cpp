@@ -60,6 +60,29 @@ private slots:
         QCOMPARE(ticks.count(), 0);
     }
 
+    // Started for a later turn, the timer sleeps through the turns before it (on a given wall
+    // clock); one that has passed is due at once.
+    void waitsForAGivenTurn_data()
+    {
+        QTest::addColumn<qint64>("turn");
+        QTest::addColumn<int>("interval");
+        const qint64 now = 1'700'000'000'250; // a quarter past a second
+        QTest::newRow("five turns on") << now + 4'750 << 4'752;
+        QTest::newRow("a minute's turn") << now + 59'750 << 59'752;
+        QTest::newRow("passed") << now - 250 << 2;
+    }
+    void waitsForAGivenTurn()
+    {
+        QFETCH(qint64, turn);
+        QFETCH(int, interval);
+        FrameSchedule schedule;
+        schedule.setClock([] { return qint64(1'700'000'000'250); });
+        schedule.startAt(FrameSchedule::Step::second, turn);
+        QVERIFY(schedule.isActive());
+        QCOMPARE(schedule.interval(), interval);
+        QCOMPARE(schedule.step(), FrameSchedule::Step::second);
+    }
+
     void beatsAndKeepsBeating()
     {
         FrameSchedule schedule;

@@ -10,9 +10,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace horvex {
@@ -53,17 +55,25 @@ void handBackOnceIdleThreadsEnded()
 
 } // namespace
 
-struct FrameDrawer::Shared {
+struct FrameDrawer::Shared : std::enable_shared_from_this<FrameDrawer::Shared> {
+    struct Job {
+        std::function<void(bool due)> run;
+        std::optional<std::chrono::steady_clock::time_point> at; // run then, unless needed sooner
+    };
+
     std::mutex mutex;
-    std::condition_variable wake;    // a job came, or the drawer is going
+    // A job came, the drawer is needed at once (a job waits for its instant), or it is going.
+    std::condition_variable wake;
     std::condition_variable settled; // the jobs ran out, or the thread went back to the pool
-    std::deque<std::function<void()>> jobs;
+    std::deque<Job> jobs;
+    int waiting = 0; // threads in waitForDone()
     bool busy = false;
     bool started = false;
     bool stopping = false;
     bool finished = false;
     QThread* thread = nullptr;
 
+    void give(Job job, std::unique_lock<std::mutex>& lock);
     void stop(); // finishes the jobs given; later ones run on the caller's thread
     void loop()
     {
@@ -77,12 +87,18 @@ struct FrameDrawer::Shared {
             wake.wait(lock, [this] { return stopping || !jobs.empty(); });
             if (jobs.empty())
                 break; // stopping, and nothing left to draw
-            std::function<void()> job = std::move(jobs.front());
+            bool due = true;
+            if (const auto at = jobs.front().at) {
+                // Asleep until its instant, on the condition alone: whatever needs the drawer
+                // sooner wakes it, and the job runs at once, told it is not due.
+                due = !wake.wait_until(lock, *at, [this] { return stopping || waiting > 0 || jobs.size() > 1; });
+            }
+            Job job = std::move(jobs.front());
             jobs.pop_front();
             busy = true;
             lock.unlock();
-            job();
-            job = nullptr; // what the job held goes before it counts as done
+            job.run(due);
+            job = {}; // what the job held goes before it counts as done
             lock.lock();
             busy = false;
             if (jobs.empty())
@@ -166,34 +182,45 @@ FrameDrawer::~FrameDrawer()
         handBackOnceIdleThreadsEnded();
 }
 
-void FrameDrawer::start(std::function<void()> job)
+void FrameDrawer::Shared::give(Job job, std::unique_lock<std::mutex>& lock)
 {
-    std::unique_lock lock(d->mutex);
-    if (d->stopping) {
-        // The application is going and the thread is given back: draw here instead.
+    if (stopping) {
+        // The application is going and the thread is given back: draw here instead, at once.
         lock.unlock();
-        job();
+        job.run(!job.at);
         return;
     }
-    d->jobs.push_back(std::move(job));
-    if (!d->started) {
-        d->started = true;
+    jobs.push_back(std::move(job));
+    if (!started) {
+        started = true;
         lock.unlock();
         // A reserved thread starts at once even when the pool is full.
         QThreadPool* pool = QThreadPool::globalInstance();
         pool->reserveThread();
-        std::function<void()> loop = [shared = d] {
+        std::function<void()> run = [shared = shared_from_this()] {
             threadchecker::tookOver(QThreadPool::globalInstance());
             shared->loop();
         };
         threadchecker::handingOver(pool); // Qt's own lock, which the checker cannot see
-        pool->startOnReservedThread(std::move(loop));
+        pool->startOnReservedThread(std::move(run));
         return;
     }
     // Told after the lock is let go: woken while it is still held, the drawer would wake only
     // to sleep again on the lock, and be woken a second time as it is let go.
     lock.unlock();
-    d->wake.notify_one();
+    wake.notify_one();
+}
+
+void FrameDrawer::start(std::function<void()> job)
+{
+    std::unique_lock lock(d->mutex);
+    d->give({[job = std::move(job)](bool) { job(); }, std::nullopt}, lock);
+}
+
+void FrameDrawer::startAt(QDeadlineTimer when, std::function<void(bool due)> job)
+{
+    std::unique_lock lock(d->mutex);
+    d->give({std::move(job), when.deadline<std::chrono::steady_clock>()}, lock);
 }
 
 void FrameDrawer::run(const std::function<void()>& job)
@@ -226,7 +253,11 @@ void FrameDrawer::waitForDone()
     std::unique_lock lock(d->mutex);
     if (d->thread == QThread::currentThread())
         return;
+    // A job waiting for its instant is told to run now, and this waits for nothing else.
+    ++d->waiting;
+    d->wake.notify_one();
     d->settled.wait(lock, [this] { return (d->jobs.empty() && !d->busy) || d->finished; });
+    --d->waiting;
 }
 
 void FrameDrawer::letGoOfKept()

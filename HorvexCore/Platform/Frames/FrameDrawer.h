@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDeadlineTimer>
+
 #include <functional>
 #include <memory>
 
@@ -32,9 +34,15 @@ public:
 
     // Runs `job` on the drawer's thread after the jobs before it, without waiting.
     void start(std::function<void()> job);
+    // Runs `job` on the drawer's thread after the jobs before it, at `when`, without waiting: the
+    // drawer sleeps until then (or runs it at once, the instant past). Should the drawer be needed
+    // sooner (a job given after it, run(), waitForDone(), the drawer or the application going), it
+    // runs it at once instead, told so (`due` false): nothing ever waits for its instant, and it
+    // is to do nothing then that could not wait.
+    void startAt(QDeadlineTimer when, std::function<void(bool due)> job);
     // Runs `job` on the drawer's thread and waits for it (in place on that thread).
     void run(const std::function<void()>& job);
-    // Waits until every job given so far has run.
+    // Waits until every job given so far has run (one waiting for its instant runs now, see startAt).
     void waitForDone();
     // After the jobs given, lets go of what the faces drawn on the drawer's thread keep there
     // (Platform/ThreadKept.h) and hands the free heap back: for a view out of sight, which

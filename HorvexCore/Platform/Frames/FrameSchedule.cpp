@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -153,6 +154,20 @@ void FrameSchedule::start(Step step)
     if (std::exchange(m_beating, false))
         SharedBeat::ofThisThread().leave(this);
     arm();
+}
+
+void FrameSchedule::startAt(Step step, qint64 turnMsecs)
+{
+    if (step == Step::beat) {
+        start(step);
+        return;
+    }
+    m_step = step;
+    if (std::exchange(m_beating, false))
+        SharedBeat::ofThisThread().leave(this);
+    const qint64 now = m_wallClock ? m_wallClock() : QDateTime::currentMSecsSinceEpoch();
+    m_timer.start(int(std::clamp<qint64>(turnMsecs - now, 0, std::numeric_limits<int>::max() - kAfterTurnMs))
+                  + kAfterTurnMs);
 }
 
 void FrameSchedule::setClock(std::function<qint64()> msecsSinceEpoch)

@@ -29,6 +29,10 @@ public:
     // Ticks by `step` from now on: the first tick at the thread's next beat, or just after the
     // next turn of the wall clock's second or minute.
     void start(Step step);
+    // Ticks first just after the wall clock's turn at `turnMsecs` (since the epoch; at once if it
+    // has passed), then by `step`, a second or a minute, as start() does: for a view whose turns
+    // before that one are shown by something else.
+    void startAt(Step step, qint64 turnMsecs);
     void stop();
     ~FrameSchedule() override;
     bool isActive() const;

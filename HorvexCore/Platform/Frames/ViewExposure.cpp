@@ -196,6 +196,8 @@ void ViewExposure::setAskBeforeDrawing(std::function<void()> ask)
     ExposureHub::instance().askBeforeDrawing = std::move(ask);
 }
 
+bool ViewExposure::asksBeforeDrawing() { return bool(ExposureHub::instance().askBeforeDrawing); }
+
 bool ViewExposure::anyViewShown() { return !ExposureHub::instance().shown.isEmpty(); }
 
 QMetaObject::Connection ViewExposure::whenAnyViewShownChanges(QObject* context, std::function<void(bool)> changed)

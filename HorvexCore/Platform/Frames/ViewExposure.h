@@ -34,6 +34,8 @@ public:
     // comes back through setScreensAsleep). Asked only as a view is about to draw; unset,
     // nothing is asked.
     static void setAskBeforeDrawing(std::function<void()> ask);
+    // Whether views are to ask it (readyToDraw) every few seconds while they draw.
+    static bool asksBeforeDrawing();
     // Process-wide: whether some watched view would draw were the screens awake (what tells when
     // they sleep and wake is needed only then); `changed` hears each turn of it while `context`
     // lives.

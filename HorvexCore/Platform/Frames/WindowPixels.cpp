@@ -200,6 +200,19 @@ bool WindowPixels::begin(QWindow* window, qint64 bytes)
     return true;
 }
 
+bool WindowPixels::beginAgain(qint64 bytes)
+{
+    if (!m_usable || m_qtPainted || !m_own || !m_memory || bytes <= 0 || bytes > m_memory->bytes())
+        return false;
+    waitUntilRead();
+    if (!m_memory)
+        return false; // the connection broke
+    m_inBatch = true;
+    m_used = 0;
+    m_queued.clear();
+    return true;
+}
+
 bool WindowPixels::put(const QImage& picture, QPoint at)
 {
     if (!m_inBatch || picture.isNull() || picture.depth() != 32)
@@ -252,8 +265,9 @@ void WindowPixels::end()
         sentShared(pixels, m_queued.size());
         m_queued.clear();
     }
-    if (xcb_connection_t* c = xcbConnection())
-        xcb_flush(c); // the plain requests, all at once
+    if (std::exchange(m_plainInBatch, false))
+        if (xcb_connection_t* c = xcbConnection())
+            xcb_flush(c); // the plain requests, all at once
 }
 
 void WindowPixels::putPlain(const QImage& picture, QPoint at)
@@ -276,6 +290,7 @@ void WindowPixels::putPlain(const QImage& picture, QPoint at)
         ++sentRequests;
     }
     sentPixels += quint64(picture.width()) * quint64(picture.height());
+    m_plainInBatch = true;
 }
 
 bool WindowPixels::ownConnection()

@@ -89,6 +89,14 @@ public:
     // Starts a batch of pictures for `window`, of `bytes` of pixels in all. False, with nothing
     // started, where nothing can be put there.
     bool begin(QWindow* window, qint64 bytes);
+    // Whether the last batch went through shared memory.
+    bool sharesMemory() const { return m_usable && m_own && m_memory; }
+    // Starts a batch for the window the last one went to, of `bytes` of pixels to be placed in
+    // shared memory (place(), never put()), without asking anything of the window: like
+    // putInPlace(), on a thread other than the window's while no other uses this object. False,
+    // with nothing started, where it cannot go as the last did: no shared memory that large, or
+    // Qt painted in the window since (begin() then waits for what Qt sent first).
+    bool beginAgain(qint64 bytes);
     // Puts `picture` (32 bits a pixel, its device pixels taken one for one) with its top left at
     // `at`, in device pixels of the batch's window. False where it cannot be done; what the batch
     // put before still goes.
@@ -156,6 +164,7 @@ private:
     unsigned char m_depth = 0;
     bool m_usable = false;
     bool m_inBatch = false;
+    bool m_plainInBatch = false; // the batch sent plain requests over Qt's connection
     bool m_qtPainted = true; // nothing known of what Qt sent before the first batch
 
     // The connection of its own the shared-memory requests go over (null: none yet, or refused);
