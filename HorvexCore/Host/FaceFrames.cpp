@@ -730,17 +730,15 @@ bool FaceFrames::drawAhead()
     m_aheadUntil = Date::fromUnix(double(FrameSchedule::nextTurn(turn, step)) / 1000.0);
     std::function<void()> done;
     if (behind)
-        done = [this, date, generation = m_generation] {
-            // On the drawer: the window's thread takes it from here (the frames outlive it).
-            QMetaObject::invokeMethod(
-                this,
-                [this, date, generation] {
-                    // The drawer shows the turns meanwhile only after one drawn ahead in time:
-                    // this one has been shown.
-                    if (!m_carrying && generation == m_generation && m_aheadDate == date)
-                        showFrameDrawnAhead();
-                },
-                Qt::QueuedConnection);
+        done = [self = QPointer<FaceFrames>(this), date, generation = m_generation] {
+            // On the drawer: the window's thread takes it from here, through a hand-over the race
+            // checker is told of.
+            workers::onGuiThread([self, date, generation] {
+                // The drawer shows the turns meanwhile only after one drawn ahead in time: this
+                // one has been shown.
+                if (self && !self->m_carrying && generation == self->m_generation && self->m_aheadDate == date)
+                    self->showFrameDrawnAhead();
+            });
         };
     // Drawn over the picture on show, whose pixels it changes are kept aside meanwhile. A frame of
     // another size or ground is not drawn ahead: the turn draws it afresh.
