@@ -21,13 +21,6 @@
 namespace horvex {
 
 namespace {
-// Whether a widget inside the window shows over part of `inWindow` (the window's coordinates).
-bool liesOver(const QWidget* widget, const QWidget* native, const QRect& inWindow)
-{
-    return widget && !widget->isWindow() && widget->isVisible()
-           && QRect(widget->mapTo(native, QPoint(0, 0)), widget->size()).intersects(inWindow);
-}
-
 // The ground around `frame`: the colour of its four corners where they agree and are opaque,
 // else `palette`.
 QColor groundOf(const QImage& frame, const QColor& palette)
@@ -1016,11 +1009,11 @@ bool FaceFrames::putChanged(const std::vector<QRect>& changed)
     return true;
 }
 
-QRegion FaceFrames::overTheFace(QWidget* native) const
+QRegion FaceFrames::widgetsOverTheView(QWidget* native) const
 {
-    // What Qt paints after the view, up to the window (as widgetToDraw() finds it), and the
-    // host's own over the canvas.
-    QRegion over = m_source.cover ? m_source.cover(native) : QRegion();
+    // The widgets after the view (and after each widget it lies in) up to the window: Qt paints
+    // them after it, over it where they lie.
+    QRegion over;
     for (QWidget* w = m_view; w != native; w = w->parentWidget()) {
         const QObjectList& siblings = w->parentWidget()->children();
         for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i) {
@@ -1032,18 +1025,18 @@ QRegion FaceFrames::overTheFace(QWidget* native) const
     return over;
 }
 
+QRegion FaceFrames::overTheFace(QWidget* native) const
+{
+    const QRegion widgets = widgetsOverTheView(native);
+    return m_source.cover ? widgets + m_source.cover(native) : widgets;
+}
+
 QWidget* FaceFrames::widgetToDraw(QWidget* native, const QRect& inWindow) const
 {
     // The window as Qt would paint it there: the face, the chrome, a sheet or notice over it.
     // The canvas is opaque, so only the view and what lies over it show; the view alone is drawn
     // unless a widget outside it does (drawing the whole window first readies every widget in it).
-    for (QWidget* w = m_view; w != native; w = w->parentWidget()) {
-        const QObjectList& siblings = w->parentWidget()->children();
-        for (qsizetype i = siblings.indexOf(w) + 1; i < siblings.size(); ++i)
-            if (liesOver(qobject_cast<const QWidget*>(siblings.at(i)), native, inWindow))
-                return native;
-    }
-    return m_view;
+    return widgetsOverTheView(native).intersects(inWindow) ? native : m_view;
 }
 
 bool FaceFrames::putRect(QWidget* native, int scale, const QRect& inWindow, const QImage* frame, QPoint frameAt)

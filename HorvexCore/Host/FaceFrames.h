@@ -195,6 +195,8 @@ private:
     static void copyFrameRows(const QImage& frame, QPoint frameAt, uchar* to, qsizetype bytesPerLine,
                               const QRect& target);
     QWidget* widgetToDraw(QWidget* native, const QRect& inWindow) const;
+    // Where widgets Qt paints after the view lie, in the coordinates of the window `native`.
+    QRegion widgetsOverTheView(QWidget* native) const;
     // Where anything but the frame shows over the canvas, in the coordinates of the window
     // `native`: the widgets Qt paints over the view, and the source's cover.
     QRegion overTheFace(QWidget* native) const;
