@@ -74,6 +74,31 @@ void spot(GraphicsContext& c, QColor colour, QRect at)
     c.draw(picture, QRectF(at));
 }
 
+// A ring with a disc of one of three sizes in it (none, small, large), transparent round it: the
+// pictures share their ring and differ only inside it, as a dot lit or not does.
+void dot(GraphicsContext& c, int fill, QPoint at)
+{
+    static const std::array<Image, 3> pictures = [] {
+        std::array<Image, 3> made;
+        for (int i = 0; i < 3; ++i) {
+            QImage pixels(32, 32, QImage::Format_ARGB32_Premultiplied);
+            pixels.fill(Qt::transparent);
+            QPainter p(&pixels);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(200, 220, 90), 2));
+            p.drawEllipse(QRectF(3, 3, 26, 26));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(240, 120, 40));
+            if (i > 0)
+                p.drawEllipse(QPointF(16, 16), 4.0 * i, 4.0 * i);
+            p.end();
+            made[size_t(i)] = Image(pixels, QRegion(pixels.rect()));
+        }
+        return made;
+    }();
+    c.draw(pictures[size_t(fill)], QRectF(at, QSizeF(32, 32)));
+}
+
 void disc(GraphicsContext& c, QRectF r) { c.fill(Path::ellipse(r), Shading::color(Color(0.9, 0.3, 0.2, 0.7))); }
 
 // The drawing's own pixels of an area: every one replaced unread, or each dimmed from what lies
@@ -371,6 +396,23 @@ void tst_RetainedFrame::turnAfterTurnInPlace_data()
                                 spot(c, amber, {100, 40, 24, 24});
                             }),
                             lit(white, {44, 40, 24, 24})};
+    // Pictures taking turns at one place, as a dot lit and not: each change comes again, the same,
+    // unless something else lands on the picture after it (here on the ring they share, which
+    // the change alone leaves as it was).
+    const auto filled = [](int fill, bool drawnOver) {
+        return Draw([fill, drawnOver](GraphicsContext& c) {
+            dot(c, fill, {40, 40});
+            spot(c, QColor(90, 90, 200), QRect(200, 120, 30, 30));
+            if (drawnOver)
+                disc(c, QRectF(41, 50, 8, 12));
+        });
+    };
+    const QList<Draw> takingTurns{filled(0, false), filled(1, false), filled(2, false), filled(0, false),
+                                  filled(1, false), filled(2, false), filled(1, false), filled(2, true),
+                                  filled(0, false), filled(1, false), filled(2, false), filled(1, true),
+                                  filled(0, false), filled(1, false)};
+    QTest::newRow("pictures taking turns at one place") << takingTurns << true << false;
+    QTest::newRow("taking turns, drawn over") << takingTurns << false << false;
     QTest::newRow("a piece of a new size after a reused one") << sizes << true << false;
     QTest::newRow("new sizes, drawn over") << sizes << false << false;
     QTest::newRow("new sizes, pieces held") << sizes << true << true;

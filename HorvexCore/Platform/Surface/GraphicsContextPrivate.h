@@ -124,6 +124,9 @@ struct RetainedDrawing {
     DrawnArea others;
     QImage* canvas = nullptr;   // the frame, cleared in place where a held picture goes
     BeforeCopy* keep = nullptr; // where what the drawing changes is copied aside first, if asked
+    // Held pictures replaced by another at their place, while the pixels are kept aside.
+    std::vector<PictureSwap> swaps;
+    int ops = 0; // operations landed so far
 
     // The device pixels `op` may change as it lands at `reach`: its pieces there, or all of
     // `reach`. A picture's pieces lie within its reach (off the canvas's edge aside), and are

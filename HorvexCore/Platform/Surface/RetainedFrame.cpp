@@ -35,7 +35,9 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
                                std::vector<FramePiece>* before)
 {
     m_before.clear();
+    m_swaps.clear();
     if (m_image.size() != pixels || m_image.isNull()) {
+        m_swapChanges.clear();
         m_image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_ground = QColor(); // nothing known of its pixels
         m_held.clear();
@@ -88,8 +90,12 @@ void RetainedFrame::redrawWith(QSize pixels, double ratio, QColor ground, Holdin
         if (drawing)
             drawing(context);
         m_drawn = context.d->drawn.rects();
-        if (context.d->retained)
+        if (context.d->retained) {
             m_held = context.d->retained->laidAlone();
+            for (const PictureSwap& swap : context.d->retained->swaps)
+                if (!swap.touched)
+                    m_swaps.push_back(swap);
+        }
     }
     m_image.setDevicePixelRatio(ratio);
 }
@@ -128,16 +134,37 @@ QRegion RetainedFrame::drawnNotHeld() const
 std::vector<QRect> RetainedFrame::changedSinceBefore() const
 {
     std::vector<QRect> changed;
-    for (const FramePiece& piece : m_before) {
+    for (size_t i = 0; i < m_before.size(); ++i) {
+        const FramePiece& piece = m_before[i];
         // Pieces are copied from within the frame, which keeps its size while they are kept.
         const QRect area(piece.at, piece.pixels.size());
         if (!m_image.rect().contains(area))
             return {m_image.rect()};
+        const auto swap = std::find_if(m_swaps.begin(), m_swaps.end(), [&](const PictureSwap& s) { return s.piece == i; });
+        const bool swapped = swap != m_swaps.end() && swap->area == area;
+        if (swapped) {
+            const auto known = std::find_if(m_swapChanges.begin(), m_swapChanges.end(),
+                                            [&](const SwapChange& c) { return c.key == swap->key; });
+            if (known != m_swapChanges.end()) {
+                for (const QRect& differs : known->changed)
+                    changed.push_back(differs.translated(area.topLeft()));
+                continue;
+            }
+        }
         // The frame's pixels under the piece, read in place.
         const QImage under(m_image.constScanLine(area.top()) + qsizetype(area.left()) * 4, area.width(), area.height(),
                            m_image.bytesPerLine(), m_image.format());
-        for (const QRect& differs : changedRects(piece.pixels, under, QRect(QPoint(0, 0), area.size())))
+        std::vector<QRect> differing = changedRects(piece.pixels, under, QRect(QPoint(0, 0), area.size()));
+        for (const QRect& differs : differing)
             changed.push_back(differs.translated(area.topLeft()));
+        if (swapped) {
+            // A face's few pictures at their few places make a few dozen changes, a digit's ten
+            // or so at each of its places: past that many, the oldest goes.
+            constexpr size_t remembered = 256;
+            if (m_swapChanges.size() >= remembered)
+                m_swapChanges.erase(m_swapChanges.begin());
+            m_swapChanges.push_back({swap->key, std::move(differing)});
+        }
     }
     return changed;
 }
@@ -147,6 +174,7 @@ void RetainedFrame::dropBefore()
     for (FramePiece& piece : m_before)
         m_spare.push_back(std::move(piece.pixels));
     m_before.clear();
+    m_swaps.clear();
 }
 
 void RetainedFrame::adopt(QImage memory)
@@ -157,6 +185,8 @@ void RetainedFrame::adopt(QImage memory)
     m_drawn.clear();
     m_before.clear();
     m_spare.clear();
+    m_swaps.clear();
+    m_swapChanges.clear();
 }
 
 // ---- The drawing's bookkeeping -----------------------------------------------------------
@@ -239,10 +269,24 @@ RetainedDrawing::Held* RetainedDrawing::before(const DrawOp& op, const QRect& re
     for (Held& h : held) {
         if (h.state != Held::State::held)
             continue;
-        if (!again && op.picture && picture == h.picture.picture && op.picture->at == h.picture.at)
+        if (!again && op.picture && picture == h.picture.picture && op.picture->at == h.picture.at) {
             again = &h;
-        else if (meets(h.bounds, reach) && h.picture.alone.intersects(pixels))
+        } else if (meets(h.bounds, reach) && h.picture.alone.intersects(pixels)) {
+            const size_t kept = keep ? keep->pieces->size() : 0;
             clear(h);
+            // Another picture laid where this one lay alone in a rectangle, kept aside whole.
+            if (keep && op.picture && op.picture->at == h.picture.at && h.picture.alone.rectCount() == 1
+                && keep->pieces->size() == kept + 1) {
+                const FramePiece& piece = keep->pieces->back();
+                if (QRect(piece.at, piece.pixels.size()) == h.bounds) {
+                    const QPoint at = op.picture->at;
+                    swaps.push_back({kept, h.bounds,
+                                     {h.picture.picture, picture, ground.rgba(), h.bounds.translated(-at),
+                                      pixels.translated(-at)},
+                                     ops});
+                }
+            }
+        }
     }
     return again;
 }
@@ -263,6 +307,11 @@ void RetainedDrawing::composeAgain(QPainter& painter, Held& again, const DrawOp&
 
 void RetainedDrawing::after(const DrawOp& op, const QRect& reach, QRegion pixels)
 {
+    // A picture's change at its place is known only while nothing else reaches it after.
+    for (PictureSwap& swap : swaps)
+        if (!swap.touched && swap.op != ops && meets(swap.area, reach) && pixels.intersects(swap.area))
+            swap.touched = true;
+    ++ops;
     if (op.pieces.isEmpty()) {
         others.add(reach);
         return;

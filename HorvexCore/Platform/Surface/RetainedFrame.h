@@ -49,6 +49,25 @@ struct FramePiece {
     QImage pixels;
 };
 
+// A held picture replaced at its place by another (a dot lit or not, a digit), where the one lay
+// alone over the ground in a rectangle: the piece kept aside for it, and what the change depends
+// on. Where nothing else reached that rectangle after, it changed from the one picture over the
+// ground to the other, exactly as it did the last time the same two took turns there.
+struct PictureSwap {
+    struct Key {
+        qint64 was = 0, now = 0; // the pictures' QImage::cacheKey()
+        QRgb ground = 0;
+        QRect area;   // the rectangle, from the pictures' top left
+        QRegion laid; // where the picture coming was laid, from its top left
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    size_t piece = 0; // of the pieces kept aside: the rectangle, whole
+    QRect area;       // device pixels of the frame
+    Key key;
+    int op = 0;           // the drawing's operation that laid the picture coming
+    bool touched = false; // something else landed on the rectangle after it
+};
+
 class RetainedFrame {
 public:
     // Whether a drawing records what it laid alone, for the next drawing to hold: worth it for a
@@ -106,6 +125,16 @@ private:
     std::vector<QRect> m_drawn; // the drawn area, as the rectangles of its drawings (or one round them)
     std::vector<HeldPicture> m_held;
     std::vector<FramePiece> m_before;
+    // The pictures replaced at their place by the last redrawKeepingBefore(), none touched after.
+    std::vector<PictureSwap> m_swaps;
+    // Where such a change made the rectangle differ, from its top left, for the last few changes
+    // met: a once-a-second face changes the same pictures at the same places over and over, and
+    // reading both pictures' pixels to find it again costs more than drawing them.
+    struct SwapChange {
+        PictureSwap::Key key;
+        std::vector<QRect> changed;
+    };
+    mutable std::vector<SwapChange> m_swapChanges;
     // The buffers of the pieces let go of, for the next redrawKeepingBefore() to copy into: a
     // once-a-second face changes the same shapes each second (a dot lit or not, a label), and a
     // buffer made afresh each time costs an allocation, the first touch of its pages and its
