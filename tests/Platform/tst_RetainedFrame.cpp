@@ -6,6 +6,7 @@
 #include "Platform/Surface/RetainedFrame.h"
 
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 
 #include <array>
@@ -33,6 +34,7 @@ private slots:
     void drawingInPlaceIsRefusedWhereEveryPixelWouldChange();
     void turnAfterTurnInPlace_data();
     void turnAfterTurnInPlace();
+    void aTurnOfFewChangesKeepsTheBuffersForTheNext();
 };
 
 namespace {
@@ -457,6 +459,40 @@ void tst_RetainedFrame::turnAfterTurnInPlace()
     }
     for (const Given& g : given)
         QCOMPARE(g.piece.pixels, g.pixelsThen);
+}
+
+// A clock's seconds change one dot at one turn and four at the next: the buffers the turn of many
+// changes let go of are kept through the turn of few for the next of many, not made afresh (a
+// buffer's serial, the high half of its cache key, stays with it through reuse).
+void tst_RetainedFrame::aTurnOfFewChangesKeepsTheBuffersForTheNext()
+{
+    const QColor green(40, 200, 90), amber(230, 160, 20);
+    const auto spots = [](QColor first, QColor rest) {
+        return Draw([first, rest](GraphicsContext& c) {
+            spot(c, first, {20, 20, 24, 24});
+            for (const int x : {80, 140, 200})
+                spot(c, rest, {x, 20, 24, 24});
+        });
+    };
+    const auto serials = [](const RetainedFrame& frame) {
+        QSet<qint64> made;
+        for (const FramePiece& piece : frame.before())
+            made.insert(piece.pixels.cacheKey() >> 32);
+        return made;
+    };
+    RetainedFrame frame = drawnOnce(spots(green, green));
+    QVERIFY(frame.redrawKeepingBefore(QSize(300, 200), 1, kGround, spots(amber, amber)));
+    QSet<qint64> made = serials(frame);
+    QCOMPARE(made.size(), 4);
+    frame.dropBefore();
+    QVERIFY(frame.redrawKeepingBefore(QSize(300, 200), 1, kGround, spots(green, amber)));
+    QCOMPARE(frame.before().size(), size_t(1));
+    made += serials(frame);
+    frame.dropBefore();
+    QVERIFY(frame.redrawKeepingBefore(QSize(300, 200), 1, kGround, spots(amber, green)));
+    QCOMPARE(frame.before().size(), size_t(4));
+    QVERIFY2(made.contains(serials(frame)), "a buffer was made afresh");
+    QCOMPARE(frame.image(), drawnFresh(frame.size(), kGround, spots(amber, green)));
 }
 
 QTEST_MAIN(tst_RetainedFrame)

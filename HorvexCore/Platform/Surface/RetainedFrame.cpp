@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace horvex {
@@ -27,7 +28,17 @@ bool RetainedFrame::redrawKeepingBefore(QSize pixels, double ratio, QColor groun
     std::vector<FramePiece> before;
     redrawWith(pixels, ratio, ground, Holding::pictures, drawing, &before);
     m_before = std::move(before);
-    m_spare.clear();
+    // What this turn did not use, the next may: a clock's seconds change one dot at one turn and
+    // four at the next. Up to a sixteenth of the frame stays (a label and several dots at any
+    // size), the buffers let go of last kept first.
+    const qsizetype budget = m_image.sizeInBytes() / 16;
+    qsizetype spareBytes = 0;
+    auto keepFrom = m_spare.end();
+    while (keepFrom != m_spare.begin() && spareBytes + std::prev(keepFrom)->sizeInBytes() <= budget) {
+        --keepFrom;
+        spareBytes += keepFrom->sizeInBytes();
+    }
+    m_spare.erase(m_spare.begin(), keepFrom);
     return true;
 }
 

@@ -138,7 +138,8 @@ private:
     // The buffers of the pieces let go of, for the next redrawKeepingBefore() to copy into: a
     // once-a-second face changes the same shapes each second (a dot lit or not, a label), and a
     // buffer made afresh each time costs an allocation, the first touch of its pages and its
-    // freeing a second later. Freed by any other drawing, and by that one of what it did not use.
+    // freeing a second later. Freed by any other drawing; what that one did not use stays, up to a
+    // sixteenth of the frame.
     std::vector<QImage> m_spare;
 };
 
