@@ -7,8 +7,10 @@
 #include <QMutex>
 #include <QThread>
 
+#include <array>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace horvex {
 
@@ -42,6 +44,45 @@ void followZoneChanges()
     QObject::connect(&WallClockWatch::shared(), &WallClockWatch::changed, &ClockTime::zoneChanged);
     QMutexLocker locked(&s.lock);
     s.followed = true;
+}
+
+// A zone's offset from UTC and the span of instants it holds over: from the zone's last transition
+// at or before an instant to its next one after it. Qt searches the zone's transitions (and past
+// them reads its rule) on every call, while every face asks once a frame, of one zone, for an
+// instant close to the one before.
+struct HeldOffset {
+    QTimeZone zone; // none while invalid
+    qint64 fromMSecs = 0;
+    qint64 untilMSecs = 0; // the first instant the offset no longer holds at
+    int offset = 0;
+
+    // Two zones are one when their ids are (QTimeZone's equality, and Qt keeps one table per id):
+    // a changed system zone comes under another id.
+    bool holds(const QTimeZone& z, qint64 msecs) const { return zone == z && fromMSecs <= msecs && msecs < untilMSecs; }
+};
+
+int offsetAt(const QTimeZone& zone, qint64 secs)
+{
+    if (!zone.isValid())
+        return 0;
+    // One pair per thread: the drawing threads and the GUI thread ask at once, and none waits on
+    // another. Two, the zone asked last first, as a thread may draw a face in UTC beside one in
+    // local time, and a miss costs three questions to Qt where there was one.
+    thread_local std::array<HeldOffset, 2> held;
+    const qint64 msecs = secs * 1000;
+    for (const HeldOffset& h : held) {
+        if (h.holds(zone, msecs))
+            return h.offset;
+    }
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+    // Without a transition on a side, the offset holds for ever on that side.
+    const QDateTime from = zone.previousTransition(at.addMSecs(1)).atUtc;
+    const QDateTime until = zone.nextTransition(at).atUtc;
+    held[1] = std::move(held[0]);
+    held[0] = {zone, from.isValid() ? from.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+               until.isValid() ? until.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
+               zone.offsetFromUtc(at)};
+    return held[0].offset;
 }
 
 } // namespace
@@ -108,10 +149,8 @@ std::optional<int> ClockTime::secondOfDay(Date date, const QTimeZone& zone)
     if (std::abs(wholeSeconds) > 9.0e12)
         return std::nullopt;
     const qint64 secs = qint64(wholeSeconds);
-    const int offset =
-        zone.isValid() ? zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC)) : 0;
     // Work in whole seconds of wall time so fractional instants floor correctly.
-    qint64 secOfDay = (secs + offset) % 86400;
+    qint64 secOfDay = (secs + offsetAt(zone, secs)) % 86400;
     if (secOfDay < 0)
         secOfDay += 86400;
     return int(secOfDay);
