@@ -587,12 +587,20 @@ private slots:
             clock = c->previewClock();
             view.reset(c);
         }
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         const FrameSchedule::Step step =
             page == QLatin1String("widgets") ? FrameSchedule::Step::minute : FrameSchedule::Step::second;
         QCOMPARE(clock->step(), step);
+        qint64 now = QDateTime::currentMSecsSinceEpoch();
+        int wait = clock->msecsToNextTick();
+        if (wait == 0) {
+            // Building the page took it past the turn it was set for (a loaded machine): the tick
+            // is due, and the one after it is judged.
+            QSignalSpy ticks(clock, &PreviewClock::ticked);
+            QVERIFY(ticks.wait(5000));
+            now = QDateTime::currentMSecsSinceEpoch();
+            wait = clock->msecsToNextTick();
+        }
         const qint64 toTurn = FrameSchedule::nextTurn(now, step) - now;
-        const int wait = clock->msecsToNextTick();
         QVERIFY2(wait >= toTurn - 250 && wait <= toTurn + 50,
                  qPrintable(QStringLiteral("ticks in %1 ms, the turn is in %2 ms").arg(wait).arg(toTurn)));
         if (step == FrameSchedule::Step::second) {
