@@ -1,6 +1,7 @@
 #include "Model/ClockTime.h"
 
 #include "Platform/Desktop/WallClockWatch.h"
+#include "Platform/ThreadKept.h"
 #include "Platform/WorkerPools.h"
 
 #include <QCoreApplication>
@@ -65,10 +66,12 @@ int offsetAt(const QTimeZone& zone, qint64 secs)
 {
     if (!zone.isValid())
         return 0;
-    // One pair per thread: the drawing threads and the GUI thread ask at once, and none waits on
-    // another. Two, the zone asked last first, as a thread may draw a face in UTC beside one in
-    // local time, and a miss costs three questions to Qt where there was one.
-    thread_local std::array<HeldOffset, 2> held;
+    // One pair per thread, let go with the rest of what a drawing thread keeps: the drawing threads
+    // and the GUI thread ask at once, and none waits on another. Two, the zone asked last first, as
+    // a thread may draw a face in UTC beside one in local time, and a miss costs three questions to
+    // Qt where there was one.
+    thread_local ThreadKept<std::array<HeldOffset, 2>> kept;
+    std::array<HeldOffset, 2>& held = *kept;
     const qint64 msecs = secs * 1000;
     for (const HeldOffset& h : held) {
         if (h.holds(zone, msecs))
