@@ -7,9 +7,11 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace horvex::bench {
@@ -43,6 +45,21 @@ inline constexpr double frameBudgetMs = 1000.0 / 30.0;
 inline Figures figuresOf(const std::vector<double>& values)
 {
     return {quantile(values, 0.5), quantile(values, 0.1), quantile(values, 0.9)};
+}
+
+// A canvas size given as WxH on a command line; none unless both are whole numbers in 1..16384.
+inline std::optional<QSize> parseSize(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okW = false;
+    bool okH = false;
+    const int w = parts[0].toInt(&okW);
+    const int h = parts[1].toInt(&okH);
+    if (!okW || !okH || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return std::nullopt;
+    return QSize(w, h);
 }
 
 } // namespace horvex::bench

@@ -283,20 +283,6 @@ QStringList faceIDs()
     return ids;
 }
 
-std::optional<QSize> parseSize(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char('x'));
-    if (parts.size() != 2)
-        return std::nullopt;
-    bool okW = false;
-    bool okH = false;
-    const int w = parts[0].toInt(&okW);
-    const int h = parts[1].toInt(&okH);
-    if (!okW || !okH || w <= 0 || h <= 0 || w > 16384 || h > 16384)
-        return std::nullopt;
-    return QSize(w, h);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -338,7 +324,7 @@ int main(int argc, char** argv)
     const double budget = parser.value(budgetOption).toDouble() > 0 ? parser.value(budgetOption).toDouble() : 20.0;
     std::vector<QSize> sizes;
     for (const QString& text : parser.value(sizesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const std::optional<QSize> size = parseSize(text.trimmed());
+        const std::optional<QSize> size = bench::parseSize(text.trimmed());
         if (!size) {
             std::fprintf(stderr, "face-frames: bad size \"%s\" (expected WxH)\n", qPrintable(text));
             return 2;

@@ -81,10 +81,13 @@ int main(int argc, char** argv)
         FaceEnvironment env;
         env.palette = FacePalette::by(std::nullopt, face->faceDescriptor().customPalettes);
         const QColor ground = env.palette.background.toQColor();
-        for (const QString& sizeText : parser.value(sizesOption).split(QLatin1Char(','))) {
-            const QSize size(sizeText.section(QLatin1Char('x'), 0, 0).toInt(), sizeText.section(QLatin1Char('x'), 1, 1).toInt());
-            if (size.isEmpty())
-                continue;
+        for (const QString& sizeText : parser.value(sizesOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const std::optional<QSize> parsed = bench::parseSize(sizeText.trimmed());
+            if (!parsed) {
+                std::fprintf(stderr, "turn-cost: bad size \"%s\" (expected WxH)\n", qPrintable(sizeText));
+                return 2;
+            }
+            const QSize size = *parsed;
             RetainedFrame frame;
             std::vector<uchar> shared(size_t(size.width()) * size_t(size.height()) * 4);
             const auto drawing = [&](Date date) {
