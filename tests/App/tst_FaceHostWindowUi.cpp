@@ -178,7 +178,9 @@ private slots:
                                         .arg(canvas.width()).arg(canvas.height()).arg(seen.size()).arg(frames).arg(ticks);
             qInfo("%s", qPrintable(figures));
             QVERIFY2(seen.size() >= 7, qPrintable(figures));
-            QVERIFY2(frames >= 7 && ticks * 2 <= frames, qPrintable(figures));
+            // The first second seen may be the one already on show as the count was read: every
+            // second seen after it is a frame shown since.
+            QVERIFY2(frames >= double(seen.size()) - 1 && ticks * 2 <= frames, qPrintable(figures));
             if (size == 1)
                 break;
             const QJsonObject window = state().value(QStringLiteral("window")).toObject();
